@@ -49,6 +49,10 @@ from makegui.store import STORE_ACTIONS, sound_store
 from makegui.playlists import PLAYLISTS_ACTIONS
 from makegui.concerts import CONCERTS_ACTIONS, project_save_popup
 from makegui.output import OUTPUT_ACTIONS, output_panel
+from makegui.tutorials import (
+    TUTORIALS_FOLDER, first_start_popup, focus_overlay, shipped_tutorials, tutorial_actions, tutorial_box,
+    tutorials_panel,
+)
 from makegui.parts import (
     PARTS_BUTTON_W, PART_NAME, build_part_gui, parts_actions, parts_button, parts_overlays,
 )
@@ -116,6 +120,10 @@ def build(description):
     midi_save_popup(s)
     project_save_popup(s)
     message_popup(s)
+    tutorials_panel(s)
+    tutorial_box(s)
+    focus_overlay(s)
+    first_start_popup(s)
 
     constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())
     head = f"""<?xml version="1.0" encoding="utf-8"?>
@@ -139,11 +147,11 @@ def build(description):
   <actions>
 """ + page_actions() + keys_actions() + midi_actions() + macro_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
-""" + OUTPUT_ACTIONS + f"""{section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
+""" + OUTPUT_ACTIONS + tutorial_actions(s) + f"""{section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>
 """
     tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + STORE_ACTIONS + PLAYLISTS_ACTIONS + CONCERTS_ACTIONS + "  </actions>\n")
-    return head + "\n".join(s.lines) + "\n" + tail
+    return head + "\n".join(s.lines) + "\n" + tail, shipped_tutorials(s)
 
 
 
@@ -159,9 +167,20 @@ def main():
     if args.part_out is None:
         args.part_out = os.path.join(os.path.dirname(os.path.abspath(args.out)), PART_NAME + "_gui.xml")
     description = Description(args.description)
-    outputs = [(args.out, build(description)), (args.part_out, build_part_gui(description))]
+    screen, tutorials = build(description)
+    outputs = [(args.out, screen), (args.part_out, build_part_gui(description))]
+    # The shipped tutorials beside the screen they step through; a file there that the script no
+    # longer writes is stale too (it would still be installed).
+    tutorial_folder = os.path.join(os.path.dirname(os.path.abspath(args.out)), *TUTORIALS_FOLDER.split("/"))
+    outputs += [(os.path.join(tutorial_folder, name + ".xml"), text) for name, text in sorted(tutorials.items())]
+    wanted = {name + ".xml" for name in tutorials}
+    leftovers = [os.path.join(tutorial_folder, f) for f in sorted(os.listdir(tutorial_folder))
+                 if f.endswith(".xml") and f not in wanted] if os.path.isdir(tutorial_folder) else []
     if args.check:
         stale = 0
+        for path in leftovers:
+            print(f"make-gui: {path} is not written by the script: remove it", file=sys.stderr)
+            stale = 1
         for path, text in outputs:
             try:
                 with open(path, encoding="utf-8") as f:
@@ -172,6 +191,9 @@ def main():
                 print(f"make-gui: {path} is stale: run tools/make-gui.py and commit it", file=sys.stderr)
                 stale = 1
         return stale
+    os.makedirs(tutorial_folder, exist_ok=True)
+    for path in leftovers:
+        os.remove(path)
     for path, text in outputs:
         tmp = path + ".tmp"
         with open(tmp, "w", encoding="utf-8") as f:

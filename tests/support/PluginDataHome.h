@@ -10,11 +10,67 @@
 
 #include "support/TestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace ZephTest {
+
+// The editor offers a welcome tour at its first start ("StartTutoOnLaunch"); a test's fresh
+// per-user folder under `programData` says it was made already, so that the offer's popup covers
+// no probe and takes no click. Other preferences in the file stay; a file that says it stays.
+// `product` is the per-user folder's name: the module's ("zeph_vst3"), or the test program's own
+// for a plug-in linked into it.
+inline void SayTheWelcomeOfferWasMade(const std::filesystem::path& programData, const std::string& product)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = programData / "Kestova" / product / "tmp" / "plugin.pref.xml";
+    const std::string entry = "  <gui name=\"StartTutoOnLaunch\" value=\"0.000000\"/>\n";
+    std::string text;
+    if (std::ifstream in(file, std::ios::binary); in)
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (text.find("\"StartTutoOnLaunch\"") != std::string::npos)
+        return;
+    const std::size_t end = text.rfind("</rootnode>");
+    if (end == std::string::npos)
+        text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n" + entry + "</rootnode>\n";
+    else
+        text.insert(end, entry);
+    std::error_code error;
+    // What is made here belongs to the folder's owner (a host run as another user must be able to
+    // write beside it).
+    std::vector<fs::path> made;
+    for (fs::path folder = file.parent_path(); !folder.empty() && folder != programData && !fs::exists(folder, error);
+         folder = folder.parent_path())
+        made.push_back(folder);
+    fs::create_directories(file.parent_path(), error);
+    const fs::path part = file.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    fs::rename(part, file, error);
+    made.push_back(file);
+    struct stat owner {};
+    if (::geteuid() == 0 && ::stat(programData.c_str(), &owner) == 0 && owner.st_uid != 0)
+        for (const fs::path& path : made)
+            (void)::lchown(path.c_str(), owner.st_uid, owner.st_gid);
+}
+
+inline void SayTheWelcomeOfferWasMade(const std::filesystem::path& programData)
+{
+    SayTheWelcomeOfferWasMade(programData, "zeph_vst3");
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && !self.stem().empty())
+        SayTheWelcomeOfferWasMade(programData, self.stem().string());
+}
 
 class PluginDataHome
 {
@@ -39,6 +95,7 @@ public:
             else if (fs::exists(entry->path(), gone))
                 fs::copy(entry->path(), Presets() / relative, fs::copy_options::overwrite_existing, gone);
         }
+        SayTheWelcomeOfferWasMade(ProgramData());
     }
 
     std::filesystem::path ProgramData() const { return mScratch.Path(); }

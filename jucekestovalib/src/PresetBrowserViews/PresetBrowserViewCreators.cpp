@@ -39,7 +39,12 @@ public:
         RegisterSlot<void(const std::string&)>("ExportPack", [](const std::string&) {});
         RegisterSlot<void(const std::string&)>("ImportFile", [](const std::string&) {});
         RegisterSlot<void(const std::string&)>("ImportFiles", [](const std::string&) {});
+        // The main menu's "Tutorials" entry (the screen opens the tutorial list with it).
+        RegisterSignal("TutoClicked", &mTutoClicked);
     }
+
+private:
+    Signal<void()> mTutoClicked;
 };
 
 // The songs view's frame in a builder without a preset manager: it takes the connections the

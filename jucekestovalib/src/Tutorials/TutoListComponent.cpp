@@ -156,7 +156,7 @@ void TutoListComponent::LayoutGroups()
     const TutoTextStyle& body = mStyles[2];
     float y = 0.0f;
     const auto place = [&](SmartComponent& item, const TutoTextStyle& style) {
-        const juce::Font font = style.mFont.withHeight(style.mFontSize);
+        const juce::Font font = style.mFont.withPointHeight(style.mFontSize);
         const float measured = MeasureTutoTextHeight(item.GetText(), font, static_cast<float>(width) / scale,
                                                      juce::Justification::left);
         const int height = static_cast<int>(measured * scale);

@@ -69,7 +69,8 @@ void TutoTextDisplay::SetTexts(const std::vector<TutorialText>& texts, bool appe
         } else {
             const std::string shown = UnescapeText(text.mText);
             child->SetText(shown);
-            const juce::Font font = style.mFont.withHeight(scale * style.mFontSize);
+            // Measured as it is drawn: at the style's size in points.
+            const juce::Font font = style.mFont.withPointHeight(scale * style.mFontSize);
             const float measured =
                 MeasureTutoTextHeight(shown, font, static_cast<float>(width), juce::Justification::horizontallyJustified);
             const int block = static_cast<int>(2.0f * scale * style.mTextY + measured);

@@ -20,6 +20,7 @@
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace Kestova::JuceKestovaLib {
@@ -78,7 +79,8 @@ bool VisibleWithParents(const juce::Component* component)
 
 std::unique_ptr<TutorialAction> TutorialAction::Create(XmlNode* element, const std::string& name, UIBuilder& builder)
 {
-    std::string folder = Resources::GetInstance()->GetResourcesFolder() + "/gui_xml/tutorials";
+    Resources& resources = *Resources::GetInstance();
+    std::string shipped = resources.GetResourcesFolder() + "/gui_xml/tutorials";
     if (WrapperLib::IPresetManager* presets = builder.GetPresetManager()) {
         float stored = 0.0f;
         if (!presets->GetPreferenceValue(kStartPreference, stored))
@@ -87,23 +89,53 @@ std::unique_ptr<TutorialAction> TutorialAction::Create(XmlNode* element, const s
                                         false);
     }
     if (const XmlAttribute* own = xml_tools::FindAttribute(element, "tuto-folder"))
-        folder = Resources::GetInstance()->GetResourcesFolder() + "/" + xml_tools::AttributeText(own);
+        shipped = resources.GetResourcesFolder() + "/" + xml_tools::AttributeText(own);
     BuilderContext& context = builder.GetContext();
     if (xml_tools::FindAttribute(element, "param") == nullptr)
         KESTOVA_THROW("tuto_action " + name + " needs the host-name parameter (\"param\").");
     const ParametersAttributes binding = GetParametersAttributes(element, name, context);
+    // The user's own tutorials (the tutorial editor writes them into the per-user folder: the
+    // bundle stays as it was shipped) come first; a shipped one of the same name is left out.
+    const std::string user = UserTutorialsFolder();
     std::vector<TutorialFileEntry> entries;
-    TutorialFiles::FindTutorialFiles(entries, folder);
-    // Found in file-system order; listed by name, so that every start shows the same order.
-    std::sort(entries.begin(), entries.end(),
-              [](const TutorialFileEntry& a, const TutorialFileEntry& b) { return a.mPath < b.mPath; });
+    for (const std::string& folder : {user, shipped}) {
+        if (folder.empty())
+            continue;
+        std::vector<TutorialFileEntry> found;
+        TutorialFiles::FindTutorialFiles(found, folder);
+        // Found in file-system order; listed by path, so that every start shows the same order.
+        std::sort(found.begin(), found.end(),
+                  [](const TutorialFileEntry& a, const TutorialFileEntry& b) { return a.mPath < b.mPath; });
+        for (TutorialFileEntry& entry : found) {
+            const bool known = std::any_of(entries.begin(), entries.end(),
+                                           [&](const TutorialFileEntry& e) { return e.mName == entry.mName; });
+            if (!known)
+                entries.push_back(std::move(entry));
+        }
+    }
     std::vector<Tutorial> tutorials;
     std::vector<std::int32_t> named;
     TutorialFiles::ReadTutorialsRefusingBadFiles(entries, tutorials, named, context);
     std::vector<std::uint32_t> ids{binding.mId};
     for (const std::int32_t id : named)
         ids.push_back(static_cast<std::uint32_t>(id));
-    return std::make_unique<TutorialAction>(name, builder, ids, std::move(tutorials), folder);
+    auto action = std::make_unique<TutorialAction>(name, builder, ids, std::move(tutorials), user.empty() ? shipped : user);
+    if (const XmlAttribute* toolbar = xml_tools::FindAttribute(element, "toolbar"))
+        action->mToolbarName = xml_tools::AttributeText(toolbar);
+    return action;
+}
+
+std::string TutorialAction::UserTutorialsFolder()
+{
+    Resources& resources = *Resources::GetInstance();
+    if (resources.GetProgramDataFolder().empty())
+        return {};
+    std::string folder = resources.GetProductDataFolder();
+    if (folder.empty() || folder.front() != '/')
+        return {};
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + "gui_xml/tutorials";
 }
 
 TutorialAction::TutorialAction(const std::string& name, UIBuilder& builder, const std::vector<std::uint32_t>& paramIds,
@@ -256,7 +288,7 @@ void TutorialAction::OfferWelcomeTour()
     popup->SetMessage(message);
     popup->AdjustSizeToMessage(message);
     popup->SetButton(0, "Yes", [this] {
-        if (auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(Component("ToolbarPreset"))) {
+        if (auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(Component(mToolbarName))) {
             SignalSlotEntry entry;
             if (toolbar->GetSignal("TutoClicked", entry))
                 (*boost::any_cast<Signal<void()>*>(entry.mHolder))();
@@ -311,7 +343,18 @@ void TutorialAction::LoadPreset(const std::string& path)
     WrapperLib::PluginBrowserController* browser = mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    if (!browser->LoadPresetFile(0, path, true))
+    // A shipped tutorial names a factory preset relative to the preset folders: under the user's
+    // preset root when it is there, else in the factory presets shipped with the plug-in.
+    std::string file = path;
+    std::error_code error;
+    const std::filesystem::path relative(path);
+    if (relative.is_relative() && !browser->GetFactoryFolder().empty() &&
+        !std::filesystem::exists(std::filesystem::path(browser->GetPresetRoot()) / relative, error)) {
+        const std::filesystem::path factory = std::filesystem::path(browser->GetFactoryFolder()) / relative;
+        if (browser->IsInsidePresetFolders(factory.string()) && std::filesystem::exists(factory, error))
+            file = factory.string();
+    }
+    if (!browser->LoadPresetFile(0, file, true))
         KLOG_AT("Tutorials", LOG_ERROR, "[Tutorials] The tutorial's preset ", path, " could not be loaded.");
 }
 

@@ -48,8 +48,11 @@ class TutorialAction : public DeclarativeUI::ISmartComponentListener,
                        private juce::Timer
 {
 public:
-    // The factory entry of "tuto_action": reads the tutorials of the resources' "gui_xml/tutorials"
-    // folder (or "tuto-folder"); a malformed tutorial file is logged and left out.
+    // The factory entry of "tuto_action": reads the user's tutorials (UserTutorialsFolder) and then
+    // those shipped in the resources' "gui_xml/tutorials" folder (or "tuto-folder"), a shipped one
+    // named like one of the user's left out; a malformed tutorial file is logged and left out.
+    // "toolbar" names the preset toolbar whose "TutoClicked" the welcome offer's Yes emits
+    // (default "ToolbarPreset").
     static std::unique_ptr<TutorialAction> Create(XmlNode* element, const std::string& name,
                                                   DeclarativeUI::UIBuilder& builder);
     // `paramIds`: the host-name parameter first (kNoParamId when there is none), then every
@@ -66,7 +69,10 @@ public:
     std::int32_t FindTutorialByName(const std::string& name) const;
     static std::string GetTutorialDisplayName(const std::string& name);
     const std::vector<Tutorial>& GetTutorials() const { return mTutorials; }
+    // Where the tutorials are written: the per-user folder when there is one, else the shipped one.
     const std::string& GetTutorialsFolder() const { return mTutorialsFolder; }
+    // "<per-user product folder>/gui_xml/tutorials"; empty without a per-user folder.
+    static std::string UserTutorialsFolder();
     const std::string& GetHostName() const { return mHostName; }
     std::int32_t GetCurrentTutorialIndex() const { return mCurrentTutorialIndex; }
     const TutorialStep* GetCurrentStep() const { return mCurrentStep; }
@@ -137,6 +143,7 @@ private:
     std::int32_t mDraggedParameter = -1;
     std::size_t mStepPosition = 0;
     std::string mHostName;
+    std::string mToolbarName = "ToolbarPreset";
 
     DeclarativeUI::Signal<void(int)> mTutoLaunched;
     DeclarativeUI::Signal<void()> mTutoLaunchedVoid;

@@ -214,4 +214,25 @@ TEST(TutorialPlayer, TheOverlayDarkensAllButTheFramedComponent)
     EXPECT_EQ(p.overlay->GetOutlineCount(), 1u);
 }
 
+// Each text's block holds the text as it is drawn (its font at the style's size in points), so
+// that a long text's last lines are not cut off by the next block.
+TEST(TutorialPlayer, ATextBlockHoldsItsTextAsDrawn)
+{
+    Player p(Files{{"T", R"(<rootnode><screen cond="next" components="Osc Panel">
+      <body style="body" text="A long text that needs several lines in a narrow display: every one of them must fit in its own block, above the next."/>
+      <body style="body" text="Next."/></screen></rootnode>)"}});
+    ASSERT_TRUE(p.built) << p.error;
+    p.action->StartTutorial(0);
+    const auto& children = p.display->GetChildEntries();
+    ASSERT_EQ(children.size(), 2u);
+    SmartComponent& first = *children[0].mChild;
+    juce::GlyphArrangement drawn;
+    drawn.addJustifiedText(first.GetEffectiveFont(), juce::String(first.GetText()), 0.0f, 0.0f,
+                           static_cast<float>(first.getWidth()), juce::Justification::horizontallyJustified);
+    const float height = drawn.getBoundingBox(0, -1, true).getHeight();
+    EXPECT_GT(height, 2.0f * first.GetEffectiveFont().getHeight()) << "several lines";
+    EXPECT_GE(static_cast<float>(first.getHeight()), height) << "the block holds them";
+    EXPECT_EQ(children[1].mChild->getY(), first.getBottom()) << "the next block starts below";
+}
+
 } // namespace

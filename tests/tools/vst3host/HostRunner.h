@@ -60,10 +60,14 @@ enum class XServer
 // that reads the screen's pixels or moves the pointer asks for a private server: on a shared one
 // the windows of tests running beside it lie over its own.
 // `hostPrefix` goes in front of the host's own command (to run it as another user, say).
+// The per-user folder ZEPH_PROGRAMDATA names is told that the editor's welcome offer was made,
+// unless `welcome` asks for the offer a first start makes.
 inline HostRun RunHost(const std::filesystem::path& folder, const std::string& arguments,
                        const std::string& serverArguments = "", XServer server = XServer::kShared,
-                       const std::string& hostPrefix = "")
+                       const std::string& hostPrefix = "", bool welcome = false)
 {
+    if (const char* programData = std::getenv("ZEPH_PROGRAMDATA"); !welcome && programData != nullptr && *programData != 0)
+        ZephTest::SayTheWelcomeOfferWasMade(programData);
     const char* display = std::getenv("DISPLAY");
     const bool needsDisplay = server == XServer::kPrivate || display == nullptr || *display == 0;
     // Parallel runs start their search for a free server number at different places.

@@ -107,7 +107,8 @@ public:
     Standalone(const std::string& display, const std::filesystem::path& folder, const std::string& arguments,
                const std::string& environment = "")
     {
-        // The user's own settings and socket cards stay out of it.
+        // The user's own settings and socket cards stay out of it; its editor makes no welcome offer.
+        ZephTest::SayTheWelcomeOfferWasMade(folder / "data");
         const std::string own = "XDG_CONFIG_HOME=" + Quote((folder / "config").string()) + " ZEPH_AUDIO_SOCKETS="
                                 + Quote((folder / "no-cards").string()) + " XDG_RUNTIME_DIR=" + Quote((folder / "run").string()) + " ";
         const std::string command = "cd " + Quote(folder.string()) + " && " + own + environment + " DISPLAY=" + display + " ZEPH_PROGRAMDATA="
