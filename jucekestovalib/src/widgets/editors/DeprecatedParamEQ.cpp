@@ -466,8 +466,10 @@ juce::Point<int> DeprecatedParamEQ::PointCentre(int band) const
 
 void DeprecatedParamEQ::PaintContent(juce::Graphics& g)
 {
-    const int width = getWidth();
     const int height = getHeight();
+    // The background alone: the component's own painting would lay "fg-color" (the fill's
+    // colour here) over the whole editor.
+    g.fillAll(GetBackgroundColour());
     if (mAttributes.drawGrid) {
         g.setFont(juce::Font(8.0f));
         for (const GridLabel& label : FrequencyGrid()) {
@@ -526,7 +528,6 @@ void DeprecatedParamEQ::PaintContent(juce::Graphics& g)
                        juce::Justification::centred, true);
         }
     }
-    (void)width;
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------------

@@ -95,6 +95,7 @@ Band::Band(BandType type, Owner* owner, int index, IParameterControllerGenerator
         const auto role = static_cast<std::size_t>(found - kRoleNames.begin());
         mRoleIds[role] = static_cast<std::int32_t>(ids[i]);
         mRoleEntries[role] = i;
+        mRoleBound[role] = true;
     }
     for (std::size_t role = Freq; role <= Q; ++role) {
         if (IParameterController* c = RoleController(static_cast<Role>(role))) {
@@ -113,17 +114,16 @@ Band::Band(BandType type, Owner* owner, int index, IParameterControllerGenerator
 
 IParameterController* Band::RoleController(Role role) const
 {
-    if (mRoleIds[role] < 0)
+    if (!mRoleBound[role])
         return nullptr;
     return GetEntries()[mRoleEntries[role]].mController.get();
 }
 
 void Band::UpdateViewFromModel(std::int32_t paramId)
 {
-    if (paramId < 0)
-        return;
+    // Internal parameters' ids have their top bit set: they read as negative here.
     for (std::size_t role = Freq; role <= Active; ++role) {
-        if (mRoleIds[role] != paramId)
+        if (!mRoleBound[role] || mRoleIds[role] != paramId)
             continue;
         const float v = RoleController(static_cast<Role>(role))->GetValue();
         bool changed = false;
@@ -325,7 +325,7 @@ float MultiBandEQ::LevelRow(float db, int height)
 
 IParameterController* MultiBandEQ::EditedBandController() const
 {
-    if (GetRoleIds()[0] < 0)
+    if (!HasEditedBand())
         return nullptr;
     return GetEntries()[GetRoleEntries()[0]].mController.get();
 }

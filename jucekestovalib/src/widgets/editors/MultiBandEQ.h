@@ -72,7 +72,7 @@ public:
     float GetGain() const { return mValues[Gain]; }
     float GetQ() const { return mValues[Q]; }
     bool IsOn() const { return mOn; }
-    bool HasRole(Role role) const { return mRoleIds[role] >= 0; }
+    bool HasRole(Role role) const { return mRoleBound[role]; }
     std::int32_t RoleId(Role role) const { return mRoleIds[role]; }
     const MappingTools::MappedRange& GetRange(Role role) const { return mRanges[role]; }
     const std::vector<float>& GetMagnitudes() const { return mMagnitudes; }
@@ -85,7 +85,9 @@ private:
     BandType mType;
     Owner* mOwner;
     int mIndex;
+    // Ids as the binding passes them (an internal id reads negative); whether each role is bound.
     std::array<std::int32_t, 4> mRoleIds{-1, -1, -1, -1};
+    std::array<bool, 4> mRoleBound{false, false, false, false};
     std::array<std::size_t, 4> mRoleEntries{0, 0, 0, 0};
     std::array<MappingTools::MappedRange, 3> mRanges{};
     std::array<float, 3> mValues{1.0f, 0.0f, 0.7f};
@@ -146,7 +148,7 @@ public:
     const std::vector<float>& GetColumnLevels() const { return mColumnLevels; }
     const std::vector<int>& GetMinorColumns() const { return mMinorColumns; }
     const std::vector<int>& GetDecadeColumns() const { return mDecadeColumns; }
-    bool HasEditedBand() const { return GetRoleIds()[0] >= 0; }
+    bool HasEditedBand() const { return GetRoleIds()[0] != -1; }
 
 private:
     void UpdateResponse();
