@@ -374,8 +374,10 @@ double MinusThreeDb(const Level& level, double reference, double from, double to
 }
 
 // Off until the voice screen draws the circuit's own shape: at cutoff 90 % and resonance 15 % the
-// noise falls through -3 dB near 2.9 kHz, while the screen (the cutoff law's 949 Hz, the
-// resonance through the 0.1 .. 15 Q law: Q 0.21) draws its -3 dB point below 240 Hz.
+// noise falls through -3 dB near 2.84 kHz, while the screen (the cutoff law's 949 Hz, the
+// resonance through the 0.1 .. 15 Q law: Q 0.21) draws its -3 dB point below 240 Hz. Measured so
+// (key track off): the -3 dB point lies 2.6 to 3.0 times above the law's Hz from cutoff 60 % to
+// 90 %, and resonance 0, 15 % and 50 % move it by under 12 % and raise no peak above 0.6 dB.
 TEST_F(HostedFilterScreens, DISABLED_OnTheFilterPageTheDrawnMinusThreeDbPointIsTheMeasuredOne)
 {
     // Noise through the voice filter at 90 % of its cutoff range, against the filter wide open; the
