@@ -228,7 +228,7 @@ double AnalogueMagnitude(Band::BandType type, double hz, double f0, double db, d
     return std::sqrt((a * a * h + d) / (h / (a * a) + d));
 }
 
-TEST_F(EQPage, TheMultiBandEQsPointMovesItsBandARightDragItsQAndADoubleClickResetsItsGain)
+TEST_F(EQPage, TheMultiBandEQsPointMovesItsBandARightDragItsQADoubleClickResetsItsGainAndTheEdgesClamp)
 {
     auto* eq = dynamic_cast<MultiBandEQ*>(builder.FindComponent("Multi EQ"));
     ASSERT_NE(eq, nullptr);
@@ -289,6 +289,14 @@ TEST_F(EQPage, TheMultiBandEQsPointMovesItsBandARightDragItsQAndADoubleClickRese
     EXPECT_NEAR(Value("MEQ 2 Gain"), gainRange.ValueToNormalized(0.0f), 1e-5);
     EXPECT_NEAR(Value("MEQ 2 Freq"), freq, 1e-5);
     EXPECT_EQ(eq->GetPoint(1).GetCentre().y, MultiBandEQ::PointPlace(eq->GetBand(1).GetFrequency(), 0.0f, kViewW, kViewH).y);
+    // Band 4 dragged past the widget's top right corner: the column of 30 kHz and +15 dB, then the
+    // parameters' own ends (20 kHz, +12 dB).
+    const juce::Point<int> shelf = eq->GetPoint(3).GetCentre();
+    ASSERT_TRUE(DragBy(1, kMultiX + shelf.x, kMultiY + shelf.y, kViewW - shelf.x + 12, -shelf.y - 20));
+    EXPECT_FLOAT_EQ(Value("MEQ 4 Freq"), 1.0f);
+    EXPECT_FLOAT_EQ(Value("MEQ 4 Gain"), 1.0f);
+    EXPECT_FLOAT_EQ(eq->GetBand(3).GetFrequency(), 20000.0f);
+    EXPECT_FLOAT_EQ(eq->GetBand(3).GetGain(), 12.0f);
     image = Screen();
     if (HasFailure())
         ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "eq-page-multi.png");
