@@ -8,7 +8,8 @@
 // and the line redraws. The same pages at 200 % draw the line at twice the place. White noise
 // rendered through the bundle's effect filter (low-pass 24 dB, band-pass 12 dB) measures, at
 // 250 Hz, 1 kHz and 4 kHz, the response the screen draws for the same settings; through the voice
-// filter, the FILTER page's drawn -3 dB point is the one the noise's spectrum falls through.
+// filter, the FILTER page's drawn -3 dB point is the one the noise's spectrum falls through. Drawn
+// through OpenGL, the voice screen's line glows: the rows just above it take its colour.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -429,6 +430,37 @@ TEST_F(HostedFilterScreens, DISABLED_OnTheFilterPageTheDrawnMinusThreeDbPointIsT
                                       4.0 * fc);
     ASSERT_GT(shown, 0.0) << editor.output.substr(0, 2000);
     EXPECT_NEAR(shown / heard, 1.0, 0.1) << "drawn -3 dB at " << shown << " Hz, heard at " << heard << " Hz";
+}
+
+TEST_F(HostedFilterScreens, ThroughOpenGLTheVoiceScreensLineGlowsAndInSoftwareItDoesNot)
+{
+    const std::string steps = kFilterTab + " --wait 0.3" + ColumnProbes(kVoiceColumn, kVoiceScreen.y, kVoiceScreen.y + kVoiceScreen.h - 1);
+    const HostRun gl = RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + steps, kScreen, XServer::kPrivate,
+                               "env ZEPH_UNAVAILABLE_LIBRARIES= ");
+    ASSERT_EQ(gl.status, 0) << gl.output.substr(0, 2000);
+    const std::vector<Record> drawing = gl.All("drawing");
+    ASSERT_FALSE(drawing.empty()) << gl.output.substr(0, 2000);
+    if (drawing[0].size() < 2 || drawing[0][1] != "1")
+        GTEST_SKIP() << "no OpenGL on this display";
+    const HostRun software = Editor(steps);
+    ASSERT_EQ(software.status, 0) << software.output.substr(0, 2000);
+    const std::string teal = "3FD0C8";
+    const double glRow = LineRow(gl, "wait1", kVoiceColumn, teal);
+    const double softwareRow = LineRow(software, "wait1", kVoiceColumn, teal);
+    ASSERT_FALSE(std::isnan(glRow) || std::isnan(softwareRow)) << gl.output.substr(0, 2000);
+    EXPECT_NEAR(glRow, softwareRow, 1.5) << "both ways draw the line in one place";
+    // Eight and fourteen rows above the line's top: the glow's colour fading out, over the
+    // software drawing's bare ground.
+    const int top = static_cast<int>(std::floor(glRow)) - 2;
+    const auto green = [](const std::string& hex) { return Channel(hex, 1); };
+    const std::string near = PixelAt(gl, "wait1", {kVoiceColumn, top - 8});
+    const std::string far = PixelAt(gl, "wait1", {kVoiceColumn, top - 14});
+    const std::string bare = PixelAt(software, "wait1", {kVoiceColumn, top - 8});
+    ASSERT_NE(near, "missing");
+    EXPECT_GE(green(near) - green(bare), 0x0C) << near << " over " << bare;
+    EXPECT_GT(green(near), green(far)) << "the glow fades: " << near << " then " << far;
+    EXPECT_LE(std::abs(green(PixelAt(software, "wait1", {kVoiceColumn, top - 14})) - green(bare)), 2)
+        << "no glow in software";
 }
 
 } // namespace
