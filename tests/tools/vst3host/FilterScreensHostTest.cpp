@@ -9,7 +9,7 @@
 // rendered through the bundle's effect filter (low-pass 24 dB, band-pass 12 dB) measures, at
 // 250 Hz, 1 kHz and 4 kHz, the response the screen draws for the same settings; through the voice
 // filter, the FILTER page's drawn -3 dB point is the one the noise's spectrum falls through. Drawn
-// through OpenGL, the voice screen's line glows: the rows just above it take its colour.
+// through OpenGL, both screens' lines glow: the rows just above them take their colour.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -432,35 +432,51 @@ TEST_F(HostedFilterScreens, DISABLED_OnTheFilterPageTheDrawnMinusThreeDbPointIsT
     EXPECT_NEAR(shown / heard, 1.0, 0.1) << "drawn -3 dB at " << shown << " Hz, heard at " << heard << " Hz";
 }
 
-TEST_F(HostedFilterScreens, ThroughOpenGLTheVoiceScreensLineGlowsAndInSoftwareItDoesNot)
+TEST_F(HostedFilterScreens, ThroughOpenGLBothScreensLinesGlowAndInSoftwareTheyDoNot)
 {
-    const std::string steps = kFilterTab + " --wait 0.3" + ColumnProbes(kVoiceColumn, kVoiceScreen.y, kVoiceScreen.y + kVoiceScreen.h - 1);
-    const HostRun gl = RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + steps, kScreen, XServer::kPrivate,
-                               "env ZEPH_UNAVAILABLE_LIBRARIES= ");
-    ASSERT_EQ(gl.status, 0) << gl.output.substr(0, 2000);
-    const std::vector<Record> drawing = gl.All("drawing");
-    ASSERT_FALSE(drawing.empty()) << gl.output.substr(0, 2000);
-    if (drawing[0].size() < 2 || drawing[0][1] != "1")
-        GTEST_SKIP() << "no OpenGL on this display";
-    const HostRun software = Editor(steps);
-    ASSERT_EQ(software.status, 0) << software.output.substr(0, 2000);
-    const std::string teal = "3FD0C8";
-    const double glRow = LineRow(gl, "wait1", kVoiceColumn, teal);
-    const double softwareRow = LineRow(software, "wait1", kVoiceColumn, teal);
-    ASSERT_FALSE(std::isnan(glRow) || std::isnan(softwareRow)) << gl.output.substr(0, 2000);
-    EXPECT_NEAR(glRow, softwareRow, 1.5) << "both ways draw the line in one place";
-    // Eight and fourteen rows above the line's top: the glow's colour fading out, over the
-    // software drawing's bare ground.
-    const int top = static_cast<int>(std::floor(glRow)) - 2;
-    const auto green = [](const std::string& hex) { return Channel(hex, 1); };
-    const std::string near = PixelAt(gl, "wait1", {kVoiceColumn, top - 8});
-    const std::string far = PixelAt(gl, "wait1", {kVoiceColumn, top - 14});
-    const std::string bare = PixelAt(software, "wait1", {kVoiceColumn, top - 8});
-    ASSERT_NE(near, "missing");
-    EXPECT_GE(green(near) - green(bare), 0x0C) << near << " over " << bare;
-    EXPECT_GT(green(near), green(far)) << "the glow fades: " << near << " then " << far;
-    EXPECT_LE(std::abs(green(PixelAt(software, "wait1", {kVoiceColumn, top - 14})) - green(bare)), 2)
-        << "no glow in software";
+    struct Screen
+    {
+        const char* name;
+        std::string steps;
+        int column;
+        const char* colour;
+    };
+    const Screen screens[] = {
+        {"the FILTER page's voice screen", kFilterTab + " --wait 0.3", kVoiceColumn, "3FD0C8"},
+        {"the EFFECTS page's filter screen", kEffectsTab + " --automate 'FX 1 Type=1.0' --wait 0.3", kEffectScreen.x + 120,
+         "FF9F43"},
+    };
+    for (const Screen& screen : screens) {
+        const Box& box = screen.column == kVoiceColumn ? kVoiceScreen : kEffectScreen;
+        const std::string steps = screen.steps + ColumnProbes(screen.column, box.y, box.y + box.h - 1);
+        const HostRun gl = RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + steps, kScreen,
+                                   XServer::kPrivate, "env ZEPH_UNAVAILABLE_LIBRARIES= ");
+        ASSERT_EQ(gl.status, 0) << gl.output.substr(0, 2000);
+        const std::vector<Record> drawing = gl.All("drawing");
+        ASSERT_FALSE(drawing.empty()) << gl.output.substr(0, 2000);
+        if (drawing[0].size() < 2 || drawing[0][1] != "1")
+            GTEST_SKIP() << "no OpenGL on this display";
+        const HostRun software = Editor(steps);
+        ASSERT_EQ(software.status, 0) << software.output.substr(0, 2000);
+        const double glRow = LineRow(gl, "wait1", screen.column, screen.colour);
+        const double softwareRow = LineRow(software, "wait1", screen.column, screen.colour);
+        ASSERT_FALSE(std::isnan(glRow) || std::isnan(softwareRow)) << screen.name << ": " << gl.output.substr(0, 2000);
+        EXPECT_NEAR(glRow, softwareRow, 1.5) << screen.name << ": both ways draw the line in one place";
+        // Eight and fourteen rows above the line's top: the glow's colour fading out, over the
+        // software drawing's bare ground.
+        const int top = static_cast<int>(std::floor(glRow)) - 2;
+        const auto brightest = [](const std::string& hex) {
+            return std::max({Channel(hex, 0), Channel(hex, 1), Channel(hex, 2)});
+        };
+        const std::string near = PixelAt(gl, "wait1", {screen.column, top - 8});
+        const std::string far = PixelAt(gl, "wait1", {screen.column, top - 14});
+        const std::string bare = PixelAt(software, "wait1", {screen.column, top - 8});
+        ASSERT_NE(near, "missing") << screen.name;
+        EXPECT_GE(brightest(near) - brightest(bare), 0x0C) << screen.name << ": " << near << " over " << bare;
+        EXPECT_GT(brightest(near), brightest(far)) << screen.name << ": the glow fades, " << near << " then " << far;
+        EXPECT_LE(std::abs(brightest(PixelAt(software, "wait1", {screen.column, top - 14})) - brightest(bare)), 2)
+            << screen.name << ": no glow in software";
+    }
 }
 
 } // namespace
