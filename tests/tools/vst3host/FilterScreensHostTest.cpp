@@ -8,7 +8,8 @@
 // and the line redraws. The same pages at 200 % draw the line at twice the place. White noise
 // rendered through the bundle's effect filter (low-pass 24 dB, band-pass 12 dB) measures, at
 // 250 Hz, 1 kHz and 4 kHz, the response the screen draws for the same settings; through the voice
-// filter, the FILTER page's drawn -3 dB point is the one the noise's spectrum falls through. Drawn
+// filter, the FILTER page's drawn -3 dB point should be the one the noise falls through (that check
+// is written but off: the voice screen does not draw the circuit's shape yet). Drawn
 // through OpenGL, both screens' lines glow: the rows just above them take their colour.
 
 #include "HostRunner.h"
