@@ -140,7 +140,11 @@ bool LoadParameters(const std::string& path, ParameterTable& table)
             return;
         }
         const float value = descriptor.mDefaultValue.GetFloat();
-        table.Add(id, {descriptor.mName, descriptor.GetItemTexts(), value, value});
+        ParameterTable::Parameter parameter{descriptor.mName, descriptor.GetItemTexts(), value, value};
+        // A parameter in plain units (Hz, dB ...) tells its range, as the plug-in's does.
+        if (descriptor.mValueMapping.minimum != 0.0f || descriptor.mValueMapping.maximum != 1.0f)
+            parameter.mRange = descriptor.mValueMapping;
+        table.Add(id, std::move(parameter));
     };
     for (std::uint32_t i = 0; i < set->GetVstParamCount(); ++i)
         add(i);

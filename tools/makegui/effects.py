@@ -75,18 +75,16 @@ def effect_type_pages(s, x, y, w, h, first_slot_param):
         raise SystemExit(f"make-gui: {len(items)} effect types in the description, {len(FX_TYPES)} pages and Off")
     groups = []
     pages = ["Effect Off Page"]
-    s.open_group("Effect Off Page", x, y, w, h)
-    s.out(f'<smartcomponent title={s.title("Effect Off Rule")} x="0" y="0" w="{w}" h="{h}" bg-color="COL_PANEL" '
-          f'rounded-corners="1" rounded-corners-size="4" intercept-mouse="0"/>')
+    # Each page's ground is the page's own: a sibling under an OpenGL-drawn screen would cover it.
+    ground = ' bg-color="COL_PANEL" rounded-corners="1" rounded-corners-size="4"'
+    s.open_group("Effect Off Page", x, y, w, h, extra=ground)
     s.out(f'<label title={s.title("Effect Off Text")} predefined-style="label" x="16" y="{FX_CELLS_Y}" w="{w - 32}" '
           f'h="{LABEL_H + 6}" text="This slot is empty: choose its effect in Type." text-justify="33"/>')
     s.close_group()
     for name, cells, buttons in FX_TYPES:
         page = f"Effect {name} Page"
         pages.append(page)
-        s.open_group(page, x, y, w, h)
-        s.out(f'<smartcomponent title={s.title(f"Effect {name} Rule")} x="0" y="0" w="{w}" h="{h}" '
-              f'bg-color="COL_PANEL" rounded-corners="1" rounded-corners-size="4" intercept-mouse="0"/>')
+        s.open_group(page, x, y, w, h, extra=ground)
         s.caption(f"Effect {name} Caption", name.upper(), 16, 12, 120)
         bx = w - 16
         for param, text in reversed(buttons):

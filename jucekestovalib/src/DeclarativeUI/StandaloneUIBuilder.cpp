@@ -103,6 +103,14 @@ public:
             text = std::to_string(p->mValue);
         }
     }
+    bool GetMappedRange(MappingTools::MappedRange& range) const override
+    {
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        if (p == nullptr || !p->mRange.has_value())
+            return false;
+        range = *p->mRange;
+        return true;
+    }
     void Rebind(std::uint32_t id) { mId = id; }
 
 private:

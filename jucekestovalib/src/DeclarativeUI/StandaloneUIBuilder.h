@@ -5,10 +5,12 @@
 // through the table; values live in it and every write reaches the binding that made the
 // controller. Message thread only.
 
+#include "basictools/math/mapping/MappedRange.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
         std::size_t mDataSize = 0;
         std::vector<std::uint8_t> mData = {};
         bool mVariableData = false; // a data parameter whose size follows what is written
+        // The plain values the normalised one stands for (Hz, dB ...), when the parameter has them.
+        std::optional<MappingTools::MappedRange> mRange = std::nullopt;
         bool IsData() const { return mDataSize > 0 || mVariableData; }
     };
 

@@ -67,7 +67,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"instrument", "circular-bands-view"}, {"instrument", "step-sequencer"},
         {"instrument", "histogram"},           {"instrument", "pianoroll"},
         {"instrument", "velmo-wavedrawer"},
-        {"editors", "param-eq"},
+        {"editors", "param-eq"},           {"editors", "multibandeq"},
+        {"editors", "deprecated-param-eq"},
         {"sample browser", "samplebrowser"},    {"sample browser", "samplebanklist"},
         {"sample browser", "samplelist"},
         {"tutorials", "tuto_focus_component"}, {"tutorials", "tuto-list"},
@@ -81,8 +82,9 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     // creator each, no more; the sample browser and its two lists; the three tutorial widgets; the
     // status bars, the file drop target and the file navigator; the concert list; the stomps and
     // their cable; the histogram, the piano roll and the drawbars; the feedback tracer and the
-    // resizable corner.
-    EXPECT_EQ(factory.Size(), 162u);
+    // resizable corner; the two other EQ views; the missing-sample popup, the dynamic list and the
+    // web view.
+    EXPECT_EQ(factory.Size(), 164u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

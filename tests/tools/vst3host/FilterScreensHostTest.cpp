@@ -5,19 +5,28 @@
 // response puts it, before and after (host automation moves it too); a vertical drag moves Q; the
 // Freq x Q pad beside it writes its two parameters where the pointer is. On the FILTER page the
 // cutoff pin and a drag on the voice filter's screen move "Filter Cutoff" (clamped at the top)
-// and the line redraws. The same pages at 200 % draw the line at twice the place.
+// and the line redraws. The same pages at 200 % draw the line at twice the place. White noise
+// rendered through the bundle's effect filter (low-pass 24 dB, band-pass 12 dB) measures, at
+// 250 Hz, 1 kHz and 4 kHz, the response the screen draws for the same settings; through the voice
+// filter, the FILTER page's drawn -3 dB point should be the one the noise falls through (that check
+// is written but off: the voice screen does not draw the circuit's shape yet). Drawn
+// through OpenGL, both screens' lines glow: the rows just above them take their colour.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
 
 #include "basictools/math/mapping/MappedRange.h"
 #include "engine/fx/MultiModeFilterResponse.h"
+#include "engine/voice/filter/CutoffLaw.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -107,6 +116,52 @@ double EffectLineRow(double cutoffNormalized, int x)
     return kEffectScreen.y + kEffectScreen.h - up - 0.5;
 }
 
+// The effect screen's column of f Hz (its axis: 20 Hz to 20 kHz over its width), and the
+// frequency of a column.
+int EffectColumn(double f)
+{
+    return kEffectScreen.x + static_cast<int>(std::lround(kEffectScreen.w * std::log(f / 20.0) / std::log(1000.0)));
+}
+
+double ColumnFrequency(int x)
+{
+    return 20.0 * std::pow(1000.0, static_cast<double>(x - kEffectScreen.x) / kEffectScreen.w);
+}
+
+// The level (dB) the effect screen's line stands for at a window row.
+double RowLevel(double row)
+{
+    const double up = kEffectScreen.y + kEffectScreen.h - 0.5 - row;
+    return up / kEffectScreen.h * 140.0 - 80.0;
+}
+
+// The spectrum of `x` in bins of 8192 frames (Hann windows, half overlapping, from `start`) over
+// [f (1 - 5 %), f (1 + 5 %)] (two bins either side of f at least): the power of each bin summed
+// over the windows.
+std::vector<double> BandBins(const std::vector<float>& x, std::size_t start, double f, double rate, int& firstBin)
+{
+    const std::size_t n = 8192;
+    const auto centre = static_cast<int>(std::lround(f * n / rate));
+    const int k0 = std::min(static_cast<int>(std::ceil(f * 0.95 * n / rate)), centre - 2);
+    const int k1 = std::max(static_cast<int>(std::floor(f * 1.05 * n / rate)), centre + 2);
+    firstBin = k0;
+    std::vector<double> window(n);
+    for (std::size_t i = 0; i < n; ++i)
+        window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+    std::vector<double> power(static_cast<std::size_t>(std::max(k1 - k0 + 1, 0)), 0.0);
+    for (std::size_t frame = start; frame + n <= x.size(); frame += n / 2)
+        for (int k = k0; k <= k1; ++k) {
+            const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi * k / static_cast<double>(n));
+            std::complex<double> turn = 1.0, sum = 0.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                sum += static_cast<double>(x[frame + i]) * window[i] * turn;
+                turn *= step;
+            }
+            power[static_cast<std::size_t>(k - k0)] += std::norm(sum);
+        }
+    return power;
+}
+
 std::string AtPoint(int x, int y)
 {
     return std::to_string(x) + "," + std::to_string(y);
@@ -116,6 +171,22 @@ class HostedFilterScreens : public ::testing::Test
 {
 protected:
     ZephTest::ScratchFolder work;
+
+    // Three seconds of one held note of the oscillators' white noise alone (the voice filter wide
+    // open), offline at 48 kHz: the engine's noise starts from its fixed seed in every render.
+    StereoTake RenderNoise(const std::string& name, const std::string& options)
+    {
+        const std::string wav = (work.Path() / name).string();
+        const HostRun run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav)
+                                                     + " 48000 256 3 --offline --note 60:100:0:3"
+                                                       " --param-norm 'Osc 1 Level=0' --param-norm 'Osc 2 Level=0'"
+                                                       " --param-norm 'Noise Level=0.5' --param-norm 'Filter Cutoff=1'"
+                                                     + options);
+        EXPECT_EQ(run.status, 0) << run.output;
+        const StereoTake take = ReadWav(wav);
+        EXPECT_TRUE(take.ok) << run.output;
+        return take;
+    }
 
     HostRun Editor(const std::string& options)
     {
@@ -214,6 +285,199 @@ TEST_F(HostedFilterScreens, TheScreensAtTwoHundredPercent)
         20.0f, 20000.0f, Kestova::MappingTools::GetPotardMapping(Kestova::MappingTools::kMappingExponential, 6.0f), false};
     const double defaultCutoff = range.ValueToNormalized(2000.0f);
     EXPECT_NEAR(row, 2.0 * EffectLineRow(defaultCutoff, kEffectColumn), 3.0) << run.output;
+}
+
+TEST_F(HostedFilterScreens, WhiteNoiseThroughTheEffectFilterMeasuresTheResponseItsScreenDraws)
+{
+    namespace MT = Kestova::MappingTools;
+    const MT::MappedRange cutoffRange{20.0f, 20000.0f, MT::GetPotardMapping(MT::kMappingExponential, 6.0f), false};
+    const MT::MappedRange qRange{0.5f, 15.0f, MT::GetPotardMapping(MT::kMappingExponential, 5.0f), false};
+    struct Setting
+    {
+        const char* name;
+        std::uint32_t mode;
+        float modeValue;
+        std::uint32_t stages;
+        float slopeValue;
+        float q;
+    };
+    const StereoTake plain = RenderNoise("plain.wav", " --param-norm 'FX 1 Type=0'");
+    ASSERT_TRUE(plain.ok);
+    const std::size_t start = 24000; // after the note's attack
+    for (const Setting& s : {Setting{"low-pass 24 dB", R::kLowPass, 0.0f, 2, 0.5f, 0.7f},
+                             Setting{"band-pass 12 dB", R::kBandPass, 0.5f, 1, 0.0f, 1.5f}}) {
+        const float cutoff = cutoffRange.ValueToNormalized(1000.0f);
+        const float q = qRange.ValueToNormalized(s.q);
+        const double fc = cutoffRange.NormalizedToValue(cutoff);
+        const double qc = qRange.NormalizedToValue(q);
+        const std::vector<std::pair<std::string, float>> values{{"FX 1 Type", 1.0f},
+                                                                {"FX 1 Filter Mode", s.modeValue},
+                                                                {"FX 1 Filter Slope", s.slopeValue},
+                                                                {"FX 1 Filter Cutoff", cutoff},
+                                                                {"FX 1 Filter Q", q}};
+        // The same settings as a render's parameters or as the editor's host automation.
+        const auto with = [&](const std::string& option) {
+            std::string text;
+            for (const auto& [title, value] : values)
+                text += " " + option + " '" + title + "=" + std::to_string(value) + "'";
+            return text;
+        };
+        const StereoTake filtered = RenderNoise(std::string(s.name) + ".wav", with("--param-norm"));
+        ASSERT_TRUE(filtered.ok);
+        // The screen's line for the same settings, read at the three columns.
+        const int columns[] = {EffectColumn(250.0), EffectColumn(1000.0), EffectColumn(4000.0)};
+        std::string probes;
+        for (const int x : columns)
+            probes += ColumnProbes(x, kEffectScreen.y, kEffectScreen.y + kEffectScreen.h - 1);
+        const HostRun editor = Editor(kEffectsTab + with("--automate") + probes);
+        ASSERT_EQ(editor.status, 0) << editor.output;
+        for (const int x : columns) {
+            const double f = ColumnFrequency(x);
+            // Measured: the filtered noise's power over the plain noise's, bin by bin around f.
+            int k0 = 0;
+            const std::vector<double> in = BandBins(plain.left, start, f, 48000.0, k0);
+            const std::vector<double> out = BandBins(filtered.left, start, f, 48000.0, k0);
+            double inSum = 0.0, outSum = 0.0, expectedSum = 0.0;
+            for (std::size_t k = 0; k < in.size(); ++k) {
+                const double fk = (k0 + static_cast<double>(k)) * 48000.0 / 8192.0;
+                inSum += in[k];
+                outSum += out[k];
+                expectedSum += in[k] * std::norm(R::FilterTransfer(s.mode, s.stages, fc, qc, 1.0, fk, 48000.0));
+            }
+            const double measured = 10.0 * std::log10(outSum / inSum);
+            const double response = 10.0 * std::log10(expectedSum / inSum);
+            const double drawn = RowLevel(LineRow(editor, "automated", x, "FF9F43"));
+            EXPECT_NEAR(measured, response, 1.5) << s.name << " at " << f << " Hz";
+            // The line stands for the response (one row is 140 / 176 dB).
+            EXPECT_NEAR(drawn, R::ToDb(R::FilterTransfer(s.mode, s.stages, fc, qc, 1.0, f, 48000.0)), 1.5 * 140.0 / 176.0)
+                << s.name << " at " << f << " Hz: " << editor.output.substr(0, 2000);
+            EXPECT_NEAR(measured, drawn, 2.5) << s.name << " at " << f << " Hz, drawn against heard";
+        }
+    }
+}
+
+// The frequency (Hz) where `level(f)` first falls 3 dB below `reference`, walking up from `from`
+// in steps of 1/48 octave, the crossing placed between its two steps on the log axis; 0 when it
+// never does below `to`.
+template <typename Level>
+double MinusThreeDb(const Level& level, double reference, double from, double to)
+{
+    double previousF = from, previous = level(from);
+    for (double f = from * std::exp2(1.0 / 48.0); f <= to; f *= std::exp2(1.0 / 48.0)) {
+        const double now = level(f);
+        if (now <= reference - 3.0) {
+            const double t = (previous - (reference - 3.0)) / (previous - now);
+            return previousF * std::pow(f / previousF, t);
+        }
+        previousF = f;
+        previous = now;
+    }
+    return 0.0;
+}
+
+// Off until the voice screen draws the circuit's own shape: at cutoff 90 % and resonance 15 % the
+// noise falls through -3 dB near 2.84 kHz, while the screen (the cutoff law's 949 Hz, the
+// resonance through the 0.1 .. 15 Q law: Q 0.21) draws its -3 dB point below 240 Hz. Measured so
+// (key track off): the -3 dB point lies 2.6 to 3.0 times above the law's Hz from cutoff 60 % to
+// 90 %, and resonance 0, 15 % and 50 % move it by under 12 % and raise no peak above 0.6 dB.
+TEST_F(HostedFilterScreens, DISABLED_OnTheFilterPageTheDrawnMinusThreeDbPointIsTheMeasuredOne)
+{
+    // Noise through the voice filter at 90 % of its cutoff range, against the filter wide open; the
+    // key does not move the cutoff (the screen draws no key offset).
+    const std::string voice = " --param-norm 'FX 1 Type=0' --param-norm 'Filter Key Track=0' --param-norm 'Filter Resonance=0.15'";
+    const StereoTake open = RenderNoise("open.wav", voice);
+    const StereoTake half = RenderNoise("half.wav", voice + " --param-norm 'Filter Cutoff=0.9'");
+    ASSERT_TRUE(open.ok && half.ok);
+    const auto measured = [&](double f) {
+        int k0 = 0;
+        const std::vector<double> in = BandBins(open.left, 24000, f, 48000.0, k0);
+        const std::vector<double> out = BandBins(half.left, 24000, f, 48000.0, k0);
+        double inSum = 0.0, outSum = 0.0;
+        for (std::size_t k = 0; k < in.size(); ++k) {
+            inSum += in[k];
+            outSum += out[k];
+        }
+        return 10.0 * std::log10(outSum / inSum);
+    };
+    const double fc = Kestova::Processor::CutoffLaw::CutoffHz(false, 0.9);
+    const double heard = MinusThreeDb(measured, measured(fc / 8.0), fc / 8.0, 4.0 * fc);
+    ASSERT_GT(heard, 0.0) << "the noise never falls 3 dB below its low band (cutoff law: " << fc << " Hz)";
+
+    // The drawn line around the cutoff, column by column, in the rows of +12 .. -12 dB.
+    const Box& screen = kVoiceScreen;
+    const auto row = [&](double db) { return screen.y + screen.h - 0.5 - (db + 80.0) / 140.0 * screen.h; };
+    const auto column = [&](double f) {
+        return screen.x + static_cast<int>(std::lround(screen.w * std::log(f / 20.0) / std::log(1000.0)));
+    };
+    const int first = column(fc / 4.0), last = column(4.0 * fc);
+    std::string probes;
+    for (int x = first; x <= last; ++x)
+        for (int y = static_cast<int>(row(12.0)); y <= static_cast<int>(row(-12.0)) + 1; ++y)
+            probes += " --probe " + AtPoint(x, y);
+    const HostRun editor = Editor(kFilterTab + " --automate 'Filter Key Track=0' --automate 'Filter Cutoff=0.9'" + probes);
+    ASSERT_EQ(editor.status, 0) << editor.output.substr(0, 2000);
+    const auto drawn = [&](double f) {
+        // The line's level at the column of f, linear between the columns either side.
+        const double at = screen.w * std::log(f / 20.0) / std::log(1000.0) + screen.x;
+        const int x0 = std::clamp(static_cast<int>(std::floor(at)), first, last - 1);
+        const double t = at - x0;
+        const auto level = [&](int x) {
+            const double r = LineRow(editor, "automated", x, "3FD0C8");
+            return (screen.y + screen.h - 0.5 - r) / screen.h * 140.0 - 80.0;
+        };
+        return (1.0 - t) * level(x0) + t * level(x0 + 1);
+    };
+    const double shown = MinusThreeDb(drawn, 0.0, std::max(fc / 4.0, 20.0 * std::pow(1000.0, (first - screen.x + 1.0) / screen.w)),
+                                      4.0 * fc);
+    ASSERT_GT(shown, 0.0) << editor.output.substr(0, 2000);
+    EXPECT_NEAR(shown / heard, 1.0, 0.1) << "drawn -3 dB at " << shown << " Hz, heard at " << heard << " Hz";
+}
+
+TEST_F(HostedFilterScreens, ThroughOpenGLBothScreensLinesGlowAndInSoftwareTheyDoNot)
+{
+    struct Screen
+    {
+        const char* name;
+        std::string steps;
+        int column;
+        const char* colour;
+    };
+    const Screen screens[] = {
+        {"the FILTER page's voice screen", kFilterTab + " --wait 0.3", kVoiceColumn, "3FD0C8"},
+        {"the EFFECTS page's filter screen", kEffectsTab + " --automate 'FX 1 Type=1.0' --wait 0.3", kEffectScreen.x + 120,
+         "FF9F43"},
+    };
+    for (const Screen& screen : screens) {
+        const Box& box = screen.column == kVoiceColumn ? kVoiceScreen : kEffectScreen;
+        const std::string steps = screen.steps + ColumnProbes(screen.column, box.y, box.y + box.h - 1);
+        const HostRun gl = RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + steps, kScreen,
+                                   XServer::kPrivate, "env ZEPH_UNAVAILABLE_LIBRARIES= ");
+        ASSERT_EQ(gl.status, 0) << gl.output.substr(0, 2000);
+        const std::vector<Record> drawing = gl.All("drawing");
+        ASSERT_FALSE(drawing.empty()) << gl.output.substr(0, 2000);
+        if (drawing[0].size() < 2 || drawing[0][1] != "1")
+            GTEST_SKIP() << "no OpenGL on this display";
+        const HostRun software = Editor(steps);
+        ASSERT_EQ(software.status, 0) << software.output.substr(0, 2000);
+        const double glRow = LineRow(gl, "wait1", screen.column, screen.colour);
+        const double softwareRow = LineRow(software, "wait1", screen.column, screen.colour);
+        ASSERT_FALSE(std::isnan(glRow) || std::isnan(softwareRow)) << screen.name << ": " << gl.output.substr(0, 2000);
+        EXPECT_NEAR(glRow, softwareRow, 1.5) << screen.name << ": both ways draw the line in one place";
+        // Eight and fourteen rows above the line's top: the glow's colour fading out, over the
+        // software drawing's bare ground.
+        const int top = static_cast<int>(std::floor(glRow)) - 2;
+        const auto brightest = [](const std::string& hex) {
+            return std::max({Channel(hex, 0), Channel(hex, 1), Channel(hex, 2)});
+        };
+        const std::string near = PixelAt(gl, "wait1", {screen.column, top - 8});
+        const std::string far = PixelAt(gl, "wait1", {screen.column, top - 14});
+        const std::string bare = PixelAt(software, "wait1", {screen.column, top - 8});
+        ASSERT_NE(near, "missing") << screen.name;
+        EXPECT_GE(brightest(near) - brightest(bare), 0x0C) << screen.name << ": " << near << " over " << bare;
+        EXPECT_GT(brightest(near), brightest(far)) << screen.name << ": the glow fades, " << near << " then " << far;
+        EXPECT_LE(std::abs(brightest(PixelAt(software, "wait1", {screen.column, top - 14})) - brightest(bare)), 2)
+            << screen.name << ": no glow in software";
+    }
 }
 
 } // namespace

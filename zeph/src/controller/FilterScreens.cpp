@@ -7,9 +7,11 @@
 #include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "jucekestovalib/src/graphics/KDrawable.h"
 #include "jucekestovalib/src/graphics/OpenGLHelpers.h"
+#include "jucekestovalib/src/graphics/ShaderPrograms.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace Kestova::Zeph {
@@ -107,6 +109,8 @@ void IFilterScreen::UpdateViewFromModel(std::int32_t paramId)
 
 void IFilterScreen::UpdateLayout()
 {
+    // The glow's frame buffers go with the old size (released by the next frame, on its thread).
+    mGlowStale = true;
     const int n = 2 * getWidth();
     mFrequencies.resize(static_cast<std::size_t>(std::max(n, 0)));
     for (int i = 0; i < n; ++i)
@@ -228,6 +232,129 @@ void IFilterScreen::PaintContent(juce::Graphics& g)
     g.fillRect(0.0f, h - band, w, band);
 }
 
+namespace {
+
+// One pass of a Gaussian blur program (sigma 8 x scale) over a texture drawn on the quad
+// (0, 0)-(w, h) of the current drawing space; false when the program is not usable.
+bool BlurQuad(JuceKestovaLib::DeclarativeUI::RootViewState& root, std::int32_t program, const char* sizeUniform,
+              unsigned int texture, float w, float h, float size, float scale)
+{
+    using namespace juce::gl;
+    root.UseShaderProgram(program);
+    juce::OpenGLShaderProgram* shader = root.GetShaderProgram(program);
+    if (shader == nullptr || !root.IsShaderProgramUsable(program)) {
+        root.UseShaderProgram(JuceKestovaLib::DeclarativeUI::kNoShader);
+        return false;
+    }
+    shader->setUniform(sizeUniform, size);
+    shader->setUniform("sourceTexture", 0);
+    shader->setUniform("sigma", 8.0f * scale);
+    shader->setUniform("glowMultiplier", 1.0f);
+    glActiveTexture(GL_TEXTURE0);
+    const GLboolean texturing = glIsEnabled(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(0.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(w, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(w, h);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(0.0f, h);
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!texturing)
+        glDisable(GL_TEXTURE_2D);
+    root.UseShaderProgram(JuceKestovaLib::DeclarativeUI::kNoShader);
+    return true;
+}
+
+} // namespace
+
+unsigned int IFilterScreen::RenderGlow(JuceKestovaLib::DeclarativeUI::RootViewState& root, juce::Colour line, float w,
+                                       float h, float scale, const std::function<void()>& drawLine)
+{
+    using namespace juce::gl;
+    namespace GL = JuceKestovaLib::OpenGLHelpers;
+    juce::OpenGLContext* context = root.mOpenGLContext;
+    if (context == nullptr || !(w >= 2.0f) || !(h >= 1.0f))
+        return 0;
+    const int lineW = static_cast<int>(w * 0.5f), lineH = static_cast<int>(h);
+    const int blurW = static_cast<int>(w), blurH = static_cast<int>(h);
+    if (mGlowStale.exchange(false)
+        || (mGlowLine != nullptr && (mGlowLine->getWidth() != lineW || mGlowLine->getHeight() != lineH))) {
+        mGlowLine.reset();
+        mGlowBlurred.reset();
+    }
+    const auto make = [context](std::unique_ptr<juce::OpenGLFrameBuffer>& buffer, int bw, int bh) {
+        if (buffer == nullptr) {
+            buffer = std::make_unique<juce::OpenGLFrameBuffer>();
+            if (!buffer->initialise(*context, bw, bh))
+                buffer.reset();
+        }
+        return buffer != nullptr;
+    };
+    if (!make(mGlowLine, lineW, lineH) || !make(mGlowBlurred, blurW, blurH))
+        return 0;
+    // The passes draw into their own buffers; the frame's target, viewport, scissor and matrices
+    // come back after them.
+    GLint target = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    GLint scissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    const GLboolean texturing = glIsEnabled(GL_TEXTURE_2D);
+    const juce::Colour clear = line.withAlpha(static_cast<std::uint8_t>(0));
+    const int lineTexture = GL::RenderToViewport(mGlowLine.get(), clear, [&] {
+        GL::SetColour(line);
+        // Untextured: the buffer's own texture is bound while it is the target.
+        glDisable(GL_TEXTURE_2D);
+        drawLine();
+    }, {blurW, blurH});
+    int blurred = -1;
+    bool programmed = false;
+    if (lineTexture > 0)
+        blurred = GL::RenderToViewport(mGlowBlurred.get(), clear, [&] {
+            // Written as the program answers: blending onto the cleared buffer would square its alpha.
+            glDisable(GL_BLEND);
+            programmed = BlurQuad(root, JuceKestovaLib::DeclarativeUI::kConvoBlurY, "height",
+                                  static_cast<unsigned int>(lineTexture), w, h, h, scale);
+            glEnable(GL_BLEND);
+        }, {});
+    context->extensions.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    if (texturing)
+        glEnable(GL_TEXTURE_2D);
+    // Without the blur program the line is drawn without its glow.
+    return programmed && blurred > 0 ? static_cast<unsigned int>(blurred) : 0u;
+}
+
+void IFilterScreen::OpenGLContextClosing()
+{
+    SmartComponent::OpenGLContextClosing();
+    if (mGlowLine != nullptr)
+        mGlowLine->release();
+    if (mGlowBlurred != nullptr)
+        mGlowBlurred->release();
+    mGlowLine.reset();
+    mGlowBlurred.reset();
+}
+
 void IFilterScreen::RenderOpenGL()
 {
     RootViewState* root = GetRootViewState();
@@ -290,12 +417,18 @@ void IFilterScreen::RenderOpenGL()
     });
     std::vector<float> strip;
     GL::BuildCurveVertices(GL::PointList(points.begin(), points.end()), strip, 4.0f * scale);
-    if (!strip.empty()) {
-        GL::SetColour(line);
+    const auto drawStrip = [&strip] {
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(2, GL_FLOAT, 0, strip.data());
         glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(strip.size() / 2));
         glDisableClientState(GL_VERTEX_ARRAY);
+    };
+    if (!strip.empty()) {
+        // The glow: the line blurred along y, then along x here, under the line itself.
+        if (const unsigned int glow = RenderGlow(*root, line, w, h, scale, drawStrip); glow != 0)
+            BlurQuad(*root, JuceKestovaLib::DeclarativeUI::kConvoBlurX, "width", glow, w, h, w, scale);
+        GL::SetColour(line);
+        drawStrip();
     }
     GL::DrawEdgeShadow(w, h, 60.0f * scale, 30.0f * scale);
 }

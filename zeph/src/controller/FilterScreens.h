@@ -5,7 +5,8 @@
 // a translucent fill under it and shaded edges. A horizontal drag moves the cutoff (or comb
 // frequency), a vertical drag the resonance (or comb feedback): the first 15 pixels of travel
 // choose the axis, then 750 pixels cross the whole range. Drawn through OpenGL in the root view's
-// frame when it has a context, painted in software otherwise; a parameter change or a layout
+// frame when it has a context (the line with a glow: the line alone in a frame buffer, blurred
+// along y into a second and along x onto the screen), painted in software otherwise; a parameter change or a layout
 // repaints it, nothing else does (an idle screen asks for no frames).
 //
 // The curves are the engine's own maths (engine/fx/MultiModeFilterResponse.h): the effect
@@ -25,10 +26,20 @@
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace juce {
+class OpenGLFrameBuffer;
+}
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+struct RootViewState;
+}
 
 namespace Kestova::Zeph {
 
@@ -64,6 +75,7 @@ public:
     void UpdateLayout() override;
     void PaintContent(juce::Graphics& g) override;
     void RenderOpenGL() override;
+    void OpenGLContextClosing() override;
     bool NeedsOpenGLRendering() const override { return false; }
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
@@ -103,6 +115,14 @@ private:
     juce::Colour mZeroColour;
     juce::Colour mBackdrop;
     bool mPaintedHere = true; // the component layer paints the screen (the frame leaves it)
+    // The line drawn by `drawLine` into the first buffer, blurred along y into the second: its
+    // texture, 0 when a buffer or the blur program is missing (render thread).
+    unsigned int RenderGlow(JuceKestovaLib::DeclarativeUI::RootViewState& root, juce::Colour line, float w, float h,
+                            float scale, const std::function<void()>& drawLine);
+    // The glow's two passes (render thread): the line alone, then blurred along y; a layout asks
+    // the next frame to make them again at the new size.
+    std::unique_ptr<juce::OpenGLFrameBuffer> mGlowLine, mGlowBlurred;
+    std::atomic<bool> mGlowStale{false};
     int mLastX = 0, mLastY = 0;
     bool mLockH = false, mLockV = false;
     juce::Point<int> mPressScreen;

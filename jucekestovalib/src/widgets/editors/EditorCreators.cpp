@@ -9,11 +9,13 @@
 #include "jucekestovalib/src/widgets/editors/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/editors/CurveEditor.h"
 #include "jucekestovalib/src/widgets/editors/CurveSmallView.h"
+#include "jucekestovalib/src/widgets/editors/DeprecatedParamEQ.h"
 #include "jucekestovalib/src/widgets/editors/EnvelopeEditor.h"
 #include "jucekestovalib/src/widgets/editors/EnvelopeMixer.h"
 #include "jucekestovalib/src/widgets/editors/GraduationComponent.h"
 #include "jucekestovalib/src/widgets/editors/LoopableMultipointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/editors/ModulationCurve.h"
+#include "jucekestovalib/src/widgets/editors/MultiBandEQ.h"
 #include "jucekestovalib/src/widgets/editors/NoteCurveEditor.h"
 #include "jucekestovalib/src/widgets/editors/ParamEQEditor.h"
 #include "jucekestovalib/src/widgets/editors/SyncedTimeRuler.h"
@@ -77,6 +79,15 @@ void RegisterEditorCreators(WidgetFactory& factory)
     });
     factory.Register("param-eq", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return ParamEQ::Create(r.element, r.componentName, r.context);
+    });
+    // This product's "param-eq" is the current view; the older editor has a name of its own.
+    factory.Register("deprecated-param-eq", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return DeprecatedParamEQ::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("multibandeq", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        // The "band" children are the widget's own.
+        r.buildChildren = false;
+        return MultiBandEQ::Create(r.element, r.componentName, r.context);
     });
     factory.Register("curve-small-view", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return CurveSmallView::Create(r.element, r.componentName, r.context);
