@@ -201,6 +201,10 @@ void PlaylistComponent::InitAfterAllGUILoaded()
     mMessagePopup = root != nullptr ? dynamic_cast<MessagePopup*>(root->GetChild("MessagePopup", true)) : nullptr;
     if (mMessagePopup == nullptr)
         throw std::runtime_error(std::string("Mandatory component ") + "MessagePopup" + " not found");
+    // Without the save form the view still edits its songs; it only offers no "Save As Preset".
+    mSavePopup = dynamic_cast<PresetSavePopup*>(root->GetChild("PresetSavePopup", true));
+    if (mSavePopup == nullptr)
+        CLog::LogMessage("gui", LOG_WARNING, "The songs view found no preset save popup: entries cannot be saved as presets");
     mZoomable = dynamic_cast<ZoomableComponent*>(root->GetChild("Playlists Zoomable", true));
     if (mZoomable == nullptr)
         mZoomable = findParentComponentOfClass<ZoomableComponent>();

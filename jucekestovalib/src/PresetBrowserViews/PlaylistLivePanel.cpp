@@ -56,11 +56,47 @@ PlaylistLivePanel::PlaylistLivePanel(const std::string& name, WrapperLib::IPrese
     if (mPlaylists != nullptr)
         mPlaylists->AddView(this);
     setWantsKeyboardFocus(true);
+    // The model's texts and steps are the panel's own signals and slots, for the GUI XML to join
+    // to labels and buttons.
+    RegisterSignal("song-name-changed", &mModel->mSongNameChanged);
+    RegisterSignal("song-notes-changed", &mModel->mSongNotesChanged);
+    RegisterSignal("preset-name-changed", &mModel->mPresetNameChanged);
+    RegisterSignal("preset-comments-changed", &mModel->mPresetCommentsChanged);
+    RegisterSignal("song-preset-name-changed", &mModel->mSongPresetNameChanged);
+    RegisterSlot<void()>("previous-preset", [this] { Step(true, false); });
+    RegisterSlot<void()>("next-preset", [this] { Step(false, false); });
+    RegisterSlot<void()>("previous-song", [this] { Step(true, true); });
+    RegisterSlot<void()>("next-song", [this] { Step(false, true); });
     mModel->OnPlaylistsChanged();
+}
+
+void PlaylistLivePanel::Step(bool back, bool song)
+{
+    if (song) {
+        if (back)
+            mModel->PreviousSong();
+        else
+            mModel->NextSong();
+    } else if (mPlaylists != nullptr) {
+        if (back)
+            mPlaylists->SelectPreviousItem();
+        else
+            mPlaylists->SelectNextItem();
+    }
+    Refresh();
+}
+
+void PlaylistLivePanel::ShowingChanged(bool showing)
+{
+    SmartComponent::ShowingChanged(showing);
+    // The labels joined to the texts hear them again each time the stage view comes up.
+    if (showing)
+        mModel->OnPlaylistsChanged();
 }
 
 PlaylistLivePanel::~PlaylistLivePanel()
 {
+    ExpireSlotConnections();
     *mAlive = false;
     if (mPlaylists != nullptr)
         mPlaylists->RemoveView(this);

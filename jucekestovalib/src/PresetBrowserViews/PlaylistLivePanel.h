@@ -4,7 +4,9 @@
 // and the displayed song's presets as large buttons at the right, the current preset lit and the
 // cued one marked. A click on a song shows its presets; a click on a preset loads it; Up and Down
 // step through the presets. What it shows and does is the live panel model's; this component
-// draws the model and hands it the clicks and keys. Message thread only.
+// draws the model, hands it the clicks and keys, and offers its texts ("song-name-changed" and
+// the others) and its steps ("next-song" and the others) as its own signals and slots. Message
+// thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistLivePanelModel.h"
@@ -37,6 +39,7 @@ public:
     void PaintContent(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
     bool keyPressed(const juce::KeyPress& key) override;
+    void ShowingChanged(bool showing) override;
 
     // ---- PlaylistController::IView: the model has changed (or will once its posted work ran) ----
     void OnControllerGone() override { mPlaylists = nullptr; }
@@ -47,6 +50,8 @@ public:
 
 private:
     void Refresh();
+    // "previous-preset", "next-preset", "previous-song", "next-song".
+    void Step(bool back, bool song);
 
     WrapperLib::PlaylistController* mPlaylists = nullptr;
     std::unique_ptr<WrapperLib::PlaylistLivePanelModel> mModel;
