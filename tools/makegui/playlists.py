@@ -9,7 +9,7 @@ from makegui.skin import LABEL_H
 
 PLAYLISTS_BUTTON_W = 64
 NOTES_EDITOR_H = 22
-LIVE_STEP_W = 72
+LIVE_STEP_W = 84
 
 # The list's items: one row per song or preset, the song of the current preset and the preset
 # itself in the active colour, the chosen ones on the active background.
@@ -50,14 +50,14 @@ def playlists_panel(s, x, y, w, h):
           f'hide="1">')
     s.indent += 1
     s.out(f'<label title={s.title("Playlists Notes Label")} predefined-style="label" x="0" y="0" w="{w - 12}" '
-          f'h="{LABEL_H}" text=""/>')
+          f'h="{LABEL_H}" text-justify="33" text=""/>')
     s.out(f'<textbox title={s.title("Playlists Notes")} predefined-style="value" x="0" y="{LABEL_H + 4}" '
-          f'w="{w - 12}" h="{NOTES_EDITOR_H}" editable="1" empty-text="Notes for this song"/>')
+          f'w="{w - 12}" h="{NOTES_EDITOR_H}" editable="1" text-justify="33" empty-text="Notes for this song"/>')
     s.indent -= 1
     s.out("</smartcomponent>")
     # What a song header takes while the pointer is over it.
     s.out(f'<label title={s.title("Playlists Hint")} predefined-style="label" x="6" y="{h - 8 - LABEL_H}" '
-          f'w="{w - 12}" h="{LABEL_H}" text-color="COL_DIM" text=""/>')
+          f'w="{w - 12}" h="{LABEL_H}" text-color="COL_DIM" text-justify="33" text=""/>')
     s.indent -= 1
     s.out("</smartcomponent>")
 
@@ -74,7 +74,7 @@ def playlists_live(s, w, h):
              ("Playlist Live Previous Preset", "< PRESET"), ("Playlist Live Next Preset", "PRESET >"))
     steps_x = w - 12 - 64 - 16 - len(steps) * (LIVE_STEP_W + 6)
     s.out(f'<label title={s.title("Playlist Live Title")} predefined-style="caption" x="80" y="8" '
-          f'w="{steps_x - 80 - 8}" h="{LABEL_H + 4}" text=""/>')
+          f'w="{steps_x - 80 - 8}" h="{LABEL_H + 4}" text-justify="33" text=""/>')
     for n, (name, text) in enumerate(steps):
         s.out(f'<button title={s.title(name)} predefined-style="tab" x="{steps_x + n * (LIVE_STEP_W + 6)}" y="6" '
               f'w="{LIVE_STEP_W}" h="24" text="{quoteattr(text)[1:-1]}"/>')
@@ -82,9 +82,9 @@ def playlists_live(s, w, h):
           f'h="24" text="CLOSE"/>')
     # Under the buttons: the song's notes and the playing preset's comment.
     s.out(f'<label title={s.title("Playlist Live Notes")} predefined-style="label" x="12" y="{h - 8 - LABEL_H}" '
-          f'w="{w // 2 - 18}" h="{LABEL_H}" text=""/>')
+          f'w="{w // 2 - 18}" h="{LABEL_H}" text-justify="33" text=""/>')
     s.out(f'<label title={s.title("Playlist Live Comment")} predefined-style="label" x="{w // 2 + 6}" '
-          f'y="{h - 8 - LABEL_H}" w="{w // 2 - 18}" h="{LABEL_H}" text-color="COL_DIM" text=""/>')
+          f'y="{h - 8 - LABEL_H}" w="{w // 2 - 18}" h="{LABEL_H}" text-color="COL_DIM" text-justify="33" text=""/>')
     s.out(f'<liveplaylistpanel title={s.title("Playlist Live Panel")} x="12" y="40" w="{w - 24}" '
           f'h="{h - 52 - LABEL_H - 8}" '
           f'bg-color="COL_SUB" button-color="COL_BUTTON" lit-color="COL_TEAL" cued-color="COL_BTNON" '

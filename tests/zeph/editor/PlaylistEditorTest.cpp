@@ -897,4 +897,55 @@ TEST_F(PlaylistEditor, TheStageViewsTextsAndStepButtonsFollowTheSongs)
     EXPECT_EQ(text("Playlist Live Title"), "A : Bell Tone");
 }
 
+// The browser's songs could not be opened (their database was unavailable, so the browser has no
+// playlist controller): the editor still opens, its songs view and stage view are empty frames
+// that take the screen's connections, and nothing is written where the songs would live.
+TEST(PlaylistEditorWithoutSongs, TheEditorOpensAndTheSongsViewsShowAndWriteNothing)
+{
+    ZephTest::ScratchFolder root;
+    ZephTest::Vst3::HostContext host;
+    EchoingHandler handler;
+    const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V";
+    fs::copy(bank, root.Path() / "Zeph V", fs::copy_options::recursive);
+    auto* controller = new BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    OnMessageThread([&] {
+        controller->setComponentHandler(&handler);
+        controller->Presets().SetPresetRootFolder(root.Path().string());
+        controller->Presets().SetBrowserController(std::make_unique<Kestova::WrapperLib::PluginBrowserController>(
+            (root.Path() / "db.db3").string(), controller->Presets(), std::vector<std::string>{"Zeph V"}));
+        ASSERT_NE(controller->Presets().GetBrowserController(), nullptr);
+        EXPECT_EQ(controller->Presets().GetBrowserController()->GetPlaylistController(), nullptr);
+    });
+    ZephGuiTest::LogCapture log("LogInRelease 1\ngui debug\npreset debug\ninternal debug\n");
+    IPlugView* view = controller->createView("editor");
+    EXPECT_NE(view, nullptr) << "the editor opens without its songs";
+    for (const std::string& line : log.Messages())
+        if (line.find("rror") != std::string::npos || line.find("xception") != std::string::npos)
+            std::printf("%s\n", line.c_str());
+    OnMessageThread([&] {
+        auto* top = controller->GetViewComp();
+        ASSERT_NE(top, nullptr);
+        auto* content = dynamic_cast<DeclarativeUI::SmartComponent*>(top->GetContent());
+        ASSERT_NE(content, nullptr);
+        DeclarativeUI::SmartComponent* songs = content->GetChild("Playlists Filter", true);
+        ASSERT_NE(songs, nullptr);
+        EXPECT_EQ(dynamic_cast<PlaylistComponent*>(songs), nullptr);
+        EXPECT_EQ(songs->getNumChildComponents(), 0);
+        DeclarativeUI::SmartComponent* live = content->GetChild("Playlist Live Panel", true);
+        ASSERT_NE(live, nullptr);
+        EXPECT_EQ(dynamic_cast<PlaylistLivePanel*>(live), nullptr);
+        // The NEW button and the stage view's steps reach the frames and do nothing.
+        for (const char* name : {"Playlists New", "Playlist Live Next Song", "Playlist Live Next Preset"})
+            ZephGuiTest::MouseEventBuilder(*content->GetChild(name, true)).Click(4, 4);
+    });
+    OnMessageThread([] {});
+    EXPECT_FALSE(fs::exists(root.Path() / "User" / "Playlist" / "plugin.concert.xml"));
+    if (view != nullptr)
+        view->release();
+    OnMessageThread([&] { controller->setComponentHandler(nullptr); });
+    controller->terminate();
+    controller->release();
+}
+
 } // namespace

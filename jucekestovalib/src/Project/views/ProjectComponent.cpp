@@ -200,7 +200,9 @@ void ProjectComponent::InitAfterAllGUILoaded()
     if (mProjectList == nullptr)
         throw required(ProjectList::kName);
     mPlaylistView = dynamic_cast<PlaylistComponent*>(find("Playlists Filter"));
-    if (mPlaylistView == nullptr)
+    // Songs that could not be opened (no playlist controller) leave only the songs view's frame:
+    // the concerts then offer nothing of the songs, and the editor still opens.
+    if (mPlaylistView == nullptr && Playlists() != nullptr)
         throw required("Playlists Filter");
     GetProjectManager().SetProjectView(this);
     mRegistered = true;
