@@ -4,7 +4,8 @@
 // folder), an entry dragged one item down moves, a second song is deleted after its question
 // (only its folder goes), and in a second run on the same data the songs are back, a click on an
 // entry plays its preset as the preset loaded from the result list plays, and the stage view
-// (LIVE) lights the preset clicked there and follows a program change. The layout is
+// (LIVE) lights the preset clicked there and follows a program change; an entry's menu at the
+// pointer, the copy keys, a drop on the result list, the notes field and a state reload. The layout is
 // tools/make-gui.py's at 100 %: the browser at (12, 60), the songs' rows 24 pixels high from
 // y 162 (a 10-pixel gap above every header but the first), the result rows 24 pixels high from
 // y 192.

@@ -4,7 +4,9 @@
 // (a song's 128 entries, moves onto themselves, songs before, inside and after others), result
 // rows dropped onto a song header becoming copies in order, moves, paste and duplication, the
 // rename through the item's editor, the delete question, and the names, sources and presets
-// that are refused.
+// that are refused; the item menu by the selection and its entries, Save As Preset, the import of
+// archives and bad files, entries dropped on the result list, the chosen song's notes and the
+// headers' hint, the stage view's texts and steps, and an editor whose songs could not be opened.
 
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
@@ -722,6 +724,31 @@ TEST_F(PlaylistEditor, SaveAsPresetOpensTheSaveFormOnTheEntryAndSavesANewUserPre
     EXPECT_EQ(saved[0].string().find(PlaylistFolder().string()), std::string::npos) << saved[0];
     EXPECT_EQ(ZephTest::ReadFile(copy), before);
     EXPECT_EQ(Listing()[0], "A: Acid Line Bell Tone Glass Air");
+
+    // The entry playing now is saved as it is edited, not as its file holds it.
+    Button* acid = nullptr;
+    OnMessageThread([&] { acid = songs->GetItem(1); });
+    Click(acid);
+    float edited = 0.0f, inFile = 0.0f;
+    OnMessageThread([&] {
+        ASSERT_EQ(P().GetCurrentItemIndex(), 1);
+        const std::uint32_t id = controller->ResolveParamName("Filter_Freq");
+        edited = controller->GetParamFloat(id) > 0.5f ? 0.2f : 0.8f;
+        controller->SetParamValue(10, id, Kestova::WrapperLib::ParamValue(edited));
+        PresetData file;
+        ASSERT_TRUE(PresetData::ReadPresetFile(P().GetPlaylist(0).mEntries[0].mFilePath, file, false, false));
+        inFile = file.mValues["Filter_Freq"];
+    });
+    ASSERT_NE(edited, inFile);
+    RightClick(1);
+    ASSERT_TRUE(Eventually([&] { return form->isVisible(); }));
+    OnMessageThread([&] {
+        EXPECT_EQ(songs->GetPresetBeingSaved().mId.mName, "Acid Line");
+        const auto& values = songs->GetPresetBeingSaved().mValues;
+        ASSERT_EQ(values.count("Filter_Freq"), 1u);
+        EXPECT_NEAR(values.at("Filter_Freq"), edited, 1e-4);
+        form->setVisible(false);
+    });
 
     // An entry whose copy cannot be read opens no form and says so.
     fs::remove(P().GetPlaylist(0).mEntries[2].mFilePath);
