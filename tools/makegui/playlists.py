@@ -10,6 +10,7 @@ from makegui.skin import LABEL_H
 PLAYLISTS_BUTTON_W = 64
 NOTES_EDITOR_H = 22
 LIVE_STEP_W = 84
+LIVE_CONCERT_W = 84
 
 # The list's items: one row per song or preset, the song of the current preset and the preset
 # itself in the active colour, the chosen ones on the active background.
@@ -73,8 +74,12 @@ def playlists_live(s, w, h):
     steps = (("Playlist Live Previous Song", "< SONG"), ("Playlist Live Next Song", "SONG >"),
              ("Playlist Live Previous Preset", "< PRESET"), ("Playlist Live Next Preset", "PRESET >"))
     steps_x = w - 12 - 64 - 16 - len(steps) * (LIVE_STEP_W + 6)
+    concert_x = steps_x - 16 - LIVE_CONCERT_W
     s.out(f'<label title={s.title("Playlist Live Title")} predefined-style="caption" x="80" y="8" '
-          f'w="{steps_x - 80 - 8}" h="{LABEL_H + 4}" text-justify="33" text=""/>')
+          f'w="{concert_x - 80 - 8}" h="{LABEL_H + 4}" text-justify="33" text=""/>')
+    # The concerts to play: a menu of the saved ones, the current one ticked.
+    s.out(f'<button title={s.title("Stage Choose Concert Menu Button")} predefined-style="tab" x="{concert_x}" '
+          f'y="6" w="{LIVE_CONCERT_W}" h="24" text="CONCERT"/>')
     for n, (name, text) in enumerate(steps):
         s.out(f'<button title={s.title(name)} predefined-style="tab" x="{steps_x + n * (LIVE_STEP_W + 6)}" y="6" '
               f'w="{LIVE_STEP_W}" h="24" text="{quoteattr(text)[1:-1]}"/>')
@@ -106,6 +111,7 @@ PLAYLISTS_ACTIONS = """    <connect title="songs panel opens" src="Playlists Ope
     <connect title="the stage view's title" src="Playlist Live Panel" signal="song-preset-name-changed" slot="SetText" dest="Playlist Live Title"/>
     <connect title="the stage view's notes" src="Playlist Live Panel" signal="song-notes-changed" slot="SetText" dest="Playlist Live Notes"/>
     <connect title="the stage view's comment" src="Playlist Live Panel" signal="preset-comments-changed" slot="SetText" dest="Playlist Live Comment"/>
+    <connect title="the stage view's concerts" src="Stage Choose Concert Menu Button" signal="MouseDownVoid" slot="ChooseConcert" dest="Playlist Live Panel"/>
     <connect title="the previous song" src="Playlist Live Previous Song" signal="MouseDownVoid" slot="previous-song" dest="Playlist Live Panel"/>
     <connect title="the next song" src="Playlist Live Next Song" signal="MouseDownVoid" slot="next-song" dest="Playlist Live Panel"/>
     <connect title="the previous preset" src="Playlist Live Previous Preset" signal="MouseDownVoid" slot="previous-preset" dest="Playlist Live Panel"/>

@@ -7,7 +7,9 @@
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
 #include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/PopupMenus.h"
 
 #include <stdexcept>
 
@@ -17,6 +19,12 @@ using namespace DeclarativeUI;
 using WrapperLib::PlaylistLivePanelModel;
 
 namespace {
+
+PlaylistLivePanel::MenuRunner& LiveMenuRunnerSlot()
+{
+    static PlaylistLivePanel::MenuRunner runner;
+    return runner;
+}
 
 constexpr int kGap = 8;
 constexpr int kSongButtonHeight = 44;
@@ -48,7 +56,7 @@ std::unique_ptr<SmartComponent> PlaylistLivePanel::Create(XmlNode* element, cons
 }
 
 PlaylistLivePanel::PlaylistLivePanel(const std::string& name, WrapperLib::IPresetManager& presetManager)
-    : SmartComponent(name)
+    : SmartComponent(name), mPresetManager(presetManager)
 {
     mModel = std::make_unique<PlaylistLivePanelModel>(presetManager);
     mPlaylists = presetManager.GetBrowserController()->GetPlaylistController();
@@ -67,6 +75,7 @@ PlaylistLivePanel::PlaylistLivePanel(const std::string& name, WrapperLib::IPrese
     RegisterSlot<void()>("next-preset", [this] { Step(false, false); });
     RegisterSlot<void()>("previous-song", [this] { Step(true, true); });
     RegisterSlot<void()>("next-song", [this] { Step(false, true); });
+    RegisterSlot<void()>("ChooseConcert", [this] { ShowConcertMenu(); });
     mModel->OnPlaylistsChanged();
 }
 
@@ -84,6 +93,62 @@ void PlaylistLivePanel::Step(bool back, bool song)
             mPlaylists->SelectNextItem();
     }
     Refresh();
+}
+
+void PlaylistLivePanel::SetMenuRunner(MenuRunner runner) { LiveMenuRunnerSlot() = std::move(runner); }
+
+juce::PopupMenu PlaylistLivePanel::BuildConcertMenu(std::vector<std::string>& names)
+{
+    juce::PopupMenu menu;
+    names.clear();
+    WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController();
+    if (browser == nullptr || browser->GetPlaylistController() == nullptr)
+        return menu;
+    JuceKestovaLib::ProjectManager& projects = browser->GetProjectManager();
+    names = projects.GetProjectList();
+    const std::string current = projects.GetCurrentProjectName();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        menu.addItem(static_cast<int>(i) + 1, juce::String::fromUTF8(names[i].c_str()), true, names[i] == current);
+    return menu;
+}
+
+void PlaylistLivePanel::ShowConcertMenu()
+{
+    std::vector<std::string> names;
+    juce::PopupMenu menu = BuildConcertMenu(names);
+    if (names.empty())
+        return;
+    auto choose = [this, names](int chosen) {
+        if (chosen >= 1 && static_cast<std::size_t>(chosen) <= names.size())
+            ChooseConcert(names[static_cast<std::size_t>(chosen) - 1]);
+    };
+    if (LiveMenuRunnerSlot()) {
+        choose(LiveMenuRunnerSlot()(menu));
+        return;
+    }
+    juce::PopupMenu::Options options;
+    auto* root = dynamic_cast<SmartComponent*>(getTopLevelComponent());
+    if (SmartComponent* button = root != nullptr ? root->GetChild(kConcertButton, true) : nullptr)
+        options = options.withTargetComponent(button);
+    else
+        options = options.withTargetScreenArea(
+            PointArea(juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
+    std::weak_ptr<bool> alive = mAlive;
+    menu.showMenuAsync(options, [alive, choose](int chosen) {
+        if (auto held = alive.lock(); held && *held)
+            choose(chosen);
+    });
+}
+
+void PlaylistLivePanel::ChooseConcert(const std::string& name)
+{
+    WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController();
+    if (browser == nullptr || browser->GetPlaylistController() == nullptr)
+        return;
+    JuceKestovaLib::ProjectManager& projects = browser->GetProjectManager();
+    if (name == projects.GetCurrentProjectName())
+        return;
+    projects.LoadProject(name, false, false, true);
 }
 
 void PlaylistLivePanel::ShowingChanged(bool showing)

@@ -11,8 +11,10 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistLivePanelModel.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kestova::WrapperLib {
 class IPresetManager;
@@ -27,8 +29,21 @@ public:
                                                                  DeclarativeUI::BuilderContext& context,
                                                                  WrapperLib::IPresetManager* presetManager);
 
+    static constexpr const char* kConcertButton = "Stage Choose Concert Menu Button";
+    // Shows the concerts menu and answers the chosen id (0: dismissed) at once. Without one the
+    // menu opens at the concert button and its choice runs when it closes; tests put their own
+    // in place.
+    using MenuRunner = std::function<int(juce::PopupMenu& menu)>;
+    static void SetMenuRunner(MenuRunner runner);
+
     PlaylistLivePanel(const std::string& name, WrapperLib::IPresetManager& presetManager);
     ~PlaylistLivePanel() override;
+
+    // The saved concerts, the current one ticked ("ChooseConcert"); a choice other than the
+    // current concert switches to it, asking first to save the current one's changes.
+    juce::PopupMenu BuildConcertMenu(std::vector<std::string>& names);
+    void ShowConcertMenu();
+    void ChooseConcert(const std::string& name);
 
     WrapperLib::PlaylistLivePanelModel& GetModel() { return *mModel; }
     // Where the song button `index` and the preset button `index` are drawn (empty when none).
@@ -54,6 +69,7 @@ private:
     void Step(bool back, bool song);
 
     WrapperLib::PlaylistController* mPlaylists = nullptr;
+    WrapperLib::IPresetManager& mPresetManager;
     std::unique_ptr<WrapperLib::PlaylistLivePanelModel> mModel;
     juce::Colour mButton{0xFF20252Bu}, mLit{0xFF1F8A80u}, mCued{0xFF2C3A40u}, mText{0xFFB8C0C8u},
         mLitText{0xFFFFFFFFu};

@@ -73,7 +73,7 @@ class LivePanelFrame : public SmartComponent
 public:
     explicit LivePanelFrame(const std::string& name) : SmartComponent(name)
     {
-        for (const char* slot : {"previous-preset", "next-preset", "previous-song", "next-song"})
+        for (const char* slot : {"previous-preset", "next-preset", "previous-song", "next-song", "ChooseConcert"})
             RegisterSlot<void()>(slot, [] {});
         for (const char* signal : {"song-name-changed", "song-notes-changed", "preset-name-changed",
                                    "preset-comments-changed", "song-preset-name-changed"})

@@ -924,6 +924,40 @@ TEST_F(PlaylistEditor, TheStageViewsTextsAndStepButtonsFollowTheSongs)
     EXPECT_EQ(text("Playlist Live Title"), "A : Bell Tone");
 }
 
+TEST_F(PlaylistEditor, TheStageViewsConcertMenuTicksTheCurrentConcertAndSwitchesToAnother)
+{
+    auto& projects = browser->GetProjectManager();
+    OnMessageThread([&] {
+        ASSERT_TRUE(projects.NewProject("Alpha"));
+        ASSERT_TRUE(P().CreatePlaylist("Verse", -1, false));
+        ASSERT_TRUE(projects.SaveProject());
+        ASSERT_TRUE(projects.NewProject("Beta"));
+        ASSERT_TRUE(projects.SaveProject());
+    });
+    std::string shown;
+    int answer = 0;
+    PlaylistLivePanel::SetMenuRunner([&](juce::PopupMenu& menu) {
+        shown.clear();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            shown += it.getItem().text.toStdString() + (it.getItem().isTicked ? "*" : "") + " ";
+        return answer;
+    });
+    // Dismissed, then the current concert chosen: nothing changes; then Alpha: its songs come back.
+    for (const int choice : {0, 2, 1}) {
+        answer = choice;
+        Click(Find(PlaylistLivePanel::kConcertButton));
+        EXPECT_EQ(shown, "Alpha Beta* ") << choice;
+        OnMessageThread([] {});
+        if (choice != 1)
+            OnMessageThread([&] { EXPECT_EQ(projects.GetCurrentProjectName(), "Beta") << choice; });
+    }
+    PlaylistLivePanel::SetMenuRunner({});
+    ASSERT_TRUE(Eventually([&] { return projects.GetCurrentProjectName() == "Alpha"; }));
+    // Alpha's songs (the empty one every new concert starts with, and Verse) are back.
+    ASSERT_TRUE(Eventually([&] { return !P().GetPlaylists().empty() && P().GetPlaylists().back().mName == "Verse"; }))
+        << (Listing().empty() ? std::string("no song") : Listing().back());
+}
+
 // The browser's songs could not be opened (their database was unavailable, so the browser has no
 // playlist controller): the editor still opens, its songs view and stage view are empty frames
 // that take the screen's connections, and nothing is written where the songs would live.
