@@ -53,7 +53,7 @@ def playlists_panel(s, x, y, w, h):
     s.out(f'<label title={s.title("Playlists Notes Label")} predefined-style="label" x="0" y="0" w="{w - 12}" '
           f'h="{LABEL_H}" text-justify="33" text=""/>')
     s.out(f'<textbox title={s.title("Playlists Notes")} predefined-style="value" x="0" y="{LABEL_H + 4}" '
-          f'w="{w - 12}" h="{NOTES_EDITOR_H}" editable="1" text-justify="33" empty-text="Notes for this song"/>')
+          f'w="{w - 12}" h="{NOTES_EDITOR_H}" editable="1" max-length="256" text-justify="33" empty-text="Notes for this song"/>')
     s.indent -= 1
     s.out("</smartcomponent>")
     # What a song header takes while the pointer is over it.
