@@ -92,8 +92,9 @@ def playlists_live(s, w, h):
           f'y="{h - 8 - LABEL_H}" w="{w // 2 - 18}" h="{LABEL_H}" text-color="COL_DIM" text-justify="33" text=""/>')
     s.out(f'<liveplaylistpanel title={s.title("Playlist Live Panel")} x="12" y="40" w="{w - 24}" '
           f'h="{h - 52 - LABEL_H - 8}" '
-          f'bg-color="COL_SUB" button-color="COL_BUTTON" lit-color="COL_TEAL" cued-color="COL_BTNON" '
-          f'text-color="COL_LABEL" text-color-active="COL_TEXT"/>')
+          f'bg-color="COL_SUB" button-color="COL_BUTTON" item-bg-color-active="COL_TEAL" item-hover-color="COL_BTNON" '
+          f'item-text-color-inactive="COL_LABEL" item-text-color-active="COL_TEXT" item-height="64" '
+          f'item-text-x-pos="6"/>')
     s.indent -= 1
     s.out("</smartcomponent>")
 

@@ -2,6 +2,7 @@
 
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistLivePanel.h"
 
+#include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
@@ -11,6 +12,7 @@
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/PopupMenus.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Kestova::JuceKestovaLib {
@@ -27,8 +29,6 @@ PlaylistLivePanel::MenuRunner& LiveMenuRunnerSlot()
 }
 
 constexpr int kGap = 8;
-constexpr int kSongButtonHeight = 44;
-constexpr int kEntryButtonHeight = 64;
 constexpr int kEntryColumns = 2;
 
 } // namespace
@@ -47,11 +47,25 @@ std::unique_ptr<SmartComponent> PlaylistLivePanel::Create(XmlNode* element, cons
         if (const XmlAttribute* a = FindAttribute(attribute, element, style))
             target = KColour::GetColourFromAttribute(a, context);
     };
+    // The buttons' own face is the panel's "button-color"; the rest are the items' attributes.
     colour("button-color", panel->mButton);
-    colour("lit-color", panel->mLit);
-    colour("cued-color", panel->mCued);
-    colour("text-color", panel->mText);
-    colour("text-color-active", panel->mLitText);
+    colour("item-bg-color-active", panel->mLit);
+    colour("item-hover-color", panel->mCued);
+    colour("item-text-color-inactive", panel->mText);
+    colour("item-text-color-active", panel->mLitText);
+    // A number outside its range is held to it; one that is not a number leaves the default.
+    auto number = [&](const char* attribute, int& target, long long low, long long high) {
+        if (const XmlAttribute* a = FindAttribute(attribute, element, style)) {
+            const std::string text = ReplaceAliases(std::string(a->value(), a->value_size()), context.mStringConstants);
+            try {
+                target = static_cast<int>(std::clamp<long long>(std::stoll(text), low, high));
+            } catch (const std::exception&) {
+                CLog::LogMessage("gui", LOG_WARNING, std::string("liveplaylistpanel: ") + attribute + " is not a number: " + text);
+            }
+        }
+    };
+    number("item-height", panel->mItemHeight, 16, 400);
+    number("item-text-x-pos", panel->mTextX, 0, 200);
     return panel;
 }
 
@@ -193,7 +207,8 @@ juce::Rectangle<int> PlaylistLivePanel::SongButtonBounds(int index) const
     if (index < 0 || static_cast<std::size_t>(index) >= mModel->GetSongButtons().size())
         return {};
     const int width = getWidth() / 3 - kGap;
-    return {kGap, kGap + index * (kSongButtonHeight + kGap), width, kSongButtonHeight};
+    const int height = SongHeight();
+    return {kGap, kGap + index * (height + kGap), width, height};
 }
 
 juce::Rectangle<int> PlaylistLivePanel::EntryButtonBounds(int index) const
@@ -203,7 +218,7 @@ juce::Rectangle<int> PlaylistLivePanel::EntryButtonBounds(int index) const
     const int left = getWidth() / 3 + kGap;
     const int width = (getWidth() - left - kGap * kEntryColumns) / kEntryColumns;
     const int column = index % kEntryColumns, row = index / kEntryColumns;
-    return {left + column * (width + kGap), kGap + row * (kEntryButtonHeight + kGap), width, kEntryButtonHeight};
+    return {left + column * (width + kGap), kGap + row * (mItemHeight + kGap), width, mItemHeight};
 }
 
 void PlaylistLivePanel::PaintContent(juce::Graphics& g)
@@ -216,7 +231,7 @@ void PlaylistLivePanel::PaintContent(juce::Graphics& g)
         g.fillRoundedRectangle(r.toFloat(), 4.0f);
         g.setColour(songs[i].mLit ? mLitText : mText);
         g.setFont(juce::Font(18.0f));
-        g.drawFittedText(juce::String::fromUTF8(songs[i].mName.c_str()), r.reduced(10, 0), juce::Justification::centredLeft,
+        g.drawFittedText(juce::String::fromUTF8(songs[i].mName.c_str()), r.withTrimmedLeft(mTextX).reduced(4, 0), juce::Justification::centredLeft,
                          1);
     }
     const auto& entries = mModel->GetEntryButtons();

@@ -11,6 +11,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistLivePanelModel.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +74,11 @@ private:
     std::unique_ptr<WrapperLib::PlaylistLivePanelModel> mModel;
     juce::Colour mButton{0xFF20252Bu}, mLit{0xFF1F8A80u}, mCued{0xFF2C3A40u}, mText{0xFFB8C0C8u},
         mLitText{0xFFFFFFFFu};
+    // "item-height": a preset button's height; a song button is two thirds of it (at least 24).
+    int mItemHeight = 64;
+    // "item-text-x-pos": where a song button's name starts.
+    int mTextX = 6;
+    int SongHeight() const { return std::max(24, mItemHeight * 2 / 3); }
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
