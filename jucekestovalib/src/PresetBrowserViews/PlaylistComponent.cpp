@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
@@ -474,7 +475,9 @@ void PlaylistComponent::WarnAboutPresetCopy()
         return;
     if (mMessagePopup == nullptr)
         return;
-    const std::string label = "playlists";
+    // The projects' own word for what the presets go into ("playlists" without a project manager).
+    WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController();
+    const std::string label = browser != nullptr ? browser->GetProjectManager().GetTerm() : std::string("playlists");
     mMessagePopup->Reset();
     mMessagePopup->SetTitle("Add to " + label);
     const std::string message = "Adding a preset to a " + label + " will make a copy.\nAny change you make in the " +

@@ -518,8 +518,10 @@ TEST_F(PlaylistEditor, DroppingOnAnEmptyViewMakesAnUntitledSongAndTheCopyWarning
         list->SetDraggedRows({acid});
         songs->DropExternalPresets({20, 5}, *list);
         EXPECT_TRUE(Popup()->isVisible());
+        // In the words of the browser's projects.
+        EXPECT_EQ(Find("MessagePopup Title")->GetText(), "Add to Playlist");
         EXPECT_EQ(Find("MessagePopup Message")->GetText(),
-                  "Adding a preset to a playlists will make a copy.\nAny change you make in the playlists won't affect "
+                  "Adding a preset to a Playlist will make a copy.\nAny change you make in the Playlist won't affect "
                   "the original preset.");
     });
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Untitled Song: Acid Line"}));
