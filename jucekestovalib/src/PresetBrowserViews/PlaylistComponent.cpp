@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
@@ -201,6 +202,10 @@ void PlaylistComponent::InitAfterAllGUILoaded()
     mMessagePopup = root != nullptr ? dynamic_cast<MessagePopup*>(root->GetChild("MessagePopup", true)) : nullptr;
     if (mMessagePopup == nullptr)
         throw std::runtime_error(std::string("Mandatory component ") + "MessagePopup" + " not found");
+    // Without the save form the view still edits its songs; it only offers no "Save As Preset".
+    mSavePopup = dynamic_cast<PresetSavePopup*>(root->GetChild("PresetSavePopup", true));
+    if (mSavePopup == nullptr)
+        CLog::LogMessage("gui", LOG_WARNING, "The songs view found no preset save popup: entries cannot be saved as presets");
     mZoomable = dynamic_cast<ZoomableComponent*>(root->GetChild("Playlists Zoomable", true));
     if (mZoomable == nullptr)
         mZoomable = findParentComponentOfClass<ZoomableComponent>();
@@ -470,7 +475,9 @@ void PlaylistComponent::WarnAboutPresetCopy()
         return;
     if (mMessagePopup == nullptr)
         return;
-    const std::string label = "playlists";
+    // The projects' own word for what the presets go into ("playlists" without a project manager).
+    WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController();
+    const std::string label = browser != nullptr ? browser->GetProjectManager().GetTerm() : std::string("playlists");
     mMessagePopup->Reset();
     mMessagePopup->SetTitle("Add to " + label);
     const std::string message = "Adding a preset to a " + label + " will make a copy.\nAny change you make in the " +

@@ -11,6 +11,7 @@
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistViewBase.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,7 @@ namespace Kestova::JuceKestovaLib {
 
 class MessagePopup;
 class PlaylistComponent;
+class PresetSavePopup;
 class ZoomableComponent;
 
 // An item button whose name editor takes at most `maxLength` characters of the preset-name set
@@ -84,11 +86,32 @@ private:
     PlaylistComponent& mOwner;
 };
 
-class PlaylistComponent : public PlaylistViewBase, public WrapperLib::PlaylistController::IView
+class PlaylistComponent : public PlaylistViewBase,
+                          public WrapperLib::PlaylistController::IView,
+                          public SavePopupListener
 {
 public:
     static constexpr const char* kUntitledSong = "Untitled ";
     static constexpr const char* kWarnAboutDuplication = "Pref_WarnAboutPresetDuplication";
+    static constexpr const char* kSongTooltip = "Drag & Drop presets from the presets list";
+
+    // The ids of the item menu's entries.
+    enum MenuItem
+    {
+        kMenuCopy = 2,
+        kMenuPaste = 3,
+        kMenuDelete = 4,
+        kMenuDuplicate = 5,
+        kMenuSaveAsPreset = 6,
+    };
+    // Shows the item menu and answers the chosen id (0: dismissed) at once. Without one the menu
+    // opens at the pointer and its choice runs when it closes; tests put their own in place.
+    using MenuRunner = std::function<int(juce::PopupMenu& menu)>;
+    static void SetMenuRunner(MenuRunner runner);
+    // The import dialog: answers the chosen file, empty when cancelled. Without one the
+    // platform's modal dialog opens; tests answer with a path of their own.
+    using FileChooser = std::function<std::string(const std::string& title, const std::string& filter)>;
+    static void SetFileChooser(FileChooser chooser);
 
     // "The preset Browser Controller hasn't been created yet" when the manager has no browser.
     static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
@@ -111,6 +134,19 @@ public:
     void PresetButtonTextValidated(std::int32_t song, std::int32_t position, const std::string& text);
     void StartRenaming(DeclarativeUI::SmartComponent* component);
     void WarnAboutPresetCopy();
+    // The item menu of a right click on `item`; `pastePosition` receives where Paste would put
+    // the clipboard (-2: refused).
+    juce::PopupMenu BuildContextMenu(int item, int& pastePosition);
+    void ShowContextMenu(int item);
+    void RunMenuItem(int id, int pastePosition);
+    // Asks for a song archive or a preset file and brings it into the songs.
+    void ImportInPlaylists();
+    // Song archives become songs; preset files join the library and the last song. False, with
+    // the failure logged and shown, when nothing could be brought in.
+    bool ImportFileInPlaylists(const std::string& path);
+    // Opens the save form on the single selected entry (posted).
+    void SaveSelectedPresetAs();
+    const PresetData& GetPresetBeingSaved() const { return mPresetBeingSaved; }
     // Not empty, at most `maxLength` bytes, only characters a preset name may hold.
     static bool IsAllowedName(const std::string& name, std::size_t maxLength);
 
@@ -136,12 +172,19 @@ public:
     std::string GetDragDescription() override { return kPlaylistDrag; }
     void NotifySelectionChanged() override;
     void OnItemActivated(int index) override;
+    void OnItemRightClicked(DeclarativeUI::SmartComponent* component) override;
 
     // ---- Component ----------------------------------------------------------------------------
     bool keyPressed(const juce::KeyPress& key) override;
     void InitAfterAllGUILoaded() override;
     void ShowingChanged(bool showing) override;
     void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+
+    // ---- SavePopupListener ------------------------------------------------------------------
+    void PopupSaveOk(const PresetDataId& identity) override;
+    void PopupSaveCancel() override {}
 
     // ---- Drag and drop ------------------------------------------------------------------------
     bool isInterestedInDragSource(const SourceDetails& details) override;
@@ -162,6 +205,7 @@ private:
     // Runs `work` on the message thread after the current event, unless the view is gone by then.
     void Post(std::function<void()> work);
     bool IsInternalDrag(const SourceDetails& details) const;
+    void EmitTooltip(const std::string& text);
     // The song headers' song indexes and the entries' item indexes of a set.
     void SplitItems(const std::set<int>& items, std::vector<std::int32_t>& songs, std::vector<int>& entries) const;
     std::string SongNameOfItem(int item) const;
@@ -180,6 +224,8 @@ private:
     bool mClipboardCopy = true;
     std::unique_ptr<DeclarativeUI::SmartComponent> mDraggingLine;
     MessagePopup* mMessagePopup = nullptr;
+    PresetSavePopup* mSavePopup = nullptr;
+    PresetData mPresetBeingSaved;
     ZoomableComponent* mZoomable = nullptr;
     bool mRegistered = false;
     DeclarativeUI::Signal<void()> mItemDropped;

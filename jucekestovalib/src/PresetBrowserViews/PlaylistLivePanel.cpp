@@ -2,13 +2,17 @@
 
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistLivePanel.h"
 
+#include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
 #include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/PopupMenus.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Kestova::JuceKestovaLib {
@@ -18,9 +22,13 @@ using WrapperLib::PlaylistLivePanelModel;
 
 namespace {
 
+PlaylistLivePanel::MenuRunner& LiveMenuRunnerSlot()
+{
+    static PlaylistLivePanel::MenuRunner runner;
+    return runner;
+}
+
 constexpr int kGap = 8;
-constexpr int kSongButtonHeight = 44;
-constexpr int kEntryButtonHeight = 64;
 constexpr int kEntryColumns = 2;
 
 } // namespace
@@ -39,16 +47,30 @@ std::unique_ptr<SmartComponent> PlaylistLivePanel::Create(XmlNode* element, cons
         if (const XmlAttribute* a = FindAttribute(attribute, element, style))
             target = KColour::GetColourFromAttribute(a, context);
     };
+    // The buttons' own face is the panel's "button-color"; the rest are the items' attributes.
     colour("button-color", panel->mButton);
-    colour("lit-color", panel->mLit);
-    colour("cued-color", panel->mCued);
-    colour("text-color", panel->mText);
-    colour("text-color-active", panel->mLitText);
+    colour("item-bg-color-active", panel->mLit);
+    colour("item-hover-color", panel->mCued);
+    colour("item-text-color-inactive", panel->mText);
+    colour("item-text-color-active", panel->mLitText);
+    // A number outside its range is held to it; one that is not a number leaves the default.
+    auto number = [&](const char* attribute, int& target, long long low, long long high) {
+        if (const XmlAttribute* a = FindAttribute(attribute, element, style)) {
+            const std::string text = ReplaceAliases(std::string(a->value(), a->value_size()), context.mStringConstants);
+            try {
+                target = static_cast<int>(std::clamp<long long>(std::stoll(text), low, high));
+            } catch (const std::exception&) {
+                CLog::LogMessage("gui", LOG_WARNING, std::string("liveplaylistpanel: ") + attribute + " is not a number: " + text);
+            }
+        }
+    };
+    number("item-height", panel->mItemHeight, 16, 400);
+    number("item-text-x-pos", panel->mTextX, 0, 200);
     return panel;
 }
 
 PlaylistLivePanel::PlaylistLivePanel(const std::string& name, WrapperLib::IPresetManager& presetManager)
-    : SmartComponent(name)
+    : SmartComponent(name), mPresetManager(presetManager)
 {
     mModel = std::make_unique<PlaylistLivePanelModel>(presetManager);
     mPlaylists = presetManager.GetBrowserController()->GetPlaylistController();
@@ -56,11 +78,104 @@ PlaylistLivePanel::PlaylistLivePanel(const std::string& name, WrapperLib::IPrese
     if (mPlaylists != nullptr)
         mPlaylists->AddView(this);
     setWantsKeyboardFocus(true);
+    // The model's texts and steps are the panel's own signals and slots, for the GUI XML to join
+    // to labels and buttons.
+    RegisterSignal("song-name-changed", &mModel->mSongNameChanged);
+    RegisterSignal("song-notes-changed", &mModel->mSongNotesChanged);
+    RegisterSignal("preset-name-changed", &mModel->mPresetNameChanged);
+    RegisterSignal("preset-comments-changed", &mModel->mPresetCommentsChanged);
+    RegisterSignal("song-preset-name-changed", &mModel->mSongPresetNameChanged);
+    RegisterSlot<void()>("previous-preset", [this] { Step(true, false); });
+    RegisterSlot<void()>("next-preset", [this] { Step(false, false); });
+    RegisterSlot<void()>("previous-song", [this] { Step(true, true); });
+    RegisterSlot<void()>("next-song", [this] { Step(false, true); });
+    RegisterSlot<void()>("ChooseConcert", [this] { ShowConcertMenu(); });
     mModel->OnPlaylistsChanged();
+}
+
+void PlaylistLivePanel::Step(bool back, bool song)
+{
+    if (song) {
+        if (back)
+            mModel->PreviousSong();
+        else
+            mModel->NextSong();
+    } else if (mPlaylists != nullptr) {
+        if (back)
+            mPlaylists->SelectPreviousItem();
+        else
+            mPlaylists->SelectNextItem();
+    }
+    Refresh();
+}
+
+void PlaylistLivePanel::SetMenuRunner(MenuRunner runner) { LiveMenuRunnerSlot() = std::move(runner); }
+
+juce::PopupMenu PlaylistLivePanel::BuildConcertMenu(std::vector<std::string>& names)
+{
+    juce::PopupMenu menu;
+    names.clear();
+    WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController();
+    if (browser == nullptr || browser->GetPlaylistController() == nullptr)
+        return menu;
+    JuceKestovaLib::ProjectManager& projects = browser->GetProjectManager();
+    names = projects.GetProjectList();
+    const std::string current = projects.GetCurrentProjectName();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        menu.addItem(static_cast<int>(i) + 1, juce::String::fromUTF8(names[i].c_str()), true, names[i] == current);
+    return menu;
+}
+
+void PlaylistLivePanel::ShowConcertMenu()
+{
+    std::vector<std::string> names;
+    juce::PopupMenu menu = BuildConcertMenu(names);
+    if (names.empty())
+        return;
+    auto choose = [this, names](int chosen) {
+        if (chosen >= 1 && static_cast<std::size_t>(chosen) <= names.size())
+            ChooseConcert(names[static_cast<std::size_t>(chosen) - 1]);
+    };
+    if (LiveMenuRunnerSlot()) {
+        choose(LiveMenuRunnerSlot()(menu));
+        return;
+    }
+    juce::PopupMenu::Options options;
+    auto* root = dynamic_cast<SmartComponent*>(getTopLevelComponent());
+    if (SmartComponent* button = root != nullptr ? root->GetChild(kConcertButton, true) : nullptr)
+        options = options.withTargetComponent(button);
+    else
+        options = options.withTargetScreenArea(
+            PointArea(juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
+    std::weak_ptr<bool> alive = mAlive;
+    menu.showMenuAsync(options, [alive, choose](int chosen) {
+        if (auto held = alive.lock(); held && *held)
+            choose(chosen);
+    });
+}
+
+void PlaylistLivePanel::ChooseConcert(const std::string& name)
+{
+    WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController();
+    if (browser == nullptr || browser->GetPlaylistController() == nullptr)
+        return;
+    JuceKestovaLib::ProjectManager& projects = browser->GetProjectManager();
+    if (name == projects.GetCurrentProjectName())
+        return;
+    projects.LoadProject(name, false, false, true);
+}
+
+void PlaylistLivePanel::ShowingChanged(bool showing)
+{
+    SmartComponent::ShowingChanged(showing);
+    // The labels joined to the texts hear them again each time the stage view comes up.
+    if (showing)
+        mModel->OnPlaylistsChanged();
 }
 
 PlaylistLivePanel::~PlaylistLivePanel()
 {
+    ExpireSlotConnections();
     *mAlive = false;
     if (mPlaylists != nullptr)
         mPlaylists->RemoveView(this);
@@ -92,7 +207,8 @@ juce::Rectangle<int> PlaylistLivePanel::SongButtonBounds(int index) const
     if (index < 0 || static_cast<std::size_t>(index) >= mModel->GetSongButtons().size())
         return {};
     const int width = getWidth() / 3 - kGap;
-    return {kGap, kGap + index * (kSongButtonHeight + kGap), width, kSongButtonHeight};
+    const int height = SongHeight();
+    return {kGap, kGap + index * (height + kGap), width, height};
 }
 
 juce::Rectangle<int> PlaylistLivePanel::EntryButtonBounds(int index) const
@@ -102,7 +218,7 @@ juce::Rectangle<int> PlaylistLivePanel::EntryButtonBounds(int index) const
     const int left = getWidth() / 3 + kGap;
     const int width = (getWidth() - left - kGap * kEntryColumns) / kEntryColumns;
     const int column = index % kEntryColumns, row = index / kEntryColumns;
-    return {left + column * (width + kGap), kGap + row * (kEntryButtonHeight + kGap), width, kEntryButtonHeight};
+    return {left + column * (width + kGap), kGap + row * (mItemHeight + kGap), width, mItemHeight};
 }
 
 void PlaylistLivePanel::PaintContent(juce::Graphics& g)
@@ -115,7 +231,7 @@ void PlaylistLivePanel::PaintContent(juce::Graphics& g)
         g.fillRoundedRectangle(r.toFloat(), 4.0f);
         g.setColour(songs[i].mLit ? mLitText : mText);
         g.setFont(juce::Font(18.0f));
-        g.drawFittedText(juce::String::fromUTF8(songs[i].mName.c_str()), r.reduced(10, 0), juce::Justification::centredLeft,
+        g.drawFittedText(juce::String::fromUTF8(songs[i].mName.c_str()), r.withTrimmedLeft(mTextX).reduced(4, 0), juce::Justification::centredLeft,
                          1);
     }
     const auto& entries = mModel->GetEntryButtons();

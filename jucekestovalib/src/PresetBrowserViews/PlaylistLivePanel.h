@@ -4,13 +4,18 @@
 // and the displayed song's presets as large buttons at the right, the current preset lit and the
 // cued one marked. A click on a song shows its presets; a click on a preset loads it; Up and Down
 // step through the presets. What it shows and does is the live panel model's; this component
-// draws the model and hands it the clicks and keys. Message thread only.
+// draws the model, hands it the clicks and keys, and offers its texts ("song-name-changed" and
+// the others) and its steps ("next-song" and the others) as its own signals and slots. Message
+// thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistLivePanelModel.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kestova::WrapperLib {
 class IPresetManager;
@@ -25,8 +30,21 @@ public:
                                                                  DeclarativeUI::BuilderContext& context,
                                                                  WrapperLib::IPresetManager* presetManager);
 
+    static constexpr const char* kConcertButton = "Stage Choose Concert Menu Button";
+    // Shows the concerts menu and answers the chosen id (0: dismissed) at once. Without one the
+    // menu opens at the concert button and its choice runs when it closes; tests put their own
+    // in place.
+    using MenuRunner = std::function<int(juce::PopupMenu& menu)>;
+    static void SetMenuRunner(MenuRunner runner);
+
     PlaylistLivePanel(const std::string& name, WrapperLib::IPresetManager& presetManager);
     ~PlaylistLivePanel() override;
+
+    // The saved concerts, the current one ticked ("ChooseConcert"); a choice other than the
+    // current concert switches to it, asking first to save the current one's changes.
+    juce::PopupMenu BuildConcertMenu(std::vector<std::string>& names);
+    void ShowConcertMenu();
+    void ChooseConcert(const std::string& name);
 
     WrapperLib::PlaylistLivePanelModel& GetModel() { return *mModel; }
     // Where the song button `index` and the preset button `index` are drawn (empty when none).
@@ -37,6 +55,7 @@ public:
     void PaintContent(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
     bool keyPressed(const juce::KeyPress& key) override;
+    void ShowingChanged(bool showing) override;
 
     // ---- PlaylistController::IView: the model has changed (or will once its posted work ran) ----
     void OnControllerGone() override { mPlaylists = nullptr; }
@@ -47,11 +66,19 @@ public:
 
 private:
     void Refresh();
+    // "previous-preset", "next-preset", "previous-song", "next-song".
+    void Step(bool back, bool song);
 
     WrapperLib::PlaylistController* mPlaylists = nullptr;
+    WrapperLib::IPresetManager& mPresetManager;
     std::unique_ptr<WrapperLib::PlaylistLivePanelModel> mModel;
     juce::Colour mButton{0xFF20252Bu}, mLit{0xFF1F8A80u}, mCued{0xFF2C3A40u}, mText{0xFFB8C0C8u},
         mLitText{0xFFFFFFFFu};
+    // "item-height": a preset button's height; a song button is two thirds of it (at least 24).
+    int mItemHeight = 64;
+    // "item-text-x-pos": where a song button's name starts.
+    int mTextX = 6;
+    int SongHeight() const { return std::max(24, mItemHeight * 2 / 3); }
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 

@@ -9,6 +9,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowserViews/PlaylistComponent.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -376,14 +377,14 @@ void PresetBrowserResultList::itemDragMove(const SourceDetails& details)
 
 void PresetBrowserResultList::itemDropped(const SourceDetails& details)
 {
-    // Dropping playlist entries here removes them from their playlist; the playlist views that
-    // carry that action hand it over through their pending drop action.
+    // Songs and entries dragged here from the songs view are removed from their songs, once the
+    // musician has answered the view's question. (The end-of-drag function a drop target may have
+    // left is the source's to run when its drag is over.)
     if (details.description.toString() != kPlaylistDrag || mDragging || !mDragEntered)
         return;
     mDragEntered = false;
-    if (auto* source = dynamic_cast<IPresetDragSource*>(details.sourceComponent.get()))
-        if (source->mPendingDropAction)
-            std::exchange(source->mPendingDropAction, {})();
+    if (auto* songs = dynamic_cast<PlaylistComponent*>(details.sourceComponent.get()))
+        songs->DeleteCurrentSelection();
 }
 
 } // namespace Kestova::JuceKestovaLib

@@ -2,8 +2,11 @@
 // screen viewer) shows the frames of the views that need one; a secondary slot's editor shows
 // no browser and no preset viewer.
 
+#include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "jucekestovalib/src/PresetBrowserViews/ActiveFilterList.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
@@ -58,10 +61,32 @@ public:
         RegisterSlot<void()>("DeleteCurrent", [] {});
         RegisterSlot<void(const std::string&)>("SetSelectedPlaylistNotes", [](const std::string&) {});
         RegisterSignal("PlaylistNbChanged", &mPlaylistNbChanged);
+        RegisterSignal("DisplayPlaylistNotes", &mDisplayPlaylistNotes);
+        RegisterSignal("SetPlaylistNotesText", &mTexts);
+        RegisterSignal("SetPlaylistNotesLabel", &mTexts);
     }
 
 private:
     Signal<void(int)> mPlaylistNbChanged;
+    Signal<void(int)> mDisplayPlaylistNotes;
+    Signal<void(const std::string&)> mTexts;
+};
+
+// The stage view's frame without songs: it takes the connections the screen makes to the panel.
+class LivePanelFrame : public SmartComponent
+{
+public:
+    explicit LivePanelFrame(const std::string& name) : SmartComponent(name)
+    {
+        for (const char* slot : {"previous-preset", "next-preset", "previous-song", "next-song", "ChooseConcert"})
+            RegisterSlot<void()>(slot, [] {});
+        for (const char* signal : {"song-name-changed", "song-notes-changed", "preset-name-changed",
+                                   "preset-comments-changed", "song-preset-name-changed"})
+            RegisterSignal(signal, &mTexts);
+    }
+
+private:
+    Signal<void(const std::string&)> mTexts;
 };
 
 } // namespace
@@ -134,12 +159,20 @@ void RegisterPresetBrowserViewCreators(WidgetFactory& factory)
         WrapperLib::IPresetManager* manager = r.builder.GetPresetManager();
         if (manager == nullptr || r.context.mSlotIndex != 0)
             return std::make_unique<PlaylistFrame>(r.componentName);
+        // Songs whose database could not be opened: the rest of the editor still opens, and the
+        // view shows nothing and writes nothing.
+        if (manager->GetBrowserController() != nullptr && manager->GetBrowserController()->GetPlaylistController() == nullptr) {
+            CLog::LogMessage("gui", LOG_ERROR, "No playlist controller (its database could not be opened): " +
+                                                   r.componentName + " shows no songs");
+            return std::make_unique<PlaylistFrame>(r.componentName);
+        }
         return PlaylistComponent::Create(r.element, r.componentName, r.context, manager);
     });
     factory.Register("liveplaylistpanel", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         WrapperLib::IPresetManager* manager = r.builder.GetPresetManager();
-        if (manager == nullptr || r.context.mSlotIndex != 0)
-            return std::make_unique<SmartComponent>(r.componentName);
+        if (manager == nullptr || r.context.mSlotIndex != 0 ||
+            (manager->GetBrowserController() != nullptr && manager->GetBrowserController()->GetPlaylistController() == nullptr))
+            return std::make_unique<LivePanelFrame>(r.componentName);
         return PlaylistLivePanel::Create(r.element, r.componentName, r.context, manager);
     });
     factory.Register("editablebutton", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {

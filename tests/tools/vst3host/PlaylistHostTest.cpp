@@ -4,7 +4,8 @@
 // folder), an entry dragged one item down moves, a second song is deleted after its question
 // (only its folder goes), and in a second run on the same data the songs are back, a click on an
 // entry plays its preset as the preset loaded from the result list plays, and the stage view
-// (LIVE) lights the preset clicked there and follows a program change. The layout is
+// (LIVE) lights the preset clicked there and follows a program change; an entry's menu at the
+// pointer, the copy keys, a drop on the result list, the notes field and a state reload. The layout is
 // tools/make-gui.py's at 100 %: the browser at (12, 60), the songs' rows 24 pixels high from
 // y 162 (a 10-pixel gap above every header but the first), the result rows 24 pixels high from
 // y 192.
@@ -47,6 +48,10 @@ const Point kLiveButton{186, 143};
 const Point kLiveSecond{1082, 140};
 const Point kLiveThird{662, 212};
 const char* const kLit = "3FD0C8";
+// The chosen song's notes field under the songs' list, and how far below the pointer an entry
+// menu's Save As Preset lies (four entries and the separator).
+const Point kNotesField{174, 797};
+const int kSaveAsPresetOffset = 8 + 4 * 18 + 9;
 
 // The result list's row r and the songs view's item i (items of the first song only, plus the
 // header after it).
@@ -256,6 +261,69 @@ TEST_F(PlaylistHost, AConcertsRowMenuDeletesItAfterItsQuestionAndExportsItToTheC
     EXPECT_NE(PixelAt(run, "click5", questionDelete), PixelAt(run, "right-click1", questionDelete)) << run.output;
     ASSERT_TRUE(fs::exists(exported)) << run.output;
     EXPECT_GT(fs::file_size(exported), 0u);
+}
+
+// An entry's menu, opened by a real right click, hangs at the pointer: Duplicate puts a copy
+// before the entry and Save As Preset opens the save form on it, whose Return keeps a new user
+// preset; an entry dragged onto the result list goes after the delete question; Ctrl+C and Ctrl+V
+// copy an entry after another and Ctrl+D duplicates; the one song chosen shows its notes field
+// under the list, and Return keeps what was typed. A second run restores the first one's saved
+// state and reopens the editor: the songs and their notes are still there.
+TEST_F(PlaylistHost, AnEntrysMenuKeysAndADropOnTheResultListEditTheSongAndItsNotesAreKept)
+{
+    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
+    const std::string select = " --key Control_L:down --click " + At(Row(0)) + " --wait 0.6 --click " + At(Row(1))
+                               + " --wait 0.6 --click " + At(Row(2)) + " --wait 0.6 --key Control_L:up";
+    const std::string dragRows = " --press " + At(Row(0)) + " --move 436,190 --move 300,182 --move 120,180 --lift 100,180";
+    const std::string fill = open + " --click " + At(kNewSong) + " --wait 0.5 --type Verse --key Return --wait 0.3"
+                             + select + dragRows + " --wait 0.5 --click " + At(kWarningOk) + " --wait 0.3";
+    // The menu hangs right under the pointer, 18 pixels an entry: Copy, Paste, Delete, Duplicate,
+    // a separator, Save As Preset.
+    const Point duplicateItem{Item(1).first + 50, Item(1).second + 8 + 3 * 18};
+    const Point saveItem{Item(3).first + 50, Item(3).second + kSaveAsPresetOffset};
+    const std::string duplicate = " --right-click " + At(Item(1)) + " --wait-window 2 --screen-shot "
+                                  + Quote((work.Path() / "entry-menu.png").string()) + " --click " + At(duplicateItem)
+                                  + " --wait 0.6";
+    // The second entry carried onto the result list, and the question's Ok.
+    const std::string dropOnList = " --press " + At(Item(2)) + " --move 100,240 --move 300,260 --move 436,300 --lift 436,300"
+                                   + " --wait 0.6 --click " + At(kPopupOk) + " --wait 0.6";
+    // Bright Pluck copied after Acid Line; then Acid Line duplicated.
+    const std::string keys = " --click " + At(Item(3)) + " --wait 0.5 --key Control_L+c --click " + At(Item(1))
+                             + " --wait 0.5 --key Control_L+v --wait 0.6 --click " + At(Item(1))
+                             + " --wait 0.5 --key Control_L+d --wait 0.6";
+    const std::string notes = " --click " + At(Item(0)) + " --wait 0.4 --click " + At(kNotesField) + " --wait 0.3 --type "
+                              + Quote("Slow intro") + " --key Return --wait 0.5";
+    // The form's name field takes the keys half a second after the form opens.
+    const std::string save = " --right-click " + At(Item(3)) + " --wait-window 2 --screen-shot "
+                             + Quote((work.Path() / "save-menu.png").string()) + " --click " + At(saveItem)
+                             + " --wait 1 --key Control_L+a --type " + Quote("Stage Pluck") + " --key Return --wait 1";
+    const fs::path state = work.Path() / "songs.state";
+    const HostRun edits = Editor(fill + duplicate + dropOnList + keys + notes + save + " --save-state "
+                                 + Quote(state.string()));
+    ASSERT_EQ(edits.status, 0) << edits.output;
+    const fs::path file = Playlists() / "plugin.concert.xml";
+    EXPECT_EQ(Songs(file),
+              (std::vector<std::string>{"Verse: Acid Line Acid Line Bright Pluck Bell Tone Bright Pluck"}))
+        << edits.output;
+    EXPECT_NE(ZephTest::ReadFile(file).find("Slow intro"), std::string::npos) << ZephTest::ReadFile(file);
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::recursive_directory_iterator(work.Path() / "data"))
+        if (entry.path().stem() == "Stage Pluck")
+            saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u) << "the entry saved as a preset of its own\n" << edits.output;
+    EXPECT_EQ(saved[0].string().find(Playlists().string()), std::string::npos) << saved[0];
+    for (const auto& entry : fs::directory_iterator(Playlists()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // The state given back and the editor reopened: the song and its notes are there, and the
+    // song chosen shows its notes field (the field's own face where the panel's lay).
+    const HostRun back = Editor(" --load-state " + Quote(state.string()) + " --reopen 1 --probe " + At(kNotesField)
+                                + open + " --click " + At(Item(0)) + " --wait 0.5");
+    ASSERT_EQ(back.status, 0) << back.output;
+    EXPECT_EQ(Songs(file), (std::vector<std::string>{"Verse: Acid Line Acid Line Bright Pluck Bell Tone Bright Pluck"}))
+        << back.output;
+    EXPECT_NE(ZephTest::ReadFile(file).find("Slow intro"), std::string::npos);
+    EXPECT_NE(PixelAt(back, "click3", kNotesField), PixelAt(back, "click2", kNotesField)) << back.output;
 }
 
 } // namespace playlist_host_test

@@ -4,7 +4,9 @@
 // (a song's 128 entries, moves onto themselves, songs before, inside and after others), result
 // rows dropped onto a song header becoming copies in order, moves, paste and duplication, the
 // rename through the item's editor, the delete question, and the names, sources and presets
-// that are refused.
+// that are refused; the item menu by the selection and its entries, Save As Preset, the import of
+// archives and bad files, entries dropped on the result list, the chosen song's notes and the
+// headers' hint, the stage view's texts and steps, and an editor whose songs could not be opened.
 
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
@@ -237,6 +239,21 @@ protected:
     }
 
     MessagePopup* Popup() { return dynamic_cast<MessagePopup*>(Find("MessagePopup")); }
+
+    // A right click on item `item` as its button hands it to the view (the pointer's own right
+    // clicks are the screen tests').
+    void RightClick(int item, juce::ModifierKeys extra = {})
+    {
+        OnMessageThread([&] {
+            Button* button = songs->GetItem(item);
+            ASSERT_NE(button, nullptr);
+            songs->onSmartComponentClicked(
+                button, ZephGuiTest::MouseEventBuilder(*button)
+                            .Modifiers(extra.withFlags(juce::ModifierKeys::rightButtonModifier))
+                            .At(6, 6)
+                            .Build());
+        });
+    }
 
     ZephTest::ScratchFolder root;
     ZephTest::Vst3::HostContext host;
@@ -501,8 +518,10 @@ TEST_F(PlaylistEditor, DroppingOnAnEmptyViewMakesAnUntitledSongAndTheCopyWarning
         list->SetDraggedRows({acid});
         songs->DropExternalPresets({20, 5}, *list);
         EXPECT_TRUE(Popup()->isVisible());
+        // In the words of the browser's projects.
+        EXPECT_EQ(Find("MessagePopup Title")->GetText(), "Add to Playlist");
         EXPECT_EQ(Find("MessagePopup Message")->GetText(),
-                  "Adding a preset to a playlists will make a copy.\nAny change you make in the playlists won't affect "
+                  "Adding a preset to a Playlist will make a copy.\nAny change you make in the Playlist won't affect "
                   "the original preset.");
     });
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Untitled Song: Acid Line"}));
@@ -550,6 +569,446 @@ TEST_F(PlaylistEditor, TheStageViewShowsTheSongsAndAPresetButtonLoadsItsPreset)
         EXPECT_FALSE(live->GetModel().GetEntryButtons()[0].mLit);
         EXPECT_TRUE(live->EntryButtonBounds(2).isEmpty());
     });
+}
+
+} // namespace
+
+namespace {
+
+// The item menu as text: its entries in order, "(off)" after a disabled one, "---" for a
+// separator.
+std::string MenuText(juce::PopupMenu& menu)
+{
+    std::string text;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+        const juce::PopupMenu::Item& item = it.getItem();
+        if (!text.empty())
+            text += ", ";
+        text += item.isSeparator ? std::string("---") : item.text.toStdString() + (item.isEnabled ? "" : "(off)");
+    }
+    return text;
+}
+
+// Puts a menu runner and a file chooser of the test's own in place while it lives.
+struct MenuAndChooser
+{
+    MenuAndChooser()
+    {
+        PlaylistComponent::SetMenuRunner([this](juce::PopupMenu& menu) {
+            shown = MenuText(menu);
+            return answer;
+        });
+        PlaylistComponent::SetFileChooser([this](const std::string& title, const std::string& filter) {
+            asked = title + " " + filter;
+            return file;
+        });
+    }
+    ~MenuAndChooser()
+    {
+        PlaylistComponent::SetMenuRunner({});
+        PlaylistComponent::SetFileChooser({});
+    }
+    std::string shown, asked, file;
+    int answer = 0;
+};
+
+TEST_F(PlaylistEditor, TheItemMenuFollowsTheSelectionAndItsEntriesRunTheirEdits)
+{
+    ThreeSongs();
+    MenuAndChooser seams;
+    // Items: 0 #A, 1-3 its entries, 4 #B, 5-6 its entries, 7 #C. A right click on an item that
+    // is not selected selects it alone first; on a selected one it keeps the selection.
+    auto rightClick = [&](int item, juce::ModifierKeys extra = {}) { RightClick(item, extra); };
+    struct Case
+    {
+        std::vector<int> clicks; // left clicks with Ctrl before the right click
+        int item;
+        const char* menu;
+    };
+    const Case cases[] = {
+        {{}, 2, "Copy, Paste, Delete, Duplicate, ---, Save As Preset"},
+        {{}, 0, "Copy, Paste, Delete, Duplicate"},
+        {{1}, 2, "Copy, Paste, Delete, Duplicate"},
+        {{5}, 5, "Copy, Paste, Delete, Duplicate, ---, Save As Preset"},
+    };
+    for (const Case& c : cases) {
+        OnMessageThread([&] { songs->OnItemCued(-1); });
+        for (const int item : c.clicks) {
+            Button* button = nullptr;
+            OnMessageThread([&] { button = songs->GetItem(item); });
+            Click(button, juce::ModifierKeys::ctrlModifier);
+        }
+        rightClick(c.item, c.clicks.empty() ? juce::ModifierKeys() : juce::ModifierKeys(juce::ModifierKeys::ctrlModifier));
+        // With an empty clipboard there is nothing to paste.
+        std::string expected = c.menu;
+        expected.replace(expected.find("Paste"), 5, "Paste(off)");
+        EXPECT_EQ(seams.shown, expected) << c.item;
+    }
+
+    // Copy on "Bell Tone" of A, then Paste from the menu of B's first entry: a copy after it.
+    seams.answer = PlaylistComponent::kMenuCopy;
+    rightClick(2);
+    OnMessageThread([&] { EXPECT_EQ(songs->GetClipboard(), (std::set<int>{2})); });
+    seams.answer = PlaylistComponent::kMenuPaste;
+    rightClick(5);
+    EXPECT_EQ(seams.shown, "Copy, Paste, Delete, Duplicate, ---, Save As Preset");
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(1).mEntries.size() == 3; }));
+    EXPECT_EQ(Listing()[1], "B: Acid Line Bell Tone Bell Tone");
+    // A full song takes no paste: its header's Paste is disabled.
+    OnMessageThread([&] {
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(Factory("Glass Air"), preset, false, false));
+        P().AddPresetsToPlaylist(std::vector<PresetData>(128, preset), 2, -1);
+        songs->OnItemCued(2);
+        songs->CopySelection();
+    });
+    seams.answer = 0;
+    rightClick(8);
+    EXPECT_EQ(seams.shown, "Copy, Paste(off), Delete, Duplicate") << "C's header, its song full";
+    OnMessageThread([&] {
+        std::vector<std::int32_t> full{2};
+        P().DeletePlaylists(full);
+    });
+    ASSERT_EQ(P().GetPlaylists().size(), 2u);
+
+    // Duplicate on "Acid Line" of A: its copy goes before it.
+    seams.answer = PlaylistComponent::kMenuDuplicate;
+    rightClick(1);
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(0).mEntries.size() == 4; }));
+    EXPECT_EQ(Listing()[0], "A: Acid Line Acid Line Bell Tone Glass Air");
+
+    // Delete asks first; Ok removes the entry.
+    seams.answer = PlaylistComponent::kMenuDelete;
+    rightClick(1);
+    OnMessageThread([&] {
+        EXPECT_TRUE(Popup()->isVisible());
+        EXPECT_EQ(Find("MessagePopup Message")->GetText(), "Are you sure you want to delete 1 Preset ?");
+    });
+    Click(Find("MessagePopup Buttons 1"));
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(0).mEntries.size() == 3; }));
+    EXPECT_EQ(Listing()[0], "A: Acid Line Bell Tone Glass Air");
+}
+
+TEST_F(PlaylistEditor, SaveAsPresetOpensTheSaveFormOnTheEntryAndSavesANewUserPreset)
+{
+    ThreeSongs();
+    MenuAndChooser seams;
+    seams.answer = PlaylistComponent::kMenuSaveAsPreset;
+    RightClick(2);
+    auto* form = dynamic_cast<DeclarativeUI::SmartComponent*>(Find("PresetSavePopup"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(Eventually([&] { return form->isVisible(); }));
+    OnMessageThread([&] {
+        EXPECT_EQ(Find("Save Preset Name Editor")->GetText(), "Bell Tone") << "the form starts from the entry";
+        EXPECT_EQ(songs->GetPresetBeingSaved().mId.mName, "Bell Tone");
+        form->setVisible(false);
+    });
+    const std::string copy = P().GetPlaylist(0).mEntries[1].mFilePath;
+    const std::string before = ZephTest::ReadFile(copy);
+
+    // The chosen identity becomes a user preset of its own; the song's copy stays as it was.
+    PresetDataId identity;
+    OnMessageThread([&] {
+        identity = songs->GetPresetBeingSaved().mId;
+        identity.mName = "Stage Bell";
+        identity.mPackName = "Live Set";
+        songs->PopupSaveOk(identity);
+    });
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::recursive_directory_iterator(root.Path() / "Zeph V"))
+        if (entry.path().stem() == "Stage Bell")
+            saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u);
+    PresetData stored;
+    ASSERT_TRUE(PresetData::ReadPresetFile(saved[0], stored, false, false));
+    EXPECT_FALSE(stored.mId.mIsFactory);
+    EXPECT_EQ(stored.mId.mPlaylistPreset, 0);
+    EXPECT_EQ(saved[0].string().find(PlaylistFolder().string()), std::string::npos) << saved[0];
+    EXPECT_EQ(ZephTest::ReadFile(copy), before);
+    EXPECT_EQ(Listing()[0], "A: Acid Line Bell Tone Glass Air");
+
+    // The entry playing now is saved as it is edited, not as its file holds it.
+    Button* acid = nullptr;
+    OnMessageThread([&] { acid = songs->GetItem(1); });
+    Click(acid);
+    float edited = 0.0f, inFile = 0.0f;
+    OnMessageThread([&] {
+        ASSERT_EQ(P().GetCurrentItemIndex(), 1);
+        const std::uint32_t id = controller->ResolveParamName("Filter_Freq");
+        edited = controller->GetParamFloat(id) > 0.5f ? 0.2f : 0.8f;
+        controller->SetParamValue(10, id, Kestova::WrapperLib::ParamValue(edited));
+        PresetData file;
+        ASSERT_TRUE(PresetData::ReadPresetFile(P().GetPlaylist(0).mEntries[0].mFilePath, file, false, false));
+        inFile = file.mValues["Filter_Freq"];
+    });
+    ASSERT_NE(edited, inFile);
+    RightClick(1);
+    ASSERT_TRUE(Eventually([&] { return form->isVisible(); }));
+    OnMessageThread([&] {
+        EXPECT_EQ(songs->GetPresetBeingSaved().mId.mName, "Acid Line");
+        const auto& values = songs->GetPresetBeingSaved().mValues;
+        ASSERT_EQ(values.count("Filter_Freq"), 1u);
+        EXPECT_NEAR(values.at("Filter_Freq"), edited, 1e-4);
+        form->setVisible(false);
+    });
+
+    // An entry whose copy cannot be read opens no form and says so.
+    fs::remove(P().GetPlaylist(0).mEntries[2].mFilePath);
+    RightClick(3);
+    ASSERT_TRUE(Eventually([&] { return Popup()->isVisible(); }));
+    OnMessageThread([&] {
+        EXPECT_EQ(Find("MessagePopup Message")->GetText(), "An error occured while reading preset file.");
+        EXPECT_FALSE(form->isVisible());
+    });
+}
+
+TEST_F(PlaylistEditor, ImportBringsAPresetArchiveIntoTheLastSongAndRefusesBadFiles)
+{
+    MenuAndChooser seams;
+    const fs::path archive = root.Path() / "glass.zephpreset";
+    OnMessageThread([&] {
+        std::vector<PresetData> presets(1);
+        ASSERT_TRUE(PresetData::ReadPresetFile(Factory("Glass Air"), presets[0], false, false));
+        ASSERT_TRUE(controller->Presets().ExportPresets(archive.string(), presets));
+    });
+    // Into an empty view: the song "Untitled Song" is made for it; a second import joins it.
+    seams.file = archive.string();
+    OnMessageThread([&] { songs->ImportInPlaylists(); });
+    EXPECT_EQ(seams.asked.substr(0, 7), "Import ");
+    ASSERT_EQ(Listing().size(), 1u);
+    EXPECT_EQ(Listing()[0].substr(0, 14), "Untitled Song:");
+    OnMessageThread([&] { songs->ImportInPlaylists(); });
+    ASSERT_EQ(P().GetPlaylist(0).mEntries.size(), 2u);
+    for (const auto& entry : P().GetPlaylist(0).mEntries)
+        EXPECT_EQ(entry.mFilePath.find(PlaylistFolder().string()), 0u) << "a copy in the song's folder";
+
+    // Bad files: each is refused with its message and changes nothing; a cancelled dialog
+    // changes nothing either.
+    const std::vector<std::string> before = Listing();
+    const fs::path garbage = root.Path() / "broken.zephpreset", songsFile = root.Path() / "broken.ovplaylist";
+    ZephTest::WriteFile(garbage, "not an archive at all");
+    ZephTest::WriteFile(songsFile, "PK\x03\x04 truncated");
+    for (const fs::path& bad : {garbage, songsFile, root.Path() / "missing.zephpreset", root.Path()}) {
+        seams.file = bad.string();
+        OnMessageThread([&] {
+            Popup()->setVisible(false);
+            songs->ImportInPlaylists();
+            EXPECT_TRUE(Popup()->isVisible()) << bad;
+            EXPECT_EQ(Find("MessagePopup Message")->GetText(), "An error occured while importing " + bad.string());
+        });
+        EXPECT_EQ(Listing(), before) << bad;
+    }
+    seams.file.clear();
+    OnMessageThread([&] {
+        songs->ImportInPlaylists();
+        EXPECT_FALSE(Popup()->isVisible());
+    });
+    EXPECT_EQ(Listing(), before);
+}
+
+TEST_F(PlaylistEditor, EntriesDroppedOnTheResultListGoAfterTheQuestion)
+{
+    ThreeSongs();
+    OnMessageThread([&] {
+        songs->OnItemCued(2);
+        const juce::DragAndDropTarget::SourceDetails fromSongs(juce::var(IPresetDragSource::kPlaylistDrag), songs,
+                                                              {40, 40});
+        const juce::DragAndDropTarget::SourceDetails fromList(juce::var(IPresetDragSource::kRowDrag), list, {40, 40});
+        EXPECT_FALSE(list->isInterestedInDragSource(fromList));
+        ASSERT_TRUE(list->isInterestedInDragSource(fromSongs));
+        // A drop that never entered does nothing.
+        list->itemDropped(fromSongs);
+        EXPECT_FALSE(Popup()->isVisible());
+        list->itemDragEnter(fromSongs);
+        list->itemDropped(fromSongs);
+        EXPECT_TRUE(Popup()->isVisible());
+        EXPECT_EQ(Find("MessagePopup Message")->GetText(), "Are you sure you want to delete 1 Preset ?");
+    });
+    EXPECT_EQ(Listing()[0], "A: Acid Line Bell Tone Glass Air") << "nothing goes before the answer";
+    Click(Find("MessagePopup Buttons 1"));
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(0).mEntries.size() == 2; }));
+    EXPECT_EQ(Listing()[0], "A: Acid Line Glass Air");
+    EXPECT_TRUE(fs::exists(Factory("Bell Tone"))) << "the library keeps its preset";
+}
+
+TEST_F(PlaylistEditor, OneChosenSongShowsItsNotesReturnKeepsThemAndAHeaderGivesItsHint)
+{
+    ThreeSongs();
+    // The notes show only while the songs view is on screen.
+    OnMessageThread([&] {
+        juce::Component* top = controller->GetViewComp();
+        top->addToDesktop(0);
+        top->setVisible(true);
+    });
+    auto* frame = Find("Playlists Notes Frame");
+    auto* notes = dynamic_cast<TextBox*>(Find("Playlists Notes"));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(notes, nullptr);
+    Button* header = nullptr;
+    Button* entry = nullptr;
+    OnMessageThread([&] {
+        header = songs->GetItem(4);
+        entry = songs->GetItem(5);
+    });
+    Click(header);
+    OnMessageThread([&] {
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(Find("Playlists Notes Label")->GetText(), "B");
+        EXPECT_EQ(notes->GetText(), "");
+        juce::TextEditor& editor = notes->GetEditor();
+        editor.grabKeyboardFocus();
+        for (const char c : std::string("Slow intro"))
+            editor.keyPressed(juce::KeyPress(c, juce::ModifierKeys(), static_cast<juce::juce_wchar>(c)));
+        editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    });
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(1).mNotes == "Slow intro"; }));
+    EXPECT_NE(ZephTest::ReadFile(PlaylistFolder() / "plugin.concert.xml").find("Slow intro"), std::string::npos);
+    OnMessageThread([&] {
+        EXPECT_EQ(songs->GetSelection(), (std::set<int>{4})) << "the song stays chosen";
+        EXPECT_TRUE(frame->isVisible());
+        // The change rebuilt the items.
+        header = songs->GetItem(4);
+        entry = songs->GetItem(5);
+    });
+    // An entry, or two items, hide the notes; the song chosen again shows them.
+    Click(entry);
+    OnMessageThread([&] { EXPECT_FALSE(frame->isVisible()); });
+    Click(header, juce::ModifierKeys::ctrlModifier);
+    OnMessageThread([&] { EXPECT_FALSE(frame->isVisible()); });
+    Click(header);
+    OnMessageThread([&] {
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(notes->GetText(), "Slow intro");
+    });
+
+    // The pointer over a song header gives the hint; leaving it clears it; entries give none.
+    auto* hint = Find("Playlists Hint");
+    ASSERT_NE(hint, nullptr);
+    OnMessageThread([&] {
+        songs->onSmartComponentMouseEnter(entry, ZephGuiTest::MouseEventBuilder(*entry).At(5, 5).Build());
+        EXPECT_EQ(hint->GetText(), "");
+        songs->onSmartComponentMouseEnter(header, ZephGuiTest::MouseEventBuilder(*header).At(5, 5).Build());
+        EXPECT_EQ(hint->GetText(), "Drag & Drop presets from the presets list");
+        songs->onSmartComponentMouseExit(header, ZephGuiTest::MouseEventBuilder(*header).At(5, 5).Build());
+        EXPECT_EQ(hint->GetText(), "");
+        controller->GetViewComp()->removeFromDesktop();
+    });
+}
+
+TEST_F(PlaylistEditor, TheStageViewsTextsAndStepButtonsFollowTheSongs)
+{
+    ThreeSongs();
+    OnMessageThread([&] { P().SetPlaylistNotes(1, "Twice through the chorus"); });
+    Button* bell = nullptr;
+    OnMessageThread([&] { bell = songs->GetItem(6); });
+    Click(bell);
+    Click(Find("Playlists Live"));
+    auto text = [&](const char* name) {
+        std::string value;
+        OnMessageThread([&] { value = Find(name)->GetText(); });
+        return value;
+    };
+    ASSERT_TRUE(Eventually([&] { return Find("Playlist Live Title")->GetText() == "B : Bell Tone"; }))
+        << text("Playlist Live Title");
+    EXPECT_EQ(text("Playlist Live Notes"), "Twice through the chorus");
+    // The previous song loads its first preset; the next preset steps within it.
+    Click(Find("Playlist Live Previous Song"));
+    ASSERT_TRUE(Eventually([&] { return Find("Playlist Live Title")->GetText() == "A : Acid Line"; }))
+        << text("Playlist Live Title");
+    EXPECT_EQ(text("Playlist Live Notes"), "");
+    OnMessageThread([&] { EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Acid Line"); });
+    Click(Find("Playlist Live Next Preset"));
+    ASSERT_TRUE(Eventually([&] { return Find("Playlist Live Title")->GetText() == "A : Bell Tone"; }))
+        << text("Playlist Live Title");
+    // At the first song "< SONG" does nothing.
+    Click(Find("Playlist Live Previous Song"));
+    OnMessageThread([&] { EXPECT_EQ(P().GetCurrentItemIndex(), 2); });
+    EXPECT_EQ(text("Playlist Live Title"), "A : Bell Tone");
+}
+
+TEST_F(PlaylistEditor, TheStageViewsConcertMenuTicksTheCurrentConcertAndSwitchesToAnother)
+{
+    auto& projects = browser->GetProjectManager();
+    OnMessageThread([&] {
+        ASSERT_TRUE(projects.NewProject("Alpha"));
+        ASSERT_TRUE(P().CreatePlaylist("Verse", -1, false));
+        ASSERT_TRUE(projects.SaveProject());
+        ASSERT_TRUE(projects.NewProject("Beta"));
+        ASSERT_TRUE(projects.SaveProject());
+    });
+    std::string shown;
+    int answer = 0;
+    PlaylistLivePanel::SetMenuRunner([&](juce::PopupMenu& menu) {
+        shown.clear();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            shown += it.getItem().text.toStdString() + (it.getItem().isTicked ? "*" : "") + " ";
+        return answer;
+    });
+    // Dismissed, then the current concert chosen: nothing changes; then Alpha: its songs come back.
+    for (const int choice : {0, 2, 1}) {
+        answer = choice;
+        Click(Find(PlaylistLivePanel::kConcertButton));
+        EXPECT_EQ(shown, "Alpha Beta* ") << choice;
+        OnMessageThread([] {});
+        if (choice != 1)
+            OnMessageThread([&] { EXPECT_EQ(projects.GetCurrentProjectName(), "Beta") << choice; });
+    }
+    PlaylistLivePanel::SetMenuRunner({});
+    ASSERT_TRUE(Eventually([&] { return projects.GetCurrentProjectName() == "Alpha"; }));
+    // Alpha's songs (the empty one every new concert starts with, and Verse) are back.
+    ASSERT_TRUE(Eventually([&] { return !P().GetPlaylists().empty() && P().GetPlaylists().back().mName == "Verse"; }))
+        << (Listing().empty() ? std::string("no song") : Listing().back());
+}
+
+// The browser's songs could not be opened (their database was unavailable, so the browser has no
+// playlist controller): the editor still opens, its songs view and stage view are empty frames
+// that take the screen's connections, and nothing is written where the songs would live.
+TEST(PlaylistEditorWithoutSongs, TheEditorOpensAndTheSongsViewsShowAndWriteNothing)
+{
+    ZephTest::ScratchFolder root;
+    ZephTest::Vst3::HostContext host;
+    EchoingHandler handler;
+    const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V";
+    fs::copy(bank, root.Path() / "Zeph V", fs::copy_options::recursive);
+    auto* controller = new BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    OnMessageThread([&] {
+        controller->setComponentHandler(&handler);
+        controller->Presets().SetPresetRootFolder(root.Path().string());
+        controller->Presets().SetBrowserController(std::make_unique<Kestova::WrapperLib::PluginBrowserController>(
+            (root.Path() / "db.db3").string(), controller->Presets(), std::vector<std::string>{"Zeph V"}));
+        ASSERT_NE(controller->Presets().GetBrowserController(), nullptr);
+        EXPECT_EQ(controller->Presets().GetBrowserController()->GetPlaylistController(), nullptr);
+    });
+    ZephGuiTest::LogCapture log("LogInRelease 1\ngui debug\npreset debug\ninternal debug\n");
+    IPlugView* view = controller->createView("editor");
+    EXPECT_NE(view, nullptr) << "the editor opens without its songs";
+    for (const std::string& line : log.Messages())
+        if (line.find("rror") != std::string::npos || line.find("xception") != std::string::npos)
+            std::printf("%s\n", line.c_str());
+    OnMessageThread([&] {
+        auto* top = controller->GetViewComp();
+        ASSERT_NE(top, nullptr);
+        auto* content = dynamic_cast<DeclarativeUI::SmartComponent*>(top->GetContent());
+        ASSERT_NE(content, nullptr);
+        DeclarativeUI::SmartComponent* songs = content->GetChild("Playlists Filter", true);
+        ASSERT_NE(songs, nullptr);
+        EXPECT_EQ(dynamic_cast<PlaylistComponent*>(songs), nullptr);
+        EXPECT_EQ(songs->getNumChildComponents(), 0);
+        DeclarativeUI::SmartComponent* live = content->GetChild("Playlist Live Panel", true);
+        ASSERT_NE(live, nullptr);
+        EXPECT_EQ(dynamic_cast<PlaylistLivePanel*>(live), nullptr);
+        // The NEW button and the stage view's steps reach the frames and do nothing.
+        for (const char* name : {"Playlists New", "Playlist Live Next Song", "Playlist Live Next Preset"})
+            ZephGuiTest::MouseEventBuilder(*content->GetChild(name, true)).Click(4, 4);
+    });
+    OnMessageThread([] {});
+    EXPECT_FALSE(fs::exists(root.Path() / "User" / "Playlist" / "plugin.concert.xml"));
+    if (view != nullptr)
+        view->release();
+    OnMessageThread([&] { controller->setComponentHandler(nullptr); });
+    controller->terminate();
+    controller->release();
 }
 
 } // namespace

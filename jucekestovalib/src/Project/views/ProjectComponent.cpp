@@ -200,7 +200,9 @@ void ProjectComponent::InitAfterAllGUILoaded()
     if (mProjectList == nullptr)
         throw required(ProjectList::kName);
     mPlaylistView = dynamic_cast<PlaylistComponent*>(find("Playlists Filter"));
-    if (mPlaylistView == nullptr)
+    // Songs that could not be opened (no playlist controller) leave only the songs view's frame:
+    // the concerts then offer nothing of the songs, and the editor still opens.
+    if (mPlaylistView == nullptr && Playlists() != nullptr)
         throw required("Playlists Filter");
     GetProjectManager().SetProjectView(this);
     mRegistered = true;
@@ -425,7 +427,12 @@ void ProjectComponent::RunMenuItem(int id)
         GetProjectManager().ReloadCurrentProject();
         break;
     case kImportPreset:
-        ImportPresets();
+        // The songs view brings song archives and preset files in; without one, a preset file
+        // goes into the last song here.
+        if (mPlaylistView != nullptr)
+            mPlaylistView->ImportInPlaylists();
+        else
+            ImportPresets();
         break;
     case kExport:
         ExportCurrentProject();
@@ -435,7 +442,8 @@ void ProjectComponent::RunMenuItem(int id)
             mProjectList->ConfirmDeleteProject(GetProjectManager().GetCurrentProjectName(), true);
         break;
     case kSavePresetAs:
-        SaveSelectedPresetAs();
+        if (mPlaylistView != nullptr)
+            mPlaylistView->SaveSelectedPresetAs();
         break;
     case kRevertOnSwitch: {
         float bypass = 1.0f;
@@ -468,21 +476,6 @@ void ProjectComponent::ImportPresets()
     if (playlists->GetPlaylists().empty() && !playlists->CreateNewPlaylist())
         return;
     playlists->DropInConcert({path}, -1, -1);
-}
-
-void ProjectComponent::SaveSelectedPresetAs()
-{
-    if (mPlaylistView == nullptr || !mPlaylistView->HasSinglePresetSelected())
-        return;
-    // The selected entry is the loaded one (a click on it loads it): the browser's Save As form
-    // takes it, once the menu's event is over.
-    SmartComponent* root = GetTreeRoot();
-    juce::Component::SafePointer<juce::Component> toolbar(
-        root != nullptr ? dynamic_cast<BrowserToolbarPreset*>(root->GetChild("Preset Toolbar", true)) : nullptr);
-    juce::MessageManager::callAsync([toolbar] {
-        if (auto* found = dynamic_cast<BrowserToolbarPreset*>(toolbar.getComponent()))
-            found->SavePreset(true, 0);
-    });
 }
 
 void ProjectComponent::ExportCurrentProject()

@@ -113,7 +113,6 @@ public:
     void RunMenuItem(int id);
     void ExportCurrentProject();
     void ImportPresets();
-    void SaveSelectedPresetAs();
     bool SaveProjectUnderName(const std::string& name);
 
     ProjectManager& GetProjectManager() const;
