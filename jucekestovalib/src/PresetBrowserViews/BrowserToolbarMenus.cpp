@@ -13,7 +13,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
-#include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
+#include "jucekestovalib/src/Tutorials/editor/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
@@ -787,18 +787,28 @@ void BrowserToolbarPreset::OpenTutorialEditorWindow()
     const juce::Rectangle<int> display = MainDisplayArea();
     const int width = display.getWidth();
     const int height = display.getHeight();
-    mTutorialEditorWindow.reset();
-    auto window = std::make_unique<TutoEditor::TutoEditorWindow>(
-        "Tutorial Editor", juce::Colour(kToolWindowBackground), juce::DocumentWindow::allButtons, mPresetManager,
-        mBuilder, mBuilder != nullptr ? mBuilder->GetRootComponent() : nullptr);
+    CloseTutorialEditorWindow();
+    auto window = TutoEditor::MakeTutoEditorWindow(&mPresetManager, mBuilder);
     window->setAlwaysOnTop(false);
     window->setResizable(true, true);
     window->setUsingNativeTitleBar(true);
     window->setBounds(TutorialEditorWindowBounds(width, height));
-    window->SetOnClose([this] { mTutorialEditorWindow.reset(); });
+    window->SetOnClose([this] { CloseTutorialEditorWindow(); });
     mToolWindowsAnchor = getTopLevelComponent();
     mTutorialEditorWindow = std::move(window);
     mTutorialEditorWindow->setVisible(true);
+    // Every click on the running GUI reaches the editor from now on.
+    if (mBuilder != nullptr)
+        mBuilder->SetTutorialEditorListener(&TutoEditor::EditorClickRelay());
+}
+
+void BrowserToolbarPreset::CloseTutorialEditorWindow()
+{
+    if (mTutorialEditorWindow == nullptr)
+        return;
+    if (mBuilder != nullptr)
+        mBuilder->SetTutorialEditorListener(nullptr);
+    mTutorialEditorWindow.reset();
 }
 
 void BrowserToolbarPreset::parentHierarchyChanged()
@@ -808,7 +818,7 @@ void BrowserToolbarPreset::parentHierarchyChanged()
         getTopLevelComponent() == mToolWindowsAnchor.getComponent())
         return;
     mSoundDesignWindow.reset();
-    mTutorialEditorWindow.reset();
+    CloseTutorialEditorWindow();
 }
 
 } // namespace Kestova::JuceKestovaLib
