@@ -15,7 +15,6 @@
 #include "jucekestovalib/src/Tutorials/TutoListComponent.h"
 #include "jucekestovalib/src/Tutorials/TutoTextDisplay.h"
 #include "jucekestovalib/src/Tutorials/TutorialFiles.h"
-#include "jucekestovalib/src/Tutorials/TutorialFolders.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
@@ -93,30 +92,18 @@ std::unique_ptr<TutorialAction> TutorialAction::Create(XmlNode* element, const s
     if (xml_tools::FindAttribute(element, "param") == nullptr)
         KESTOVA_THROW("tuto_action " + name + " needs the host-name parameter (\"param\").");
     const ParametersAttributes binding = GetParametersAttributes(element, name, context);
-    // The user's files first, then the shipped ones; each group by path, so that every start
-    // shows the same order.
-    const std::string userFolder = TutorialFolders::UserTutorialsFolder();
-    const std::vector<TutorialFileEntry> entries = TutorialFolders::ListTutorialFiles(userFolder, folder);
+    std::vector<TutorialFileEntry> entries;
+    TutorialFiles::FindTutorialFiles(entries, folder);
+    // Found in file-system order; listed by name, so that every start shows the same order.
+    std::sort(entries.begin(), entries.end(),
+              [](const TutorialFileEntry& a, const TutorialFileEntry& b) { return a.mPath < b.mPath; });
     std::vector<Tutorial> tutorials;
     std::vector<std::int32_t> named;
     TutorialFiles::ReadTutorialsRefusingBadFiles(entries, tutorials, named, context);
     std::vector<std::uint32_t> ids{binding.mId};
     for (const std::int32_t id : named)
         ids.push_back(static_cast<std::uint32_t>(id));
-    auto action = std::make_unique<TutorialAction>(name, builder, ids, std::move(tutorials), folder);
-    action->SetUserTutorialsFolder(userFolder);
-    return action;
-}
-
-void TutorialAction::ReloadTutorials()
-{
-    if (mCurrentTutorialIndex >= 0)
-        CloseTutorial();
-    std::vector<Tutorial> tutorials;
-    std::vector<std::int32_t> named;
-    TutorialFiles::ReadTutorialsRefusingBadFiles(TutorialFolders::ListTutorialFiles(mUserTutorialsFolder, mTutorialsFolder),
-                                                 tutorials, named, mBuilder.GetContext());
-    mTutorials = std::move(tutorials);
+    return std::make_unique<TutorialAction>(name, builder, ids, std::move(tutorials), folder);
 }
 
 TutorialAction::TutorialAction(const std::string& name, UIBuilder& builder, const std::vector<std::uint32_t>& paramIds,

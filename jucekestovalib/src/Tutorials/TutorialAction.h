@@ -67,12 +67,6 @@ public:
     static std::string GetTutorialDisplayName(const std::string& name);
     const std::vector<Tutorial>& GetTutorials() const { return mTutorials; }
     const std::string& GetTutorialsFolder() const { return mTutorialsFolder; }
-    // The user's own tutorial files, read before the shipped ones (the tutorial editor writes there).
-    const std::string& GetUserTutorialsFolder() const { return mUserTutorialsFolder; }
-    void SetUserTutorialsFolder(const std::string& folder) { mUserTutorialsFolder = folder; }
-    // Reads both folders' tutorial files again into the list (bad files logged and left out);
-    // the parameters bound at creation stay bound. Not while a tutorial runs: it is closed first.
-    void ReloadTutorials();
     const std::string& GetHostName() const { return mHostName; }
     std::int32_t GetCurrentTutorialIndex() const { return mCurrentTutorialIndex; }
     const TutorialStep* GetCurrentStep() const { return mCurrentStep; }
@@ -84,6 +78,14 @@ public:
     // An index outside the list is ignored.
     void StartTutorial(std::int32_t index);
     void NextStep();
+    // Replaces the list (the tutorial editor's files read again); a running tutorial is closed
+    // first. The parameters bound at creation stay bound.
+    void ReplaceTutorials(std::vector<Tutorial> tutorials)
+    {
+        if (mCurrentTutorialIndex >= 0)
+            CloseTutorial();
+        mTutorials = std::move(tutorials);
+    }
     void CloseTutorial();
     void OnStepCondition(TutorialCondition condition, std::int32_t parameter);
     // Starts the step timer (the list's Next button with a waiting time).
@@ -129,7 +131,6 @@ private:
     WrapperLib::IPresetManager* mPresetManager;
     std::vector<Tutorial> mTutorials;
     std::string mTutorialsFolder;
-    std::string mUserTutorialsFolder;
     std::vector<TutorialStep> mCurrentSteps;
     const TutorialStep* mCurrentStep = nullptr;
     std::int32_t mCurrentTutorialIndex = -1;

@@ -8,7 +8,10 @@
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/Tutorials/TutoZoneSelection.h"
+#include "jucekestovalib/src/Tutorials/TutoListComponent.h"
 #include "jucekestovalib/src/Tutorials/TutorialAction.h"
+#include "jucekestovalib/src/Tutorials/TutorialFiles.h"
+#include "jucekestovalib/src/Tutorials/editor/TutorialFolders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -162,6 +165,9 @@ TutoEditorController::TutoEditorController(WrapperLib::IPresetManager* manager, 
             paths[i] = folder + names[i];
     }
     TheRelay().targets.push_back(this);
+    userFolder = TutorialFolders::UserTutorialsFolder();
+    if (const std::string resources = Resources::GetInstance()->GetResourcesFolder(); !resources.empty())
+        shippedFolder = resources + "/gui_xml/tutorials";
     spellChecker = Spelling::Open(paths[0], paths[1], paths[2]);
     if (spellChecker == nullptr)
         KLOG_AT("Tutorials", LOG_NOTICE, "[Tutorials] No dictionary: spelling is off.");
@@ -193,9 +199,10 @@ void TutoEditorController::ResetDocument()
     rootNode = nullptr;
 }
 
-std::string TutoEditorController::GetTutorialsFolder() const
+void TutoEditorController::SetTutorialFolders(const std::string& user, const std::string& shipped)
 {
-    return tutorialAction != nullptr ? tutorialAction->GetUserTutorialsFolder() : std::string();
+    userFolder = user;
+    shippedFolder = shipped;
 }
 
 std::vector<std::string> TutoEditorController::GetTutorialNames() const
@@ -418,8 +425,17 @@ bool TutoEditorController::SaveTutorial()
 bool TutoEditorController::ReloadTutorials()
 {
     SaveTutorial();
-    if (tutorialAction != nullptr) {
-        tutorialAction->ReloadTutorials();
+    if (tutorialAction != nullptr && uiBuilder != nullptr) {
+        std::vector<Tutorial> tutorials;
+        std::vector<std::int32_t> parameters;
+        TutorialFiles::ReadTutorialsRefusingBadFiles(TutorialFolders::ListTutorialFiles(userFolder, shippedFolder),
+                                                     tutorials, parameters, uiBuilder->GetContext());
+        tutorialAction->ReplaceTutorials(std::move(tutorials));
+        if (TutoListComponent* list = tutorialAction->GetTutorialList()) {
+            for (const auto& [category, names] : tutorialAction->GetTutorialsByCategory())
+                list->AddGroup(category, names, true);
+            list->LayoutGroups();
+        }
         // The list may have moved: the edited file is looked up again.
         if (tutorialLoaded) {
             currentTutorialIndex = kNotListed;

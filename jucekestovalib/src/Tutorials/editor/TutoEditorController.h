@@ -78,8 +78,10 @@ public:
     void SaveStepPreset();
     void CheckSpelling(const std::string& text);
 
-    // The folder the editor writes tutorial files into: the player's per-user folder.
-    std::string GetTutorialsFolder() const;
+    // The folder the editor writes tutorial files into (the per-user one), and the shipped one
+    // that is read after it; both default to the product's own.
+    std::string GetTutorialsFolder() const { return userFolder; }
+    void SetTutorialFolders(const std::string& user, const std::string& shipped);
     // Makes another step current: the overlay's zones go into the step being left first.
     void SelectStep(std::list<TutoStep>::iterator step);
     void ShowZonesOf(const TutoStep* step);
@@ -118,6 +120,8 @@ private:
     std::unique_ptr<Spelling> spellChecker;
     DeclarativeUI::UIBuilder* uiBuilder;
     std::string lastError;
+    std::string userFolder;
+    std::string shippedFolder;
 };
 
 // The listener the builder's components report to while a tutorial editor is open: it passes

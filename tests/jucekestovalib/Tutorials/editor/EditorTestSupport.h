@@ -80,12 +80,16 @@ public:
         action = dynamic_cast<TutorialAction*>(builder->FindAction("Tutorial"));
         zones = dynamic_cast<TutoZoneSelection*>(builder->FindComponent("Tuto Zones"));
         focus = dynamic_cast<TutoFocusComponent*>(builder->FindComponent("Tutorial_Focus"));
-        if (action != nullptr) {
-            action->SetUserTutorialsFolder(UserFolder().string());
-            action->ReloadTutorials();
-        }
         if (withController)
-            controller = std::make_unique<TutoEditor::TutoEditorController>(nullptr, action, zones, builder.get());
+            controller = MakeController();
+    }
+    // A controller on this editor's folders, the player having read them.
+    std::unique_ptr<TutoEditor::TutoEditorController> MakeController()
+    {
+        auto made = std::make_unique<TutoEditor::TutoEditorController>(nullptr, action, zones, builder.get());
+        made->SetTutorialFolders(UserFolder().string(), ShippedFolder().string());
+        made->ReloadTutorials();
+        return made;
     }
     std::filesystem::path UserFolder() const { return userFolder.Path() / "tutorials"; }
     std::filesystem::path ShippedFolder() const { return files.Path() / "gui_xml" / "tutorials"; }

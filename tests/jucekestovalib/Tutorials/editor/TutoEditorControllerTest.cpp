@@ -212,7 +212,8 @@ TEST(TutoEditorController, MisspelledWordsGiveTheirSuggestionsWithTheSystemDicti
         fs::copy_file(fs::path("/usr/share/hunspell") / file, editor.files.Path() / "dictionary" / file,
                       fs::copy_options::overwrite_existing);
     WriteFile(editor.files.Path() / "dictionary" / "en_US_kestova.dic", "2\nZeph\nwavetable\n");
-    TutoEditorController controller(nullptr, editor.action, editor.zones, editor.builder.get());
+    std::unique_ptr<TutoEditorController> made = editor.MakeController();
+    TutoEditorController& controller = *made;
     ASSERT_TRUE(controller.HasSpellChecker());
     controller.CheckSpelling("Teh filtr, of Zeph wavetable.");
     ASSERT_EQ(controller.spellWarnings.size(), 2u);
@@ -229,7 +230,8 @@ TEST(TutoEditorController, WithoutDictionariesThereIsNoSpelling)
 {
     Editor editor({}, {}, false);
     ASSERT_TRUE(editor.built) << editor.error;
-    TutoEditorController controller(nullptr, editor.action, editor.zones, editor.builder.get());
+    std::unique_ptr<TutoEditorController> made = editor.MakeController();
+    TutoEditorController& controller = *made;
     EXPECT_FALSE(controller.HasSpellChecker());
     controller.CheckSpelling("Teh filtr");
     EXPECT_TRUE(controller.spellWarnings.empty());

@@ -49,7 +49,8 @@ TEST(TutoEditorWindow, TheStepListAndStepEditorFollowTheController)
                                  "<body text=\"Two\" style=\"header\"/></screen><screen title=\"Second\nline\" cond=\"next\"/>"
                                  "</rootnode>"}});
     ASSERT_TRUE(editor.built) << editor.error;
-    TutoEditorController controller(nullptr, editor.action, editor.zones, editor.builder.get());
+    std::unique_ptr<TutoEditorController> made = editor.MakeController();
+    TutoEditorController& controller = *made;
     ContentWindow content(controller);
     content.setSize(900, 600);
     ASSERT_EQ(controller.observers.size(), 2u);
@@ -109,7 +110,8 @@ TEST(TutoEditorWindow, TheToolbarPromptsForANameRefusesBadOnesAndRunsTheEditedTu
 {
     Editor editor;
     ASSERT_TRUE(editor.built) << editor.error;
-    TutoEditorController controller(nullptr, editor.action, editor.zones, editor.builder.get());
+    std::unique_ptr<TutoEditorController> made = editor.MakeController();
+    TutoEditorController& controller = *made;
     ContentWindow content(controller);
     content.setSize(1500, 600);
     TutoEditorToolbar& toolbar = content.GetToolbar();

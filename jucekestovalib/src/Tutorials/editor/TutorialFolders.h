@@ -1,8 +1,9 @@
 #pragma once
 
-// Where tutorial files are found: the user's own (those the tutorial editor writes, in the
-// per-user product folder) first, then those shipped in the bundle's resources. A user file of
-// the same name as a shipped one takes its place. Message thread.
+// Where the tutorial editor finds tutorial files when it makes the player read them again: the
+// user's own (those it writes, in the per-user product folder) first, then those shipped in the
+// bundle's resources; a user file of the same name as a shipped one takes its place, as the
+// player's own reading does. Message thread.
 
 #include "jucekestovalib/src/Tutorials/TutorialModel.h"
 
@@ -11,7 +12,7 @@
 
 namespace Kestova::JuceKestovaLib::TutorialFolders {
 
-// "<per-user product folder>/tutorials"; empty when there is no per-user folder.
+// "<per-user product folder>/gui_xml/tutorials"; empty when there is no per-user folder.
 std::string UserTutorialsFolder();
 
 // The tutorial files of both folders: the user's in path order, then the bundle's in path order

@@ -1,4 +1,4 @@
-#include "jucekestovalib/src/Tutorials/TutorialFolders.h"
+#include "jucekestovalib/src/Tutorials/editor/TutorialFolders.h"
 
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/Tutorials/TutorialFiles.h"
@@ -17,7 +17,7 @@ std::string UserTutorialsFolder()
         product.pop_back();
     if (product.empty() || product.front() != '/')
         return {};
-    return product + "/tutorials";
+    return product + "/gui_xml/tutorials";
 }
 
 std::vector<TutorialFileEntry> ListTutorialFiles(const std::string& userFolder, const std::string& bundleFolder)
