@@ -4,6 +4,7 @@
 
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
+#include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/graphics/PopupMenus.h"
@@ -80,10 +81,12 @@ std::string BrowserToolbarPreset::MakeExportTimestamp()
 
 bool BrowserToolbarPreset::IsTutorialEditorModeEnabled()
 {
-    const juce::File marker = juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory)
-                                  .getChildFile("Kestova")
-                                  .getChildFile("tutoeditormode.txt");
-    std::ifstream file(marker.getFullPathName().toStdString());
+    // In the maker's folder of the shared data folder, as the sound design marker (JUCE's common
+    // application data folder is /opt here, which a user cannot write).
+    const std::string shared = Resources::GetInstance()->GetProgramDataFolder();
+    if (shared.empty())
+        return false;
+    std::ifstream file(shared + "/Kestova/tutoeditormode.txt");
     return static_cast<bool>(file);
 }
 

@@ -93,6 +93,7 @@ public:
     const std::string& GetCurrentFile() const { return currentFile; }
     const std::vector<DeclarativeUI::SmartComponent*>& GetHighlighted() const { return highlighted; }
     bool HasSpellChecker() const { return spellChecker != nullptr; }
+    DeclarativeUI::UIBuilder* GetBuilder() const { return uiBuilder; }
     // The message of the last refused or failed operation (shown by the toolbar).
     const std::string& GetLastError() const { return lastError; }
 
