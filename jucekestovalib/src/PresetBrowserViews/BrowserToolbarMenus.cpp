@@ -800,6 +800,8 @@ void BrowserToolbarPreset::OpenTutorialEditorWindow()
     mToolWindowsAnchor = getTopLevelComponent();
     mTutorialEditorWindow = std::move(window);
     mTutorialEditorWindow->setVisible(true);
+    // The new window takes the keyboard: the writer types into it next.
+    mTutorialEditorWindow->toFront(true);
     // Every click on the running GUI reaches the editor from now on.
     if (mBuilder != nullptr)
         mBuilder->SetTutorialEditorListener(&TutoEditor::EditorClickRelay());

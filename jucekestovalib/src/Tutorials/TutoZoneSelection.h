@@ -65,12 +65,17 @@ public:
     using MenuRunner = std::function<int(juce::PopupMenu&)>;
     static MenuRunner& MenuRunnerSlot();
 
+    // Every press on the overlay is its own, on its clear zones too.
+    bool hitTest(int x, int y) override { return x >= 0 && y >= 0 && x < getWidth() && y < getHeight(); }
     void mouseMove(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void PaintContent(juce::Graphics& g) override;
+    // Painted whole, over the widgets that draw with OpenGL too (a component's software layer
+    // otherwise leaves their places open).
+    void paint(juce::Graphics& g) override { PaintContent(g); }
 
     void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
 

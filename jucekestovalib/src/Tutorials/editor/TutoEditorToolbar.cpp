@@ -4,6 +4,8 @@
 #include "jucekestovalib/src/Tutorials/TutorialAction.h"
 #include "jucekestovalib/src/Tutorials/editor/TutoEditorWindow.h"
 
+#include <algorithm>
+
 namespace Kestova::JuceKestovaLib::TutoEditor {
 
 namespace {
@@ -71,8 +73,11 @@ void TutoEditorToolbar::resized()
     saveButton.setBounds(static_cast<int>(static_cast<float>(W) - b), 0, B, H);
     promptLabel.setBounds(10, 0, 200, H);
     titleEditor.setBounds(200, 0, 200, H);
-    promptSaveButton.setBounds(400, 0, B, H);
-    cancelButton.setBounds(static_cast<int>(b + 400.0f), 0, B, H);
+    // Kept inside a narrow bar (the content gives the bar a third of the window): the prompt's
+    // buttons stay reachable.
+    const int promptSave = std::min(400, W - 2 * B);
+    promptSaveButton.setBounds(promptSave, 0, B, H);
+    cancelButton.setBounds(promptSave == 400 ? static_cast<int>(b + 400.0f) : promptSave + B, 0, B, H);
     existsLabel.setBounds(10, 0, 200, H);
     deleteLabel.setBounds(10, 0, 200, H);
     yesButton.setBounds(200, 0, B, H);

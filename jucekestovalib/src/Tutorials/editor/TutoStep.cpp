@@ -12,9 +12,9 @@ namespace {
 
 constexpr const char* kBadKey = "invalid unordered_map<K, T> key";
 
-XmlAttribute* Attribute(XmlNode* node, const char* name) { return node->first_attribute(name); }
+XmlAttribute* ScreenAttribute(XmlNode* node, const char* name) { return node->first_attribute(name); }
 
-std::string Text(const XmlAttribute* attribute)
+std::string ValueOf(const XmlAttribute* attribute)
 {
     return attribute == nullptr ? std::string() : std::string(attribute->value(), attribute->value_size());
 }
@@ -65,14 +65,14 @@ void RemoveChildrenNamed(XmlNode* screen, const char* name)
 void WriteNames(XmlDocument& document, XmlNode* screen, const char* name, const std::vector<std::string>& names)
 {
     const std::string joined = JoinNames(names);
-    if (XmlAttribute* existing = Attribute(screen, name)) {
+    if (XmlAttribute* existing = ScreenAttribute(screen, name)) {
         SetValue(document, existing, joined);
         return;
     }
     if (joined.empty())
         return;
     XmlAttribute* added = NewAttribute(document, name, joined);
-    if (XmlAttribute* text = Attribute(screen, "text"))
+    if (XmlAttribute* text = ScreenAttribute(screen, "text"))
         screen->insert_attribute(text, added);
     else
         screen->append_attribute(added);
@@ -136,39 +136,39 @@ TutoStep TutoStep::ReadFromScreen(std::int32_t number, XmlNode* screen, std::fun
     step.mScale = std::move(scale);
     if (screen == nullptr)
         return step;
-    if (const XmlAttribute* listeners = Attribute(screen, "listeners"))
-        step.mListeners = SplitNames(Text(listeners));
-    if (const XmlAttribute* components = Attribute(screen, "components"))
-        step.mComponents = SplitNames(Text(components));
-    if (const XmlAttribute* focus = Attribute(screen, "focus")) {
-        const XmlAttribute* cond = Attribute(screen, "cond");
+    if (const XmlAttribute* listeners = ScreenAttribute(screen, "listeners"))
+        step.mListeners = SplitNames(ValueOf(listeners));
+    if (const XmlAttribute* components = ScreenAttribute(screen, "components"))
+        step.mComponents = SplitNames(ValueOf(components));
+    if (const XmlAttribute* focus = ScreenAttribute(screen, "focus")) {
+        const XmlAttribute* cond = ScreenAttribute(screen, "cond");
         if (cond == nullptr)
-            step.mComponents = SplitNames(Text(focus));
+            step.mComponents = SplitNames(ValueOf(focus));
         else if (cond->value_size() > 0)
-            step.mListeners = SplitNames(Text(focus));
+            step.mListeners = SplitNames(ValueOf(focus));
     }
-    if (XmlAttribute* legacy = Attribute(screen, "text")) {
-        step.mTexts.push_back({Text(legacy), 2});
+    if (XmlAttribute* legacy = ScreenAttribute(screen, "text")) {
+        step.mTexts.push_back({ValueOf(legacy), 2});
         screen->remove_attribute(legacy);
     }
-    step.mTitle = Text(Attribute(screen, "title"));
-    step.mPresetPath = Text(Attribute(screen, "preset"));
+    step.mTitle = ValueOf(ScreenAttribute(screen, "title"));
+    step.mPresetPath = ValueOf(ScreenAttribute(screen, "preset"));
     for (XmlNode* body = screen->first_node("body"); body != nullptr; body = body->next_sibling("body")) {
-        const XmlAttribute* text = Attribute(body, "text");
-        const XmlAttribute* style = Attribute(body, "style");
+        const XmlAttribute* text = ScreenAttribute(body, "text");
+        const XmlAttribute* style = ScreenAttribute(body, "style");
         if (text == nullptr || style == nullptr)
             continue;
-        step.mTexts.push_back({Text(text), SlotFromStyleName(Text(style))});
+        step.mTexts.push_back({ValueOf(text), SlotFromStyleName(ValueOf(style))});
     }
     std::vector<juce::Rectangle<int>> zones;
     for (XmlNode* zone = screen->first_node("zone"); zone != nullptr; zone = zone->next_sibling("zone")) {
-        const XmlAttribute* x = Attribute(zone, "x");
-        const XmlAttribute* y = Attribute(zone, "y");
-        const XmlAttribute* w = Attribute(zone, "w");
-        const XmlAttribute* h = Attribute(zone, "h");
+        const XmlAttribute* x = ScreenAttribute(zone, "x");
+        const XmlAttribute* y = ScreenAttribute(zone, "y");
+        const XmlAttribute* w = ScreenAttribute(zone, "w");
+        const XmlAttribute* h = ScreenAttribute(zone, "h");
         if (x == nullptr || y == nullptr || w == nullptr || h == nullptr)
             continue;
-        const std::int32_t zx = ReadInt(Text(x)), zy = ReadInt(Text(y)), zw = ReadInt(Text(w)), zh = ReadInt(Text(h));
+        const std::int32_t zx = ReadInt(ValueOf(x)), zy = ReadInt(ValueOf(y)), zw = ReadInt(ValueOf(w)), zh = ReadInt(ValueOf(h));
         step.mZones.emplace_back(zx, zy, zw, zh);
     }
     // To GUI pixels: the smallest integer rectangle holding the scaled one.
@@ -201,7 +201,7 @@ void TutoStep::WriteToScreen(TutoStep& step, XmlDocument& document)
     XmlNode* screen = step.mScreen;
     if (screen == nullptr)
         return;
-    if (XmlAttribute* focus = Attribute(screen, "focus"))
+    if (XmlAttribute* focus = ScreenAttribute(screen, "focus"))
         screen->remove_attribute(focus);
     WriteNames(document, screen, "components", step.mComponents);
     WriteNames(document, screen, "listeners", step.mListeners);
@@ -232,7 +232,7 @@ void TutoStep::SetPreset(TutoStep& step, const std::string& path, XmlDocument& d
     if (step.mScreen == nullptr)
         return;
     step.mPresetPath = path;
-    if (XmlAttribute* preset = Attribute(step.mScreen, "preset"))
+    if (XmlAttribute* preset = ScreenAttribute(step.mScreen, "preset"))
         SetValue(document, preset, path);
     else if (!path.empty())
         step.mScreen->append_attribute(NewAttribute(document, "preset", path));
