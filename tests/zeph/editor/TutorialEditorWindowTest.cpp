@@ -312,6 +312,7 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
     ASSERT_TRUE(WaitFor([&] { return !tutorials.componentPickMode; }));
 
     // "Zones Selection": the overlay covers the running screen; a drag draws a zone.
+    const juce::Image before = Screen(editorWindow);
     Click(editorPeer, step.zonesButton);
     ASSERT_TRUE(WaitFor([&] { return zones->isShowing(); })) << "the overlay showed";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -338,23 +339,35 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
     Keep(overlaid, "tutorial-editor-zone");
     ASSERT_TRUE(overlaid.isValid());
     const juce::Point<int> inside = At(*zones, 390, 260), outside = At(*zones, 150, 500), edge = At(*zones, 390, 200);
-    const juce::Image before = ZephGuiTest::Snapshot(*content);
     // The zone shows the screen as it is; outside it is darkened; its edge is red.
     EXPECT_GT(overlaid.getPixelAt(edge.x, edge.y).getRed(), 200);
     EXPECT_LT(overlaid.getPixelAt(edge.x, edge.y).getGreen(), 60);
+    // Outside: a panel's ground, dimmed by about half; inside: as it was.
+    ASSERT_GT(before.getPixelAt(outside.x, outside.y).getBrightness(), 0.04f);
     EXPECT_LT(overlaid.getPixelAt(outside.x, outside.y).getBrightness(),
-              before.getPixelAt(150, 500).getBrightness() * 0.7f + 0.02f);
-    EXPECT_NEAR(overlaid.getPixelAt(inside.x, inside.y).getBrightness(), before.getPixelAt(390, 260).getBrightness(),
-                0.08f);
+              before.getPixelAt(outside.x, outside.y).getBrightness() * 0.75f);
+    EXPECT_NEAR(overlaid.getPixelAt(inside.x, inside.y).getBrightness(),
+                before.getPixelAt(inside.x, inside.y).getBrightness(), 0.05f);
     Click(editorPeer, step.zonesButton);
     ASSERT_TRUE(WaitFor([&] { return !zones->isVisible(); }));
     OnMessageThread([&] { EXPECT_EQ(tutorials.GetCurrentStep()->mZones.size(), 1u); });
     Keep(Screen(editorPeer), "tutorial-editor-window");
 
-    // "Save current state as preloaded preset": the sound goes to the step's preset file.
+    // A preset chosen with the toolbar's next button, then "Save current state as preloaded
+    // preset": the sound goes to the step's preset file.
+    std::string previousName;
+    OnMessageThread([&] { previousName = controller->Presets().GetCurrentPresetId().mName; });
+    Click(editorWindow, *toolbar->GetNextButton());
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string name = controller->Presets().GetCurrentPresetId().mName;
+        return !name.empty() && name != previousName;
+    })) << "a preset was loaded";
     Click(editorPeer, step.presetButton);
     const fs::path preset = root.Path() / "Zeph V" / "Tutorials" / "Hosted Tour_Step0";
-    ASSERT_TRUE(WaitFor([&] { return fs::is_regular_file(preset); })) << preset;
+    const bool written = WaitFor([&] { return fs::is_regular_file(preset); }, 250);
+    std::string why;
+    OnMessageThread([&] { why = tutorials.GetLastError() + " / step preset " + tutorials.GetCurrentStep()->mPresetPath; });
+    ASSERT_TRUE(written) << preset << ": " << why;
     OnMessageThread([&] {
         EXPECT_EQ(tutorials.GetCurrentStep()->mPresetPath, "/Zeph V/Tutorials/Hosted Tour_Step0");
         EXPECT_EQ(step.presetLabel.getText(), "Preload preset: /Zeph V/Tutorials/Hosted Tour_Step0");
