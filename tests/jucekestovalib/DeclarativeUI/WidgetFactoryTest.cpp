@@ -71,7 +71,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"sample browser", "samplebrowser"},    {"sample browser", "samplebanklist"},
         {"sample browser", "samplelist"},
         {"tutorials", "tuto_focus_component"}, {"tutorials", "tuto-list"},
-        {"tutorials", "tuto_text_display"},
+        {"tutorials", "tuto_text_display"},    {"tutorials", "tuto_zones_selection"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
@@ -82,7 +82,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     // status bars, the file drop target and the file navigator; the concert list; the stomps and
     // their cable; the histogram, the piano roll and the drawbars; the feedback tracer and the
     // resizable corner.
-    EXPECT_EQ(factory.Size(), 159u);
+    EXPECT_EQ(factory.Size(), 160u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
