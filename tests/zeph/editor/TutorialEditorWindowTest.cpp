@@ -5,8 +5,9 @@
 // window; its menu's "New" prompts for a name and creates the tutorial in the user's folder; with
 // "Component Selection" on, a click on a knob of the running screen names it in the step's
 // component list and frames it; with "Zones Selection" on, a drag on the overlay over the running
-// screen draws a zone, which "Save Zones" gives the step; "Save" writes both into the file; and
-// "Run Tuto" plays the edited tutorial with the focus on the zone when the screen has a player.
+// screen draws a zone, which "Save Zones" gives the step; a preset is saved for the step; "Save"
+// writes them into the file; "Check Spell" finds a slip with the bundle's dictionaries; and "Run
+// Tuto" plays the edited tutorial with the focus on the zone when the screen has a player.
 
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
 #include "jucekestovalib/src/Tutorials/TutoFocusComponent.h"
@@ -379,6 +380,18 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
     const std::string saved = ReadFile(file);
     EXPECT_NE(saved.find("components=\"Master_Volume\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("preset=\"/Zeph V/Tutorials/Hosted Tour_Step0\""), std::string::npos) << saved;
+
+    // "Add Text", a text with a slip, "Check Spell": the bundle's dictionaries find it.
+    Click(editorPeer, step.addTextButton);
+    ASSERT_TRUE(WaitFor([&] { return step.GetRows().size() == 1; })) << "a text row was added";
+    OnMessageThread([&] { step.GetRows()[0]->textEditor.setText("Teh filter opens.", true); });
+    ASSERT_TRUE(WaitFor([&] { return tutorials.GetCurrentStep()->mTexts.at(0).mText == "Teh filter opens."; }));
+    Click(editorPeer, step.spellButton);
+    ASSERT_TRUE(WaitFor([&] { return step.GetWarningLines().size() == 1; })) << "one warning line";
+    OnMessageThread([&] {
+        EXPECT_TRUE(step.GetWarningLines()[0]->getText().startsWith("Teh -> ")) << step.GetWarningLines()[0]->getText();
+    });
+    Keep(Screen(editorPeer), "tutorial-editor-spelling");
 
     // "Run Tuto" (the menu's last item) plays it with the focus on the zone.
     TutorialAction* player = tutorials.tutorialAction;
