@@ -45,6 +45,7 @@ from makegui.keys import keys_actions, keys_strip
 from makegui.cables import mod_patch_view
 from makegui.midi import midi_actions, midi_button, midi_panel, midi_save_popup
 from makegui.macros import MACRO_BUTTON_W, macro_actions, macro_button, macro_panel
+from makegui.tutoeditor import zone_overlay
 from makegui.store import STORE_ACTIONS, sound_store
 from makegui.playlists import PLAYLISTS_ACTIONS
 from makegui.concerts import CONCERTS_ACTIONS, project_save_popup
@@ -108,6 +109,7 @@ def build(description):
     keys_strip(s)
     parts_overlays(s)
     mpe_panel(s)
+    zone_overlay(s)
     history(s)
     output_panel(s)
     midi_panel(s)

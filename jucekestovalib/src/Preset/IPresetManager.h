@@ -220,6 +220,14 @@ public:
         presets.clear();
         return 0;
     }
+    // Writes the current sound (part 0) as a preset file named after the current preset into the
+    // "tmp" folder of the browser's preset root (or of the preset root) and answers whether it was
+    // written; `path` receives the file's path (empty when it cannot be named). None by default.
+    virtual bool SaveCurrentPresetToFile(std::string& path)
+    {
+        path.clear();
+        return false;
+    }
     // Saves the current sound of `slot` under `identity`; false, with nothing changed, when the
     // file was not written.
     virtual bool SaveCurrentPresetAs(const JuceKestovaLib::PresetDataId& /*identity*/, std::int32_t /*slot*/,

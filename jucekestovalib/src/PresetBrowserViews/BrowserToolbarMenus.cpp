@@ -4,6 +4,7 @@
 
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
+#include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/graphics/PopupMenus.h"
@@ -13,7 +14,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
-#include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
+#include "jucekestovalib/src/Tutorials/editor/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
@@ -80,10 +81,12 @@ std::string BrowserToolbarPreset::MakeExportTimestamp()
 
 bool BrowserToolbarPreset::IsTutorialEditorModeEnabled()
 {
-    const juce::File marker = juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory)
-                                  .getChildFile("Kestova")
-                                  .getChildFile("tutoeditormode.txt");
-    std::ifstream file(marker.getFullPathName().toStdString());
+    // In the maker's folder of the shared data folder, as the sound design marker (JUCE's common
+    // application data folder is /opt here, which a user cannot write).
+    const std::string shared = Resources::GetInstance()->GetProgramDataFolder();
+    if (shared.empty())
+        return false;
+    std::ifstream file(shared + "/Kestova/tutoeditormode.txt");
     return static_cast<bool>(file);
 }
 
@@ -787,18 +790,30 @@ void BrowserToolbarPreset::OpenTutorialEditorWindow()
     const juce::Rectangle<int> display = MainDisplayArea();
     const int width = display.getWidth();
     const int height = display.getHeight();
-    mTutorialEditorWindow.reset();
-    auto window = std::make_unique<TutoEditor::TutoEditorWindow>(
-        "Tutorial Editor", juce::Colour(kToolWindowBackground), juce::DocumentWindow::allButtons, mPresetManager,
-        mBuilder, mBuilder != nullptr ? mBuilder->GetRootComponent() : nullptr);
+    CloseTutorialEditorWindow();
+    auto window = TutoEditor::MakeTutoEditorWindow(&mPresetManager, mBuilder);
     window->setAlwaysOnTop(false);
     window->setResizable(true, true);
     window->setUsingNativeTitleBar(true);
     window->setBounds(TutorialEditorWindowBounds(width, height));
-    window->SetOnClose([this] { mTutorialEditorWindow.reset(); });
+    window->SetOnClose([this] { CloseTutorialEditorWindow(); });
     mToolWindowsAnchor = getTopLevelComponent();
     mTutorialEditorWindow = std::move(window);
     mTutorialEditorWindow->setVisible(true);
+    // The new window takes the keyboard: the writer types into it next.
+    mTutorialEditorWindow->toFront(true);
+    // Every click on the running GUI reaches the editor from now on.
+    if (mBuilder != nullptr)
+        mBuilder->SetTutorialEditorListener(&TutoEditor::EditorClickRelay());
+}
+
+void BrowserToolbarPreset::CloseTutorialEditorWindow()
+{
+    if (mTutorialEditorWindow == nullptr)
+        return;
+    if (mBuilder != nullptr)
+        mBuilder->SetTutorialEditorListener(nullptr);
+    mTutorialEditorWindow.reset();
 }
 
 void BrowserToolbarPreset::parentHierarchyChanged()
@@ -808,7 +823,7 @@ void BrowserToolbarPreset::parentHierarchyChanged()
         getTopLevelComponent() == mToolWindowsAnchor.getComponent())
         return;
     mSoundDesignWindow.reset();
-    mTutorialEditorWindow.reset();
+    CloseTutorialEditorWindow();
 }
 
 } // namespace Kestova::JuceKestovaLib

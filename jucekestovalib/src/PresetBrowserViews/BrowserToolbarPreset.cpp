@@ -15,7 +15,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/SimpleBrowserToolbarPreset.h"
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
-#include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
+#include "jucekestovalib/src/Tutorials/editor/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"

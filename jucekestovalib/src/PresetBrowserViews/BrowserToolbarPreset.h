@@ -199,6 +199,8 @@ public:
     // delete them, and the toolbar's end closes them.
     void OpenSoundDesignWindow();
     void OpenTutorialEditorWindow();
+    // Detaches the editor from the builder's components and deletes its window.
+    void CloseTutorialEditorWindow();
     SoundDesignManager::SoundDesignerWindow* GetSoundDesignWindow() const { return mSoundDesignWindow.get(); }
     TutoEditor::TutoEditorWindow* GetTutorialEditorWindow() const { return mTutorialEditorWindow.get(); }
     // Their bounds on a main display of `width` x `height`.

@@ -84,6 +84,14 @@ public:
     // An index outside the list is ignored.
     void StartTutorial(std::int32_t index);
     void NextStep();
+    // Replaces the list (the tutorial editor's files read again); a running tutorial is closed
+    // first. The parameters bound at creation stay bound.
+    void ReplaceTutorials(std::vector<Tutorial> tutorials)
+    {
+        if (mCurrentTutorialIndex >= 0)
+            CloseTutorial();
+        mTutorials = std::move(tutorials);
+    }
     void CloseTutorial();
     void OnStepCondition(TutorialCondition condition, std::int32_t parameter);
     // Starts the step timer (the list's Next button with a waiting time).

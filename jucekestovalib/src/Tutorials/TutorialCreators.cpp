@@ -5,6 +5,7 @@
 #include "jucekestovalib/src/Tutorials/TutoFocusComponent.h"
 #include "jucekestovalib/src/Tutorials/TutoListComponent.h"
 #include "jucekestovalib/src/Tutorials/TutoTextDisplay.h"
+#include "jucekestovalib/src/Tutorials/TutoZoneSelection.h"
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
@@ -20,6 +21,9 @@ void RegisterTutorialCreators(WidgetFactory& factory)
     factory.Register("tuto_text_display", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         r.buildChildren = false;
         return std::make_unique<TutoTextDisplay>(r.componentName, r.element, r.context);
+    });
+    factory.Register("tuto_zones_selection", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return TutoZoneSelection::Create(r.componentName, r.element, r.builder);
     });
 }
 

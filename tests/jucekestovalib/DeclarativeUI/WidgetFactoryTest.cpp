@@ -72,7 +72,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"sample browser", "samplebrowser"},    {"sample browser", "samplebanklist"},
         {"sample browser", "samplelist"},
         {"tutorials", "tuto_focus_component"}, {"tutorials", "tuto-list"},
-        {"tutorials", "tuto_text_display"},
+        {"tutorials", "tuto_text_display"},    {"tutorials", "tuto_zones_selection"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
@@ -83,8 +83,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     // status bars, the file drop target and the file navigator; the concert list; the stomps and
     // their cable; the histogram, the piano roll and the drawbars; the feedback tracer and the
     // resizable corner; the two other EQ views; the missing-sample popup, the dynamic list and the
-    // web view.
-    EXPECT_EQ(factory.Size(), 164u);
+    // web view; the tutorial zones' overlay.
+    EXPECT_EQ(factory.Size(), 165u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

@@ -17,7 +17,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
 #include "jucekestovalib/src/PresetBrowserViews/SimpleBrowserToolbarPreset.h"
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
-#include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
+#include "jucekestovalib/src/Tutorials/editor/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "support/HandMadeZip.h"

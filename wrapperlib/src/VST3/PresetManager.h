@@ -91,7 +91,7 @@ public:
     // a multi-instrument preset file, taken out of the host's naming and named after that part.
     // `path` receives the file's path; false, with nothing written, when the name is no file name
     // or the file cannot be written (or the source cannot be read or holds no such part).
-    bool SaveCurrentPresetToFile(std::string& path);
+    bool SaveCurrentPresetToFile(std::string& path) override;
     bool SavePartOfPresetFileAsPreset(std::string& path, std::int32_t part, const std::string& sourceFile);
     // The current values of part `part` (1 or 2) as a single preset of the part's instrument
     // named after the part: a layered part slot of the plug-in's own sound, or a part of a host
