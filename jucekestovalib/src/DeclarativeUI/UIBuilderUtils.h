@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -37,6 +38,26 @@ void CheckConstantsDefined(const AliasMap& aliases, StringConstants& strings);
 
 // "String constant is missing : <name>" when absent.
 const std::string& GetConstStringAlias(const ConstantTables& tables, const std::string& name);
+
+// ---- Raw readers ---------------------------------------------------------------------------
+// For the older widgets whose attributes are read as written, without the constants: the text,
+// its C integer conversion (leading decimal digits; what has none reads 0) and a flag that only
+// "1" sets; `fallback` without the attribute.
+
+inline std::string RawAttributeText(const XmlAttribute& attribute)
+{
+    return std::string(attribute.value(), attribute.value_size());
+}
+
+inline int RawLeadingInt(const XmlAttribute* attribute, int fallback)
+{
+    return attribute != nullptr ? std::atoi(RawAttributeText(*attribute).c_str()) : fallback;
+}
+
+inline bool RawFlag(const XmlAttribute* attribute, bool fallback)
+{
+    return attribute != nullptr ? RawLeadingInt(attribute, 0) == 1 : fallback;
+}
 
 // ---- Typed readers -------------------------------------------------------------------------
 

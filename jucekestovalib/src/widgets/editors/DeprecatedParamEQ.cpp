@@ -25,21 +25,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRate = 44100.0;
 const double kSqrt2 = std::sqrt(2.0);
 
-std::string AttributeText(const XmlAttribute* a)
-{
-    return std::string(a->value(), a->value_size());
-}
-
-// Leading decimal digits only; what has none reads 0.
-int LeadingInt(const XmlAttribute* a, int fallback)
-{
-    return a != nullptr ? std::atoi(AttributeText(a).c_str()) : fallback;
-}
-
-bool LeadingFlag(const XmlAttribute* a, bool fallback)
-{
-    return a != nullptr ? std::atoi(AttributeText(a).c_str()) == 1 : fallback;
-}
 
 // Index of the last table entry at or below hz (-1 when none).
 int LastAtOrBelow(double hz)
@@ -66,31 +51,31 @@ DeprecatedParamEQ::ParamEQAttribute DeprecatedParamEQ::GetParamEQAttribute(XmlNo
     const auto find = [&](std::string_view name) { return FindAttribute(name, node, style); };
     if (const XmlAttribute* c = find("color"))
         a.colour = KColour::GetColourFromAttribute(c, context);
-    a.pointSize = LeadingInt(find("point-size"), a.pointSize);
+    a.pointSize = RawLeadingInt(find("point-size"), a.pointSize);
     const XmlAttribute* minFreq = find("min-freq");
     const XmlAttribute* maxFreq = find("max-freq");
     if ((minFreq == nullptr) != (maxFreq == nullptr))
         throw CException("deprecated-param-eq: \"min-freq\" and \"max-freq\" are given together or not at all",
                          kDeprecatedEqFile, __LINE__);
-    a.minFreq = LeadingInt(minFreq, a.minFreq);
-    a.maxFreq = LeadingInt(maxFreq, a.maxFreq);
+    a.minFreq = RawLeadingInt(minFreq, a.minFreq);
+    a.maxFreq = RawLeadingInt(maxFreq, a.maxFreq);
     // The axis is logarithmic over max / min (an integer quotient): it needs 1 <= min and a span of two.
     if (a.minFreq < 1 || a.maxFreq / a.minFreq < 2)
         throw CException("deprecated-param-eq: the frequency range " + std::to_string(a.minFreq) + ".."
                              + std::to_string(a.maxFreq) + " Hz is not a range of the axis",
                          kDeprecatedEqFile, __LINE__);
-    a.dbLines = LeadingInt(find("dB-lines"), a.dbLines);
-    a.freqLines = LeadingInt(find("freq-lines"), a.freqLines);
+    a.dbLines = RawLeadingInt(find("dB-lines"), a.dbLines);
+    a.freqLines = RawLeadingInt(find("freq-lines"), a.freqLines);
     for (int k = 0; k < 4; ++k) {
         a.bandRanges[static_cast<std::size_t>(k)] =
-            LeadingInt(find("min" + std::to_string(k + 1)), a.bandRanges[static_cast<std::size_t>(k)]);
+            RawLeadingInt(find("min" + std::to_string(k + 1)), a.bandRanges[static_cast<std::size_t>(k)]);
         a.bandRanges[static_cast<std::size_t>(k + 4)] =
-            LeadingInt(find("max" + std::to_string(k + 1)), a.bandRanges[static_cast<std::size_t>(k + 4)]);
+            RawLeadingInt(find("max" + std::to_string(k + 1)), a.bandRanges[static_cast<std::size_t>(k + 4)]);
     }
-    a.drawGrid = LeadingFlag(find("draw-grid"), a.drawGrid);
-    a.drawGlow = LeadingFlag(find("draw-glow"), a.drawGlow);
+    a.drawGrid = RawFlag(find("draw-grid"), a.drawGrid);
+    a.drawGlow = RawFlag(find("draw-glow"), a.drawGlow);
     if (const XmlAttribute* pin = find("pin-image")) {
-        a.pinImage = ReplaceAliases(AttributeText(pin), context.mStringConstants);
+        a.pinImage = ReplaceAliases(RawAttributeText(*pin), context.mStringConstants);
         std::string fullName;
         if (!a.pinImage.empty()
             && !KestovaImageManager::GetInstance()->CheckImageExists(a.pinImage, fullName, false, false))

@@ -27,21 +27,6 @@ constexpr int Rm = EQ::kMarginRight;
 constexpr int T = EQ::kMarginTop;
 constexpr int B = EQ::kMarginBottom;
 
-std::string TextOf(const XmlAttribute* a)
-{
-    return std::string(a->value(), a->value_size());
-}
-
-// The C conversion of the text: what is not a number reads 0.
-int IntOf(const XmlAttribute* a, int fallback)
-{
-    return a != nullptr ? std::atoi(TextOf(a).c_str()) : fallback;
-}
-
-bool FlagOf(const XmlAttribute* a, bool fallback)
-{
-    return a != nullptr ? std::atoi(TextOf(a).c_str()) == 1 : fallback;
-}
 
 // Level (dB) of the response at hz, with a dead band (a zero, NaN) at the bottom of any range.
 double LevelDb(const EQ::Model& model, double hz)
@@ -60,14 +45,14 @@ ParamEQ::Attributes ParamEQ::GetParamEQAttribute(XmlNode* node, BuilderContext& 
     const auto find = [&](std::string_view name) { return FindAttribute(name, node, style); };
     if (const XmlAttribute* c = find("color"))
         a.colour = KColour::GetColourFromAttribute(c, context);
-    a.pointSize = IntOf(find("point-size"), a.pointSize);
-    a.dbLines = IntOf(find("dB-lines"), a.dbLines);
-    a.freqLines = IntOf(find("freq-lines"), a.freqLines);
-    a.drawGrid = FlagOf(find("draw-grid"), a.drawGrid);
-    a.drawGlow = FlagOf(find("draw-glow"), a.drawGlow);
-    a.invertedQ = FlagOf(find("inverted-q"), a.invertedQ);
+    a.pointSize = RawLeadingInt(find("point-size"), a.pointSize);
+    a.dbLines = RawLeadingInt(find("dB-lines"), a.dbLines);
+    a.freqLines = RawLeadingInt(find("freq-lines"), a.freqLines);
+    a.drawGrid = RawFlag(find("draw-grid"), a.drawGrid);
+    a.drawGlow = RawFlag(find("draw-glow"), a.drawGlow);
+    a.invertedQ = RawFlag(find("inverted-q"), a.invertedQ);
     if (const XmlAttribute* pin = find("pin-image")) {
-        a.pinImage = ReplaceAliases(TextOf(pin), context.mStringConstants);
+        a.pinImage = ReplaceAliases(RawAttributeText(*pin), context.mStringConstants);
         std::string fullName;
         if (!a.pinImage.empty()
             && !KestovaImageManager::GetInstance()->CheckImageExists(a.pinImage, fullName, false, false))
