@@ -345,9 +345,13 @@ void TutorialAction::LoadPreset(const std::string& path)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     // A shipped tutorial names a factory preset relative to the preset folders: under the user's
     // preset root when it is there, else in the factory presets shipped with the plug-in.
-    std::string file = path;
     std::error_code error;
-    const std::filesystem::path relative(path);
+    std::filesystem::path relative(path);
+    // The tutorial editor names a step's preset from the preset root ("/Zeph V/Tutorials/<file>_Step<n>"):
+    // a rooted path that is no file of its own is taken under the preset root.
+    if (relative.has_root_directory() && !std::filesystem::exists(relative, error))
+        relative = relative.relative_path();
+    std::string file = relative.string();
     if (relative.is_relative() && !browser->GetFactoryFolder().empty() &&
         !std::filesystem::exists(std::filesystem::path(browser->GetPresetRoot()) / relative, error)) {
         const std::filesystem::path factory = std::filesystem::path(browser->GetFactoryFolder()) / relative;

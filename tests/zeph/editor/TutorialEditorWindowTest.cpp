@@ -7,10 +7,12 @@
 // component list and frames it; with "Zones Selection" on, a drag on the overlay over the running
 // screen draws a zone, which "Save Zones" gives the step; a preset is saved for the step; "Save"
 // writes them into the file; "Check Spell" finds a slip with the bundle's dictionaries; and "Run
-// Tuto" plays the edited tutorial with the focus on the zone when the screen has a player.
+// Tuto" plays the edited tutorial on the running screen: its box shows the step's title and text,
+// its overlay darkens all but the zone and the knob, and the step's preset is loaded.
 
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
 #include "jucekestovalib/src/Tutorials/TutoFocusComponent.h"
+#include "jucekestovalib/src/Tutorials/TutoTextDisplay.h"
 #include "jucekestovalib/src/Tutorials/TutoZoneSelection.h"
 #include "jucekestovalib/src/Tutorials/TutorialAction.h"
 #include "jucekestovalib/src/Tutorials/editor/TutoEditorWindow.h"
@@ -26,12 +28,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 void PrepareTestDisplay();
 
@@ -393,23 +397,112 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
     });
     Keep(Screen(editorPeer), "tutorial-editor-spelling");
 
-    // "Run Tuto" (the menu's last item) plays it with the focus on the zone.
-    TutorialAction* player = tutorials.tutorialAction;
-    if (player == nullptr) {
-        std::cout << "This screen has no tutorial player: \"Run Tuto\" is not played here.\n";
-        return;
-    }
-    ChooseFromMenu(editorPeer, bar.menuButton, -1);
-    ASSERT_TRUE(WaitFor([&] { return player->GetCurrentStep() != nullptr; })) << "the tutorial started";
+    // The step's title, written in its field as the text was.
+    OnMessageThread([&] { step.titleEditor.setText("Filter Sweep", true); });
+    ASSERT_TRUE(WaitFor([&] { return tutorials.GetCurrentStep()->mTitle == "Filter Sweep"; }));
     OnMessageThread([&] {
-        EXPECT_EQ(player->GetTutorials().at(static_cast<std::size_t>(player->GetCurrentTutorialIndex())).mPath, file);
-        ASSERT_EQ(player->GetCurrentStep()->mScreen.mZones.size(), 1u);
-        if (TutoFocusComponent* focus = player->GetFocusOverlay()) {
-            EXPECT_TRUE(focus->GetFocusRectangles().containsPoint(drawn.getCentre()));
-        }
+        ASSERT_EQ(editor->GetItems().size(), 1u);
+        EXPECT_EQ(editor->GetItems()[0]->titleLabel.getText(), "Filter Sweep") << "the step list follows the title";
     });
+
+    // Another preset before the run, so that the step's own file is seen to come in when it plays.
+    std::string stepSound;
+    OnMessageThread([&] { stepSound = controller->Presets().GetCurrentPresetId().mName; });
+    Click(editorWindow, *toolbar->GetNextButton());
+    ASSERT_TRUE(WaitFor([&] { return controller->Presets().GetCurrentPresetId().mName != stepSound; }))
+        << "another preset was loaded";
+
+    // "Run Tuto" (the menu's last item) plays the edited tutorial on the product screen.
+    TutorialAction* player = tutorials.tutorialAction;
+    ASSERT_NE(player, nullptr) << "the product screen has its tutorial player";
+    TutoFocusComponent* focus = player->GetFocusOverlay();
+    ASSERT_NE(focus, nullptr);
+    juce::Component* box = nullptr;
+    OnMessageThread([&] { box = content->GetChild("Tutorial_Main", true); });
+    ASSERT_NE(box, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Keep(Screen(editorWindow), "tutorial-editor-run");
+    const juce::Image idle = Screen(editorWindow);
+    ASSERT_TRUE(idle.isValid());
+    ChooseFromMenu(editorPeer, bar.menuButton, -1);
+    ASSERT_TRUE(WaitFor([&] { return player->GetCurrentStep() != nullptr && focus->isShowing() && box->isShowing(); }))
+        << "the tutorial started";
+    std::vector<std::string> shown;
+    std::string title;
+    juce::Rectangle<int> knobArea;
+    std::vector<juce::Rectangle<int>> textBands;
+    OnMessageThread([&] {
+        ASSERT_GE(player->GetCurrentTutorialIndex(), 0);
+        EXPECT_EQ(player->GetTutorials().at(static_cast<std::size_t>(player->GetCurrentTutorialIndex())).mPath, file);
+        const TutorialScreen& screen = player->GetCurrentStep()->mScreen;
+        ASSERT_EQ(screen.mZones.size(), 1u);
+        EXPECT_EQ(screen.mComponents, "Master_Volume");
+        // The focus frames the drawn zone and the picked knob.
+        const juce::Rectangle<int> zone = focus->getLocalArea(zones, drawn);
+        EXPECT_TRUE(focus->GetFocusRectangles().containsRectangle(zone.reduced(2)))
+            << zone.toString() << " in " << focus->GetFocusRectangles().getBounds().toString();
+        knobArea = focus->getLocalArea(knob, knob->getLocalBounds());
+        EXPECT_TRUE(focus->GetFocusRectangles().containsPoint(knobArea.getCentre())) << knobArea.toString();
+        if (auto* label = dynamic_cast<DeclarativeUI::SmartComponent*>(content->GetChild("Tutorial_Title", true)))
+            title = label->GetText();
+        // The box's texts: the step's title, then its text.
+        if (auto* display = player->GetTextDisplay()) {
+            for (juce::Component* child : display->getChildren())
+                if (auto* paragraph = dynamic_cast<DeclarativeUI::SmartComponent*>(child); paragraph != nullptr && paragraph->isShowing()) {
+                    shown.push_back(paragraph->GetText());
+                    textBands.push_back(top->getLocalArea(paragraph, paragraph->getLocalBounds()));
+                }
+        }
+        // The step's preset file came in (named from the preset root) instead of the one chosen since.
+        EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, preset.filename().string());
+    });
+    EXPECT_EQ(title, "Hosted Tour");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Filter Sweep", "Teh filter opens."}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const juce::Image run = Screen(editorWindow);
+    ASSERT_TRUE(run.isValid());
+    Keep(run, "tutorial-editor-run");
+
+    // On screen: the zone and the knob as they were, the rest darkened by about half, the box in
+    // its ground with the two paragraphs written on it.
+    const auto sum = [](juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
+    const auto same = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) <= 4 && std::abs(a.getGreen() - b.getGreen()) <= 4 &&
+               std::abs(a.getBlue() - b.getBlue()) <= 4;
+    };
+    const auto darkened = [&](juce::Colour before, juce::Colour after) {
+        return sum(before) > 30 && sum(after) * 10 < sum(before) * 7;
+    };
+    const juce::Point<int> zoneInside[] = {At(*zones, 390, 260), At(*zones, 320, 220), At(*zones, 460, 300)};
+    for (const juce::Point<int>& p : zoneInside)
+        EXPECT_TRUE(same(idle.getPixelAt(p.x, p.y), run.getPixelAt(p.x, p.y)))
+            << "inside the zone at " << p.toString() << ": " << idle.getPixelAt(p.x, p.y).toString() << " -> "
+            << run.getPixelAt(p.x, p.y).toString();
+    const juce::Point<int> zoneOutside[] = {At(*zones, 150, 500), At(*zones, 300 - 30, 260), At(*zones, 390, 200 + 120 + 30)};
+    for (const juce::Point<int>& p : zoneOutside)
+        EXPECT_TRUE(darkened(idle.getPixelAt(p.x, p.y), run.getPixelAt(p.x, p.y)))
+            << "outside the zone at " << p.toString() << ": " << idle.getPixelAt(p.x, p.y).toString() << " -> "
+            << run.getPixelAt(p.x, p.y).toString();
+    const juce::Point<int> knobCentre = At(*knob, -1, -1);
+    EXPECT_TRUE(same(idle.getPixelAt(knobCentre.x, knobCentre.y), run.getPixelAt(knobCentre.x, knobCentre.y)))
+        << "the knob at " << knobCentre.toString() << ": " << idle.getPixelAt(knobCentre.x, knobCentre.y).toString()
+        << " -> " << run.getPixelAt(knobCentre.x, knobCentre.y).toString();
+    const juce::Point<int> ground = At(*box, 6, -1);
+    EXPECT_EQ(run.getPixelAt(ground.x, ground.y).getARGB() & 0xFFFFFFu, 0x1A1E23u)
+        << "the box's ground at " << ground.toString() << ": " << run.getPixelAt(ground.x, ground.y).toString();
+    ASSERT_EQ(textBands.size(), 2u);
+    for (const juce::Rectangle<int>& band : textBands) {
+        int written = 0;
+        for (int y = band.getY(); y < band.getBottom(); ++y)
+            for (int x = band.getX(); x < std::min(band.getRight(), 690); ++x)
+                written += run.getPixelAt(x, y).getBrightness() > 0.45f ? 1 : 0;
+        EXPECT_GT(written, 20) << "text written in " << band.toString();
+    }
+    if (HasFailure())
+        ZephGuiTest::WritePng(run, ZephGuiTest::ArtifactFolder() / "tutorial-editor-run.png");
+
+    // The box's Close ends it: the overlay goes.
+    OnMessageThread([&] { player->CloseTutorial(); });
+    EXPECT_TRUE(WaitFor([&] { return !focus->isVisible() && !box->isVisible(); }));
 }
 
 } // namespace tutorial_editor_window_test

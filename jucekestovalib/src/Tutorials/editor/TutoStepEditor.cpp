@@ -215,6 +215,11 @@ void TutoStepEditor::textEditorTextChanged(juce::TextEditor& editor)
             XmlDocument& document = mController.GetDocument();
             title->value(document.allocate_string(step.mTitle.c_str(), step.mTitle.size() + 1), step.mTitle.size());
         }
+    // The step list names the step by its title as it is typed.
+    if (auto* content = findParentComponentOfClass<ContentWindow>())
+        for (const std::unique_ptr<TutoStepItem>& item : content->GetItems())
+            if (item->GetNumber() == step.mNumber)
+                item->titleLabel.setText(editor.getText(), juce::dontSendNotification);
 }
 
 void TutoStepEditor::buttonClicked(juce::Button* button)
