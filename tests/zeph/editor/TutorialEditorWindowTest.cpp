@@ -138,6 +138,18 @@ protected:
         fs::remove(marker, error);
     }
 
+    // Waits until the window's picture shows what `shows` looks for; false after about 4 s.
+    bool WaitForPicture(unsigned long window, const std::function<bool(const juce::Image&)>& shows)
+    {
+        for (int i = 0; i < 200; ++i) {
+            const juce::Image now = Screen(window);
+            if (now.isValid() && shows(now))
+                return true;
+            Pause();
+        }
+        return false;
+    }
+
     juce::Image Screen(unsigned long window)
     {
         int w = 0, h = 0;
@@ -320,7 +332,12 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
     const juce::Image before = Screen(editorWindow);
     Click(editorPeer, step.zonesButton);
     ASSERT_TRUE(WaitFor([&] { return zones->isShowing(); })) << "the overlay showed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The press goes to the overlay once it is drawn over the screen: its dimming shows first.
+    const juce::Point<int> dimmedAt = At(*zones, 150, 500);
+    ASSERT_TRUE(WaitForPicture(editorWindow, [&](const juce::Image& now) {
+        return now.getPixelAt(dimmedAt.x, dimmedAt.y).getBrightness()
+               < before.getPixelAt(dimmedAt.x, dimmedAt.y).getBrightness() * 0.75f;
+    })) << "the overlay was drawn";
     const juce::Point<int> from = At(*zones, 300, 200);
     ASSERT_TRUE(XWindow::Press(editorWindow, 1, from.x, from.y, 180, 120, Pause));
     const bool drew = WaitFor([&] { return zones->zones.getNumRectangles() == 1; }, 200);
@@ -339,7 +356,10 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
     EXPECT_NEAR(drawn.getY(), 200, 2);
     EXPECT_NEAR(drawn.getWidth(), 180, 4);
     EXPECT_NEAR(drawn.getHeight(), 120, 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const juce::Point<int> zoneEdge = At(*zones, 390, 200);
+    WaitForPicture(editorWindow, [&](const juce::Image& now) {
+        return now.getPixelAt(zoneEdge.x, zoneEdge.y).getRed() > 200;
+    });
     const juce::Image overlaid = Screen(editorWindow);
     Keep(overlaid, "tutorial-editor-zone");
     ASSERT_TRUE(overlaid.isValid());
