@@ -15,6 +15,7 @@
 #include "jucekestovalib/src/Tutorials/TutoListComponent.h"
 #include "jucekestovalib/src/Tutorials/TutoTextDisplay.h"
 #include "jucekestovalib/src/Tutorials/TutorialFiles.h"
+#include "jucekestovalib/src/Tutorials/TutorialFolders.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
@@ -97,22 +98,7 @@ std::unique_ptr<TutorialAction> TutorialAction::Create(XmlNode* element, const s
     // The user's own tutorials (the tutorial editor writes them into the per-user folder: the
     // bundle stays as it was shipped) come first; a shipped one of the same name is left out.
     const std::string user = UserTutorialsFolder();
-    std::vector<TutorialFileEntry> entries;
-    for (const std::string& folder : {user, shipped}) {
-        if (folder.empty())
-            continue;
-        std::vector<TutorialFileEntry> found;
-        TutorialFiles::FindTutorialFiles(found, folder);
-        // Found in file-system order; listed by path, so that every start shows the same order.
-        std::sort(found.begin(), found.end(),
-                  [](const TutorialFileEntry& a, const TutorialFileEntry& b) { return a.mPath < b.mPath; });
-        for (TutorialFileEntry& entry : found) {
-            const bool known = std::any_of(entries.begin(), entries.end(),
-                                           [&](const TutorialFileEntry& e) { return e.mName == entry.mName; });
-            if (!known)
-                entries.push_back(std::move(entry));
-        }
-    }
+    const std::vector<TutorialFileEntry> entries = TutorialFolders::ListTutorialFiles(user, shipped);
     std::vector<Tutorial> tutorials;
     std::vector<std::int32_t> named;
     TutorialFiles::ReadTutorialsRefusingBadFiles(entries, tutorials, named, context);

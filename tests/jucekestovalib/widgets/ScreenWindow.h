@@ -40,13 +40,12 @@ inline void Hide(juce::Component& root)
     Zeph::HostTool::XWindow::ParkPointer();
 }
 
-// What the screen shows of `window` after `settleMs` of the message loop; invalid when the
-// capture fails.
-inline juce::Image Capture(unsigned long window, int settleMs = 60)
+// What the screen shows of `window` now; invalid when the capture fails. Any thread: tests whose
+// message loop runs on a thread of its own read their windows with it.
+inline juce::Image Picture(unsigned long window)
 {
     int w = 0, h = 0;
     std::vector<std::uint32_t> pixels;
-    RunMessageLoop(settleMs);
     if (!Zeph::HostTool::XWindow::Capture(window, w, h, pixels))
         return {};
     juce::Image image(juce::Image::ARGB, w, h, false);
@@ -54,6 +53,13 @@ inline juce::Image Capture(unsigned long window, int settleMs = 60)
         for (int x = 0; x < w; ++x)
             image.setPixelAt(x, y, juce::Colour(pixels[static_cast<std::size_t>(y * w + x)]));
     return image;
+}
+
+// What the screen shows of `window` after `settleMs` of the message loop (run on this thread).
+inline juce::Image Capture(unsigned long window, int settleMs = 60)
+{
+    RunMessageLoop(settleMs);
+    return Picture(window);
 }
 
 } // namespace WidgetScreen

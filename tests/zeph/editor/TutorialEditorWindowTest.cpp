@@ -21,6 +21,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
+#include "jucekestovalib/widgets/ScreenWindow.h"
 #include "tools/vst3host/XWindowAccess.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -152,15 +153,7 @@ protected:
 
     juce::Image Screen(unsigned long window)
     {
-        int w = 0, h = 0;
-        std::vector<std::uint32_t> pixels;
-        if (!XWindow::Capture(window, w, h, pixels))
-            return {};
-        juce::Image image(juce::Image::ARGB, w, h, false);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                image.setPixelAt(x, y, juce::Colour(pixels[static_cast<std::size_t>(y * w + x)]));
-        return image;
+        return WidgetScreen::Picture(window);
     }
     void Keep(const juce::Image& image, const std::string& name)
     {

@@ -11,7 +11,7 @@
 #include "jucekestovalib/src/Tutorials/TutoListComponent.h"
 #include "jucekestovalib/src/Tutorials/TutorialAction.h"
 #include "jucekestovalib/src/Tutorials/TutorialFiles.h"
-#include "jucekestovalib/src/Tutorials/editor/TutorialFolders.h"
+#include "jucekestovalib/src/Tutorials/TutorialFolders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -165,7 +165,7 @@ TutoEditorController::TutoEditorController(WrapperLib::IPresetManager* manager, 
             paths[i] = folder + names[i];
     }
     TheRelay().targets.push_back(this);
-    userFolder = TutorialFolders::UserTutorialsFolder();
+    userFolder = TutorialAction::UserTutorialsFolder();
     if (const std::string resources = Resources::GetInstance()->GetResourcesFolder(); !resources.empty())
         shippedFolder = resources + "/gui_xml/tutorials";
     spellChecker = Spelling::Open(paths[0], paths[1], paths[2]);
