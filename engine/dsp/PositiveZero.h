@@ -33,6 +33,28 @@ inline bool IsPositiveZero(const float* samples, std::uint32_t n)
     return bits == 0;
 }
 
+// Whether all n samples hold exactly the bit pattern `bits` (the OR of each one's difference
+// from it, eight at a time where it can).
+inline bool HoldsOnlyBits(const float* samples, std::uint32_t n, std::uint32_t bits)
+{
+    std::uint32_t i = 0;
+    std::uint32_t differ = 0;
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi32(static_cast<int>(bits));
+    __m128i a = _mm_setzero_si128();
+    __m128i b = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        a = _mm_or_si128(a, _mm_xor_si128(_mm_castps_si128(_mm_loadu_ps(samples + i)), pattern));
+        b = _mm_or_si128(b, _mm_xor_si128(_mm_castps_si128(_mm_loadu_ps(samples + i + 4)), pattern));
+    }
+    const __m128i same = _mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128());
+    differ = _mm_movemask_epi8(same) == 0xFFFF ? 0u : 1u;
+#endif
+    for (; i < n; ++i)
+        differ |= std::bit_cast<std::uint32_t>(samples[i]) ^ bits;
+    return differ == 0;
+}
+
 // A recursive state (float or double) holding exactly +0.
 inline bool IsPositiveZero(double v)
 {

@@ -1,5 +1,6 @@
 #include "engine/synth/ZephProcessor.h"
 
+#include "engine/dsp/PositiveZero.h"
 #include "engine/dsp/StereoBlock.h"
 #include "engine/framework/Clock.h"
 #include "engine/modulation/ModulationSources.h"
@@ -40,6 +41,8 @@ float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi);
 
 // 0 for NaN: the index and time computations below never see a non-number.
 float Finite(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+std::uint32_t BitsOf(float x) { return std::bit_cast<std::uint32_t>(x); }
 
 } // namespace
 
@@ -192,6 +195,7 @@ void ZephProcessor::OnSynthSampleRateChanged(float sampleRate)
 {
     mBlockCounter = 0;
     mClearSumFrames = 0; // the signals were laid out anew
+    mQuietMix.valid = false;
     mSampleRate = sampleRate;
     const std::uint32_t block = GetBlockSize();
     auto setUp = [&](dsp::Smoother& s, std::uint32_t steps) {
@@ -227,6 +231,7 @@ void ZephProcessor::OnSynthReset(bool markAllChanged)
         mFocusVoice = 0;
     }
     mActiveCount = 0;
+    mQuietMix.valid = false;
     SyncSoundingVoices();
     mHeld.Clear();
     mVoices.fill(VoiceRecord{});
@@ -1004,8 +1009,13 @@ void ZephProcessor::MixPanMode(std::uint32_t frames, const dsp::ProcessContext& 
             right[f] += x * toRight;
         }
     }
-    RunVca(VcaLeft(), kVcaLeftSection, block);
-    RunVca(VcaRight(), kVcaRightSection, block);
+    if (KeepsQuietMix(frames, false)) {
+        ++mQuietMixBlocks;
+    } else {
+        RunVca(VcaLeft(), kVcaLeftSection, block);
+        RunVca(VcaRight(), kVcaRightSection, block);
+        RecordQuietMix(frames, false);
+    }
     mSpread.SetTarget(Clamp(Norm(SynthParam::kSpreadGlobalAmount) + GlobalDestination(kSpreadDestination), 0.0f, 1.0f));
     mSpread.Next();
 }
@@ -1026,6 +1036,7 @@ void ZephProcessor::MixSpreadMode(std::uint32_t frames, const dsp::ProcessContex
         }
         RunVca(VcaLeft(), kVcaLeftSection, block);
         std::copy(outLeft, outLeft + frames, outRight);
+        mQuietMix.valid = false;
         return;
     }
     for (std::uint32_t i = 0; i < mActiveCount; ++i) {
@@ -1038,22 +1049,27 @@ void ZephProcessor::MixSpreadMode(std::uint32_t frames, const dsp::ProcessContex
             right[f] += b[f] * e[f];
         }
     }
-    RunVca(VcaLeft(), kVcaLeftSection, block);
-    RunVca(VcaRight(), kVcaRightSection, block);
     float* monoCopy = BusBuffer(kMixScratch0);
-    if (mCrossfadeRunning)
-        std::copy(outLeft, outLeft + frames, monoCopy);
-    if (mWidth.mCurrent == mWidth.mTarget) {
-        // A settled width: the same per-sample arithmetic with one w, free of the ramp's branch.
-        dsp::WidenStereo(outLeft, outRight, frames, static_cast<float>(mWidth.mCurrent));
+    if (KeepsQuietMix(frames, true)) {
+        ++mQuietMixBlocks;
     } else {
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            const float w = mWidth.Next();
-            const float sum = outLeft[f] + outRight[f];
-            const float difference = outLeft[f] - outRight[f];
-            outLeft[f] = sum * (1.0f - w) + difference * w;
-            outRight[f] = sum * (1.0f - w) - difference * w;
+        RunVca(VcaLeft(), kVcaLeftSection, block);
+        RunVca(VcaRight(), kVcaRightSection, block);
+        if (mCrossfadeRunning)
+            std::copy(outLeft, outLeft + frames, monoCopy);
+        if (mWidth.mCurrent == mWidth.mTarget) {
+            // A settled width: the same per-sample arithmetic with one w, free of the ramp's branch.
+            dsp::WidenStereo(outLeft, outRight, frames, static_cast<float>(mWidth.mCurrent));
+        } else {
+            for (std::uint32_t f = 0; f < frames; ++f) {
+                const float w = mWidth.Next();
+                const float sum = outLeft[f] + outRight[f];
+                const float difference = outLeft[f] - outRight[f];
+                outLeft[f] = sum * (1.0f - w) + difference * w;
+                outRight[f] = sum * (1.0f - w) - difference * w;
+            }
         }
+        RecordQuietMix(frames, true);
     }
     WriteSpreadDisplays();
     if (!mCrossfadeRunning)
@@ -1065,6 +1081,50 @@ void ZephProcessor::MixSpreadMode(std::uint32_t frames, const dsp::ProcessContex
     }
     if (mCrossfade.mCurrent == mCrossfade.mTarget)
         mCrossfadeRunning = false;
+}
+
+bool ZephProcessor::KeepsQuietMix(std::uint32_t frames, bool spread)
+{
+    // With no voice mixed the sums hold +0; a settled VCA then writes its curve's value at +0
+    // into every frame and changes no state when its modulation input is the one it last took
+    // (its target stays), and the settled width maps that pair of values onto the same pair.
+    const std::array<float, ModulationManager::kOutputCount>& modulation = Modulation().OutputValues();
+    if (!mIdleShortcuts || !mQuietMix.valid || mQuietMix.spread != spread || mQuietMix.frames != frames ||
+        mActiveCount != 0 || frames > mClearSumFrames || mCrossfadeRunning || !VcaLeft().IsSettled() ||
+        !VcaRight().IsSettled() || BitsOf(modulation[ModulationManager::kLeftVolume]) != mQuietMix.leftVolumeBits ||
+        BitsOf(modulation[ModulationManager::kRightVolume]) != mQuietMix.rightVolumeBits)
+        return false;
+    if (spread &&
+        (mWidth.mCurrent != mWidth.mTarget || BitsOf(static_cast<float>(mWidth.mCurrent)) != mQuietMix.widthBits))
+        return false;
+    // Nothing else may have written the buses since: they must still hold those values.
+    return dsp::HoldsOnlyBits(BusBuffer(kVcaLeftOutput), frames, mQuietMix.leftBits) &&
+           dsp::HoldsOnlyBits(BusBuffer(kVcaRightOutput), frames, mQuietMix.rightBits);
+}
+
+void ZephProcessor::RecordQuietMix(std::uint32_t frames, bool spread)
+{
+    mQuietMix.valid = false;
+    if (!mIdleShortcuts || mActiveCount != 0 || frames > mClearSumFrames || mCrossfadeRunning ||
+        !VcaLeft().IsSettled() || !VcaRight().IsSettled() || (spread && mWidth.mCurrent != mWidth.mTarget))
+        return;
+    const float* left = BusBuffer(kVcaLeftOutput);
+    const float* right = BusBuffer(kVcaRightOutput);
+    // A block whose gain or width still moved may have ended on them: its values are those of a
+    // settled block only when they are one value throughout (the last frame's is the settled one).
+    const std::uint32_t leftBits = BitsOf(left[0]);
+    const std::uint32_t rightBits = BitsOf(right[0]);
+    if (!dsp::HoldsOnlyBits(left, frames, leftBits) || !dsp::HoldsOnlyBits(right, frames, rightBits))
+        return;
+    const std::array<float, ModulationManager::kOutputCount>& modulation = Modulation().OutputValues();
+    mQuietMix.spread = spread;
+    mQuietMix.frames = frames;
+    mQuietMix.leftVolumeBits = BitsOf(modulation[ModulationManager::kLeftVolume]);
+    mQuietMix.rightVolumeBits = BitsOf(modulation[ModulationManager::kRightVolume]);
+    mQuietMix.widthBits = BitsOf(static_cast<float>(mWidth.mCurrent));
+    mQuietMix.leftBits = leftBits;
+    mQuietMix.rightBits = rightBits;
+    mQuietMix.valid = true;
 }
 
 void ZephProcessor::WriteSpreadDisplays()

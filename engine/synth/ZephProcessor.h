@@ -93,6 +93,8 @@ public:
     float Width() const { return static_cast<float>(mWidth.mCurrent); }
     float Crossfade() const { return static_cast<float>(mCrossfade.mCurrent); }
     bool IsCrossfadeRunning() const { return mCrossfadeRunning; }
+    // Blocks whose VCAs and widening were not run: the buses held what they would have written.
+    std::uint64_t QuietMixBlocks() const { return mQuietMixBlocks; }
     float VoiceRandomValue(std::uint32_t v) const { return mRandomValues[v]; }
     // Off: idle blocks take no shortcut (the voice sums are cleared every block, the main LFO
     // renders unheard values), for tests.
@@ -100,6 +102,7 @@ public:
     {
         mIdleShortcuts = allowed;
         mClearSumFrames = 0;
+        mQuietMix.valid = false;
         Modulation().SetIdleShortcutsAllowed(allowed);
     }
     // The voice random values (filter spread) come from a generator seeded at construction; a
@@ -161,6 +164,12 @@ private:
     void MixVoices(std::uint32_t frames, const dsp::ProcessContext& block);
     void MixPanMode(std::uint32_t frames, const dsp::ProcessContext& block);
     void MixSpreadMode(std::uint32_t frames, const dsp::ProcessContext& block);
+    // The VCAs' outputs after a block that mixed no voice, as the last such block left them:
+    // answers true when this block's would hold the same bits (the same settled VCAs and
+    // modulation inputs, the same width, and both buses still holding that block's values),
+    // so that the VCAs and the widening need not run. RecordQuietMix keeps what it compares.
+    bool KeepsQuietMix(std::uint32_t frames, bool spread);
+    void RecordQuietMix(std::uint32_t frames, bool spread);
     void WriteSpreadDisplays();
     // SetPlainParameter for an output shown to the editor, skipped when it would change nothing.
     void ShowPlain(std::uint32_t index, float plain);
@@ -216,6 +225,20 @@ private:
     std::uint32_t mDisplayCounter = 0;
     bool mIdleShortcuts = true;
     std::uint32_t mClearSumFrames = 0; // the voice sums hold +0 in their first this many frames
+    // What the last block that mixed no voice gave the VCA buses, and from what.
+    struct QuietMix
+    {
+        bool valid = false;
+        bool spread = false;
+        std::uint32_t frames = 0;
+        std::uint32_t leftVolumeBits = 0;
+        std::uint32_t rightVolumeBits = 0;
+        std::uint32_t widthBits = 0;
+        std::uint32_t leftBits = 0;
+        std::uint32_t rightBits = 0;
+    };
+    QuietMix mQuietMix;
+    std::uint64_t mQuietMixBlocks = 0;
 
     dsp::EventQueue mArpOutput;
     dsp::EventQueue mNoInput; // stands in when the block brings no MIDI queue

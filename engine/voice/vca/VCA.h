@@ -31,6 +31,10 @@ public:
     const SaturationCurve& Curve() const { return mCurve; }
     float GetGainTarget() const { return static_cast<float>(mGain.mTarget); }
     float GetGain() const { return static_cast<float>(mGain.mCurrent); }
+    // Whether the next block starts where the last one left off: no reset or rate change since,
+    // no parameter changed, the gain on its target. A silent block with the modulation input
+    // of the last one then writes what that block wrote and changes no state.
+    bool IsSettled() const { return !NeedsUpdate() && !AnyChangedFlag() && mGain.mTarget == mGain.mCurrent; }
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;

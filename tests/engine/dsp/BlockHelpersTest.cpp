@@ -15,6 +15,7 @@
 namespace {
 
 using Kestova::dsp::FillBlock;
+using Kestova::dsp::HoldsOnlyBits;
 using Kestova::dsp::IsPositiveZero;
 using Kestova::dsp::PeakMagnitude;
 using Kestova::dsp::ScaleStereo;
@@ -40,6 +41,32 @@ TEST(BlockHelpers, PositiveZeroFindsAnyNonZeroBitAnywhere)
         // A sound just outside the range does not count.
         block[n] = 1.0f;
         EXPECT_TRUE(IsPositiveZero(block.data(), n));
+    }
+}
+
+// The bus check of the quiet mix: one held pattern throughout, any other bits anywhere refused
+// (-0 against +0, NaN against the same NaN's neighbour, one ulp).
+TEST(BlockHelpers, HoldsOnlyBitsFindsAnyOtherPatternAnywhere)
+{
+    const float held[] = {0.0f, -0.0f, 0.5f, -1.0e-3f, std::numeric_limits<float>::quiet_NaN()};
+    for (const float value : held) {
+        const std::uint32_t bits = Bits(value);
+        const float others[] = {std::bit_cast<float>(bits ^ 0x80000000u), std::bit_cast<float>(bits + 1u),
+                                std::bit_cast<float>(bits - 1u), 1.0f};
+        for (std::uint32_t n = 0; n <= 70; ++n) {
+            std::vector<float> block(n + 3, value);
+            for (std::uint32_t offset = 0; offset < 3; ++offset) {
+                EXPECT_TRUE(HoldsOnlyBits(block.data() + offset, n, bits)) << n;
+                for (std::uint32_t at = 0; at < n; ++at)
+                    for (const float other : others) {
+                        block[offset + at] = other;
+                        ASSERT_FALSE(HoldsOnlyBits(block.data() + offset, n, bits)) << "n " << n << " at " << at;
+                        block[offset + at] = value;
+                    }
+            }
+            block[n] = 2.0f; // outside the range
+            EXPECT_TRUE(HoldsOnlyBits(block.data(), n, bits));
+        }
     }
 }
 

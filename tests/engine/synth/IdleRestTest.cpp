@@ -93,7 +93,7 @@ TEST(SynthIdleRest, RestingChangesOnlyTheInaudibleTail)
 }
 
 // The idle shortcuts (voice sums left +0 instead of cleared, the function section's pass, the
-// parameter pass with nothing changed, display writes that change nothing) against a synthesizer
+// parameter pass with nothing changed, display writes that change nothing, VCA buses kept) against a synthesizer
 // that takes none: through chords, single notes waking silence, shorter blocks, a sample-rate
 // change and writes, every output bit and every display is the same.
 TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
@@ -110,6 +110,7 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         ApplyRestPatch(full);
         full.synth->SetIdleShortcutsAllowed(false);
         full.synth->VoiceFunctions().SetSectionPassAllowed(false);
+        const std::uint64_t fullQuiet = full.synth->QuietMixBlocks(); // the patch's blocks may keep the buses
         if (!looping) {
             for (SynthRig* r : {&fast, &full}) {
                 r->Set("Func2_Enable", 0.0f);
@@ -183,6 +184,31 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         ASSERT_TRUE(run(200));
         both([](SynthRig& r) { r.NoteOff(64); });
         ASSERT_TRUE(run(3000));
+        // Writes that reach the output VCAs or their modulation while nothing sounds: the depth,
+        // the LFO's volume row switched on and off again, the width, pan mode and back.
+        const std::uint64_t quietBefore = fast.synth->QuietMixBlocks();
+        EXPECT_GT(quietBefore, 1000u) << "silent blocks keep the VCA buses they hold";
+        both([](SynthRig& r) {
+            r.Set("VCA_Left_Depth", 0.7f);
+            r.Set("VCA_Left_LFOModBypass", 1.0f);
+        });
+        ASSERT_TRUE(run(300));
+        both([](SynthRig& r) { r.Set("LFO_VolumeMod", 1.0f); });
+        ASSERT_TRUE(run(300));
+        both([](SynthRig& r) { r.Set("LFO_VolumeMod", 0.0f); });
+        ASSERT_TRUE(run(300));
+        both([](SynthRig& r) { r.Set("Spread_Global_Amount", 0.2f); });
+        ASSERT_TRUE(run(300));
+        both([](SynthRig& r) { r.Set("Spread_Mode", 0.0f); });
+        ASSERT_TRUE(run(600));
+        both([](SynthRig& r) { r.NoteOn(62); });
+        ASSERT_TRUE(run(200));
+        both([](SynthRig& r) { r.NoteOff(62); });
+        ASSERT_TRUE(run(3000));
+        both([](SynthRig& r) { r.Set("Spread_Mode", 1.0f); });
+        ASSERT_TRUE(run(600));
+        EXPECT_GT(fast.synth->QuietMixBlocks(), quietBefore + 1000u) << "in pan mode too";
+        EXPECT_EQ(full.synth->QuietMixBlocks(), fullQuiet);
         // A rate change lays the signals out anew.
         both([](SynthRig& r) { r.synth->SetSampleRate(44100.0f); });
         frames = fast.synth->GetBlockSize();
