@@ -15,7 +15,13 @@ public:
     static constexpr unsigned kFlushToZero = 0x8000u; // MXCSR bit 15
     static constexpr unsigned kDenormalsAreZero = 0x0040u; // MXCSR bit 6
 
-    DenormalGuard() : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero); }
+    // A mode that already flushes is not written again (writing the register costs more than
+    // reading it).
+    DenormalGuard() : mSaved(_mm_getcsr())
+    {
+        if ((mSaved & (kFlushToZero | kDenormalsAreZero)) != (kFlushToZero | kDenormalsAreZero))
+            _mm_setcsr(mSaved | kFlushToZero | kDenormalsAreZero);
+    }
     ~DenormalGuard() { _mm_setcsr(mSaved); }
     DenormalGuard(const DenormalGuard&) = delete;
     DenormalGuard& operator=(const DenormalGuard&) = delete;
