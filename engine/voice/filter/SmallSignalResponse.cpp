@@ -163,19 +163,32 @@ std::vector<double> BinLevels(const Settings& settings, float rate)
     return levels;
 }
 
-// The levels at each frequency, linear in dB between the bins either side on a log axis.
+// The levels at each frequency: where a 1/24 octave around it holds three bins or more, their mean
+// power (far down a steep slope the bins scatter by some dB, with the circuit's own rounding and
+// distortion); below that, linear in dB between the bins either side on a log axis.
 void Interpolate(const std::vector<double>& levels, double rate, const float* frequencies, std::size_t count,
                  float* db, double offsetDb)
 {
     const double binHz = rate / static_cast<double>(kPeriod);
+    const double halfBand = std::exp2(1.0 / 48.0);
+    constexpr std::size_t kTop = kPeriod / 2 - 1;
     for (std::size_t i = 0; i < count; ++i) {
         const double f = frequencies[i];
         if (!(f > 0.0 && f < 0.5 * rate)) {
             db[i] = std::numeric_limits<float>::quiet_NaN();
             continue;
         }
+        const auto low = static_cast<std::size_t>(std::max(std::ceil(f / halfBand / binHz), 1.0));
+        const auto high = std::min(static_cast<std::size_t>(f * halfBand / binHz), kTop);
+        if (high >= low + 2) {
+            double power = 0.0;
+            for (std::size_t k = low; k <= high; ++k)
+                power += std::pow(10.0, levels[k] / 10.0);
+            db[i] = static_cast<float>(10.0 * std::log10(power / static_cast<double>(high - low + 1)) - offsetDb);
+            continue;
+        }
         const double position = std::max(f / binHz, 1.0);
-        const auto k = std::min(static_cast<std::size_t>(position), kPeriod / 2 - 1);
+        const auto k = std::min(static_cast<std::size_t>(position), kTop);
         const double t = std::log(position / static_cast<double>(k)) / std::log(static_cast<double>(k + 1) / static_cast<double>(k));
         db[i] = static_cast<float>((1.0 - t) * levels[k] + t * levels[k + 1] - offsetDb);
     }
