@@ -8,8 +8,7 @@
 // and the line redraws. The same pages at 200 % draw the line at twice the place. White noise
 // rendered through the bundle's effect filter (low-pass 24 dB, band-pass 12 dB) measures, at
 // 250 Hz, 1 kHz and 4 kHz, the response the screen draws for the same settings; through the voice
-// filter, the FILTER page's drawn -3 dB point should be the one the noise falls through (that check
-// is written but off: the voice screen does not draw the circuit's shape yet). Drawn
+// filter, the FILTER page's drawn -3 dB point is the one the noise falls through, within 10 %. Drawn
 // through OpenGL, both screens' lines glow: the rows just above them take their colour.
 
 #include "HostRunner.h"
@@ -21,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -174,11 +174,11 @@ protected:
 
     // Three seconds of one held note of the oscillators' white noise alone (the voice filter wide
     // open), offline at 48 kHz: the engine's noise starts from its fixed seed in every render.
-    StereoTake RenderNoise(const std::string& name, const std::string& options)
+    StereoTake RenderNoise(const std::string& name, const std::string& options, int note = 60)
     {
         const std::string wav = (work.Path() / name).string();
         const HostRun run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav)
-                                                     + " 48000 256 3 --offline --note 60:100:0:3"
+                                                     + " 48000 256 3 --offline --note " + std::to_string(note) + ":100:0:3"
                                                        " --param-norm 'Osc 1 Level=0' --param-norm 'Osc 2 Level=0'"
                                                        " --param-norm 'Noise Level=0.5' --param-norm 'Filter Cutoff=1'"
                                                      + options);
@@ -375,62 +375,91 @@ double MinusThreeDb(const Level& level, double reference, double from, double to
     return 0.0;
 }
 
-// Off until the voice screen draws the circuit's own shape: at cutoff 90 % and resonance 15 % the
-// noise falls through -3 dB near 2.84 kHz, while the screen (the cutoff law's 949 Hz, the
-// resonance through the 0.1 .. 15 Q law: Q 0.21) draws its -3 dB point below 240 Hz. Measured so
-// (key track off): the -3 dB point lies 2.6 to 3.0 times above the law's Hz from cutoff 60 % to
-// 90 %, and resonance 0, 15 % and 50 % move it by under 12 % and raise no peak above 0.6 dB.
-TEST_F(HostedFilterScreens, DISABLED_OnTheFilterPageTheDrawnMinusThreeDbPointIsTheMeasuredOne)
+// The voice filter against its screen: white noise through the voice filter at a cutoff, over
+// the same noise through the filter opened wide (the top cutoff with the key tracking a note five
+// octaves up: the control at its cap), so the noise's own colouring cancels; the -3 dB point
+// below the level at a low reference frequency, heard and drawn (the line read back column by
+// column), at three cutoffs, two resonances and both slopes. The screen draws the knobs' filter:
+// no key and no modulation, and the mod envelope, which always drives the cutoff (its sustain of
+// 35 % lifts a held note's cutoff 2.6 times), is set to nothing. The cutoff law's Hz with the
+// 0.1 .. 15 Q law (the earlier screen) drew the point three to four times too low.
+TEST_F(HostedFilterScreens, OnTheFilterPageTheDrawnMinusThreeDbPointIsTheMeasuredOne)
 {
-    // Noise through the voice filter at 90 % of its cutoff range, against the filter wide open; the
-    // key does not move the cutoff (the screen draws no key offset).
-    const std::string voice = " --param-norm 'FX 1 Type=0' --param-norm 'Filter Key Track=0' --param-norm 'Filter Resonance=0.15'";
-    const StereoTake open = RenderNoise("open.wav", voice);
-    const StereoTake half = RenderNoise("half.wav", voice + " --param-norm 'Filter Cutoff=0.9'");
-    ASSERT_TRUE(open.ok && half.ok);
-    const auto measured = [&](double f) {
-        int k0 = 0;
-        const std::vector<double> in = BandBins(open.left, 24000, f, 48000.0, k0);
-        const std::vector<double> out = BandBins(half.left, 24000, f, 48000.0, k0);
-        double inSum = 0.0, outSum = 0.0;
-        for (std::size_t k = 0; k < in.size(); ++k) {
-            inSum += in[k];
-            outSum += out[k];
-        }
-        return 10.0 * std::log10(outSum / inSum);
+    const std::string common = " --param-norm 'FX 1 Type=0' --param-norm 'Mod Env Attack=0' --param-norm 'Mod Env Decay=0'"
+                               " --param-norm 'Mod Env Sustain=0'";
+    const StereoTake open =
+        RenderNoise("open.wav", common + " --param-norm 'Filter Key Track=1' --param-norm 'Filter Resonance=0'", 120);
+    ASSERT_TRUE(open.ok);
+    struct Setting
+    {
+        const char* name;
+        float cutoff;
+        float resonance;
+        float slope; // "Filter Slope": 0 two-pole, 1 four-pole
     };
-    const double fc = Kestova::Processor::CutoffLaw::CutoffHz(false, 0.9);
-    const double heard = MinusThreeDb(measured, measured(fc / 8.0), fc / 8.0, 4.0 * fc);
-    ASSERT_GT(heard, 0.0) << "the noise never falls 3 dB below its low band (cutoff law: " << fc << " Hz)";
-
-    // The drawn line around the cutoff, column by column, in the rows of +12 .. -12 dB.
-    const Box& screen = kVoiceScreen;
-    const auto row = [&](double db) { return screen.y + screen.h - 0.5 - (db + 80.0) / 140.0 * screen.h; };
-    const auto column = [&](double f) {
-        return screen.x + static_cast<int>(std::lround(screen.w * std::log(f / 20.0) / std::log(1000.0)));
-    };
-    const int first = column(fc / 4.0), last = column(4.0 * fc);
-    std::string probes;
-    for (int x = first; x <= last; ++x)
-        for (int y = static_cast<int>(row(12.0)); y <= static_cast<int>(row(-12.0)) + 1; ++y)
-            probes += " --probe " + AtPoint(x, y);
-    const HostRun editor = Editor(kFilterTab + " --automate 'Filter Key Track=0' --automate 'Filter Cutoff=0.9'" + probes);
-    ASSERT_EQ(editor.status, 0) << editor.output.substr(0, 2000);
-    const auto drawn = [&](double f) {
-        // The line's level at the column of f, linear between the columns either side.
-        const double at = screen.w * std::log(f / 20.0) / std::log(1000.0) + screen.x;
-        const int x0 = std::clamp(static_cast<int>(std::floor(at)), first, last - 1);
-        const double t = at - x0;
-        const auto level = [&](int x) {
-            const double r = LineRow(editor, "automated", x, "3FD0C8");
-            return (screen.y + screen.h - 0.5 - r) / screen.h * 140.0 - 80.0;
+    for (const Setting& s : {Setting{"two-pole 30 %", 0.3f, 0.15f, 0.0f}, Setting{"two-pole 60 %", 0.6f, 0.15f, 0.0f},
+                             Setting{"two-pole 90 %", 0.9f, 0.15f, 0.0f}, Setting{"two-pole 60 %, resonance 55 %", 0.6f, 0.55f, 0.0f},
+                             Setting{"four-pole 60 %", 0.6f, 0.15f, 1.0f}, Setting{"four-pole 90 %, resonance 40 %", 0.9f, 0.4f, 1.0f}}) {
+        const std::vector<std::pair<std::string, float>> values{
+            {"Filter Key Track", 0.0f}, {"Filter Cutoff", s.cutoff}, {"Filter Resonance", s.resonance}, {"Filter Slope", s.slope}};
+        // The same settings as a render's parameters or as the editor's host automation.
+        const auto with = [&](const std::string& option) {
+            std::string text;
+            for (const auto& [title, value] : values)
+                text += " " + option + " '" + title + "=" + std::to_string(value) + "'";
+            return text;
         };
-        return (1.0 - t) * level(x0) + t * level(x0 + 1);
-    };
-    const double shown = MinusThreeDb(drawn, 0.0, std::max(fc / 4.0, 20.0 * std::pow(1000.0, (first - screen.x + 1.0) / screen.w)),
-                                      4.0 * fc);
-    ASSERT_GT(shown, 0.0) << editor.output.substr(0, 2000);
-    EXPECT_NEAR(shown / heard, 1.0, 0.1) << "drawn -3 dB at " << shown << " Hz, heard at " << heard << " Hz";
+        const StereoTake filtered = RenderNoise("voice.wav", common + with("--param-norm"));
+        ASSERT_TRUE(filtered.ok) << s.name;
+        const auto measured = [&](double f) {
+            int k0 = 0;
+            const std::vector<double> in = BandBins(open.left, 24000, f, 48000.0, k0);
+            const std::vector<double> out = BandBins(filtered.left, 24000, f, 48000.0, k0);
+            double inSum = 0.0, outSum = 0.0;
+            for (std::size_t k = 0; k < in.size(); ++k) {
+                inSum += in[k];
+                outSum += out[k];
+            }
+            return 10.0 * std::log10(outSum / inSum);
+        };
+        // The law's Hz places the search; the reference is well below the cutoff, above 40 Hz.
+        const double fc = Kestova::Processor::CutoffLaw::CutoffHz(s.slope > 0.5f, s.cutoff);
+        const double reference = std::max(fc / 6.0, 40.0);
+        const double heard = MinusThreeDb(measured, measured(reference), reference, 6.0 * fc);
+        ASSERT_GT(heard, 0.0) << s.name << ": the noise never falls 3 dB below its level at " << reference << " Hz";
+
+        // The drawn line from the reference to 6 fc, column by column, in the rows of +16 .. -16 dB.
+        const Box& screen = kVoiceScreen;
+        const auto row = [&](double db) { return screen.y + screen.h - 0.5 - (db + 80.0) / 140.0 * screen.h; };
+        const auto at = [&](double f) { return screen.w * std::log(f / 20.0) / std::log(1000.0) + screen.x; };
+        const int first = static_cast<int>(std::floor(at(reference))) - 1;
+        const int last = std::min(static_cast<int>(std::ceil(at(6.0 * fc))) + 1, screen.x + screen.w - 1);
+        std::string probes;
+        for (int x = first; x <= last; ++x)
+            for (int y = static_cast<int>(row(16.0)); y <= static_cast<int>(row(-16.0)) + 1; ++y)
+                probes += " --probe " + AtPoint(x, y);
+        const HostRun editor = Editor(kFilterTab + with("--automate") + probes);
+        ASSERT_EQ(editor.status, 0) << editor.output.substr(0, 2000);
+        // The stage after the last automation (the probes read the window then).
+        const std::string stage = "automated";
+        const auto drawn = [&](double f) {
+            // The line's level at the column of f, linear between the columns either side.
+            const double position = at(f);
+            const int x0 = std::clamp(static_cast<int>(std::floor(position)), first, last - 1);
+            const double t = position - x0;
+            const auto level = [&](int x) {
+                const double r = LineRow(editor, stage, x, "3FD0C8");
+                return (screen.y + screen.h - 0.5 - r) / screen.h * 140.0 - 80.0;
+            };
+            return (1.0 - t) * level(x0) + t * level(x0 + 1);
+        };
+        ASSERT_FALSE(std::isnan(drawn(reference))) << s.name << ": no line at " << reference << " Hz: "
+                                                   << editor.output.substr(0, 2000);
+        const double shown = MinusThreeDb(drawn, drawn(reference), reference, 6.0 * fc);
+        ASSERT_GT(shown, 0.0) << s.name << ": " << editor.output.substr(0, 2000);
+        EXPECT_NEAR(shown / heard, 1.0, 0.1) << s.name << ": drawn -3 dB at " << shown << " Hz, heard at " << heard
+                                            << " Hz (cutoff law " << fc << " Hz)";
+    }
 }
 
 TEST_F(HostedFilterScreens, ThroughOpenGLBothScreensLinesGlowAndInSoftwareTheyDoNot)

@@ -10,6 +10,7 @@
 #include "zeph/src/controller/ZephUIBuilder.h"
 #include "engine/fx/MultiModeFilterResponse.h"
 #include "engine/voice/filter/CutoffLaw.h"
+#include "engine/voice/filter/SmallSignalResponse.h"
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -229,6 +230,44 @@ TEST(FilterScreenCurve, OnePoleTypesAndTheVoiceLaw)
     EXPECT_NEAR(voice->QValue(), 0.1, 1e-4);
     v.Set(*voice, kQ, 1.0f);
     EXPECT_NEAR(voice->QValue(), 15.0, 1e-3);
+}
+
+// The voice filter's curve is the circuit's small-signal response at the parameters' normalised
+// values and slope, column by column; a screen not told otherwise keeps the linear shape.
+TEST(FilterScreenCurve, TheVoiceScreenDrawsTheCircuitsResponse)
+{
+    namespace S = Kestova::Processor::SmallSignalResponse;
+    FixtureGenerator v;
+    v.params[kFreq] = {0.6f, 0, {0.0f, 100.0f, MT::GetPotardMapping(MT::kMappingLinear, 1.0f), false}, true, {}};
+    v.params[kQ] = {0.15f, 0, {0.0f, 100.0f, MT::GetPotardMapping(MT::kMappingLinear, 1.0f), false}, true, {}};
+    v.params[kSlope] = {0.0f, 2, {}, false, {}};
+    auto voice = std::make_unique<MultiModeBiquadScreen>(
+        "Voice", &v, std::vector<std::uint32_t>{kFreq, kQ, kSlope},
+        std::vector<std::string>{"Cutoff", "Resonance", "Slope"}, false, true);
+    voice->setSize(300, 140);
+    voice->UpdateLayout();
+    voice->UpdateViewFromModel(-1);
+    struct Case
+    {
+        float freq, res, slope;
+    };
+    for (const Case& c : {Case{0.3f, 0.15f, 0.0f}, Case{0.9f, 0.15f, 0.0f}, Case{0.6f, 0.7f, 0.0f}, Case{0.6f, 0.15f, 1.0f},
+                          Case{0.8f, 0.6f, 1.0f}}) {
+        v.Set(*voice, kFreq, c.freq);
+        v.Set(*voice, kQ, c.res);
+        v.Set(*voice, kSlope, c.slope);
+        const std::vector<float>& hz = voice->GetFrequencies();
+        std::vector<float> expected(hz.size());
+        S::Magnitudes({c.freq, c.res, c.slope > 0.5f, 0}, IFilterScreen::kDisplayRate, hz.data(), hz.size(),
+                      expected.data());
+        for (const double f : {100.0, 1000.0, 5000.0}) {
+            const std::size_t i = ColumnOf(*voice, f);
+            if (expected[i] < IFilterScreen::kMinDb)
+                continue; // drawn off the screen
+            EXPECT_NEAR(DrawnDb(*voice, i), expected[i], 0.01)
+                << "freq " << c.freq << " res " << c.res << " slope " << c.slope << " at " << f << " Hz";
+        }
+    }
 }
 
 TEST(FilterScreenCurve, CombPeaksSitAtTheMultiplesOfItsFrequency)

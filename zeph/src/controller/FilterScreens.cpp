@@ -3,6 +3,7 @@
 #include "basictools/Exception.h"
 #include "engine/fx/MultiModeFilterResponse.h"
 #include "engine/voice/filter/CutoffLaw.h"
+#include "engine/voice/filter/SmallSignalResponse.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "jucekestovalib/src/graphics/KDrawable.h"
@@ -584,6 +585,23 @@ double MultiModeBiquadScreen::QValue() const
 
 void MultiModeBiquadScreen::ComputeResponse(const std::vector<float>& frequencies, std::vector<float>& db) const
 {
+    if (mVoiceLaw) {
+        // The circuit's own small-signal response at the parameters' normalised values, run
+        // through the engine's filter at the display rate; a repeat of the last settings (a
+        // layout of the same width, a parameter that came back) reuses the last curve.
+        const Processor::SmallSignalResponse::Settings settings{
+            mCutoffRange.ValueToNormalized(mCutoff), mResonanceRange.ValueToNormalized(mResonance), mSlope >= 1, 0};
+        if (!(settings.freq == mVoiceCached.freq && settings.res == mVoiceCached.res &&
+              settings.fourPole == mVoiceCached.fourPole && frequencies == mVoiceCachedFrequencies)) {
+            mVoiceCachedDb.resize(frequencies.size());
+            Processor::SmallSignalResponse::Magnitudes(settings, kDisplayRate, frequencies.data(), frequencies.size(),
+                                                       mVoiceCachedDb.data());
+            mVoiceCached = settings;
+            mVoiceCachedFrequencies = frequencies;
+        }
+        db = mVoiceCachedDb;
+        return;
+    }
     const double c = CutoffHz();
     const double q = QValue();
     for (std::size_t i = 0; i < frequencies.size(); ++i) {
@@ -593,13 +611,6 @@ void MultiModeBiquadScreen::ComputeResponse(const std::vector<float>& frequencie
             // One pole: w^2 / (w^2 + 1) for the high-pass, 1 / (w^2 + 1) for the low-pass.
             const double n = mType == 0 ? 1.0 : w * w;
             db[i] = static_cast<float>(10.0 * std::log10(n / (w * w + 1.0)));
-        } else if (mVoiceLaw) {
-            // The circuits' linear shape: two poles, or four as two resonant pairs.
-            const std::uint32_t stages = mSlope >= 1 ? 2 : 1;
-            std::complex<double> h = 1.0;
-            for (std::uint32_t s = 0; s < stages; ++s)
-                h *= Response::StageResponse(Response::kLowPass, w, q);
-            db[i] = static_cast<float>(Response::ToDb(h));
         } else {
             const auto mode = static_cast<std::uint32_t>(std::clamp(mFamily, 0, 3));
             const auto stages = static_cast<std::uint32_t>(std::clamp(mSlope, 0, 2) + 1);

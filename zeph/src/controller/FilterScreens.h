@@ -13,14 +13,17 @@
 // filter's stages as it runs them at 48 kHz, with its level compensation and dry/wet mix, and
 // its combs a whole number of samples long. With "cutoff-law" = "voice" the screen shows the
 // voice filter: the cutoff is the normalised "Cutoff" through the circuits' cutoff law
-// (engine/voice/filter/CutoffLaw.h, no key offset), the shape the linearised two-pole (slope 0)
-// or four-pole (slope 1) low-pass.
+// (engine/voice/filter/CutoffLaw.h, no key offset) for CutoffHz, and the curve is the circuit's
+// own small-signal response (engine/voice/filter/SmallSignalResponse.h): the engine's filter run
+// at the normalised "Cutoff" and "Resonance" with the two-pole (slope 0) or four-pole (slope 1)
+// circuit, on the message thread when one of them changes (about 2 ms), cached.
 //
 // Parameters are bound by the titles of the element's entries (see the role lists); a role left
 // unbound reads the first bound parameter. Message thread, but for RenderOpenGL, which reads only
 // the curve published under a spin lock.
 
 #include "basictools/math/mapping/MappedRange.h"
+#include "engine/voice/filter/SmallSignalResponse.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
@@ -162,6 +165,10 @@ private:
     float mWet = 1.0f;
     bool mWithQ = false;
     bool mVoiceLaw = false;
+    // The voice filter's last curve and what it was computed for (message thread).
+    mutable Processor::SmallSignalResponse::Settings mVoiceCached{-1.0f, -1.0f, false, 0};
+    mutable std::vector<float> mVoiceCachedFrequencies;
+    mutable std::vector<float> mVoiceCachedDb;
 };
 
 // "filterscreen_comb": a feedback or feed-forward comb of the effect filter.
