@@ -11,7 +11,7 @@
 # runs through OWN_DISPLAY, on an X server of its own, so that no two of them move one pointer,
 # and has the label "input";
 # TIMED_SUITES, a pattern of the tests that each take TIMED_SLOTS of CTest's job slots (3 when
-# not given).
+# not given) and are started first.
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -61,7 +61,10 @@ foreach(suite IN LISTS suites)
     if(NOT TIMED_SLOTS)
       set(TIMED_SLOTS 3)
     endif()
-    string(APPEND script " PROCESSORS ${TIMED_SLOTS}")
+    # Started before the other suites: a suite that needs several free slots waits while
+    # one-slot suites keep taking every slot that frees, so without this the timed suites all ran
+    # one after another at the end of a run, with the rest of the machine idle beside them.
+    string(APPEND script " PROCESSORS ${TIMED_SLOTS} COST 1000")
   endif()
   if(suite MATCHES "^DISABLED_|/DISABLED_")
     string(APPEND script " DISABLED TRUE")
