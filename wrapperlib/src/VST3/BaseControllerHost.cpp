@@ -188,15 +188,16 @@ void BaseController::CreateBrowserController(const std::string& databasePath,
 
 void BaseController::ConnectBrowserProgress(PluginBrowserController& browser)
 {
+    // Internal ids have their top bit set: only -1 means "none".
     const std::int32_t progressId = ResolveParamName("Browser Progress");
     const std::int32_t statusId = ResolveParamName("Browser Status");
-    if (progressId < 0 && statusId < 0)
+    if (progressId == -1 && statusId == -1)
         return;
     // The status first: the bar then shows the new text with the new fraction in one go.
     browser.GetProgress().SetWriter([this, progressId, statusId](double progress, const std::string& status) {
         if (IsTerminating())
             return;
-        if (statusId >= 0) {
+        if (statusId != -1) {
             const auto id = static_cast<std::uint32_t>(statusId);
             const std::uint64_t capacity = mParamDescProxy.GetDescriptor(id).mDefaultValue.GetByteCount();
             std::vector<char> bytes(static_cast<std::size_t>(capacity), 0);
@@ -210,7 +211,7 @@ void BaseController::ConnectBrowserProgress(PluginBrowserController& browser)
             text.SetData(bytes.data(), bytes.size());
             SetParamValue(kChangeNoMacroNoMark, id, text);
         }
-        if (progressId >= 0) {
+        if (progressId != -1) {
             ParamValue fraction;
             fraction.SetFloat(static_cast<float>(std::clamp(progress, 0.0, 1.0)));
             SetParamValue(kChangeNoMacroNoMark, static_cast<std::uint32_t>(progressId), fraction);
