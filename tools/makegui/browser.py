@@ -128,7 +128,8 @@ def result_list_with_drop(s, x, y, w, h):
 def import_navigator(s, x, y):
     """The IMPORT button: it opens the file chooser on the kinds the toolbar imports, in the
     folder the last import came from; the chosen file is imported through the toolbar."""
-    s.out(f'<file_navigator title={s.title("Import Navigator")} x="{x}" y="{y}" w="72" h="24" '
+    s.out(f'<file_navigator title={s.title("Import Navigator")} param="{s.d.check("Browser Import Folder")}" '
+          f'x="{x}" y="{y}" w="72" h="24" '
           f'selector-name="Import Button" wildcard="{IMPORT_WILDCARD}" file-navigator-title="Import presets">')
     s.indent += 1
     s.out(f'<button title={s.title("Import Button")} predefined-style="tab" x="0" y="0" w="72" h="24" '
@@ -138,12 +139,19 @@ def import_navigator(s, x, y):
 
 
 def browser_progress(s):
-    """The database pass's and the imports' progress: a bar over the preset count beside the
-    search ("Indexing presets: 42%"), shown only while something runs, and a turning arc beside
-    the browser's caption while the pass indexes."""
+    """The database pass's and the imports' progress: a bar beside the search on the browser
+    controller's "Browser Progress" and "Browser Status" ("Indexing presets: 42%"), shown only
+    while something runs and hidden a second after the end, and a turning arc beside the
+    browser's caption while the pass indexes (the browser feeds it)."""
     s.out(f'<progressbar title={s.title("Browser Progress")} x="412" y="38" w="240" h="20" full-hide="1" '
-          f'concatenate-percent-and-status="1" bg-color="COL_SUB" fg-color="COL_BTNON" rounded-corners="1" '
-          f'rounded-corners-size="4" text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" text-justify="36"/>')
+          f'time-to-hide="1000" concatenate-percent-and-status="1" bg-color="COL_SUB" fg-color="COL_BTNON" '
+          f'rounded-corners="1" rounded-corners-size="4" text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" '
+          f'text-justify="36">')
+    s.indent += 1
+    s.out(f'<multiple_params param="{s.d.check("Browser Progress")}"/>'
+          f'<multiple_params param="{s.d.check("Browser Status")}"/>')
+    s.indent -= 1
+    s.out("</progressbar>")
     s.out(f'<circularstatusbar title={s.title("Browser Indexing")} x="100" y="6" w="16" h="16" radius="6" '
           f'thickness="2" fg-color="COL_TEAL"/>')
 

@@ -543,8 +543,10 @@ std::string EscapedText(const std::string& text)
     return out;
 }
 
+// `reopenEditor` closes the editor and opens a new one on the message thread, answering the new
+// window (0 when none opened).
 int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, unsigned long window, Frame& frame,
-             LiveAudio& live)
+             LiveAudio& live, const std::function<unsigned long()>& reopenEditor)
 {
     constexpr double kRate = 48000.0;
     const auto pump = [] { Pump(20); };
@@ -572,7 +574,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         live.Start();
     std::map<Step::Kind, int> counts;
     // The top-level windows shown with the editor alone (its own, the host's, none of a menu's).
-    const std::vector<unsigned long> topLevels = XWindow::ShownTopLevels();
+    std::vector<unsigned long> topLevels = XWindow::ShownTopLevels();
     int shownWidth = frame.width;
     int shownHeight = frame.height;
     for (std::size_t k = 0; k < options.steps.size(); ++k) {
@@ -836,6 +838,23 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             }
             continue;
         }
+        case Step::Kind::kReopenEditor: {
+            stage = "reopened" + ordinal;
+            const unsigned long opened = reopenEditor();
+            if (opened == 0) {
+                error = "the editor did not open again";
+                break;
+            }
+            window = opened;
+            Frame now = WaitForSettledFrame(window, step.delay);
+            if (now.Empty()) {
+                error = "the reopened editor showed no frame within " + std::to_string(step.delay) + " s";
+                break;
+            }
+            frame = std::move(now);
+            topLevels = XWindow::ShownTopLevels();
+            break;
+        }
         case Step::Kind::kShot:
             stage = "shot" + ordinal;
             if (Frame now = Capture(window); !now.Empty())
@@ -927,12 +946,21 @@ int RunEditor(const EditorOptions& options)
                                          .toRawUTF8());
     const unsigned long window = WindowOf(*editor);
     LiveAudio live(*instance, kRate, 512);
+    const auto reopenEditor = [&]() -> unsigned long {
+        unsigned long opened = 0;
+        RunOnMessageThread([&] {
+            editor.reset();
+            editor = OpenEditor(*instance, options.scale);
+            opened = editor != nullptr ? WindowOf(*editor) : 0;
+        });
+        return opened;
+    };
     std::atomic<bool> stepsDone{false};
     std::atomic<bool> loopBack{false};
     int stepsResult = 0;
     std::thread hands([&] {
         tOffMessageThread = true;
-        stepsResult = RunSteps(options, *instance, window, frame, live);
+        stepsResult = RunSteps(options, *instance, window, frame, live, reopenEditor);
         stepsDone = true;
         // Wakes the message loop below; a modal loop of the plug-in's keeps it from returning
         // until that loop ends.

@@ -92,6 +92,8 @@ struct EditorOptions
             kWaitPixel,  // until the window pixel at (x, y) lies within `velocity` of the colour
                          // `text` (RRGGBB) on each channel, at most `delay` seconds; `shotPath`
                          // keeps the frame it ended with
+            kReopenEditor, // the editor closed and a new one opened on the same instance; waits
+                           // at most `delay` seconds for its first frame
         };
         Kind kind = Kind::kClick;
         int x = 0;

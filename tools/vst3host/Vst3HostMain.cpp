@@ -482,6 +482,13 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             if (step.velocity < 1 || step.velocity > 127)
                 return false;
             options.steps.push_back(step);
+        } else if (arg == "--reopen-editor") {
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kReopenEditor;
+            step.delay = std::atof(value.c_str());
+            if (!(step.delay > 0.0 && step.delay <= 60.0))
+                return false;
+            options.steps.push_back(step);
         } else if (arg == "--shot" || arg == "--screen-shot") {
             EditorOptions::Step step;
             step.kind = arg == "--shot" ? EditorOptions::Step::Kind::kShot : EditorOptions::Step::Kind::kScreenShot;

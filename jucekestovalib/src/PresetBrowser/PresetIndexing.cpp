@@ -276,12 +276,16 @@ void PresetBrowserController::ProcessFoundFiles(std::vector<FoundFile>& files, b
 
     InsertScanValues(values, useTransaction);
 
+    // The rows to write count as much as the files read: writing is most of a first pass, and a
+    // progress that counted the reads alone stood near its end while the rows were written.
+    mState->mProgressTotal += static_cast<std::uint32_t>(updates.size() + inserts.size());
     Database& database = mModel.GetDatabase();
     std::optional<Database::Transaction> transaction;
     if (useTransaction)
         transaction.emplace(database);
     unsigned written = 0;
     auto afterWrite = [&] {
+        ++mState->mProgressCount;
         if (++written % kPresetsPerTransaction == 0 && transaction) {
             transaction->Commit();
             transaction.reset();

@@ -552,21 +552,19 @@ bool BrowserToolbarPreset::Import(const std::string& filter)
         HideMessagePopup();
         return false;
     }
-    if (mBrowserView != nullptr)
-        mBrowserView->GetProgress().ShowImport(0, 1);
+    BrowserProgress& progress = GetBrowserController().GetProgress();
+    progress.ShowImport(0, 1);
     const bool imported = ImportFile(file, true);
-    if (mBrowserView != nullptr)
-        mBrowserView->GetProgress().ShowImport(1, 1);
+    progress.FinishImport(imported ? 1 : 0);
     return imported;
 }
 
 std::size_t BrowserToolbarPreset::ImportFiles(const std::vector<std::string>& files)
 {
     std::size_t imported = 0;
-    BrowserProgress* progress = mBrowserView != nullptr ? &mBrowserView->GetProgress() : nullptr;
+    BrowserProgress& progress = GetBrowserController().GetProgress();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (progress != nullptr)
-            progress->ShowImport(i, files.size());
+        progress.ShowImport(i, files.size());
         // A drop or a slot may name anything: only an existing regular file is read.
         std::error_code error;
         if (!fs::is_regular_file(files[i], error)) {
@@ -577,8 +575,7 @@ std::size_t BrowserToolbarPreset::ImportFiles(const std::vector<std::string>& fi
         if (ImportFile(files[i], false))
             ++imported;
     }
-    if (progress != nullptr)
-        progress->ShowImport(files.size(), files.size());
+    progress.FinishImport(imported);
     // A failure keeps its own message on screen; only a full success is told as one.
     if (imported == files.size() && imported > 0)
         ShowImportSuccess();

@@ -53,8 +53,6 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     RegisterSignal("ShowHideBanksPanel", &mShowHideBanksPanel);
     RegisterSignal("SetBankName", &mSetBankName);
     RegisterSignal("SetBankImage", &mSetBankImage);
-    mProgress = std::make_unique<BrowserProgress>([this] { return mController.IsBackgroundPassRunning(); },
-                                                  mController.GetState());
 
     // Rows the controller's own refreshes found (its database watch) are shown at once.
     mController.SetResultsChangedHandler([this] {
@@ -154,9 +152,31 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     mPresetManager.AddListener(this);
 }
 
+void PresetBrowser::AttachIndexingArc(IStatusBar* arc)
+{
+    mIndexingArc = arc;
+    BrowserProgress& progress = mController.GetProgress();
+    if (arc == nullptr) {
+        progress.SetIndexingObserver({});
+        return;
+    }
+    // The arc watches the feed's fraction, which outlives this view.
+    const auto show = [arc, &progress](bool indexing) {
+        if (indexing) {
+            arc->ShowStatus(progress.GetValuePointer(), true, {});
+        } else if (arc->IsStatusShown()) {
+            arc->repaint();
+            arc->startTimer(IStatusBar::kHideTimer, BrowserProgress::kTimeToHideMs);
+        }
+    };
+    progress.SetIndexingObserver(show);
+    if (progress.IsIndexing())
+        show(true);
+}
+
 PresetBrowser::~PresetBrowser()
 {
-    mProgress->Detach();
+    mController.GetProgress().SetIndexingObserver({});
     mController.SetResultsChangedHandler({});
     ExpireSlotConnections();
     UnbindFilterLists();
@@ -213,8 +233,7 @@ void PresetBrowser::FindChildComponents()
     mHoverTitle = GetChild("Filter Hover Title", true);
     mHoverText = GetChild("Filter Hover Text", true);
     mHoverImage = GetChild("Filter Hover Image", true);
-    mProgress->Attach(dynamic_cast<IStatusBar*>(GetChild("Browser Progress", true)),
-                      dynamic_cast<IStatusBar*>(GetChild("Browser Indexing", true)));
+    AttachIndexingArc(dynamic_cast<IStatusBar*>(GetChild("Browser Indexing", true)));
     mChildrenFound = true;
 
     float value = 0.0f;

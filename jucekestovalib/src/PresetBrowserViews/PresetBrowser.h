@@ -12,7 +12,6 @@
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/PresetBrowser/FilterControllers.h"
-#include "jucekestovalib/src/PresetBrowserViews/BrowserProgress.h"
 #include "jucekestovalib/src/PresetBrowserViews/ActiveFilterList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
@@ -26,6 +25,7 @@ namespace Kestova::JuceKestovaLib {
 
 class ActiveFiltersComponent;
 class Button;
+class IStatusBar;
 class MessagePopup;
 class SmartFilledComponent;
 class SmartSearchBarPresetBrowser;
@@ -67,8 +67,10 @@ public:
                               const std::string& text, const std::string& imagePath);
     SmartFilledController* GetHoveredFilter() const { return mHoveredFilter; }
     ActiveFilterList& GetActiveFilters() { return mActiveFilters; }
-    // The bars of the database pass and of imports ("Browser Progress", "Browser Indexing").
-    BrowserProgress& GetProgress() { return *mProgress; }
+    // The arc in the caption row ("Browser Indexing") turns while the database pass indexes; the
+    // bar under the search follows the controller's progress parameters by itself.
+    IStatusBar* GetIndexingArc() const { return mIndexingArc; }
+    void AttachIndexingArc(IStatusBar* arc);
     // The filter lists found in the browser ("Packs Filter", "Types Filter", ...), bound to
     // their controllers.
     const std::vector<SmartFilledComponent*>& GetFilterLists() const { return mFilterLists; }
@@ -162,7 +164,7 @@ private:
     bool mEmittingSelectionChange = false;
     bool mShowingResults = false;
     int mThirdColumnTitle = 0;
-    std::unique_ptr<BrowserProgress> mProgress;
+    IStatusBar* mIndexingArc = nullptr;
 
     DeclarativeUI::Signal<void()> mCloseFilterPanels;
     DeclarativeUI::Signal<void(const std::string&, int)> mNewPresetToDisplay;

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace Kestova::JuceKestovaLib {
@@ -55,6 +58,56 @@ std::vector<std::string> RunPlatformChooser(const FileNavigator::ChooserRequest&
             chosen.push_back(file.getFullPathName().toStdString());
 #endif
     return chosen;
+}
+
+// A chooser answered from a file, for hosted tests that run the plug-in in a host of its own
+// and cannot reach SetChooser: ZEPH_CHOOSER_SCRIPT names a file of answers, one a line (paths
+// separated by ";", an empty line a cancel); the k-th request takes line k. Each request is
+// added to "<file>.asked" as a line "mode<TAB>start folder<TAB>title" (the file replaced
+// through a temporary one), so the test reads where every chooser opened.
+std::optional<std::vector<std::string>> RunScriptedChooser(const FileNavigator::ChooserRequest& request)
+{
+    const char* script = std::getenv("ZEPH_CHOOSER_SCRIPT");
+    if (script == nullptr || *script == 0)
+        return std::nullopt;
+    const fs::path answers(script);
+    const fs::path asked(answers.string() + ".asked");
+    std::vector<std::string> lines;
+    std::string askedText;
+    {
+        std::ifstream in(asked, std::ios::binary);
+        askedText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t index = static_cast<std::size_t>(std::count(askedText.begin(), askedText.end(), '\n'));
+    static constexpr const char* kModeNames[] = {"file", "files", "folder"};
+    askedText += std::string(kModeNames[static_cast<int>(request.mMode)]) + "\t" + request.mStartFolder + "\t"
+                 + request.mTitle + "\n";
+    const fs::path temporary(asked.string() + ".tmp");
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << askedText;
+    }
+    std::error_code error;
+    fs::rename(temporary, asked, error);
+    if (error)
+        KLOG_AT("gui", LOG_ERROR, "The chooser script's record ", asked.string(), " could not be written: ",
+                error.message());
+    std::ifstream in(answers, std::ios::binary);
+    std::string line;
+    for (std::size_t k = 0; std::getline(in, line); ++k) {
+        if (k != index)
+            continue;
+        std::vector<std::string> chosen;
+        std::size_t start = 0;
+        while (start < line.size()) {
+            const std::size_t end = std::min(line.find(';', start), line.size());
+            if (end > start)
+                chosen.push_back(line.substr(start, end - start));
+            start = end + 1;
+        }
+        return chosen;
+    }
+    return std::vector<std::string>{}; // no answer left: cancelled
 }
 
 } // namespace
@@ -200,7 +253,11 @@ std::vector<std::string> FileNavigator::Choose(Mode mode, const std::string& tit
     request.mStartFolder = mUseDefaultPath ? mDefaultFolder : mLastFolder;
     request.mWildcard = IsBlank(mWildcard) ? "*" : mWildcard;
     const Chooser& seam = ChooserSeam();
-    return seam ? seam(request) : RunPlatformChooser(request);
+    if (seam)
+        return seam(request);
+    if (std::optional<std::vector<std::string>> scripted = RunScriptedChooser(request))
+        return *scripted;
+    return RunPlatformChooser(request);
 }
 
 void FileNavigator::StoreFolderOf(const std::string& path)

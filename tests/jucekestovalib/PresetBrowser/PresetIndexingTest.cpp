@@ -69,8 +69,9 @@ TEST(PresetIndexing, GeneratedRootOf2000PresetsIsMirroredAndASecondPassOpensNoFi
     controller->populateDatabase(true);
     ExpectCounts(root, expected);
     EXPECT_EQ(state.mPresetFilesRead.load(), 2000u);
-    EXPECT_EQ(state.mProgressCount.load(), 2000u);
-    EXPECT_EQ(state.mProgressTotal.load(), 2000u);
+    // Each preset counts once read and once written.
+    EXPECT_EQ(state.mProgressCount.load(), 4000u);
+    EXPECT_EQ(state.mProgressTotal.load(), 4000u);
     EXPECT_EQ(Query(root / "db.db3", "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
     // Moved by the pass, and left there for the other instances to see.
     EXPECT_GT(std::stoi(Query(root / "db.db3", "SELECT value FROM Status WHERE name = 'UpdateCounter'")), 0);
@@ -197,8 +198,10 @@ TEST(PresetIndexing, AStopRequestEndsABackgroundPassEarlyAndReleasesTheStatusRow
     controller->RequestStop();
     controller->WaitForBackgroundPass();
     EXPECT_FALSE(controller->IsBackgroundPassRunning());
-    EXPECT_LT(state.mProgressCount.load(), 600u);
-    EXPECT_EQ(state.mProgressTotal.load(), 600u);
+    // Stopped before all 600 were read and written.
+    EXPECT_LT(state.mProgressCount.load(), state.mProgressTotal.load());
+    EXPECT_GE(state.mProgressTotal.load(), 600u);
+    EXPECT_LE(state.mProgressTotal.load(), 1200u);
     EXPECT_FALSE(state.mWaitingForUpdate.load());
     EXPECT_EQ(Query(root / "db.db3", "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
     EXPECT_LT(Count(root / "db.db3", "Preset_Id"), 600u);

@@ -205,3 +205,47 @@ TEST(FileNavigator, WithoutParamNothingIsBoundAndLongFoldersAreCutOnACharacter)
         EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(kept.c_str(), static_cast<int>(kept.size())));
     }
 }
+
+// A host run cannot reach the seam: the chooser is answered from the file ZEPH_CHOOSER_SCRIPT
+// names, one line a request (";" between paths, an empty line a cancel, no line left a cancel),
+// and every request is recorded with its start folder.
+TEST(FileNavigator, AScriptFileAnswersTheChoosersInTurnAndRecordsWhereEachOpened)
+{
+    ZephTest::ScratchFolder scratch;
+    const fs::path folder = scratch.Path() / "Exports";
+    fs::create_directories(folder);
+    const fs::path one = folder / "one.zephpreset";
+    const fs::path two = folder / "two.zephpreset";
+    std::ofstream(one) << "x";
+    std::ofstream(two) << "x";
+    const fs::path script = scratch.Path() / "answers.txt";
+    std::ofstream(script) << one.string() << "\n\n" << one.string() << ";" << two.string() << "\n";
+    ZephTest::ScopedEnv env("ZEPH_CHOOSER_SCRIPT", script.string().c_str());
+    Navigator n(R"(param="Import Folder" file-navigator-title="Import" multifile-navigator-title="Import")");
+    ASSERT_NE(n.navigator, nullptr) << n.error;
+    const std::string start = n.navigator->GetLastFolder();
+
+    struct Case
+    {
+        bool multiple;
+        bool chosen;
+        std::string startFolder;
+    };
+    const Case cases[] = {
+        {false, true, start},             // line 1: one file
+        {false, false, folder.string()},  // line 2: cancelled
+        {true, true, folder.string()},    // line 3: two files
+        {false, false, folder.string()},  // no line left: cancelled
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.multiple ? n.navigator->OpenMultiFileBrowser(false) : n.navigator->OpenFileBrowser(false), c.chosen);
+    std::ifstream in(script.string() + ".asked");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        EXPECT_EQ(lines[k], std::string(cases[k].multiple ? "files" : "file") + "\t" + cases[k].startFolder + "\tImport")
+            << "request " << k + 1;
+    EXPECT_FALSE(fs::exists(script.string() + ".asked.tmp")) << "the record is replaced through a temporary file";
+}

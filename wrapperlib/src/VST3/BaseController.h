@@ -217,6 +217,8 @@ public:
     virtual void CreateBrowserController(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
                                          bool useSoundStore);
     virtual bool UsesSoundStoreBrowser() const { return false; }
+    // The browser's progress feed writes "Browser Progress" and "Browser Status" (message thread).
+    void ConnectBrowserProgress(PluginBrowserController& browser);
     // A reader for another synthesizer's sound bank file; none (this product converts no banks)
     // unless a controller supplies one.
     virtual std::unique_ptr<IBankReader> CreateBankReader(const std::string& /*file*/) const { return nullptr; }

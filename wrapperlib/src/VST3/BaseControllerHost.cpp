@@ -11,6 +11,7 @@
 #include "wrapperlib/src/VST3/HardwareDisplayText.h"
 #include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/HostName.h"
+#include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "jucekestovalib/src/SoundStore/CatalogueSource.h"
 #include "jucekestovalib/src/SoundStore/SoundStoreController.h"
@@ -20,8 +21,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 
 namespace Kestova::WrapperLib {
@@ -176,10 +179,44 @@ void BaseController::CreateBrowserController(const std::string& databasePath,
     created.CreatePlaylistController(
         mUserFolder.empty() ? std::string()
                             : (std::filesystem::path(mUserFolder).parent_path() / "User" / "Playlist").string());
+    ConnectBrowserProgress(created);
     // The folders are brought up to date in the background, so the host's start is not held.
     created.InitFilters(1, true, 0);
     if (auto* store = dynamic_cast<SoundStore::SoundStoreController*>(&created))
         store->StartStore();
+}
+
+void BaseController::ConnectBrowserProgress(PluginBrowserController& browser)
+{
+    // Internal ids have their top bit set: only -1 means "none".
+    const std::int32_t progressId = ResolveParamName("Browser Progress");
+    const std::int32_t statusId = ResolveParamName("Browser Status");
+    if (progressId == -1 && statusId == -1)
+        return;
+    // The status first: the bar then shows the new text with the new fraction in one go.
+    browser.GetProgress().SetWriter([this, progressId, statusId](double progress, const std::string& status) {
+        if (IsTerminating())
+            return;
+        if (statusId != -1) {
+            const auto id = static_cast<std::uint32_t>(statusId);
+            const std::uint64_t capacity = mParamDescProxy.GetDescriptor(id).mDefaultValue.GetByteCount();
+            std::vector<char> bytes(static_cast<std::size_t>(capacity), 0);
+            // Cut on a character boundary, one zero byte kept at the end.
+            std::size_t n = std::min(status.size(), bytes.empty() ? 0 : bytes.size() - 1);
+            if (n < status.size())
+                while (n > 0 && (static_cast<unsigned char>(status[n]) & 0xC0u) == 0x80u)
+                    --n;
+            std::copy_n(status.begin(), n, bytes.begin());
+            ParamValue text;
+            text.SetData(bytes.data(), bytes.size());
+            SetParamValue(kChangeNoMacroNoMark, id, text);
+        }
+        if (progressId != -1) {
+            ParamValue fraction;
+            fraction.SetFloat(static_cast<float>(std::clamp(progress, 0.0, 1.0)));
+            SetParamValue(kChangeNoMacroNoMark, static_cast<std::uint32_t>(progressId), fraction);
+        }
+    });
 }
 
 std::unique_ptr<PluginBrowserController> BaseController::MakeSoundStoreController(

@@ -34,6 +34,8 @@ PluginBrowserController::PluginBrowserController(std::string databasePath, IPres
 
 PluginBrowserController::~PluginBrowserController()
 {
+    mProgress.SetWriter({});
+    mProgress.SetIndexingObserver({});
     for (int id = 0; id < 3; ++id)
         mTimers.stopTimer(id);
     RequestStop();

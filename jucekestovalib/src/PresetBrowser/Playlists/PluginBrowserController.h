@@ -5,6 +5,7 @@
 // program changes ask of it, and the playlists (songs) it owns. Message thread only.
 
 #include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/BrowserProgress.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 #include "jucekestovalib/src/Project/ProjectManager.h"
@@ -97,6 +98,9 @@ public:
     // `playlistFolder`, by default "User/Playlist" beside the database.
     void CreatePlaylistController(const std::string& playlistFolder = {});
     PlaylistController* GetPlaylistController() const { return mPlaylist.get(); }
+    // What the browser tells of the database pass and of imports (the bar under the search and
+    // the arc in the caption row); it outlives every editor.
+    JuceKestovaLib::BrowserProgress& GetProgress() { return mProgress; }
     // The concerts: the songs kept as named archives in "<product folder>/projects", the product
     // folder being the one that holds "User/Playlist". Never null.
     JuceKestovaLib::ProjectManager& GetProjectManager() const { return *mProjects; }
@@ -226,6 +230,7 @@ private:
     bool mTimerRunning = false;
     // Last: stopped before anything it calls into goes.
     Timers mTimers{*this};
+    JuceKestovaLib::BrowserProgress mProgress{[this] { return IsBackgroundPassRunning(); }, GetState()};
 };
 
 } // namespace Kestova::WrapperLib
