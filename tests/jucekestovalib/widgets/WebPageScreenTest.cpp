@@ -10,6 +10,7 @@
 #include "ScreenWindow.h"
 
 #include "jucekestovalib/src/widgets/WebBrowser.h"
+#include "jucekestovalib/src/widgets/WebViewProcess.h"
 #include "jucekestovalib/src/widgets/webview/WebViewProtocol.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
@@ -24,6 +25,8 @@
 #include <functional>
 #include <signal.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
 
 namespace web_page_screen_test {
 
@@ -66,9 +69,13 @@ std::vector<int> ChildrenOf(int pid)
 // a busy machine takes seconds); answers `done`.
 bool RunUntil(const std::function<bool()>& done, int limitMs = 30000)
 {
-    for (int waited = 0; waited < limitMs && !done(); waited += 20)
+    for (int waited = 0;; waited += 20) {
+        if (done())
+            return true;
+        if (waited >= limitMs)
+            return false;
         WidgetScreen::RunMessageLoop(20);
-    return done();
+    }
 }
 
 struct WebScreen
@@ -257,6 +264,47 @@ TEST(WebPageScreen, WithoutAPageViewTheFaceReadsLoadingAndOneLineSaysWhy)
         EXPECT_TRUE(ZephGuiTest::ProbePixels(picture, {{"the white face", kWebX + 4, kWebY + 4, juce::Colour(0xFFFFFFFFu), 2}},
                                              "web-page-unavailable"));
     }
+}
+
+// The program outlives neither side: killed from outside, the view logs once, lets go of its
+// window and reaps it (the face shows again); the editor's end of the socket closed without a
+// "quit" (a host that died), the program ends by itself.
+TEST(WebPageScreen, AProgramKilledIsLetGoAndAProgramWhoseEditorIsGoneEnds)
+{
+    ProgramSeam seam(ZEPH_WEBVIEW_PROGRAM);
+    ZephTest::LogCapture log({"gui"});
+    WebScreen s(kPage);
+    ASSERT_TRUE(s.built) << s.builder.GetLastError();
+    const unsigned long window = WidgetScreen::Show(s.root);
+    ASSERT_NE(window, 0u);
+    s.ShowWidget();
+    ASSERT_TRUE(RunUntil([&] { return s.Finished() && s.web->GetView()->IsPageEmbedded(); })) << log.All();
+    const int pid = s.web->GetView()->GetProgramPid();
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGKILL);
+    EXPECT_TRUE(RunUntil([&] { return s.web->GetView()->GetProgramPid() < 0; }, 10000));
+    EXPECT_TRUE(ProcessGone(pid)) << "reaped";
+    EXPECT_FALSE(s.web->GetView()->IsPageEmbedded());
+    EXPECT_EQ(log.Count("The page view program ended; the page is gone"), 1u) << log.All();
+    const juce::Image picture = WidgetScreen::Capture(window, 200);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(picture, {{"the white face", kWebX + 4, kWebY + 4, juce::Colour(0xFFFFFFFFu), 2}},
+                                         "web-page-killed"));
+    s.web->setVisible(false);
+
+    WebViewProcess process;
+    std::string error;
+    ASSERT_TRUE(process.Start(ZEPH_WEBVIEW_PROGRAM, error)) << error;
+    bool plugged = false;
+    RunUntil([&] {
+        process.Read([&](std::string_view line) { plugged = plugged || WebView::Split(line).word == "plug"; });
+        return plugged;
+    });
+    ASSERT_TRUE(plugged);
+    const pid_t alone = process.Pid();
+    shutdown(process.Socket(), SHUT_RDWR);
+    int status = -1;
+    EXPECT_TRUE(RunUntil([&] { return waitpid(alone, &status, WNOHANG) == alone; }, 10000)) << "still running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // The line protocol: whole lines only, an over-long line dropped whole, what may travel on a line.
