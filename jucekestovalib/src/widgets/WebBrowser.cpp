@@ -158,6 +158,7 @@ void KestovaWebBrowserComponent::EmbedPlug(std::string_view windowId)
     addAndMakeVisible(*mEmbedded);
     mEmbedded->setBounds(getLocalBounds());
     mEmbedded->updateEmbeddedBounds();
+    SendSize();
 }
 
 void KestovaWebBrowserComponent::EndProgram(const std::string& why)
@@ -180,9 +181,28 @@ void KestovaWebBrowserComponent::EndProgram(const std::string& why)
 
 void KestovaWebBrowserComponent::SendSize()
 {
-    if (mProcess != nullptr && getWidth() > 0 && getHeight() > 0)
-        mProcess->Send("size", std::to_string(getWidth()) + " " + std::to_string(getHeight()));
+    if (mProcess == nullptr || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    // The screen's pixels per pixel of this view, as the embedded window is sized: the page is
+    // zoomed by as much, so it is drawn sharp and at its size in the editor at any scale.
+    double scale = 1.0;
+    if (auto* peer = getPeer()) {
+        const juce::Rectangle<int> area = peer->getComponent().getLocalArea(this, getLocalBounds());
+        scale = static_cast<double>(area.getWidth()) / getWidth() * peer->getPlatformScaleFactor()
+                * peer->getComponent().getDesktopScaleFactor();
+    }
+    const int width = juce::roundToInt(getWidth() * scale);
+    const int height = juce::roundToInt(getHeight() * scale);
+    if (width == mSentWidth && height == mSentHeight && scale == mSentZoom)
+        return;
+    mProcess->Send("size", std::to_string(width) + " " + std::to_string(height));
+    mProcess->Send("zoom", juce::String(scale, 3).toStdString());
+    mSentWidth = width;
+    mSentHeight = height;
+    mSentZoom = scale;
 }
+
+void KestovaWebBrowserComponent::parentHierarchyChanged() { SendSize(); }
 
 void KestovaWebBrowserComponent::resized()
 {

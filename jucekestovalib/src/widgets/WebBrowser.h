@@ -60,9 +60,7 @@ public:
     static std::string ProgramPath();
 
     void resized() override;
-
-protected:
-    WebBrowser& Owner() const { return mOwner; }
+    void parentHierarchyChanged() override;
 
 private:
     bool StartProgram();
@@ -79,6 +77,10 @@ private:
     int mWatchedFd = -1;
     // A program that could not run is not started again by this view (the next show tries anew).
     bool mGaveUp = false;
+    // The size and zoom last sent, in screen pixels.
+    int mSentWidth = 0;
+    int mSentHeight = 0;
+    double mSentZoom = 0.0;
 };
 
 class WebBrowser : public DeclarativeUI::SmartComponent

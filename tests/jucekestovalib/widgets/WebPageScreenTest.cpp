@@ -215,6 +215,46 @@ TEST(WebPageScreen, ShowingLoadsTheLocalPageHidingEndsTheProgramShowingAgainRelo
     EXPECT_TRUE(ProcessGone(again));
 }
 
+// At 200 % the embedded window covers the widget's place in screen pixels and the page is zoomed
+// with it: the page's 40-pixel band is 80 screen pixels tall, drawn at the screen's resolution.
+TEST(WebPageScreen, AtTwiceTheScaleThePageIsZoomedWithTheEditor)
+{
+    ProgramSeam seam(ZEPH_WEBVIEW_PROGRAM);
+    struct ScaleTwice
+    {
+        ScaleTwice() { juce::Desktop::getInstance().setGlobalScaleFactor(2.0f); }
+        ~ScaleTwice() { juce::Desktop::getInstance().setGlobalScaleFactor(1.0f); }
+    } scale;
+    ZephTest::LogCapture log({"gui"});
+    WebScreen s(kPage);
+    ASSERT_TRUE(s.built) << s.builder.GetLastError();
+    const unsigned long window = WidgetScreen::Show(s.root);
+    ASSERT_NE(window, 0u);
+    s.ShowWidget();
+    ASSERT_TRUE(RunUntil([&] { return s.Finished() && s.web->GetView()->IsPageEmbedded(); })) << log.All();
+    const int x = 2 * (kWebX + kWebW / 2);
+    auto matches = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) <= 8 && std::abs(a.getGreen() - b.getGreen()) <= 8
+               && std::abs(a.getBlue() - b.getBlue()) <= 8;
+    };
+    juce::Image picture;
+    RunUntil([&] {
+        picture = WidgetScreen::Picture(window);
+        return picture.isValid() && picture.getHeight() > 2 * (kWebY + kWebH)
+               && matches(picture.getPixelAt(x, 2 * kWebY + 70), kBand)
+               && matches(picture.getPixelAt(x, 2 * kWebY + 100), kGround);
+    }, 15000);
+    ZephGuiTest::WritePng(picture, ZephGuiTest::ArtifactFolder() / "WebPageScreen-200.png");
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(picture,
+                                         {{"the band's top", x, 2 * kWebY + 2, kBand, 8},
+                                          {"the band, 70 screen pixels down", x, 2 * kWebY + 70, kBand, 8},
+                                          {"the ground under the band", x, 2 * kWebY + 100, kGround, 8},
+                                          {"the ground's bottom right", 2 * (kWebX + kWebW) - 3, 2 * (kWebY + kWebH) - 3, kGround, 8}},
+                                         "web-page-200"));
+    EXPECT_NE(picture.getPixelAt(2 * (kWebX + kWebW) + 4, 2 * kWebY + 100), picture.getPixelAt(x, 2 * kWebY + 100));
+    s.web->setVisible(false);
+}
+
 // Each way the page view cannot run: the face keeps "Loading..." on the screen, one line says why
 // however often the widget is shown, and no program is left running.
 TEST(WebPageScreen, WithoutAPageViewTheFaceReadsLoadingAndOneLineSaysWhy)

@@ -89,6 +89,12 @@ void Obey(std::string_view line)
         if (std::sscanf(size.c_str(), "%d %d", &width, &height) == 2 && width > 0 && height > 0 && width <= 16384
             && height <= 16384)
             gtk_window_resize(GTK_WINDOW(gProgram.plug), width, height);
+    } else if (message.word == "zoom") {
+        // Screen pixels per editor pixel: the page keeps its size against the editor around it.
+        const std::string zoom(message.argument);
+        double factor = 0.0;
+        if (std::sscanf(zoom.c_str(), "%lf", &factor) == 1 && factor >= 0.25 && factor <= 8.0)
+            webkit_web_view_set_zoom_level(gProgram.view, factor);
     } else if (message.word == "quit") {
         Quit();
     }

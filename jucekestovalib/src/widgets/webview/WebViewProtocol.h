@@ -4,7 +4,8 @@
 // socket that the program finds as descriptor 3. Every message is one line: a word, then for most
 // a space and its argument, then '\n'. Shared by both sides; the C++ runtime only.
 //
-// Editor to program:   "load <url>", "size <width> <height>", "quit".
+// Editor to program:   "load <url>", "size <width> <height>" (screen pixels),
+//                      "zoom <factor>" (screen pixels per editor pixel: 2 at 200 %), "quit".
 // Program to editor:   "plug <window id>" once its window is ready to be embedded (XEmbed),
 //                      "newurl <url>" for each page it starts loading (allowed),
 //                      "newurlfinished <url>" for each page loaded,
