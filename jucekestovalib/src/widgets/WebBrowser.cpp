@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -116,9 +117,17 @@ void KestovaWebBrowserComponent::OnProgramReadable()
     if (mProcess == nullptr)
         return;
     const std::size_t dropped = mProcess->DroppedLines();
-    const bool open = mProcess->Read([this](std::string_view line) { OnProgramLine(line); });
-    if (mProcess != nullptr && mProcess->DroppedLines() != dropped)
+    std::vector<std::string> lines;
+    const bool open = mProcess->Read([&lines](std::string_view line) { lines.emplace_back(line); });
+    if (mProcess->DroppedLines() != dropped)
         CLog::LogMessage("gui", LOG_ERROR, "[WebBrowser] The page view sent an over-long line; dropped");
+    // A slot of "newurl" or "newurlfinished" may hide the widget, which destroys this view.
+    const juce::Component::SafePointer<KestovaWebBrowserComponent> self(this);
+    for (const std::string& line : lines) {
+        OnProgramLine(line);
+        if (self == nullptr)
+            return;
+    }
     if (!open && mProcess != nullptr) {
         mGaveUp = true;
         EndProgram(mEmbedded != nullptr ? "The page view program ended; the page is gone"

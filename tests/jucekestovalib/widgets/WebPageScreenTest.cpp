@@ -25,6 +25,7 @@
 #include <functional>
 #include <signal.h>
 #include <sstream>
+#include <utility>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
@@ -213,6 +214,21 @@ TEST(WebPageScreen, ShowingLoadsTheLocalPageHidingEndsTheProgramShowingAgainRelo
 
     s.web->setVisible(false);
     EXPECT_TRUE(ProcessGone(again));
+
+    // A slot that hides the widget from inside the page's callback ends the view there.
+    bool hideAtFinish = true;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(s.web->GetSignal("newurlfinished", entry));
+    boost::any_cast<Signal<void(const std::string&)>*>(entry.mHolder)->connect([&](const std::string&) {
+        if (std::exchange(hideAtFinish, false))
+            s.web->setVisible(false);
+    });
+    s.web->SetLink(kPage);
+    s.web->setVisible(true);
+    ASSERT_NE(s.web->GetView(), nullptr);
+    const int third = s.web->GetView()->GetProgramPid();
+    EXPECT_TRUE(RunUntil([&] { return s.web->GetView() == nullptr; })) << log.All();
+    EXPECT_TRUE(ProcessGone(third));
 }
 
 // At 200 % the embedded window covers the widget's place in screen pixels and the page is zoomed
