@@ -1,4 +1,5 @@
 #include "platform/LazyLibrary.h"
+#include "platform/UnavailableLibraries.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -23,6 +24,8 @@ bool ListedAsUnavailable(std::string_view soname)
     return false;
 }
 } // namespace
+
+bool IsListedAsUnavailable(std::string_view soname) { return ListedAsUnavailable(soname); }
 
 void LazyLibrary::Open()
 {

@@ -304,6 +304,11 @@ TEST(ProductDataFiles, TheBundleCarriesThemBesideItsModuleFolder)
 {
     const std::filesystem::path contents = std::filesystem::path(ZEPH_VST3_BUNDLE) / "Contents";
     ASSERT_TRUE(std::filesystem::exists(contents / "x86_64-linux" / "zephProcessor.so"));
+    // The web page widget's page view program runs from beside the module that starts it.
+    const std::filesystem::path webview = contents / "x86_64-linux" / "zeph-webview";
+    ASSERT_TRUE(std::filesystem::is_regular_file(webview));
+    EXPECT_NE(std::filesystem::status(webview).permissions() & std::filesystem::perms::owner_exec,
+              std::filesystem::perms::none);
     for (const char* name : {"zeph_vst3.xml", "zeph_vst3_actions.xml", "mapping.pref.xml", "zeph_vst3_gui.xml", "Zeph V_gui.xml"}) {
         const std::filesystem::path bundled = contents / "resources" / name;
         ASSERT_TRUE(std::filesystem::exists(bundled)) << bundled;

@@ -3,8 +3,17 @@
 #include "jucekestovalib/src/widgets/WebBrowser.h"
 
 #include "basictools/log/LogForms.h"
+#include "jucekestovalib/src/widgets/WebViewProcess.h"
+#include "platform/UnavailableLibraries.h"
+#include "platform/ModulePath.h"
 
-#include <atomic>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <charconv>
+#include <filesystem>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -21,16 +30,196 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
+std::string& ProgramPathSeam()
+{
+    static std::string path;
+    return path;
+}
+
+// The libraries the page-view program is linked against, as ZEPH_UNAVAILABLE_LIBRARIES names them.
+constexpr const char* kPageViewLibraries[] = {"libwebkit2gtk-4.0.so.37", "libgtk-3.so.0"};
+constexpr char kProgramName[] = "zeph-webview";
+
 } // namespace
 
 // ---- The page view ---------------------------------------------------------------------------
 
+KestovaWebBrowserComponent::KestovaWebBrowserComponent(WebBrowser& owner) : mOwner(owner) {}
+
+KestovaWebBrowserComponent::~KestovaWebBrowserComponent() { EndProgram({}); }
+
+void KestovaWebBrowserComponent::SetProgramPath(std::string path) { ProgramPathSeam() = std::move(path); }
+
+std::string KestovaWebBrowserComponent::ProgramPath()
+{
+    if (!ProgramPathSeam().empty())
+        return ProgramPathSeam();
+    const std::string module =
+        Platform::ModulePathOf(reinterpret_cast<const void*>(&KestovaWebBrowserComponent::SetProgramPath));
+    if (module.empty())
+        return {};
+    return (std::filesystem::path(module).parent_path() / kProgramName).string();
+}
+
+int KestovaWebBrowserComponent::GetProgramPid() const
+{
+    return mProcess != nullptr && mProcess->IsRunning() ? static_cast<int>(mProcess->Pid()) : -1;
+}
+
 void KestovaWebBrowserComponent::goToURL(const std::string& url)
 {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true))
-        CLog::LogMessage("gui", LOG_ERROR, "[WebBrowser] This build embeds no web engine: ", url,
-                         " is not shown (pages stay on \"Loading...\")");
+    if (mProcess == nullptr && !StartProgram())
+        return;
+    if (!mProcess->Send("load", url))
+        CLog::LogMessage("gui", LOG_ERROR, "[WebBrowser] The page view did not take the address ", url);
+}
+
+bool KestovaWebBrowserComponent::StartProgram()
+{
+    if (mGaveUp)
+        return false;
+    for (const char* library : kPageViewLibraries) {
+        if (Platform::IsListedAsUnavailable(library)) {
+            mGaveUp = true;
+            mOwner.ReportNoPages(std::string("Pages are not shown: ") + library
+                                 + " is listed in ZEPH_UNAVAILABLE_LIBRARIES (the face stays on \"Loading...\")");
+            return false;
+        }
+    }
+    const std::string program = ProgramPath();
+    std::error_code ignored;
+    if (program.empty() || !std::filesystem::is_regular_file(program, ignored) || access(program.c_str(), X_OK) != 0) {
+        mGaveUp = true;
+        mOwner.ReportNoPages("Pages are not shown: the page view program " + (program.empty() ? std::string(kProgramName) : program)
+                             + " is missing (the face stays on \"Loading...\")");
+        return false;
+    }
+    auto process = std::make_unique<WebViewProcess>();
+    std::string error;
+    if (!process->Start(program, error)) {
+        mGaveUp = true;
+        mOwner.ReportNoPages("Pages are not shown: the page view program did not start (" + error + ")");
+        return false;
+    }
+    mProcess = std::move(process);
+    mWatchedFd = mProcess->Socket();
+    juce::Component::SafePointer<KestovaWebBrowserComponent> self(this);
+    juce::LinuxEventLoop::registerFdCallback(mWatchedFd, [self](int) {
+        if (self != nullptr)
+            self->OnProgramReadable();
+    });
+    SendSize();
+    return true;
+}
+
+void KestovaWebBrowserComponent::OnProgramReadable()
+{
+    if (mProcess == nullptr)
+        return;
+    const std::size_t dropped = mProcess->DroppedLines();
+    std::vector<std::string> lines;
+    const bool open = mProcess->Read([&lines](std::string_view line) { lines.emplace_back(line); });
+    if (mProcess->DroppedLines() != dropped)
+        CLog::LogMessage("gui", LOG_ERROR, "[WebBrowser] The page view sent an over-long line; dropped");
+    // A slot of "newurl" or "newurlfinished" may hide the widget, which destroys this view.
+    const juce::Component::SafePointer<KestovaWebBrowserComponent> self(this);
+    for (const std::string& line : lines) {
+        OnProgramLine(line);
+        if (self == nullptr)
+            return;
+    }
+    if (!open && mProcess != nullptr) {
+        mGaveUp = true;
+        EndProgram(mEmbedded != nullptr ? "The page view program ended; the page is gone"
+                                        : "Pages are not shown: the page view program ended before showing a page");
+    }
+}
+
+void KestovaWebBrowserComponent::OnProgramLine(std::string_view line)
+{
+    const WebView::Message message = WebView::Split(line);
+    const std::string argument(message.argument);
+    if (message.word == "plug")
+        EmbedPlug(message.argument);
+    else if (message.word == "newurl")
+        pageAboutToLoad(argument);
+    else if (message.word == "newurlfinished")
+        pageFinishedLoading(argument);
+    else if (message.word == "newwindow")
+        newWindowAttemptingToLoad(argument);
+    else if (message.word == "failed")
+        CLog::LogMessage("gui", LOG_ERROR, "[WebBrowser] Failed to load url ", argument);
+    else if (message.word == "error")
+        mOwner.ReportNoPages("Pages are not shown: " + argument);
+    else
+        CLog::LogMessage("gui", LOG_ERROR, "[WebBrowser] The page view sent an unknown message; ignored");
+}
+
+void KestovaWebBrowserComponent::EmbedPlug(std::string_view windowId)
+{
+    unsigned long id = 0;
+    const auto [end, code] = std::from_chars(windowId.data(), windowId.data() + windowId.size(), id);
+    if (mEmbedded != nullptr || code != std::errc() || end != windowId.data() + windowId.size() || id == 0) {
+        CLog::LogMessage("gui", LOG_ERROR, "[WebBrowser] The page view sent a window that is not embedded");
+        return;
+    }
+    mEmbedded = std::make_unique<juce::XEmbedComponent>(id, true, false);
+    addAndMakeVisible(*mEmbedded);
+    mEmbedded->setBounds(getLocalBounds());
+    mEmbedded->updateEmbeddedBounds();
+    SendSize();
+}
+
+void KestovaWebBrowserComponent::EndProgram(const std::string& why)
+{
+    if (mEmbedded != nullptr) {
+        removeChildComponent(mEmbedded.get());
+        mEmbedded.reset();
+    }
+    if (mWatchedFd >= 0) {
+        juce::LinuxEventLoop::unregisterFdCallback(mWatchedFd);
+        mWatchedFd = -1;
+    }
+    if (mProcess != nullptr) {
+        mProcess->Stop();
+        mProcess.reset();
+    }
+    if (!why.empty())
+        mOwner.ReportNoPages(why);
+}
+
+void KestovaWebBrowserComponent::SendSize()
+{
+    if (mProcess == nullptr || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    // The screen's pixels per pixel of this view, as the embedded window is sized: the page is
+    // zoomed by as much, so it is drawn sharp and at its size in the editor at any scale.
+    double scale = 1.0;
+    if (auto* peer = getPeer()) {
+        const juce::Rectangle<int> area = peer->getComponent().getLocalArea(this, getLocalBounds());
+        scale = static_cast<double>(area.getWidth()) / getWidth() * peer->getPlatformScaleFactor()
+                * peer->getComponent().getDesktopScaleFactor();
+    }
+    const int width = juce::roundToInt(getWidth() * scale);
+    const int height = juce::roundToInt(getHeight() * scale);
+    if (width == mSentWidth && height == mSentHeight && scale == mSentZoom)
+        return;
+    mProcess->Send("size", std::to_string(width) + " " + std::to_string(height));
+    mProcess->Send("zoom", juce::String(scale, 3).toStdString());
+    mSentWidth = width;
+    mSentHeight = height;
+    mSentZoom = scale;
+}
+
+void KestovaWebBrowserComponent::parentHierarchyChanged() { SendSize(); }
+
+void KestovaWebBrowserComponent::resized()
+{
+    if (mEmbedded != nullptr) {
+        mEmbedded->setBounds(getLocalBounds());
+        mEmbedded->updateEmbeddedBounds();
+    }
+    SendSize();
 }
 
 bool KestovaWebBrowserComponent::pageAboutToLoad(const std::string& url)
@@ -56,6 +245,12 @@ bool KestovaWebBrowserComponent::newWindowAttemptingToLoad(const std::string& ur
 
 void WebBrowser::SetViewFactory(ViewFactory factory) { ViewFactorySeam() = std::move(factory); }
 
+void WebBrowser::ReportNoPages(const std::string& notice)
+{
+    if (!std::exchange(mReportedNoPages, true))
+        CLog::LogMessage("gui", LOG_ERROR, "[WebBrowser] ", getName().toStdString(), ": ", notice);
+}
+
 WebBrowser::WebBrowser(const std::string& name) : SmartComponent(name)
 {
     RegisterSignal("newurl", &mNewUrl);
@@ -75,6 +270,11 @@ WebBrowser::~WebBrowser()
 
 void WebBrowser::SetLink(const std::string& link)
 {
+    if (!link.empty() && !WebView::FitsOnALine(link)) {
+        CLog::LogMessage("gui", LOG_ERROR, "[WebBrowser] ", getName().toStdString(),
+                         ": an address with control characters or over ", WebView::kMaxLine, " bytes is refused");
+        return;
+    }
     if (!link.empty() && !StartsWith(link, "http://") && !StartsWith(link, "https://") && !StartsWith(link, "file://")) {
         CLog::LogMessage("gui", LOG_ERROR, "[WebBrowser] ", getName().toStdString(),
                          ": only http, https and file pages are shown, refused: ", link);

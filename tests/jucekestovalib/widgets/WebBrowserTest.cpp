@@ -1,16 +1,19 @@
 // The web page widget built by the real builder from GUI XML, with a recording page view in place
 // of a web engine: a shown widget makes a view and loads its address, a hidden one destroys it,
 // an address changed while hidden is loaded at the next show, the view's page callbacks come out
-// as "newurl" and "newurlfinished", and without a view of its own the stand-in logs once and the
-// widget keeps its "Loading..." face.
+// as "newurl" and "newurlfinished", and with no page-view program where the view looks for it the
+// widget logs once and keeps its "Loading..." face (the real program: WebPageScreenTest.cpp).
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 
 #include "jucekestovalib/src/widgets/WebBrowser.h"
+#include "platform/ModulePath.h"
 #include "support/LogCapture.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace web_browser_test {
 
@@ -104,8 +107,10 @@ TEST(WebBrowser, AShownViewLoadsTheAddressAHiddenOneIsGoneAndCallbacksBecomeSign
     WebBrowser::SetViewFactory(nullptr);
 }
 
-TEST(WebBrowser, WithoutAWebEngineTheFaceReadsLoadingAndNothingIsShown)
+TEST(WebBrowser, WithoutThePageViewProgramTheFaceReadsLoadingAndNothingIsShown)
 {
+    // Beside this test program there is no zeph-webview.
+    KestovaWebBrowserComponent::SetProgramPath({});
     ZephTest::LogCapture log({"gui"});
     WebBuild b("file:///tmp/zeph-help/index.html");
     ASSERT_TRUE(b.built) << b.builder.GetLastError();
@@ -117,10 +122,15 @@ TEST(WebBrowser, WithoutAWebEngineTheFaceReadsLoadingAndNothingIsShown)
     const juce::Image image = ZephGuiTest::Snapshot(b.root);
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"the white face", 20, 20, juce::Colour(0xFFFFFFFFu), 2}},
                                          "web-browser-stand-in"));
+    EXPECT_EQ(b.web->GetView()->GetProgramPid(), -1);
+    // Looked for beside the module the widget is linked into: here, this test program.
+    EXPECT_EQ(KestovaWebBrowserComponent::ProgramPath(),
+              (std::filesystem::path(Kestova::Platform::ExecutablePath()).parent_path() / "zeph-webview").string());
     // The notice is logged once, however often the view is shown.
     b.web->setVisible(false);
     b.web->setVisible(true);
-    EXPECT_LE(log.Count("embeds no web engine"), 1u);
+    EXPECT_EQ(log.Count("Pages are not shown: the page view program"), 1u);
+    EXPECT_EQ(log.Count("is missing"), 1u);
 }
 
 } // namespace web_browser_test
