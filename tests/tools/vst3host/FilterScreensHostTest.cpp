@@ -631,6 +631,26 @@ TEST_F(HostedFilterScreens, TheCombScreensPeaksSitAtTheMeasuredCombFrequencysMul
     const double forwardPeak = R::ToDb(R::CombTransfer(false, f, g, 1.0, 48000.0 / std::floor(48000.0 / f), 48000.0));
     EXPECT_NEAR(RowLevel(LineRow(forward, "automated", EffectColumn(250.0), "FF9F43")), forwardPeak, 2.0)
         << forward.output.substr(0, 2000);
+
+    // Slot 2's panel (the block selector moved the screens to its parameters): its own comb
+    // frequency's multiples, slot 1's left at its start value.
+    const float second = CombRange().ValueToNormalized(400.0f);
+    std::string secondProbes;
+    for (int x = EffectColumn(300.0); x <= EffectColumn(1400.0); ++x)
+        secondProbes += ColumnProbes(x, top, bottom);
+    const HostRun slot2 = Editor(kEffectsTab + " --click 159,152 --automate 'FX 2 Type=1' --automate 'FX 2 Filter Mode=0.75'"
+                                 " --automate 'FX 2 Filter Q=" + std::to_string(q) + "' --automate 'FX 2 Comb Frequency="
+                                 + std::to_string(second) + "'" + secondProbes);
+    ASSERT_EQ(slot2.status, 0) << slot2.output.substr(0, 2000);
+    const double f2 = 48000.0 / std::floor(48000.0 / CombRange().NormalizedToValue(second));
+    const std::vector<double> peaks2 = DrawnPeakColumns(slot2, "automated", f2, 1400.0);
+    ASSERT_EQ(peaks2.size(), 3u);
+    for (std::size_t k = 0; k < peaks2.size(); ++k)
+        EXPECT_NEAR(ColumnCentreFrequency(peaks2[k]) / ((k + 1) * f2), 1.0, 0.03) << "slot 2: near " << (k + 1) << " x " << f2 << " Hz";
+    // The first peak as high as slot 2's feedback makes it (the narrower ones above fall between
+    // the curve's points).
+    EXPECT_NEAR(RowLevel(LineRow(slot2, "automated", static_cast<int>(std::lround(peaks2[0])), "FF9F43")), peakDb, 2.0)
+        << "slot 2's first peak";
 }
 
 TEST_F(HostedFilterScreens, ThroughOpenGLBothScreensLinesGlowAndInSoftwareTheyDoNot)
