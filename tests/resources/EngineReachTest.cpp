@@ -73,7 +73,6 @@ const std::vector<Unbound>& UnboundByReason()
          "effect gain staging and stereo handling, fixed"},
         {R"(FX\d_Compressor_(StereoMode|RMS|LevelMeasureSmoothAR|LevelMeasureAtMs|LevelMeasureReMs))",
          "compressor detector voicing: not offered"},
-        {R"(FX\d_MultiModeFilter_CombFreq)", "comb frequency follows the filter cutoff"},
     };
     return table;
 }

@@ -104,6 +104,16 @@ TEST_F(Generator, WritesTheMacrosAndRefusesBadDefaultTargets)
     EXPECT_NE(generated.description.find("<param name=\"Macro1_Curve2_Y3\""), std::string::npos);
     EXPECT_EQ(generated.description.find("Macro1_Curve2_Y4"), std::string::npos);
     EXPECT_LT(generated.description.find("name=\"Polyphony\""), generated.description.find("name=\"__Macro1\""));
+
+    // [latevst] lines are host parameters written after the macros, so that adding one moves no
+    // earlier host index; a macro may target them.
+    const std::string late = table(head + "Attack targets=\"FX1_MultiModeFilter_CombFreq\"\nVoices targets=\"Polyphony\"\n"
+                                   "[latevst]\nFX1_MultiModeFilter_CombFreq display=\"Comb\" unit=\"Hz\" default=\"engine\"\n");
+    const std::string withLate = Generate(late, Engine()).description;
+    const std::size_t comb = withLate.find("<param name=\"FX1_MultiModeFilter_CombFreq\" display_name=\"Comb\" mapping=\"Exp(6)\"");
+    ASSERT_NE(comb, std::string::npos) << withLate;
+    EXPECT_LT(withLate.find("name=\"__Macro2\""), comb);
+    EXPECT_LT(comb, withLate.find("</vst>"));
     EXPECT_NE(generated.mapping.find("<macro name=\"Attack\">\n      <dest name=\"Env2_Attack\" env_ymax=\"0.5\"/>"),
               std::string::npos)
         << generated.mapping;

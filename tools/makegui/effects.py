@@ -47,7 +47,7 @@ FX_TYPES = [
                  ("knob", "BitCrusher_Wet", "Mix")], []),
     ("Filter", [("value", "MultiModeFilter_Mode", "Mode"), ("knob", "MultiModeFilter_Freq", "Cutoff"),
                 ("knob", "MultiModeFilter_Q", "Q"), ("value", "MultiModeFilter_Slope", "Slope"),
-                ("knob", "MultiModeFilter_Wet", "Mix")], []),
+                ("knob", "MultiModeFilter_Wet", "Mix"), ("knob", "MultiModeFilter_CombFreq", "Comb Frequency")], []),
 ]
 
 # The compressor's gain-reduction strip (zeph-key-images writes its frames, reduction1.png ..
@@ -104,7 +104,7 @@ def effect_type_pages(s, x, y, w, h, first_slot_param):
             raise SystemExit(f"make-gui: the {name} page's cells do not fit its width")
         # What the effect draws (fxscreens.py), in the room under its cells.
         sy = FX_CELLS_Y + FX_KNOB + LABEL_H + 16
-        effect_screens(s, name, 16, sy, min(w - 32, 640), min(h - sy - 12, 176))
+        effect_screens(s, name, 16, sy, min(w - 32, 640), min(h - sy - 12, 176), moved=groups)
         s.close_group()
     controllers = "".join(f'<controller component="{p}"/>' for p in pages)
     groups.insert(0, "Effect Type Pages")

@@ -3,6 +3,7 @@ into the group open at the call (coordinates are the group's own): the voice fil
 with its cutoff/resonance pin (FILTER page), and the effect slot's filter response, its Freq x Q
 pad, the drive curve and the reverb room (EFFECTS page, bound to slot 1's parameters like the
 slot's other widgets, which the slot's block selector rebinds)."""
+from makegui.skin import SECTION_ACTIONS
 
 # The voice filter's cutoff law puts the whole "Filter_Freq" range on this share of the screen's
 # 20 Hz..20 kHz axis (engine/voice/filter/CutoffLaw.h, two-pole, no key offset): the pin's area.
@@ -41,11 +42,60 @@ def effect_filter_screen(s, x, y, w, h):
           f'</filterscreen_multimode>')
 
 
-def effect_filter_pad(s, x, y, w, h):
-    """Cutoff (left to right) and Q (bottom to top) of the effect filter as one point."""
-    s.out(f'<vocalfilter title={s.title("Effect Filter Pad")} x="{x}" y="{y}" w="{w}" h="{h}" fg-color="COL_AMBER" '
+def effect_comb_screen(s, name, feed_forward, x, y, w, h):
+    """The comb modes' response on the comb frequency and the comb's feedback (Q's travel, as the
+    engine reads it). The screen's feed-forward switch reads a value above one half: the mode
+    parameter is at its last item (1.0) exactly while the feed-forward comb's screen shows, and the
+    feedback comb's screen leaves the switch unbound."""
+    pairs = [("FX1_MultiModeFilter_CombFreq", "Freq"), ("FX1_MultiModeFilter_CombFreq", "Freq_Cont"),
+             ("FX1_MultiModeFilter_Q", "Gain"), ("FX1_MultiModeFilter_Q", "Gain_Cont")]
+    if feed_forward:
+        pairs.append(("FX1_MultiModeFilter_Mode", "FeedFwd"))
+    s.out(f'<filterscreen_comb title={s.title(name)} x="{x}" y="{y}" w="{w}" h="{h}" with-q="1" '
+          f'fg-color="COL_AMBER" bg-color="COL_EDGE" param-tooltip="0">{_entries(s, pairs)}</filterscreen_comb>')
+
+
+def effect_filter_pad(s, name, x_param, x, y, w, h):
+    """The shown frequency (left to right) and Q (bottom to top) of the effect filter as one point."""
+    s.out(f'<vocalfilter title={s.title(name)} x="{x}" y="{y}" w="{w}" h="{h}" fg-color="COL_AMBER" '
           f'bg-color="COL_VALUE" rounded-corners="1" rounded-corners-size="4" param-tooltip="0">'
-          f'{_entries(s, (("FX1_MultiModeFilter_Freq", "X"), ("FX1_MultiModeFilter_Q", "Y")))}</vocalfilter>')
+          f'{_entries(s, ((x_param, "X"), ("FX1_MultiModeFilter_Q", "Y")))}</vocalfilter>')
+
+
+# The filter's mode items and the screens group each one shows: the multimode response for the
+# three filter modes, a comb response for each comb.
+FILTER_MODE_SCREENS = ("Effect Filter Screens", "Effect Filter Screens", "Effect Filter Screens",
+                       "Effect Feedback Comb Screens", "Effect Feed-forward Comb Screens")
+
+
+def effect_filter_screens(s, x, y, w, h):
+    """One screens group per kind of response, all at (x, y), of which a tabbed group on the mode
+    shows one; each has its response and beside it a pad on the frequency it draws and Q. Returns
+    the tabbed group's name (the slot's block selector moves it with the slot)."""
+    pad = h
+    screen_w = w - pad - 8
+    groups = [
+        ("Effect Filter Screens", None, "FX1_MultiModeFilter_Freq", "Effect Filter Pad"),
+        ("Effect Feedback Comb Screens", False, "FX1_MultiModeFilter_CombFreq", "Effect Feedback Comb Pad"),
+        ("Effect Feed-forward Comb Screens", True, "FX1_MultiModeFilter_CombFreq", "Effect Feed-forward Comb Pad"),
+    ]
+    for group, comb, x_param, pad_name in groups:
+        s.open_group(group, x, y, w, h)
+        if comb is None:
+            effect_filter_screen(s, 0, 0, screen_w, h)
+        else:
+            effect_comb_screen(s, group.replace("Screens", "Response"), comb, 0, 0, screen_w, h)
+        effect_filter_pad(s, pad_name, x_param, w - pad, 0, pad, h)
+        s.close_group()
+    mode = s.d.check("FX1_MultiModeFilter_Mode")
+    items = s.d.lists.get(s.d.params[mode].find("item_list").get("name")) if s.d.params[mode].find("item_list") is not None \
+        else [i.get("text") for i in s.d.params[mode].findall("item")]
+    if len(items) != len(FILTER_MODE_SCREENS):
+        raise SystemExit(f"make-gui: {len(items)} filter modes in the description, {len(FILTER_MODE_SCREENS)} screens")
+    title = "Effect Filter Mode Screens"
+    controllers = "".join(f'<controller component="{g}"/>' for g in FILTER_MODE_SCREENS)
+    SECTION_ACTIONS.insert(0, f'<tabbed_group title="{title}">{controllers}<default param="{mode}"/></tabbed_group>')
+    return title
 
 
 def effect_drive_screen(s, x, y, w, h):
@@ -59,9 +109,10 @@ def effect_reverb_screen(s, x, y, w, h):
           f'bg-color="COL_VALUE" param-tooltip="0">{entries}</reverb-screen>')
 
 
-def effect_screens(s, name, x, y, w, h, spare=None):
+def effect_screens(s, name, x, y, w, h, spare=None, moved=None):
     """The screens of effect type `name`: in the box (x, y, w, h) above its knobs, whose height it
-    answers (0 when it used none), or in `spare`, the (x, y, w, h) of its first free knob cell."""
+    answers (0 when it used none), or in `spare`, the (x, y, w, h) of its first free knob cell.
+    The tabbed groups it makes are added to `moved` (the slot's block selector moves them)."""
     if h < 40:
         h = 0
     if name == "Reverb" and spare is not None:
@@ -75,9 +126,9 @@ def effect_screens(s, name, x, y, w, h, spare=None):
         effect_reverb_screen(s, x, y, h, h)
         return h
     if name == "Filter":
-        pad = h
-        effect_filter_screen(s, x, y, w - pad - 8, h)
-        effect_filter_pad(s, x + w - pad, y, pad, h)
+        title = effect_filter_screens(s, x, y, w, h)
+        if moved is not None:
+            moved.append(title)
         return h
     if name == "Drive":
         effect_drive_screen(s, x, y, w, h)

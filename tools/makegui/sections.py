@@ -297,7 +297,11 @@ def function_curve(s, prefix, x, y, w, h):
     s.close_group()
 
 
-FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync", "FXBLOCK_IDX_Compressor_OutGainReduction")
+# The runs of one slot's parameters, in identifier order: the slot's own, the host parameters
+# added after them (the phaser's sync, then the comb frequency, each after the macros) and the
+# internal ones.
+FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync", "FXBLOCK_IDX_MultiModeFilter_CombFreq",
+             "FXBLOCK_IDX_Compressor_OutGainReduction")
 
 
 def section_button(s, name, param, text, x, y, w, h=20):

@@ -46,6 +46,8 @@ struct Table
     std::vector<Line> constrainers;
     std::vector<Line> velocityCurves;
     std::vector<Line> macros;
+    // Host parameters added after the macros, so that no earlier host index moves.
+    std::vector<Line> lateVst;
     // Internal parameters added after the generated ones, so that no earlier identifier moves.
     std::vector<Line> lateInternal;
 };
@@ -166,6 +168,7 @@ Table ReadTable(const std::string& path)
                                                                       {"[polyconstrainer]", &Table::constrainers},
                                                                       {"[velocitycurve]", &Table::velocityCurves},
                                                                       {"[macros]", &Table::macros},
+                                                                      {"[latevst]", &Table::lateVst},
                                                                       {"[lateinternal]", &Table::lateInternal}};
     for (const auto& [number, original] : ExpandLoops(raw)) {
         const std::string line = Trim(original);
@@ -310,6 +313,8 @@ public:
         for (const Line& line : mTable.vst)
             out << Param(line);
         out << MacroHostParams();
+        for (const Line& line : mTable.lateVst)
+            out << Param(line);
         out << "  </vst>\n  <internal>\n";
         for (const Line& line : mTable.internal)
             out << Param(line);
@@ -648,7 +653,7 @@ private:
     {
         const auto itemsOf = [&](const std::string& key) {
             const std::string name = constrainer.Get(key);
-            for (const std::vector<Line>* section : {&mTable.vst, &mTable.internal}) {
+            for (const std::vector<Line>* section : {&mTable.vst, &mTable.lateVst, &mTable.internal}) {
                 for (const Line& line : *section) {
                     if (line.name == name && line.Has("items")) {
                         std::string listReference, series;
@@ -874,8 +879,9 @@ private:
             Fail(mTable.macros.front().number, "[macros] lists " + std::to_string(layout.macros.size())
                                                    + " macros; \"Macro Edited\" has " + std::to_string(edited) + " items");
         std::set<std::string> hostNames;
-        for (const Line& line : mTable.vst)
-            hostNames.insert(line.name);
+        for (const std::vector<Line>* section : {&mTable.vst, &mTable.lateVst})
+            for (const Line& line : *section)
+                hostNames.insert(line.name);
         std::set<std::string> taken;
         std::ostringstream out;
         out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"

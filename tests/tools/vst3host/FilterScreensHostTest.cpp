@@ -9,7 +9,10 @@
 // rendered through the bundle's effect filter (low-pass 24 dB, band-pass 12 dB) measures, at
 // 250 Hz, 1 kHz and 4 kHz, the response the screen draws for the same settings; through the voice
 // filter, the FILTER page's drawn -3 dB point is the one the noise falls through, within 10 %. Drawn
-// through OpenGL, both screens' lines glow: the rows just above them take their colour.
+// through OpenGL, both screens' lines glow: the rows just above them take their colour. In the
+// comb modes the comb follows its own frequency, not the cutoff (a preset saved without it loads
+// the start value, 20 Hz), and the comb screen shown in its place draws its peaks at the
+// multiples of the comb frequency the noise measures, after automation and after a drag.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -126,6 +129,23 @@ int EffectColumn(double f)
 double ColumnFrequency(int x)
 {
     return 20.0 * std::pow(1000.0, static_cast<double>(x - kEffectScreen.x) / kEffectScreen.w);
+}
+
+// The comb frequency's law (20 Hz .. 2 kHz, Exp(6)).
+Kestova::MappingTools::MappedRange CombRange()
+{
+    return {20.0f, 2000.0f, Kestova::MappingTools::GetPotardMapping(Kestova::MappingTools::kMappingExponential, 6.0f), false};
+}
+
+// The effect screen's column (fractional) of f Hz, and the frequency at the middle of a column.
+double EffectColumnExact(double f)
+{
+    return kEffectScreen.x + kEffectScreen.w * std::log(f / 20.0) / std::log(1000.0);
+}
+
+double ColumnCentreFrequency(double x)
+{
+    return 20.0 * std::pow(1000.0, (x + 0.5 - kEffectScreen.x) / kEffectScreen.w);
 }
 
 // The level (dB) the effect screen's line stands for at a window row.
@@ -460,6 +480,206 @@ TEST_F(HostedFilterScreens, OnTheFilterPageTheDrawnMinusThreeDbPointIsTheMeasure
         EXPECT_NEAR(shown / heard, 1.0, 0.1) << s.name << ": drawn -3 dB at " << shown << " Hz, heard at " << heard
                                             << " Hz (cutoff law " << fc << " Hz)";
     }
+}
+
+// The delay (in samples, 1 .. longest) at which `out` correlates best with `in` after lag 0: a
+// comb's own delay, since both combs add the input once more that many samples later (the
+// feedback comb again at every multiple). Read from `start` on, over `length` samples.
+int CombDelay(const std::vector<float>& in, const std::vector<float>& out, std::size_t start, std::size_t length,
+              int longest)
+{
+    int best = 0;
+    double bestSum = 0.0;
+    for (int lag = 1; lag <= longest; ++lag) {
+        double sum = 0.0;
+        for (std::size_t i = start; i < start + length && i < out.size(); ++i)
+            sum += static_cast<double>(out[i]) * in[i - static_cast<std::size_t>(lag)];
+        if (sum > bestSum) {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// The comb frequency (Hz) the noise through slot 1's comb measures: the rate over the comb's delay.
+double MeasuredCombFrequency(const StereoTake& plain, const StereoTake& combed)
+{
+    const int delay = CombDelay(plain.left, combed.left, 48000, 48000, 2600);
+    return delay > 0 ? 48000.0 / delay : 0.0;
+}
+
+// The columns at which the comb screen's line peaks (its smallest row, the middle of a flat top)
+// near each multiple of f up to `highest`: the line read column by column after `stage`.
+std::vector<double> DrawnPeakColumns(const HostRun& run, const std::string& stage, double f, double highest)
+{
+    std::vector<double> peaks;
+    for (int k = 1; k * f <= highest; ++k) {
+        // Half-way to the neighbouring multiples on either side.
+        const double from = EffectColumnExact((k - 0.5) * f), to = EffectColumnExact((k + 0.5) * f);
+        double bestRow = 1e9;
+        std::vector<int> top;
+        for (int x = static_cast<int>(std::ceil(from)); x <= static_cast<int>(std::floor(to)); ++x) {
+            const double row = LineRow(run, stage, x, "FF9F43");
+            if (std::isnan(row))
+                continue;
+            if (row < bestRow - 0.25) {
+                bestRow = row;
+                top = {x};
+            } else if (std::abs(row - bestRow) <= 0.25) {
+                top.push_back(x);
+            }
+        }
+        double sum = 0.0;
+        for (const int x : top)
+            sum += x;
+        peaks.push_back(top.empty() ? std::nan("") : sum / static_cast<double>(top.size()));
+    }
+    return peaks;
+}
+
+// A preset archive of the plug-in ("<length> <name> <value>" entries after their count) without
+// the entries of `names`.
+std::string WithoutEntries(std::string text, const std::vector<std::string>& names)
+{
+    int removed = 0;
+    for (const std::string& name : names) {
+        const std::string key = " " + std::to_string(name.size()) + " " + name + " ";
+        const std::size_t at = text.find(key);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t valueEnd = text.find(' ', at + key.size());
+        text.erase(at, valueEnd - at);
+        ++removed;
+    }
+    // The count stands before the first entry, the arpeggiator's "Apply".
+    const std::size_t first = text.find(" 0 0 0 12 ArpSeq_Apply ");
+    if (first == std::string::npos)
+        return text;
+    const std::size_t start = text.rfind(' ', first - 1) + 1;
+    const int count = std::atoi(text.c_str() + start);
+    text.replace(start, first - start, std::to_string(count - removed));
+    return text;
+}
+
+// In the comb modes the slot's comb follows its own frequency, never the cutoff: the noise through
+// the feedback comb is the same sample for sample at two cutoffs, and its delay is the comb
+// frequency's (20 Hz when a patch leaves it at its start value, as every patch made before the
+// parameter does).
+TEST_F(HostedFilterScreens, TheCombFollowsItsOwnFrequencyAndNotTheCutoff)
+{
+    const std::string comb = " --param-norm 'FX 1 Type=1' --param-norm 'FX 1 Filter Mode=0.75' --param-norm 'FX 1 Filter Q=0.8'";
+    const StereoTake plain = RenderNoise("plain.wav", " --param-norm 'FX 1 Type=0'");
+    const StereoTake low = RenderNoise("low.wav", comb + " --param-norm 'FX 1 Filter Cutoff=0.3'");
+    const StereoTake high = RenderNoise("high.wav", comb + " --param-norm 'FX 1 Filter Cutoff=0.7'");
+    ASSERT_TRUE(plain.ok && low.ok && high.ok);
+    ASSERT_EQ(low.left.size(), high.left.size());
+    EXPECT_TRUE(low.left == high.left && low.right == high.right) << "the cutoff changes nothing in a comb mode";
+    EXPECT_NEAR(MeasuredCombFrequency(plain, low), 20.0, 0.01) << "the comb's start value";
+    const StereoTake set = RenderNoise("set.wav", comb + " --param-norm 'FX 1 Comb Frequency=0.7'");
+    ASSERT_TRUE(set.ok);
+    const double expected = 48000.0 / std::floor(48000.0 / CombRange().NormalizedToValue(0.7f));
+    EXPECT_NEAR(MeasuredCombFrequency(plain, set), expected, 1e-6) << "the comb frequency sets the delay";
+
+    // A preset made before the parameter (the saved one with its three entries taken out) loaded
+    // over a set comb frequency brings back the start value; the saved one keeps its own.
+    const std::string saved = (work.Path() / "saved.preset").string();
+    const HostRun save = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote((work.Path() / "s.wav").string())
+                                                  + " 48000 256 1 --offline --param-norm 'FX 1 Comb Frequency=0.7' --save-preset "
+                                                  + Quote(saved));
+    ASSERT_EQ(save.status, 0) << save.output;
+    std::string text = ZephTest::ReadFile(saved);
+    ASSERT_NE(text.find("28 FX1_MultiModeFilter_CombFreq 0.69999999 "), std::string::npos);
+    const std::string old = (work.Path() / "old.preset").string();
+    ZephTest::WriteFile(old, WithoutEntries(text, {"FX1_MultiModeFilter_CombFreq", "FX2_MultiModeFilter_CombFreq",
+                                                   "FX3_MultiModeFilter_CombFreq"}));
+    for (const auto& [preset, value] : {std::pair<std::string, std::string>{old, "0"}, {saved, "0.69999999"}}) {
+        const std::string after = (work.Path() / "after.preset").string();
+        const HostRun load = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote((work.Path() / "l.wav").string())
+                                                      + " 48000 256 2 --offline --param-norm 'FX 1 Comb Frequency=0.3' --load-preset-at "
+                                                      + Quote(preset + "@1") + " --save-preset " + Quote(after));
+        ASSERT_EQ(load.status, 0) << load.output;
+        EXPECT_NE(ZephTest::ReadFile(after).find("28 FX1_MultiModeFilter_CombFreq " + value + " "), std::string::npos)
+            << preset << " loads the comb frequency at " << value;
+    }
+}
+
+// With slot 1 in a comb mode its FILTER panel shows the comb's response: the drawn peaks sit at
+// the multiples of the comb frequency measured from the noise rendered with the same settings,
+// after host automation and after a drag on the screen moved the comb frequency; the
+// feed-forward comb's screen shows its own (deeper notches, lower peaks) shape.
+TEST_F(HostedFilterScreens, TheCombScreensPeaksSitAtTheMeasuredCombFrequencysMultiples)
+{
+    const float q = 0.8f;
+    const float automated = CombRange().ValueToNormalized(250.0f);
+    const std::string settings = " 'FX 1 Type=1' --automate 'FX 1 Filter Mode=0.75' --automate 'FX 1 Filter Q=" + std::to_string(q) + "'";
+    // The line's rows over 160 Hz .. 2 kHz, between the peaks' and the troughs' levels.
+    const double g = 0.99 * q;
+    const double peakDb = R::ToDb(R::CombTransfer(true, 250.0, g, 1.0, 250.0, 48000.0));
+    const double troughDb = R::ToDb(R::CombTransfer(true, 250.0, g, 1.0, 375.0, 48000.0));
+    const auto rowOf = [](double db) { return kEffectScreen.y + kEffectScreen.h - 0.5 - (db + 80.0) / 140.0 * kEffectScreen.h; };
+    const int top = static_cast<int>(rowOf(peakDb)) - 4, bottom = static_cast<int>(rowOf(troughDb)) + 4;
+    std::string probes;
+    for (int x = EffectColumn(160.0); x <= EffectColumn(2000.0); ++x)
+        probes += ColumnProbes(x, top, bottom);
+    const int y = kEffectScreen.y + 30, x = kEffectScreen.x + 60;
+    const HostRun run = Editor(kEffectsTab + " --automate" + settings + " --automate 'FX 1 Comb Frequency=" + std::to_string(automated)
+                               + "' --drag-param 'FX 1 Comb Frequency'" + probes + " --drag " + AtPoint(x, y) + ",75,0"
+                               + " --final-shot " + Shot("effect-comb-screen.png"));
+    ASSERT_EQ(run.status, 0) << run.output.substr(0, 2000);
+    const double atAutomation = Number(run, "value", "automated");
+    const double dragged = Number(run, "value", "dragged");
+    ASSERT_NEAR(atAutomation, automated, 1e-3) << run.output.substr(0, 2000);
+    EXPECT_GT(dragged, atAutomation + 40.0 / 750.0) << "a drag to the right raises the comb frequency";
+
+    const std::string comb = " --param-norm 'FX 1 Type=1' --param-norm 'FX 1 Filter Mode=0.75' --param-norm 'FX 1 Filter Q=" + std::to_string(q) + "'";
+    const StereoTake plain = RenderNoise("plain.wav", " --param-norm 'FX 1 Type=0'");
+    ASSERT_TRUE(plain.ok);
+    for (const auto& [stage, value] : {std::pair<std::string, double>{"automated", atAutomation}, {"dragged", dragged}}) {
+        const StereoTake combed = RenderNoise(stage + ".wav", comb + " --param-norm 'FX 1 Comb Frequency=" + std::to_string(value) + "'");
+        ASSERT_TRUE(combed.ok);
+        const double f = MeasuredCombFrequency(plain, combed);
+        ASSERT_GT(f, 100.0) << stage;
+        const std::vector<double> peaks = DrawnPeakColumns(run, stage, f, 2000.0);
+        ASSERT_GE(peaks.size(), 3u) << stage << ": " << f << " Hz";
+        for (std::size_t k = 0; k < peaks.size(); ++k) {
+            ASSERT_FALSE(std::isnan(peaks[k])) << stage << ": no line near " << (k + 1) * f << " Hz";
+            // A column is 1.5 % of frequency on this axis: within 3 %.
+            EXPECT_NEAR(ColumnCentreFrequency(peaks[k]) / ((k + 1) * f), 1.0, 0.03)
+                << stage << ": the peak drawn near " << (k + 1) << " x " << f << " Hz";
+        }
+    }
+
+    // The feed-forward comb: its screen shows in that mode alone, with a peak of 20 log10(1 + g).
+    const HostRun forward = Editor(kEffectsTab + " --automate 'FX 1 Type=1' --automate 'FX 1 Filter Q=" + std::to_string(q)
+                                   + "' --automate 'FX 1 Comb Frequency=" + std::to_string(automated)
+                                   + "' --automate 'FX 1 Filter Mode=1'" + ColumnProbes(EffectColumn(250.0), kEffectScreen.y,
+                                                                                          kEffectScreen.y + kEffectScreen.h - 1));
+    ASSERT_EQ(forward.status, 0) << forward.output.substr(0, 2000);
+    const double f = CombRange().NormalizedToValue(automated);
+    const double forwardPeak = R::ToDb(R::CombTransfer(false, f, g, 1.0, 48000.0 / std::floor(48000.0 / f), 48000.0));
+    EXPECT_NEAR(RowLevel(LineRow(forward, "automated", EffectColumn(250.0), "FF9F43")), forwardPeak, 2.0)
+        << forward.output.substr(0, 2000);
+
+    // Slot 2's panel (the block selector moved the screens to its parameters): its own comb
+    // frequency's multiples, slot 1's left at its start value.
+    const float second = CombRange().ValueToNormalized(400.0f);
+    std::string secondProbes;
+    for (int x = EffectColumn(300.0); x <= EffectColumn(1400.0); ++x)
+        secondProbes += ColumnProbes(x, top, bottom);
+    const HostRun slot2 = Editor(kEffectsTab + " --click 159,152 --automate 'FX 2 Type=1' --automate 'FX 2 Filter Mode=0.75'"
+                                 " --automate 'FX 2 Filter Q=" + std::to_string(q) + "' --automate 'FX 2 Comb Frequency="
+                                 + std::to_string(second) + "'" + secondProbes);
+    ASSERT_EQ(slot2.status, 0) << slot2.output.substr(0, 2000);
+    const double f2 = 48000.0 / std::floor(48000.0 / CombRange().NormalizedToValue(second));
+    const std::vector<double> peaks2 = DrawnPeakColumns(slot2, "automated", f2, 1400.0);
+    ASSERT_EQ(peaks2.size(), 3u);
+    for (std::size_t k = 0; k < peaks2.size(); ++k)
+        EXPECT_NEAR(ColumnCentreFrequency(peaks2[k]) / ((k + 1) * f2), 1.0, 0.03) << "slot 2: near " << (k + 1) << " x " << f2 << " Hz";
+    // The first peak as high as slot 2's feedback makes it (the narrower ones above fall between
+    // the curve's points).
+    EXPECT_NEAR(RowLevel(LineRow(slot2, "automated", static_cast<int>(std::lround(peaks2[0])), "FF9F43")), peakDb, 2.0)
+        << "slot 2's first peak";
 }
 
 TEST_F(HostedFilterScreens, ThroughOpenGLBothScreensLinesGlowAndInSoftwareTheyDoNot)

@@ -734,7 +734,7 @@ TEST_F(HostedEditor, TheEffectSlotShowsThePageOfItsTypeAlone)
     const std::vector<std::pair<const char*, std::string>> types = {
         {"off", "--------"},    {"reverb", "KKKKKKKK"}, {"delay", "KKKKK---"},  {"chorus", "KKKKKV--"},
         {"flanger", "KKKKK---"}, {"phaser", "KKKKKVV-"}, {"drive", "KKKK----"}, {"compressor", "KKKKKKKK"},
-        {"crusher", "KKK-----"}, {"filter", "VKKVK---"},
+        {"crusher", "KKK-----"}, {"filter", "VKKVKK--"},
     };
     std::string probes;
     for (int k = 0; k < 8; ++k)

@@ -297,6 +297,8 @@ const std::vector<std::pair<const char*, float>> kChorus = {
     {"FX_X_ModuleType", 3.0f / 9.0f}, {"FX_X_Dry_Wet", 1.0f},        {"FX_X_Chorus_DryWet", 1.0f},
     {"FX_X_Chorus_Depth", 0.9f},      {"FX_X_Chorus_Freq", 0.6f},    {"FX_X_Chorus_Feedback", 0.7f},
     {"FX_X_Chorus_Delay", 0.4f},
+    // Settings of the slot's later runs (host parameters added after the macros) travel too.
+    {"FX_X_Phaser_LFO_MidiSync", 1.0f}, {"FX_X_MultiModeFilter_CombFreq", 0.7f},
 };
 
 std::string Named(const char* pattern, int k)

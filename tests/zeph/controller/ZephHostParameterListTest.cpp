@@ -7,7 +7,9 @@
 // when the eight macros joined the list after the instrument's own parameters (index 553 on):
 // the framework's hidden and read-only parameters behind them moved by eight, the first 553 kept
 // their place. Blocks 128 to 383 were recorded again when the compressors' ratios (host indices
-// 149, 208 and 267) gained their unit, ": 1".
+// 149, 208 and 267) gained their unit, ": 1". The blocks from 512 on (list and values) and the
+// MIDI mapping were recorded again when the three slots' comb frequencies joined the list after
+// the macros (host indices 561 to 563): the framework's parameters behind them moved by three.
 
 #include "BundleTestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -38,7 +40,7 @@ using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::Query;
 
 constexpr int32 kBlock = 128;
-constexpr int32 kExpectedCount = 2721;
+constexpr int32 kExpectedCount = 2724;
 // The helpers close the list: 16 channels of 130 controllers.
 constexpr int32 kFirstHelper = kExpectedCount - 16 * 130;
 
@@ -231,24 +233,24 @@ TEST_F(ZephHostParameters, TheListIsWhatHostsWereShownBefore)
                       0x5b620a20e140df10ull,
                       0x9cfa5e65f03f08d9ull,
                       0x66d6f9d0131349afull,
-                      0x027fcf9d2f2a802aull,
-                      0xfeec228018204f11ull,
-                      0x658383947f224ecdull,
-                      0x2ebe8eddd916824dull,
-                      0x7a245b94e62ea13dull,
-                      0xbd6b7f2e4beef8adull,
-                      0x5cc67bca4b9300edull,
-                      0x9cb0fbfba333ef8dull,
-                      0xbafc05165baa4d2dull,
-                      0x01e4c23b4028053dull,
-                      0x0b580a4313c0b39dull,
-                      0x879c584ea2cf4cb5ull,
-                      0x58ea387f18d9d715ull,
-                      0x7478ce2b25be8415ull,
-                      0xa4366e8c385dbcd5ull,
-                      0xc6e42f136b0029d5ull,
-                      0x5b4d79a7570e5fb5ull,
-                      0x2cdc0658a94f54c7ull,
+                      0x215264e4169eda4eull,
+                      0xa05669ac67cbf3c9ull,
+                      0x0d08a6514d849b1dull,
+                      0x2b831f787ca2272dull,
+                      0xc15a05ab8875664dull,
+                      0x97f176bbcba4292dull,
+                      0x2ef406ce0f8ccb5dull,
+                      0xf2ea7e8ac0bfbbddull,
+                      0xdecbb1358fcbe82dull,
+                      0x17504bdb80d7cabdull,
+                      0x6a89377cff042585ull,
+                      0x93654e59a743ea7dull,
+                      0xc250fcfaebd9995dull,
+                      0x72023e62a59f972dull,
+                      0x4e3d2fade25cb635ull,
+                      0xbd080fce4745ec85ull,
+                      0x90176683953b0565ull,
+                      0x2e34e65d878115e9ull,
                   },
                   "parameter list");
 }
@@ -270,7 +272,7 @@ TEST_F(ZephHostParameters, MidiMappingAnswersWhatItDidBefore)
     ParamID id = 0xdeadbeef;
     digest.Add(mapping->getMidiControllerAssignment(1, 0, 7, id));
     digest.Add(id);
-    ExpectDigests({digest.Value()}, {0xb5278512a350f71full}, "MIDI mapping");
+    ExpectDigests({digest.Value()}, {0xc60b3ecf4b784d78ull}, "MIDI mapping");
 }
 
 // Edits of helpers (in range, out of range, NaN, the "unset" -1) and of ordinary parameters, and
@@ -318,14 +320,11 @@ TEST_F(ZephHostParameters, HostEditsReadBackAsBefore)
                       0xc7a444eed3a40d08ull,
                       0x9473c7053949f0f3ull,
                       0x326d57c6f6eb5f38ull,
-                      0xb29afce1ef444a13ull,
-                      0xf7d6a9d7e5db5f36ull,
+                      0x1676fa31040d38daull,
+                      0x22c409c001ef02e7ull,
                       0x51d88627df287325ull,
                       0x51d88627df287325ull,
-                      0xb8407dba57e6c3b8ull,
-                      0x51d88627df287325ull,
-                      0x51d88627df287325ull,
-                      0x51d88627df287325ull,
+                      0x192ddc4e0249f818ull,
                       0x51d88627df287325ull,
                       0x51d88627df287325ull,
                       0x51d88627df287325ull,
@@ -335,7 +334,10 @@ TEST_F(ZephHostParameters, HostEditsReadBackAsBefore)
                       0x51d88627df287325ull,
                       0x51d88627df287325ull,
                       0x51d88627df287325ull,
-                      0x941cbdc87314f970ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x69c19912810e6c50ull,
                   },
                   "values after the edits");
 }

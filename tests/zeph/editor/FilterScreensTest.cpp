@@ -3,7 +3,8 @@
 // delay), the level axis puts 0 dB at 4/7 of the height and sends what lies outside (NaN too) off
 // the screen, a type picks family and slope, the voice law shows the voice filter's cutoff in Hz;
 // a drag changes nothing for 15 pixels, then locks an axis and moves its parameter by 1/750 per
-// pixel, clamped; unbound roles fall back to the first parameter; the builder refuses a bad
+// pixel, clamped; unbound roles fall back to the first parameter; a binding moved to another
+// slot's parameters moves the screen with it; the builder refuses a bad
 // "with-q", an unknown "cutoff-law" and a screen without parameters.
 
 #include "zeph/src/controller/FilterScreens.h"
@@ -46,28 +47,34 @@ struct Param
 class FixtureController : public IParameterController
 {
 public:
-    FixtureController(Param& p, std::uint32_t id, IViewControlled* binding) : mP(p), mId(id), mBinding(binding) {}
+    FixtureController(Param& p, std::uint32_t id, IViewControlled* binding) : mP(&p), mId(id), mBinding(binding) {}
+    // The controller of another parameter from now on (a binding moved to another slot).
+    void Rebind(Param& p, std::uint32_t id)
+    {
+        mP = &p;
+        mId = id;
+    }
     std::uint32_t GetParamId() const override { return mId; }
-    float GetValue() const override { return mP.value; }
+    float GetValue() const override { return mP->value; }
     float GetDefaultValue() const override { return 0.0f; }
     void SetValue(float value, bool notify) override
     {
-        mP.value = value;
-        mP.writes.push_back(value);
+        mP->value = value;
+        mP->writes.push_back(value);
         if (notify && mBinding != nullptr)
             mBinding->UpdateViewFromModel(static_cast<std::int32_t>(mId));
     }
     bool SelectForMidiAssignment(bool, bool) override { return false; }
-    std::int32_t GetNbValues() const override { return mP.items; }
+    std::int32_t GetNbValues() const override { return mP->items; }
     bool GetMappedRange(MT::MappedRange& range) const override
     {
-        if (mP.hasRange)
-            range = mP.range;
-        return mP.hasRange;
+        if (mP->hasRange)
+            range = mP->range;
+        return mP->hasRange;
     }
 
 private:
-    Param& mP;
+    Param* mP;
     std::uint32_t mId;
     IViewControlled* mBinding;
 };
@@ -81,7 +88,10 @@ public:
     {
         return std::make_unique<FixtureController>(params[id], id, binding);
     }
-    void ChangeControllerParam(IParameterController&, std::uint32_t) override {}
+    void ChangeControllerParam(IParameterController& controller, std::uint32_t id) override
+    {
+        static_cast<FixtureController&>(controller).Rebind(params[id], id);
+    }
     // Sets a value as the host does: the bindings hear of it.
     void Set(IViewControlled& binding, std::uint32_t id, float value)
     {
@@ -402,6 +412,45 @@ protected:
 };
 
 // The builder's answers for the two elements, one table: what builds and each refusal's text.
+// A slot's block selector moves a screen's binding to the next slot's parameters: the screen
+// then draws and drags those, and the first slot's no longer reach it.
+TEST(FilterScreenBinding, MovedToAnotherSlotsParametersTheScreensFollowThem)
+{
+    constexpr std::uint32_t kNext = 10;
+    FixtureGenerator g;
+    AddEffectFilter(g);
+    for (const std::uint32_t id : {kFreq, kQ, kMode, kSlope, kWet})
+        g.params[id + kNext] = g.params[id];
+    g.params[kFreq + kNext].value = 0.8f;
+    g.params[kMode + kNext].value = 0.5f;
+    auto screen = EffectScreen(g);
+    screen->OffsetParamIds([](std::int32_t) { return static_cast<std::int32_t>(kNext); });
+    EXPECT_NEAR(screen->GetCutoff(), g.params[kFreq].range.NormalizedToValue(0.8f), 1e-3f);
+    EXPECT_EQ(screen->GetFamily(), 2) << "the next slot's band-pass";
+    g.Set(*screen, kFreq, 0.1f);
+    EXPECT_NEAR(screen->GetCutoff(), g.params[kFreq].range.NormalizedToValue(0.8f), 1e-3f) << "the first slot's cutoff";
+    g.Set(*screen, kFreq + kNext, 0.6f);
+    EXPECT_NEAR(screen->GetCutoff(), g.params[kFreq].range.NormalizedToValue(0.6f), 1e-3f);
+    EXPECT_EQ(screen->GetHorizontalDragParamId(), static_cast<std::int32_t>(kFreq + kNext));
+
+    const MT::MappedRange combRange{20.0f, 2000.0f, MT::GetPotardMapping(MT::kMappingExponential, 6.0f), false};
+    g.params[kFreq] = {0.5f, 0, combRange, true, {}};
+    g.params[kFreq + kNext] = {0.7f, 0, combRange, true, {}};
+    g.params[kQ + kNext].value = 0.6f;
+    auto comb = std::make_unique<CombFilterScreen>("Comb", &g, std::vector<std::uint32_t>{kFreq, kFreq, kQ, kQ},
+                                                   std::vector<std::string>{"Freq", "Freq_Cont", "Gain", "Gain_Cont"}, true);
+    comb->UpdateViewFromModel(-1);
+    comb->OffsetParamIds([](std::int32_t) { return static_cast<std::int32_t>(kNext); });
+    EXPECT_NEAR(comb->GetCombFrequency(), combRange.NormalizedToValue(0.7f), 1e-3f);
+    EXPECT_NEAR(comb->GetGain(), 0.99f * 0.6f, 1e-6f);
+    g.Set(*comb, kFreq, 0.2f);
+    EXPECT_NEAR(comb->GetCombFrequency(), combRange.NormalizedToValue(0.7f), 1e-3f) << "the first slot's comb";
+    g.Set(*comb, kFreq + kNext, 0.4f);
+    EXPECT_NEAR(comb->GetCombFrequency(), combRange.NormalizedToValue(0.4f), 1e-3f);
+    EXPECT_EQ(comb->GetHorizontalDragParamId(), static_cast<std::int32_t>(kFreq + kNext));
+    EXPECT_EQ(comb->GetVerticalDragParamId(), static_cast<std::int32_t>(kQ + kNext));
+}
+
 TEST(FilterScreenBuilder, BuildsTheTwoElementsAndRefusesBadInput)
 {
     struct Case { const char* element; const char* error; bool withQ; };

@@ -108,6 +108,21 @@ void IFilterScreen::UpdateViewFromModel(std::int32_t paramId)
     }
 }
 
+void IFilterScreen::ReadRoleIds()
+{
+    const auto& roles = GetRoleIds();
+    mCutoffId = roles[0];
+    mCutoffCont = roles[1];
+    mResonanceId = roles[2];
+    mResonanceCont = roles[3];
+}
+
+void IFilterScreen::OnParamIdChanged(std::int32_t entryIndex, std::int32_t newParamId)
+{
+    IViewControlledWithParamList::OnParamIdChanged(entryIndex, newParamId);
+    ReadRoleIds();
+}
+
 void IFilterScreen::UpdateLayout()
 {
     // The glow's frame buffers go with the old size (released by the next frame, on its thread).
@@ -492,17 +507,19 @@ MultiModeBiquadScreen::MultiModeBiquadScreen(const std::string& name, IParameter
                                              const std::vector<std::string>& titles, bool withQ, bool voiceLaw)
     : IFilterScreen(name, generator, kMultiModeRoles, ids, titles), mWithQ(withQ), mVoiceLaw(voiceLaw)
 {
+    ReadRoleIds();
+    mCutoffRange = RangeOf(mCutoffCont, mCutoffId);
+    mResonanceRange = RangeOf(mResonanceCont, mResonanceId);
+}
+
+void MultiModeBiquadScreen::ReadRoleIds()
+{
+    IFilterScreen::ReadRoleIds();
     const auto& roles = GetRoleIds();
-    mCutoffId = roles[0];
-    mCutoffCont = roles[1];
-    mResonanceId = roles[2];
-    mResonanceCont = roles[3];
     mTypeId = roles[4];
     mFamilyId = roles[5];
     mSlopeId = roles[6];
     mWetId = roles[7];
-    mCutoffRange = RangeOf(mCutoffCont, mCutoffId);
-    mResonanceRange = RangeOf(mResonanceCont, mResonanceId);
 }
 
 const MappingTools::MappedRange& MultiModeBiquadScreen::QRange()
@@ -627,20 +644,22 @@ CombFilterScreen::CombFilterScreen(const std::string& name, IParameterController
                                    bool withQ)
     : IFilterScreen(name, generator, kCombRoles, ids, titles), mWithQ(withQ)
 {
+    ReadRoleIds();
+    mCutoffRange = RangeOf(mCutoffCont, mCutoffId);
+    mResonanceRange = RangeOf(mResonanceCont, mResonanceId);
+    mFreqRange = RangeOf(mFreqCont, mFreqId);
+    mGainRange = RangeOf(mGainCont, mGainId);
+}
+
+void CombFilterScreen::ReadRoleIds()
+{
+    IFilterScreen::ReadRoleIds();
     const auto& roles = GetRoleIds();
-    mCutoffId = roles[0];
-    mCutoffCont = roles[1];
-    mResonanceId = roles[2];
-    mResonanceCont = roles[3];
     mFreqId = roles[4];
     mFreqCont = roles[5];
     mGainId = roles[6];
     mGainCont = roles[7];
     mFeedFwdId = roles[8];
-    mCutoffRange = RangeOf(mCutoffCont, mCutoffId);
-    mResonanceRange = RangeOf(mResonanceCont, mResonanceId);
-    mFreqRange = RangeOf(mFreqCont, mFreqId);
-    mGainRange = RangeOf(mGainCont, mGainId);
 }
 
 void CombFilterScreen::UpdateFilterParam(std::int32_t paramId, bool& rebuild)

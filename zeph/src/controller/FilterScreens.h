@@ -75,6 +75,8 @@ public:
     static float LevelToY(float db, float height);
 
     void UpdateViewFromModel(std::int32_t paramId) override;
+    // A binding moved to other parameters (a slot's block selector): the roles take the new ids.
+    void OnParamIdChanged(std::int32_t entryIndex, std::int32_t newParamId) override;
     void UpdateLayout() override;
     void PaintContent(juce::Graphics& g) override;
     void RenderOpenGL() override;
@@ -95,6 +97,8 @@ public:
     float CurveYAtColumn(int x) const;
 
 protected:
+    // Copies the binding's role ids into the screen's own (at construction and after a move).
+    virtual void ReadRoleIds();
     // The mapped range of the first bound of the two ids (the first entry when neither is).
     MappingTools::MappedRange RangeOf(std::int32_t preferred, std::int32_t fallback);
     float NormalizedOf(std::int32_t paramId);
@@ -157,6 +161,9 @@ public:
     double CutoffHz() const;
     double QValue() const;
 
+protected:
+    void ReadRoleIds() override;
+
 private:
     std::int32_t mTypeId = -1, mFamilyId = -1, mSlopeId = -1, mWetId = -1;
     std::int32_t mType = 1;
@@ -186,6 +193,9 @@ public:
     float GetCombFrequency() const { return mFreq; }
     float GetGain() const { return mGain; }
     bool IsFeedForward() const { return mFeedForward; }
+
+protected:
+    void ReadRoleIds() override;
 
 private:
     std::int32_t mFreqId = -1, mFreqCont = -1, mGainId = -1, mGainCont = -1, mFeedFwdId = -1;
