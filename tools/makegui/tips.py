@@ -36,9 +36,10 @@ def binding(s, param):
 def slider_type(kind):
     """A tipped slider's "type": the highlight composition, with the modulation display when the
     slider is a modulation destination."""
+    colour = ' highlight-color="COL_AMBER"'
     if 'type="modulation"' in kind:
-        return kind.replace('type="modulation"', 'type="modulationhighlight"')
-    return kind + ' type="highlight"'
+        return kind.replace('type="modulation"', 'type="modulationhighlight"') + colour
+    return kind + ' type="highlight"' + colour
 
 
 def slider_end(s, param, amount, view):
@@ -53,7 +54,7 @@ def open_container(s, param, name, x, y, w, h):
     """A container around a control and its label; what follows is placed inside it."""
     title = name + " Tip"
     CONTAINERS.append(title)
-    s.out(f'<highlightcontainer title={s.title(title)} x="{x}" y="{y}" w="{w}" h="{h}" comp={quoteattr(name)} '
+    s.out(f'<highlightcontainer title={s.title(title)} x="{x}" y="{y}" w="{w}" h="{h}" comp={quoteattr(name)} param-tooltip="0" '
           f'label={quoteattr(name + " Label")} highlight-color="COL_AMBER" enable-x="{w - 22}" enable-y="2" '
           f'enable-w="18" enable-h="18">{binding(s, param)}')
     s.indent += 1
@@ -73,7 +74,8 @@ def overlay(s, w, h):
 def tips_menu(s, x, y):
     """The header's TIPS button: the menu on a press, the preview while the pointer rests on it."""
     s.out(f'<highlightmenu title={s.title(MENU)} predefined-style="tab" x="{x}" y="{y}" w="{TIPS_W}" h="24" '
-          f'text="TIPS" button={quoteattr(MENU)} monostable="1">' +
+          f'text="TIPS" button={quoteattr(MENU)} monostable="1" param-tooltip="0" '
+          f'tooltip="Sound design tips: rest the pointer here to see them, click for the menu">' +
           "".join(f'<multiple_params param="{name}" title="{role}"/>' for name, role in SHARED) + "</highlightmenu>")
 
 

@@ -28,6 +28,7 @@ const std::vector<std::string>& ContainerRoles()
 
 constexpr const char* kEditGlyph = "\xEE\xA5\xBD"; // U+E97D, the icon font's plus
 constexpr int kDefaultEditBounds[4] = {6, 6, 24, 34};
+constexpr float kEditGlyphPoints = 0.8f;
 
 juce::Colour HalfAlpha(juce::Colour colour)
 {
@@ -94,6 +95,7 @@ HighlightContainer::HighlightContainer(const std::string& name, const std::strin
     mEditButton = mOwnedEditButton.get();
     mEditButton->SetFont(KFont::GetInstance()->GetFont("Kestova.ttf"));
     mEditButton->SetText(kEditGlyph);
+    mEditButton->SetJustification(juce::Justification::centred);
     mEditButton->SetAlphaHitTestOff(true);
     SetHighlightColour(mHighlightColour);
     RegisterSlot<void()>("RemoveHighlight", [this] { ClearRegion(); });
@@ -172,7 +174,17 @@ void HighlightContainer::SetEditButtonBounds(int x, int y, int w, int h)
             b[i] = kDefaultEditBounds[i];
     mEditButton->setBounds(b[0], b[1], b[2], b[3]);
     SetChildRelativeBounds(mEditButton, b[0], b[1], b[2], b[3]);
-    mEditButton->UpdateFontHeight(1.2f * static_cast<float>(b[3]));
+    // The icon font's plus fills most of its em: 0.8 x the height in points keeps it inside the
+    // button.
+    mEditButton->UpdateFontHeight(kEditGlyphPoints * static_cast<float>(b[3]));
+    // The glyph is larger than the button: its text box is twice the button's height square (at
+    // least twice its width), centred on it, so that the glyph is drawn whole rather than dropped
+    // as too wide.
+    const int boxW = std::max(2 * b[2], 2 * b[3]);
+    mEditButton->SetTextX(-(boxW - b[2]) / 2);
+    mEditButton->SetTextY(-b[3] / 2);
+    mEditButton->SetTextW(boxW);
+    mEditButton->SetTextH(2 * b[3]);
 }
 
 void HighlightContainer::UpdateAfterChildrenLoading()
