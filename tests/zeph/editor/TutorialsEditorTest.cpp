@@ -318,3 +318,30 @@ TEST_F(TutorialsEditor, TheUsersOwnTutorialComesBeforeTheShippedOneOfItsName)
 }
 
 } // namespace
+
+namespace {
+
+// The first-start offer is withheld while the preset manager says so (the preference then keeps
+// asking), and made when it does not (each case with a controller of its own: one editor build
+// makes the offer at most once).
+class FirstStartOffer : public TutorialsEditor, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(FirstStartOffer, IsMadeOnlyWhileThePresetManagerDoesNotWithholdIt)
+{
+    const bool withheld = GetParam();
+    OnMessageThread([&] {
+        controller->Presets().SetPreferenceValue("StartTutoOnLaunch", 1.0f, false);
+        controller->Presets().mWithholdFirstStartOffer = withheld;
+    });
+    Open();
+    EXPECT_EQ(Showing("First Start MessagePopup"), !withheld);
+    float wanted = -1.0f;
+    OnMessageThread([&] { controller->Presets().GetPreferenceValue("StartTutoOnLaunch", wanted); });
+    EXPECT_EQ(wanted, withheld ? 1.0f : 0.0f) << "an offer made is not made again";
+}
+
+INSTANTIATE_TEST_SUITE_P(TutorialsEditor, FirstStartOffer, ::testing::Bool());
+
+} // namespace
