@@ -310,6 +310,42 @@ TEST_F(Tips, ThePreviewButtonDrivesTheHoverParameterAndTheContainersReportTheirT
     EXPECT_EQ(parameters.Find(kHover)->mValue, 0.0f);
 }
 
+// Which parameters show a tip: the tips-shown switch or the preview; a hover-only container only
+// the preview, unless edit mode is on. A shown tip tints the caption towards the highlight colour.
+TEST_F(Tips, AHoverOnlyTipShowsOnlyInThePreviewOrInEditModeAndAShownTipTintsItsCaption)
+{
+    std::string screen = Screen();
+    const std::string plain = R"(title="Far Tip" x="280" y="10" w="100" h="100" comp="Far" label="" highlight-method="none")";
+    screen.replace(screen.find(plain), plain.size(),
+                   R"(title="Far Tip" x="280" y="10" w="100" h="100" comp="Far" label="" highlight-method="none" hover-only="1")");
+    ASSERT_TRUE(Build(screen)) << builder.GetLastError();
+    auto* knob = Find<HighlightContainer>("Cutoff bg");
+    auto* far = Find<HighlightContainer>("Far Tip");
+    ASSERT_TRUE(knob && far && knob->GetLabel());
+    SetTip(kKnobTip, Floats({0.2f, 0.4f}));
+    SetTip(kFarTip, Floats({0.0f, 1.0f}));
+    const juce::Colour caption(0xFFC0C0C0u);
+    const juce::Colour tinted = juce::Colour(HighlightContainer::kHighlightColour).interpolatedWith(caption, 0.2f);
+    struct Case
+    {
+        float on, edit, hover;
+        bool knobShown, farShown;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, false}, {1, 0, 0, true, false}, {0, 0, 1, true, true},
+        {1, 1, 0, true, true},   {0, 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "on " << c.on << ", edit " << c.edit << ", hover " << c.hover);
+        Set(kOn, c.on);
+        Set(kEdit, c.edit);
+        Set(kHover, c.hover);
+        EXPECT_EQ(knob->IsTipHighlighted(), c.knobShown);
+        EXPECT_EQ(far->IsTipHighlighted(), c.farShown);
+        EXPECT_EQ(knob->GetLabel()->GetTextColour(), c.knobShown ? tinted : caption);
+    }
+}
+
 TEST_F(Tips, TheOverlayDarkensAllButTheShowingTipsAndItsLeds)
 {
     ASSERT_TRUE(Build(Screen())) << builder.GetLastError();
