@@ -50,6 +50,7 @@ from makegui.store import STORE_ACTIONS, sound_store
 from makegui.playlists import PLAYLISTS_ACTIONS
 from makegui.concerts import CONCERTS_ACTIONS, project_save_popup
 from makegui.output import OUTPUT_ACTIONS, output_panel
+from makegui import tips
 from makegui.tutorials import (
     TUTORIALS_FOLDER, first_start_popup, focus_overlay, shipped_tutorials, tutorial_actions, tutorial_box,
     tutorials_panel,
@@ -65,6 +66,8 @@ def build(description):
     s = Screen(description)
     inner = W - 2 * MARGIN
     y0 = HEADER_H + GAP
+    # Before every tip's container: they find it by name as they are built.
+    tips.overlay(s, W, H)
     header(s)
     # One section per page, each shown by its tab; the tabbed group shows the first page it is
     # given and hides the others until the parameter says otherwise.
@@ -149,7 +152,7 @@ def build(description):
   <actions>
 """ + page_actions() + keys_actions() + midi_actions() + macro_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
-""" + OUTPUT_ACTIONS + tutorial_actions(s) + f"""{section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
+""" + OUTPUT_ACTIONS + tutorial_actions(s) + tips.tips_actions() + f"""{section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>
 """
     tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + STORE_ACTIONS + PLAYLISTS_ACTIONS + CONCERTS_ACTIONS + "  </actions>\n")

@@ -4,9 +4,10 @@ arpeggiator and effects."""
 
 from makegui.skin import (
     AB_W, AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W, MOD_STRIP_ROOM,
-    OUTPUT_METERS_X, PAGES, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, TAB_GAP, TAB_W, TAB_X, TOOLBAR_W,
+    OUTPUT_METERS_X, PAGES, TIPS_X, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, TAB_GAP, TAB_W, TAB_X, TOOLBAR_W,
     TOOLBAR_X, UNDO_X, W, HISTORY_W, KEYS_BUTTON_X, dim_while_both_off,
 )
+from makegui import tips
 from makegui.sections import effect_section_panel, function_section_panel
 from makegui.fxscreens import voice_filter_screen
 from makegui.browser import info_chooser
@@ -47,6 +48,7 @@ def header(s):
     ab_buttons(s, AB_X, 16)
     keys_button(s, KEYS_BUTTON_X, 16)
     preset_toolbar(s, TOOLBAR_X, 16)
+    tips.tips_menu(s, TIPS_X, 16)
     s.undo_buttons(UNDO_X, 16)
     s.close_group()
 

@@ -4,6 +4,8 @@ predefined styles, the header's layout and the actions list the panels fill."""
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import quoteattr
 
+from makegui import tips
+
 
 # ---- The skin ----------------------------------------------------------------------------------
 W, H = 1320, 860
@@ -117,23 +119,38 @@ class Screen:
         ground) dims both while the switch stands on another item (see dim_unless)."""
         self.d.check(param)
         name = name or param
-        kx = x + (cell - size) // 2
         kind, amount = mod_destination(self, param, name)
+        tipped = param in tips.TIPPED
+        if tipped:
+            # The knob and its label in the tip's container, placed inside it.
+            tips.open_container(self, param, name, x, y, cell, size + 2 + LABEL_H)
+            x, y = 0, 0
+            kind, amount = tips.slider_type(kind), tips.slider_end(self, param, amount, "softknob")
+        kx = x + (cell - size) // 2
         veil = f' disable-color="{dim_veil(dim[2])}"' if dim else ""
         self.out(f'<softknob title={self.title(name)} param="{param}" predefined-style="{style}" x="{kx}" y="{y}" '
                  f'w="{size}" h="{size}"{veil}{bubble_beside(size, size)}{kind}{amount}')
         self.label_for(name, text, x, y + size + 2, cell)
+        if tipped:
+            tips.close_container(self)
         if dim:
             dim_unless(self, (name, name + " Label"), dim[0], dim[1])
 
     def bar(self, param, text, x, y, h, w=14, cell=CELL_W // 2 + 8):
         """A vertical bar, its label under it."""
         self.d.check(param)
-        bx = x + (cell - w) // 2
         kind, amount = mod_destination(self, param, param, "softbar")
+        tipped = param in tips.TIPPED
+        if tipped:
+            tips.open_container(self, param, param, x, y, cell, h + 4 + LABEL_H)
+            x, y = 0, 0
+            kind, amount = tips.slider_type(kind), tips.slider_end(self, param, amount, "softbar")
+        bx = x + (cell - w) // 2
         self.out(f'<softbar title={self.title(param)} param="{param}" predefined-style="bar" x="{bx}" y="{y}" '
                  f'w="{w}" h="{h}"{bubble_beside(w, h)}{kind}{amount}')
         self.label_for(param, text, x, y + h + 4, cell)
+        if tipped:
+            tips.close_container(self)
 
     def button(self, param, text, x, y, w=56, h=20, style="toggle"):
         """A switch: on shows the accent."""
@@ -437,6 +454,11 @@ KEYS_BUTTON_X = AB_X + 2 * AB_W + GAP + 4
 KEYS_BUTTON_W = 44
 TOOLBAR_X = KEYS_BUTTON_X + KEYS_BUTTON_W + GAP
 TOOLBAR_W = MASTER_X - GAP - TOOLBAR_X
+# TIPS, the sound design tips' menu, follows KEYS; the toolbar gives up the room at its left end
+# (its buttons and the menu keep their places).
+TIPS_X = TOOLBAR_X
+TOOLBAR_X += tips.TIPS_W + GAP
+TOOLBAR_W -= tips.TIPS_W + GAP
 
 
 # The actions the section panels and the pages add while they are laid out, written into the

@@ -176,6 +176,10 @@ public:
     virtual bool GetStringPreference(const std::string& /*name*/, std::string& /*value*/) const { return false; }
     virtual void SetStringPreference(const std::string& /*name*/, const std::string& /*value*/, bool /*save*/) {}
 
+    // While set, the tutorial player makes no first-start offer. Nothing in this product sets it:
+    // it is the place for a host or a build that must not interrupt its first editor.
+    bool mWithholdFirstStartOffer = false;
+
     // The files a preset needs beside it (its samples): (file on disk, path stored in archives).
     // The preset's references may be pointed at those stored paths: the caller packs the preset
     // as it is afterwards. None by default.

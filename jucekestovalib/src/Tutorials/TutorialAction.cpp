@@ -261,7 +261,8 @@ void TutorialAction::InitAfterGUIBuilt()
 void TutorialAction::OfferWelcomeTour()
 {
     float wanted = 0.0f;
-    if (mPresetManager == nullptr || !mPresetManager->GetPreferenceValue(kStartPreference, wanted) || !(wanted > 0.0f))
+    if (mPresetManager == nullptr || mPresetManager->mWithholdFirstStartOffer ||
+        !mPresetManager->GetPreferenceValue(kStartPreference, wanted) || !(wanted > 0.0f))
         return;
     const std::string popupName = std::string("First Start ") + "MessagePopup";
     auto* popup = dynamic_cast<MessagePopup*>(Component(popupName));

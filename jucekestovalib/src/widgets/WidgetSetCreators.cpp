@@ -19,6 +19,9 @@
 #include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/FileDropTarget.h"
 #include "jucekestovalib/src/widgets/FileNavigator.h"
+#include "jucekestovalib/src/widgets/HighlightContainer.h"
+#include "jucekestovalib/src/widgets/HighlightMenu.h"
+#include "jucekestovalib/src/widgets/HighlightOverlay.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/ModuleManager.h"
@@ -84,6 +87,16 @@ void RegisterWidgetSetCreators(WidgetFactory& factory)
     factory.Register("icon-buttoncontrolled", buttonControlled);
     factory.Register("confirmationbutton", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return ConfirmationButton::CreateFromXml(r.element, r.componentName, r.context);
+    });
+    // The sound design tips: the overlay comes before the containers, which find it by name.
+    factory.Register("highlight_overlay", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return HighlightOverlay::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("highlightcontainer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return HighlightContainer::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("highlightmenu", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return HighlightMenu::Create(r.element, r.componentName, r.context);
     });
     factory.Register("modbutton", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return ModulableButton::CreateFromXml(r.element, r.componentName, r.context);

@@ -83,8 +83,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     // status bars, the file drop target and the file navigator; the concert list; the stomps and
     // their cable; the histogram, the piano roll and the drawbars; the feedback tracer and the
     // resizable corner; the two other EQ views; the missing-sample popup, the dynamic list and the
-    // web view; the tutorial zones' overlay.
-    EXPECT_EQ(factory.Size(), 165u);
+    // web view; the tutorial zones' overlay; the sound design tips' overlay, container and menu.
+    EXPECT_EQ(factory.Size(), 168u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

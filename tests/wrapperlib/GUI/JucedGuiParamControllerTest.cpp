@@ -385,8 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"NoUnit", "0.7", "", "0.7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The A/B comparison of the product screen (its last internal parameter is now the functions'
-// last trace, after the output views' stream and frequency parameters) compares every stored
+// The A/B comparison of the product screen (its last internal parameter is now the last sound
+// design tip, after the output views' stream and frequency parameters and the functions' traces) compares every stored
 // internal parameter and none of the views' feeds: a switch never hands a view another stream's
 // address or zeros.
 TEST_F(RealControllerBinding, TheABComparisonLeavesTheOutputViewsParametersAlone)
@@ -415,7 +415,7 @@ TEST_F(RealControllerBinding, TheABComparisonLeavesTheOutputViewsParametersAlone
         };
         // As the product screen declares it.
         std::string element =
-            R"(<abcomparison title="AB Comparison" param="ABView" last-vst-param="__Macro8" last-internal-param="Func4_OutputTrace"/>)";
+            R"(<abcomparison title="AB Comparison" param="ABView" last-vst-param="__Macro8" last-internal-param="Tip Env2_Release"/>)";
         element.push_back('\0');
         rapidxml::xml_document<char> doc;
         doc.parse<0>(element.data());

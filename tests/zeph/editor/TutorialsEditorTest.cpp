@@ -5,7 +5,9 @@
 // NEXT moves on and the closing step puts the first page back; with an edited sound the user is
 // warned first and Cancel starts nothing; a tutorial the user wrote (in the
 // per-user folder) comes before the shipped one of its name. The test's per-user folder says the
-// welcome offer was made, so the welcome popup stays hidden.
+// welcome offer was made, so the welcome popup stays hidden (but where a test asks for it, with
+// the preset manager's withholding flag off and on). A sound design tip made on the screen is
+// saved with a user preset and comes back with its load.
 
 #include "support/PluginDataHome.h"
 #include "support/TestSupport.h"
@@ -19,7 +21,10 @@
 #include "jucekestovalib/src/Tutorials/TutoListComponent.h"
 #include "jucekestovalib/src/Tutorials/TutoTextDisplay.h"
 #include "jucekestovalib/src/Tutorials/TutorialAction.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/HighlightContainer.h"
+#include "jucekestovalib/src/widgets/HighlightMenu.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "zeph/src/controller/ZephEditorScreen.h"
@@ -315,6 +320,83 @@ TEST_F(TutorialsEditor, TheUsersOwnTutorialComesBeforeTheShippedOneOfItsName)
     EXPECT_NE(std::find(names.begin(), names.end(), "06_My Tour"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "05_Presets"), names.end()) << "the shipped ones beside";
     EXPECT_EQ(fs::path(folder), user) << "tutorials are written into the per-user folder";
+}
+
+} // namespace
+
+namespace {
+
+// The first-start offer is withheld while the preset manager says so (the preference then keeps
+// asking), and made when it does not (each case with a controller of its own: one editor build
+// makes the offer at most once).
+class FirstStartOffer : public TutorialsEditor, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(FirstStartOffer, IsMadeOnlyWhileThePresetManagerDoesNotWithholdIt)
+{
+    const bool withheld = GetParam();
+    OnMessageThread([&] {
+        controller->Presets().SetPreferenceValue("StartTutoOnLaunch", 1.0f, false);
+        controller->Presets().mWithholdFirstStartOffer = withheld;
+    });
+    Open();
+    EXPECT_EQ(Showing("First Start MessagePopup"), !withheld);
+    float wanted = -1.0f;
+    OnMessageThread([&] { controller->Presets().GetPreferenceValue("StartTutoOnLaunch", wanted); });
+    EXPECT_EQ(wanted, withheld ? 1.0f : 0.0f) << "an offer made is not made again";
+}
+
+INSTANTIATE_TEST_SUITE_P(TutorialsEditor, FirstStartOffer, ::testing::Bool());
+
+// A sound design tip is part of the sound: made in edit mode on the product's screen, saved with a
+// user preset, gone after another preset's load and back when the saved preset loads again.
+TEST_F(TutorialsEditor, ATipSavedWithAPresetComesBackWithItsLoad)
+{
+    Open();
+    HighlightContainer* crossMod = nullptr;
+    HighlightMenu* menu = nullptr;
+    OnMessageThread([&] {
+        crossMod = dynamic_cast<HighlightContainer*>(screen->GetBuilder()->FindComponent("Osc_Xmod Tip"));
+        menu = dynamic_cast<HighlightMenu*>(screen->GetBuilder()->FindComponent("Tips Menu"));
+    });
+    ASSERT_NE(crossMod, nullptr);
+    ASSERT_NE(menu, nullptr);
+    HighlightMenu::SetMenuRunner([](juce::PopupMenu&, juce::Component&) { return int(HighlightMenu::kEditTips); });
+    Click(*menu);
+    HighlightMenu::SetMenuRunner({});
+    HighlightRegion made;
+    const fs::path factory = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V" / "Factory" / "Essentials";
+    OnMessageThread([&] {
+        ASSERT_TRUE(controller->Presets().GetBrowserController()->LoadPresetFile(0, (factory / "Slow Sweep").string(), true));
+        crossMod->SetHovered(true);
+        ASSERT_TRUE(crossMod->GetEditButton().isVisible()) << "edit mode, the pointer over the container";
+    });
+    Click(crossMod->GetEditButton());
+    OnMessageThread([&] {
+        made = crossMod->GetRegion();
+        crossMod->SetHovered(false);
+        PresetDataId mine = controller->Presets().GetCurrentPresetId();
+        mine.mName = "Tipped";
+        mine.mPackName = "Mine";
+        mine.mIsFactory = false;
+        ASSERT_TRUE(controller->Presets().SaveCurrentPresetAs(mine, 0, false));
+    });
+    ASSERT_TRUE(made.IsSet()) << "the click made a tip";
+    EXPECT_NEAR(made.upper - made.lower, 0.25f, 1e-6f) << "a quarter of the knob's travel";
+    std::string file;
+    for (const auto& entry : fs::recursive_directory_iterator(root.Path()))
+        if (entry.path().stem() == "Tipped")
+            file = entry.path().string();
+    ASSERT_FALSE(file.empty()) << "the saved preset's file";
+    OnMessageThread([&] {
+        ASSERT_TRUE(controller->Presets().GetBrowserController()->LoadPresetFile(
+            0, (factory / "Classic Poly Pad").string(), true));
+        EXPECT_FALSE(crossMod->GetRegion().IsSet()) << "another preset has no tip";
+        ASSERT_TRUE(controller->Presets().GetBrowserController()->LoadPresetFile(0, file, true));
+        EXPECT_EQ(crossMod->GetRegion(), made) << "the saved tip is back";
+        EXPECT_TRUE(crossMod->GetEditButton().GetToggleState());
+    });
 }
 
 } // namespace

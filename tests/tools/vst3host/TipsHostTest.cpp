@@ -1,0 +1,165 @@
+// The sound design tips as a user meets them: the built bundle in the test host, real X pointer
+// events (XTEST), pixels read back. TIPS opens the tips menu; "(Advanced) Edit Tips" shows the edit
+// button of the container under the pointer; its click gives Cross Mod a tip; resting the pointer on
+// TIPS previews the tips (the overlay darkens all but the tipped control); the state saved then
+// and given to a second host shows the tip again, and Remove All (after its question) clears it.
+
+#include "HostRunner.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+
+const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+// Window pixels at 100 %: TIPS in the header and the menu's entries under it; the Cross Mod
+// container (a point of its ground beside the knob, its edit button at its top right), the Noise
+// Level container below it, and the shape group's ground between them; the Remove Tips question's Ok.
+const Point kTips{872, 28};
+const Point kEditEntry{930, 97};
+const Point kRemoveAllEntry{905, 125};
+const Point kCrossMod{712, 190};
+const Point kCrossModFace{723, 187};
+// The edit button's plus, drawn in the icon font: a few points about its centre.
+const Point kEditButton{776, 163};
+const Point kEditPlus[] = {{776, 163}, {775, 163}, {777, 163}, {776, 162}, {776, 164}, {772, 163}, {776, 159}};
+const Point kNoiseFace{723, 371};
+const Point kShapeGround{560, 290};
+const Point kAway{400, 600};
+const Point kPopupOk{788, 465};
+
+std::string Spot(Point p) { return std::to_string(p.first) + "," + std::to_string(p.second); }
+
+struct Rgb
+{
+    long r = -1, g = -1, b = -1;
+    bool ok() const { return r >= 0; }
+    long Sum() const { return r + g + b; }
+};
+
+Rgb Colour(const HostRun& run, const std::string& stage, Point point)
+{
+    const std::string pixel = PixelAt(run, stage, point);
+    Rgb rgb;
+    if (pixel.size() != 6)
+        return rgb;
+    rgb.r = std::strtol(pixel.substr(0, 2).c_str(), nullptr, 16);
+    rgb.g = std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16);
+    rgb.b = std::strtol(pixel.substr(4, 2).c_str(), nullptr, 16);
+    return rgb;
+}
+
+// The overlay's black at alpha 0xB4 leaves less than a third of every channel.
+bool Darkened(const Rgb& before, const Rgb& after)
+{
+    return before.ok() && after.ok() && before.Sum() > 30 && after.Sum() * 10 < before.Sum() * 4;
+}
+
+bool Same(const Rgb& a, const Rgb& b)
+{
+    return a.ok() && b.ok() && std::abs(a.r - b.r) <= 4 && std::abs(a.g - b.g) <= 4 && std::abs(a.b - b.b) <= 4;
+}
+
+// How many points of the plus changed between two stages.
+int PlusPointsChanged(const HostRun& run, const std::string& before, const std::string& after);
+
+std::string Probes(std::initializer_list<Point> points)
+{
+    std::string text;
+    for (const Point& p : points)
+        text += Probe(p);
+    return text;
+}
+
+int PlusPointsChanged(const HostRun& run, const std::string& before, const std::string& after)
+{
+    int changed = 0;
+    for (const Point& p : kEditPlus)
+        changed += Same(Colour(run, before, p), Colour(run, after, p)) ? 0 : 1;
+    return changed;
+}
+
+class HostedTips : public ::testing::Test
+{
+protected:
+    ZephTest::ScratchFolder work;
+
+    HostRun Editor(const std::string& options, bool openGL)
+    {
+        const std::string data = (work.Path() / "data").string();
+        ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
+        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + options, kScreen,
+                       XServer::kPrivate, openGL ? "env ZEPH_UNAVAILABLE_LIBRARIES= " : "", false);
+    }
+};
+
+TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRemovedByRemoveAll)
+{
+    std::string probes = Probes({kCrossModFace, kNoiseFace, kShapeGround});
+    for (const Point& p : kEditPlus)
+        probes += Probe(p);
+    const std::string state = Quote((work.Path() / "tips.state").string());
+    // shot1 plain; the menu; shot2 over Cross Mod in edit mode; shot3 its tip made; shot4 the
+    // preview; shot5 the pointer gone from TIPS.
+    const HostRun first = Editor(probes + " --wait 1 --shot " + Shot("tips-plain.png") + " --click " + Spot(kTips)
+                                     + " --wait-window 3 --screen-shot " + Shot("tips-menu.png") + " --click "
+                                     + Spot(kEditEntry) + " --wait 0.5 --move " + Spot(kCrossMod) + " --wait 0.5 --shot "
+                                     + Shot("tips-edit-hover.png") + " --click " + Spot(kEditButton) + " --wait 0.5"
+                                     + " --move " + Spot(kAway) + " --wait 0.5 --shot " + Shot("tips-made.png") + " --move "
+                                     + Spot(kTips) + " --wait 0.8 --shot " + Shot("tips-preview.png") + " --move "
+                                     + Spot(kAway) + " --wait 0.8 --shot " + Shot("tips-after.png") + " --save-state "
+                                     + state,
+                                 true);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::vector<Record> drawing = first.All("drawing");
+    if (drawing.empty() || drawing[0].size() < 2 || drawing[0][1] != "1")
+        std::cout << "note: no OpenGL on this display; the tips were checked in software\n";
+    // Edit mode: the container under the pointer shows its edit button; the tip keeps it shown.
+    EXPECT_GE(PlusPointsChanged(first, "shot1", "shot2"), 2)
+        << "the edit button over Cross Mod: " << PixelAt(first, "shot2", kEditButton);
+    EXPECT_GE(PlusPointsChanged(first, "shot1", "shot3"), 2)
+        << "a tip keeps its edit button: " << PixelAt(first, "shot3", kEditButton);
+    EXPECT_EQ(PlusPointsChanged(first, "shot1", "shot5"), PlusPointsChanged(first, "shot1", "shot3"))
+        << "the button stays while the tip exists";
+    // The preview: the tipped knob as it was, the untipped one and the group's ground darkened.
+    EXPECT_TRUE(Same(Colour(first, "shot1", kCrossModFace), Colour(first, "shot4", kCrossModFace)))
+        << PixelAt(first, "shot1", kCrossModFace) << " -> " << PixelAt(first, "shot4", kCrossModFace);
+    EXPECT_TRUE(Darkened(Colour(first, "shot1", kNoiseFace), Colour(first, "shot4", kNoiseFace)))
+        << PixelAt(first, "shot1", kNoiseFace) << " -> " << PixelAt(first, "shot4", kNoiseFace);
+    EXPECT_TRUE(Darkened(Colour(first, "shot1", kShapeGround), Colour(first, "shot4", kShapeGround)))
+        << PixelAt(first, "shot1", kShapeGround) << " -> " << PixelAt(first, "shot4", kShapeGround);
+    EXPECT_TRUE(Same(Colour(first, "shot1", kNoiseFace), Colour(first, "shot5", kNoiseFace)))
+        << "the overlay goes with the pointer: " << PixelAt(first, "shot5", kNoiseFace);
+    ASSERT_EQ(first.All("state-saved").size(), 1u) << first.output;
+
+    // A second host given that state: the preview shows the tip again; Remove All, after its
+    // question, takes it away.
+    const HostRun second = Editor(probes + " --load-state " + state + " --wait 1 --shot " + Shot("tips-reloaded.png")
+                                      + " --move " + Spot(kTips) + " --wait 0.8 --shot " + Shot("tips-reloaded-preview.png")
+                                      + " --click " + Spot(kTips) + " --wait-window 3 --click " + Spot(kRemoveAllEntry)
+                                      + " --wait 0.8 --shot " + Shot("tips-remove-question.png") + " --click "
+                                      + Spot(kPopupOk) + " --wait 0.5 --move " + Spot(kAway) + " --wait 0.5 --move "
+                                      + Spot(kTips) + " --wait 0.8 --shot " + Shot("tips-removed-preview.png"),
+                                  false);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_TRUE(Same(Colour(second, "shot1", kCrossModFace), Colour(second, "shot2", kCrossModFace)))
+        << "the reloaded tip is left clear: " << PixelAt(second, "shot1", kCrossModFace) << " -> "
+        << PixelAt(second, "shot2", kCrossModFace);
+    EXPECT_TRUE(Darkened(Colour(second, "shot1", kNoiseFace), Colour(second, "shot2", kNoiseFace)))
+        << PixelAt(second, "shot1", kNoiseFace) << " -> " << PixelAt(second, "shot2", kNoiseFace);
+    EXPECT_TRUE(Darkened(Colour(second, "shot1", kCrossModFace), Colour(second, "shot4", kCrossModFace)))
+        << "after Remove All the knob is darkened with the rest: " << PixelAt(second, "shot4", kCrossModFace);
+}
+
+} // namespace
