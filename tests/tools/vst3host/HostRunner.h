@@ -161,6 +161,38 @@ inline std::string PixelAt(const HostRun& run, const std::string& stage, Point p
     return "missing";
 }
 
+// "X,Y", as the pointer and drag steps take a point.
+inline std::string Spot(Point p)
+{
+    return std::to_string(p.first) + "," + std::to_string(p.second);
+}
+
+// A probe's colour as numbers; every channel -1 when no probe read there.
+struct Rgb
+{
+    long r = -1, g = -1, b = -1;
+    bool ok() const { return r >= 0; }
+    long Sum() const { return r + g + b; }
+};
+
+inline Rgb Colour(const HostRun& run, const std::string& stage, Point point)
+{
+    const std::string pixel = PixelAt(run, stage, point);
+    Rgb rgb;
+    if (pixel.size() != 6)
+        return rgb;
+    rgb.r = std::strtol(pixel.substr(0, 2).c_str(), nullptr, 16);
+    rgb.g = std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16);
+    rgb.b = std::strtol(pixel.substr(4, 2).c_str(), nullptr, 16);
+    return rgb;
+}
+
+// Two read colours within 4 of each other in every channel.
+inline bool Same(const Rgb& a, const Rgb& b)
+{
+    return a.ok() && b.ok() && std::abs(a.r - b.r) <= 4 && std::abs(a.g - b.g) <= 4 && std::abs(a.b - b.b) <= 4;
+}
+
 #ifdef ZEPH_TEST_ARTIFACTS_DEFAULT
 // Where screenshots go: $ZEPH_TEST_ARTIFACTS, else beside CTest's log.
 inline std::filesystem::path ArtifactFolder()

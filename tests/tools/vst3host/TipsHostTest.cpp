@@ -39,26 +39,8 @@ const Point kShapeGround{560, 290};
 const Point kAway{400, 600};
 const Point kPopupOk{788, 465};
 
-std::string Spot(Point p) { return std::to_string(p.first) + "," + std::to_string(p.second); }
 
-struct Rgb
-{
-    long r = -1, g = -1, b = -1;
-    bool ok() const { return r >= 0; }
-    long Sum() const { return r + g + b; }
-};
 
-Rgb Colour(const HostRun& run, const std::string& stage, Point point)
-{
-    const std::string pixel = PixelAt(run, stage, point);
-    Rgb rgb;
-    if (pixel.size() != 6)
-        return rgb;
-    rgb.r = std::strtol(pixel.substr(0, 2).c_str(), nullptr, 16);
-    rgb.g = std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16);
-    rgb.b = std::strtol(pixel.substr(4, 2).c_str(), nullptr, 16);
-    return rgb;
-}
 
 // The overlay's black at alpha 0xB4 leaves less than a third of every channel.
 bool Darkened(const Rgb& before, const Rgb& after)
@@ -66,10 +48,6 @@ bool Darkened(const Rgb& before, const Rgb& after)
     return before.ok() && after.ok() && before.Sum() > 30 && after.Sum() * 10 < before.Sum() * 4;
 }
 
-bool Same(const Rgb& a, const Rgb& b)
-{
-    return a.ok() && b.ok() && std::abs(a.r - b.r) <= 4 && std::abs(a.g - b.g) <= 4 && std::abs(a.b - b.b) <= 4;
-}
 
 // How many points of the plus changed between two stages.
 int PlusPointsChanged(const HostRun& run, const std::string& before, const std::string& after);
