@@ -560,10 +560,19 @@ TEST(HostedMeters, TheMasterKnobsDrawnThroughOpenGLShowTheirArcsOverTheHeader)
         for (const auto& p : {volumeLeft, volumeRight, volumeCorner})
             for (const auto& q : pixels(p))
                 probes += Probe(q);
+        // The probes are read once the window shows each state (an OpenGL frame may come a while
+        // after the first one): the header behind the knob and the arc at the default level, then
+        // the arc at full volume. A wait that runs out leaves the probes to tell what the window
+        // showed instead.
+        const auto waitFor = [scale](std::pair<int, int> p, const char* colour, int tolerance) {
+            return " --wait-pixel " + std::to_string(p.first * scale) + "," + std::to_string(p.second * scale) + ","
+                   + colour + "," + std::to_string(tolerance) + ",10";
+        };
         const HostRun run = RunHost(work.Path(),
                                     "editor " + Quote(ZEPH_VST3_BUNDLE) + " --scale " + std::to_string(scale)
-                                        + " --change-timeout 0.05" + probes
-                                        + " --wait 0.3 --automate 'Master Volume=1' --wait 0.3",
+                                        + " --change-timeout 0.05" + probes + waitFor(volumeCorner, "181B20", 2)
+                                        + waitFor(volumeLeft, "3FD0C8", 40) + " --automate 'Master Volume=1'"
+                                        + waitFor(volumeRight, "3FD0C8", 40),
                                     "-screen 0 2800x2000x24 +extension GLX", XServer::kPrivate, "env ZEPH_UNAVAILABLE_LIBRARIES= ");
         ASSERT_EQ(run.status, 0) << run.output;
         const std::vector<Record> drawing = run.All("drawing");
@@ -579,11 +588,11 @@ TEST(HostedMeters, TheMasterKnobsDrawnThroughOpenGLShowTheirArcsOverTheHeader)
             }
             return testing::AssertionFailure() << seen;
         };
-        EXPECT_TRUE(teal("wait1", volumeLeft)) << "the arc at the default level";
-        EXPECT_FALSE(teal("wait1", volumeRight)) << "no arc past the default level";
-        EXPECT_TRUE(teal("wait2", volumeRight)) << "the arc at full volume";
+        EXPECT_TRUE(teal("wait-pixel2", volumeLeft)) << "the arc at the default level";
+        EXPECT_FALSE(teal("wait-pixel2", volumeRight)) << "no arc past the default level";
+        EXPECT_TRUE(teal("wait-pixel3", volumeRight)) << "the arc at full volume";
         for (const auto& q : pixels(volumeCorner))
-            EXPECT_EQ(PixelAt(run, "wait1", q), "181B20") << "the header behind the knob";
+            EXPECT_EQ(PixelAt(run, "wait-pixel2", q), "181B20") << "the header behind the knob";
     }
 }
 

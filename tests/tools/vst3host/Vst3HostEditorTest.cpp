@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -809,6 +810,8 @@ TEST_F(HostedEditor, EveryEffectSettingMovesByADragAndChangesTheSound)
         EXPECT_EQ(r.status, 0) << r.output;
         return ReadWav(wav);
     };
+    // Settings of one type (and sync) share the render without their value: it is made once.
+    std::map<std::string, StereoTake> plainTakes;
     for (std::size_t i = 0; i < std::size(settings); ++i) {
         const Setting& s = settings[i];
         const Record& before = reports[2 * i];
@@ -823,7 +826,10 @@ TEST_F(HostedEditor, EveryEffectSettingMovesByADragAndChangesTheSound)
         std::string base = " --param-norm 'FX 1 Type=" + TypeValue(s.type) + "'";
         if (s.sync != nullptr)
             base += std::string(" --param-norm '") + s.sync + "=1'";
-        const StereoTake plain = render("plain" + std::to_string(i), base);
+        auto known = plainTakes.find(base);
+        if (known == plainTakes.end())
+            known = plainTakes.emplace(base, render("plain" + std::to_string(i), base)).first;
+        const StereoTake& plain = known->second;
         const StereoTake set = render("set" + std::to_string(i), base + " --param-norm '" + s.title + "=" + after[3] + "'");
         ASSERT_TRUE(plain.ok && set.ok) << s.title;
         ASSERT_EQ(plain.left.size(), set.left.size());
