@@ -9,11 +9,24 @@ if(ZEPH_CCACHE)
   # ccache hashes in their place (their bytes differ from build to build).
   # The plain and sanitizer builds together need about 6 GB: a limit of 12 GB keeps both warm
   # (ccache's own default of 5 GB would evict one build while the other fills it).
+  # Depend mode, and no sloppiness about the headers' times: a header edited while it is being
+  # compiled (an editor saving, a checkout or a merge during a build) must never be stored as the
+  # key of an object built from its other text. In its preprocessor mode ccache hashes the
+  # headers before the compiler reads them again, so such an edit filed the new object under the
+  # old text, and going back to that text later linked the wrong object without a warning. In
+  # depend mode it hashes the headers the compiler listed after the compile, and refuses to store
+  # a result if one of them changed since the compile began. Its entries are the same as direct
+  # mode's: a warm cache stays warm.
   set(launcher /usr/bin/env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=12G
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_PCH_EXTSUM=1
+    CCACHE_DEPEND=1 CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_PCH_EXTSUM=1
     "${CMAKE_SOURCE_DIR}/tools/compile-launcher" "${ZEPH_CCACHE}")
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+  # The launcher, one argument a line, for the test that edits a header during a compile through it.
+  string(REPLACE ";" "\n" launcher_lines "${launcher}")
+  file(WRITE "${CMAKE_BINARY_DIR}/compiler-launcher.txt" "${launcher_lines}\n")
+else()
+  file(WRITE "${CMAKE_BINARY_DIR}/compiler-launcher.txt" "")
 endif()
 
 # Every module hides its symbols; deliverables export their entry points explicitly.
