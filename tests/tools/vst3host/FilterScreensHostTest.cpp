@@ -57,8 +57,8 @@ constexpr Box kVoiceScreen{24, 444, 400, 150};
 constexpr int kPinAreaX = kVoiceScreen.x + 23;
 constexpr int kPinAreaW = 223;
 constexpr int kPin = 14;
-const std::string kEffectsTab = " --click 514,28";
-const std::string kFilterTab = " --click 286,28";
+const std::string kEffectsTab = ClickAt(Header::kEffectsTab);
+const std::string kFilterTab = ClickAt(Header::kFilterTab);
 // The column the tests read: about 8 kHz on the effect screen, 3.6 kHz on the voice screen.
 constexpr int kEffectColumn = 443;
 constexpr int kVoiceColumn = kVoiceScreen.x + 300;
