@@ -679,7 +679,7 @@ TEST_F(HostedEditor, ReleasedWithItsEditorOpenThePlugInLeavesNothingInTheHostsLo
 TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
 {
     // The MOD tab, then the curve: points (0, 0.2), (0.5, 0.5), (1, 0.8), straight segments.
-    const std::string curve = " --click 392,28 --automate 'Function 1 Points=0.133333'"
+    const std::string curve = ClickAt(Header::kModTab) + " --automate 'Function 1 Points=0.133333'"
                               " --automate 'Function 1 Point 1 Level=0.2' --automate 'Function 1 Point 2 Time=0.5'"
                               " --automate 'Function 1 Point 3 Time=1' --automate 'Function 1 Point 3 Level=0.8'"
                               " --automate 'Function 1 Segment 1 Tension=0.5' --automate 'Function 1 Segment 2 Tension=0.5'"
