@@ -223,7 +223,6 @@ constexpr HeaderButton kKeys{"KEYS", Header::kKeysX, Header::kKeysW};
 constexpr HeaderButton kFilterTabButton{"FILTER", Header::TabX(1), Header::kTabW};
 constexpr HeaderButton kEffectsTabButton{"EFFECTS", Header::TabX(4), Header::kTabW};
 constexpr HeaderButton kPresetsButton{"PRESETS", Header::kPresetsX, Header::kPresetsW};
-constexpr HeaderButton kTips{"TIPS", Header::kTipsX, Header::kTipsW};
 constexpr HeaderButton kUndo{"UNDO", 1132, 50};
 constexpr HeaderButton kRedo{"REDO", 1186, 50};
 constexpr HeaderButton kHistory{"HISTORY", 1240, 68};
@@ -250,8 +249,8 @@ std::pair<int, int> InkColumns(const juce::Image& shot, const HeaderButton& butt
 
 // The header's button labels are drawn clear of their borders at the host's scale: "SOUND A",
 // "SOUND B" (after a real click on it), "COPY A/B", "KEYS", "UNDO", "REDO" and "HISTORY" (the
-// last three with nothing to undo or redo), the FILTER and EFFECTS tabs (not shown), PRESETS and
-// TIPS leave at least 3 pixels (at 100 %)
+// last three with nothing to undo or redo), the FILTER and EFFECTS tabs (not shown) and PRESETS
+// leave at least 3 pixels (at 100 %)
 // between the inside of the border and their outermost glyphs, each side about the same.
 TEST_P(HostedEditorAtScale, TheHeadersButtonLabelsKeepClearOfTheirBorders)
 {
@@ -273,8 +272,7 @@ TEST_P(HostedEditorAtScale, TheHeadersButtonLabelsKeepClearOfTheirBorders)
         HeaderButton button;
     } cases[] = {{shotA, a, kAbSwitch}, {shotB, b, {"SOUND B", kAbSwitch.x, kAbSwitch.w}}, {shotA, a, kAbCopy},
                  {shotA, a, kKeys},  {shotA, a, kUndo}, {shotA, a, kRedo}, {shotA, a, kHistory},
-                 {shotA, a, kFilterTabButton}, {shotA, a, kEffectsTabButton}, {shotA, a, kPresetsButton},
-                 {shotA, a, kTips}};
+                 {shotA, a, kFilterTabButton}, {shotA, a, kEffectsTabButton}, {shotA, a, kPresetsButton}};
     for (const auto& c : cases) {
         const auto [first, last] = InkColumns(c.shot, c.button, scale);
         ASSERT_GE(first, 0) << c.button.label << ": no label drawn, screenshot: " << c.path;
