@@ -433,13 +433,13 @@ def styles():
 # The sections' pages, in the order of the "Editor Page" parameter's items, with their tabs' texts.
 PAGES = [("Oscillators", "OSC"), ("Filter", "FILTER"), ("Modulation", "MOD"), ("Arpeggiator", "ARP"),
          ("Effects", "EFFECTS")]
-TAB_X, TAB_W, TAB_GAP = 176, 68, 8
+TAB_X, TAB_W, TAB_GAP = 176, 64, 4
 # The output meters sit between the logo and the tabs.
 OUTPUT_METERS_X, METER_W = 152, 6
 # The PRESETS button follows the tabs; then room for the A/B compare pair and a section-preset
 # choice; the master tune and volume and the undo buttons close the header on the right.
 BROWSER_BUTTON_X = TAB_X + len(PAGES) * (TAB_W + TAB_GAP) + 8
-BROWSER_BUTTON_W = 80
+BROWSER_BUTTON_W = 72
 UNDO_W = 50 + 50 + 68 + 2 * (GAP // 2)
 UNDO_X = W - MARGIN - UNDO_W
 MASTER_CELL = 56
@@ -455,7 +455,8 @@ KEYS_BUTTON_W = 44
 TOOLBAR_X = KEYS_BUTTON_X + KEYS_BUTTON_W + GAP
 TOOLBAR_W = MASTER_X - GAP - TOOLBAR_X
 # TIPS, the sound design tips' menu, follows KEYS; the toolbar gives up the room at its left end
-# (its buttons and the menu keep their places).
+# (its buttons and the menu keep their places). The tabs and PRESETS are set closer for it, so the
+# preset's name keeps the width it had without TIPS.
 TIPS_X = TOOLBAR_X
 TOOLBAR_X += tips.TIPS_W + GAP
 TOOLBAR_W -= tips.TIPS_W + GAP

@@ -89,7 +89,7 @@ TEST(HostedBrowserDrop, ThreeArchivesDroppedOnTheResultListAreImportedOnceEachAn
     // import's message closed, the list shows the bank the presets came in.
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + probes +
-                                    " --wait 3 --click 603,27 --wait 1 --shot " + Shot("browser-before-drop.png") +
+                                    " --wait 3 --click " + Spot(Header::kPresets) + " --wait 1 --shot " + Shot("browser-before-drop.png") +
                                     " --drop " + Quote("700,300," + list) + " --wait 1 --shot " + Shot("browser-dropped.png") +
                                     " --click " + kMessageOk + " --wait 1 --shot " + Shot("browser-drop-listed.png"),
                                 kScreen, XServer::kPrivate);

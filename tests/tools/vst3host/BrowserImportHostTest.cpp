@@ -36,7 +36,7 @@ using Kestova::zip::ZipFile;
 
 const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 // The header's PRESETS button and the browser's IMPORT button (the browser lies at (12, 60)).
-const std::string kPresetsTab = "603,27";
+const std::string kPresetsTab = Spot(Header::kPresets);
 const std::string kImportButton = "708,108";
 // The import's message's OK.
 const std::string kMessageOk = "788,450";

@@ -96,8 +96,8 @@ TEST_F(EditorInput, TheVelocityCurveTakesClicksAndDragsAndItsMenuLoadsACurve)
     // and below the menu's end where a menu with rows three times as tall would still be.
     const std::pair<int, int> inMenu{1400, 600};
     const std::pair<int, int> belowMenu{1400, 740};
-    const std::string route = " --click 286,28 --click 592,826 --automate 'Filter Cutoff=0.3' --drag 224,122,-100"
-                              " --click 210,28";
+    const std::string route = " --click " + Spot(Header::kFilterTab) + " --click 592,826 --automate 'Filter Cutoff=0.3' --drag 224,122,-100"
+                              " --click " + Spot(Header::kOscTab);
     const HostRun run = Editor(Probe(onLinear) + Probe(onHard) + Probe(inMenu) + Probe(belowMenu) + route
                                + " --level 64 --click 1004,575," + Shot("velocity-point-added.png")
                                + " --level 64 --drag 1004,575,0,110 --level 64 --click 1240,532"
@@ -187,7 +187,7 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     const std::pair<int, int> underFirstRow{700, 215};
     const std::pair<int, int> underSecondRow{700, 239};
     const std::string separator = "2A2E34";
-    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + " --click 603,27 --type Growl --wait 1.5"
+    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + " --click " + Spot(Header::kPresets) + " --type Growl --wait 1.5"
                                + " --shot " + Shot("search-typed.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "click1", underSecondRow), separator) << "the whole list first";
@@ -208,7 +208,7 @@ TEST_F(EditorInput, AGenresClickAndATypeChosenInTheExplorePanelFilterThePresets)
     const std::string synthwave = " --click 159,578 --wait 1";
     IndexPresets();
     const HostRun run = Editor(Probe(underSixthRow) + Probe(underSeventhRow) + Probe(underEighthRow) + Probe(emptyList)
-                               + " --click 603,27" + synthwave + " --shot " + Shot("genre-chosen.png") + synthwave
+                               + " --click " + Spot(Header::kPresets) + synthwave + " --shot " + Shot("genre-chosen.png") + synthwave
                                + " --click 1040,107 --click 606,212 --wait 1 --shot " + Shot("explore-pad.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     const auto row = [&](const std::string& stage, std::pair<int, int> point) {
@@ -249,7 +249,7 @@ TEST_F(EditorInput, ABankOfTheUsersOwnIsListedUnderMyBanksAndItsClickChoosesIt)
     const std::pair<int, int> emptyList{700, 600};
     const std::pair<int, int> mineInBanks{122, 160};
     const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + Probe(emptyList) + Probe(mineInBanks)
-                               + " --click 603,27 --wait 1 --click 55,230 --wait 1 --shot " + Shot("my-banks.png"));
+                               + " --click " + Spot(Header::kPresets) + " --wait 1 --click 55,230 --wait 1 --shot " + Shot("my-banks.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     // wait1 the browser open, wait2 after the click on MY BANKS' "Mine".
     EXPECT_NE(PixelAt(run, "wait1", underSecondRow), PixelAt(run, "wait1", emptyList)) << "every preset at first";
@@ -281,7 +281,7 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     const std::string form = " --click 985,28 --wait-window 3 --click 1040,68 --type Zorb --click 700,387 --type Meeple"
                              " --click 850,353 --type lax --click 846,455 --wait 0.5 --click 588,477 --wait 0.5 --click 903,531 --wait 0.5 --shot "
                              + Shot("save-form-filled.png") + " --click 818,531 --wait 0.5";
-    const std::string search = " --click 603,27 --type Zorblax --wait 1.5 --shot " + Shot("save-found.png");
+    const std::string search = " --click " + Spot(Header::kPresets) + " --type Zorblax --wait 1.5 --shot " + Shot("save-found.png");
     // The saved preset goes to the run's own preset folder (a copy of the bundle's shipped banks,
     // without its database), never into the bundle.
     namespace fs = std::filesystem;
@@ -363,7 +363,7 @@ TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
     const std::string thirdRow = " --click 226,283";  // Stop MIDI Learn (while learning)
     const HostRun run = Editor(Probe(cutoffFace) + Probe(resonanceFace) + Probe(ringHigh) + Probe(ringLow)
                                + Probe(messageLine)
-                               + " --click 286,28" + learnMenu + " --screen-shot " + Shot("learn-menu.png") + firstRow
+                               + " --click " + Spot(Header::kFilterTab) + learnMenu + " --screen-shot " + Shot("learn-menu.png") + firstRow
                                + " --midi 0.3:B0147F --shot " + Shot("learn-assigned.png") + learnMenu + thirdRow
                                + " --midi 0.3:B01400 --midi 0.3:B0147F --wait 0.3 --shot " + Shot("learn-cc-message.png")
                                + learnMenu + secondRow
@@ -410,7 +410,7 @@ TEST_F(EditorInput, TheEffectPresetMenuLiesOnTheScreenAndItsEntriesLoad)
     const std::string ground = "1A1E23";
     const std::string openMenu = " --click 1080,152";
     const HostRun run = Editor(Probe(byLowestPreset) + Probe(belowMenu) + Probe(firstRing) + Probe(lastRing)
-                               + " --click 514,28 --wait 0.5" + openMenu + " --screen-shot " + Shot("effect-preset-menu.png")
+                               + " --click " + Spot(Header::kEffectsTab) + " --wait 0.5" + openMenu + " --screen-shot " + Shot("effect-preset-menu.png")
                                + " --click 1067,485 --wait 0.5" + openMenu + " --click 1067,340 --wait 0.5");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", byLowestPreset), "20252B") << "the menu's ground";

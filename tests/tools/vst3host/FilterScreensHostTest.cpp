@@ -57,8 +57,8 @@ constexpr Box kVoiceScreen{24, 444, 400, 150};
 constexpr int kPinAreaX = kVoiceScreen.x + 23;
 constexpr int kPinAreaW = 223;
 constexpr int kPin = 14;
-const std::string kEffectsTab = " --click 514,28";
-const std::string kFilterTab = " --click 286,28";
+const std::string kEffectsTab = ClickAt(Header::kEffectsTab);
+const std::string kFilterTab = ClickAt(Header::kFilterTab);
 // The column the tests read: about 8 kHz on the effect screen, 3.6 kHz on the voice screen.
 constexpr int kEffectColumn = 443;
 constexpr int kVoiceColumn = kVoiceScreen.x + 300;
@@ -295,9 +295,12 @@ TEST_F(HostedFilterScreens, OnTheFilterPageThePinAndTheScreenMoveTheCutoff)
 TEST_F(HostedFilterScreens, TheScreensAtTwoHundredPercent)
 {
     // The slot shows its type's page alone: the filter's.
-    const HostRun run = Editor("--scale 2 --automate 'FX 1 Type=1.0' --click 1028,56 --wait 0.5 --shot " + Shot("effects-page-200.png")
+    const Point effectsTab{2 * Header::kEffectsTab.first, 2 * Header::kMidY};
+    const Point filterTab{2 * Header::kFilterTab.first, 2 * Header::kMidY};
+    const HostRun run = Editor("--scale 2 --automate 'FX 1 Type=1.0' --click " + Spot(effectsTab) + " --wait 0.5 --shot "
+                               + Shot("effects-page-200.png")
                                + ColumnProbes(2 * kEffectColumn, 2 * kEffectScreen.y, 2 * (kEffectScreen.y + kEffectScreen.h) - 1)
-                               + " --click 572,56," + Shot("filter-page-200.png"));
+                               + " --click " + Spot(filterTab) + "," + Shot("filter-page-200.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     // At the default cutoff, twice the 100 % place.
     const double row = LineRow(run, "shot1", 2 * kEffectColumn, "FF9F43");

@@ -167,6 +167,51 @@ inline std::string Spot(Point p)
     return std::to_string(p.first) + "," + std::to_string(p.second);
 }
 
+// The editor's header at 100 %: where its buttons stand, in window pixels. These follow the
+// header's geometry in tools/makegui/skin.py (TAB_X, TAB_W, TAB_GAP, BROWSER_BUTTON_W, AB_X,
+// KEYS_BUTTON_X, TIPS_X, TOOLBAR_X); when that moves, change them here, not in the tests.
+namespace Header {
+constexpr int kY = 16, kH = 24;
+constexpr int kMidY = kY + kH / 2;
+// The page tabs, in the order of the "Editor Page" items (OSC, FILTER, MOD, ARP, EFFECTS).
+constexpr int kTabX = 176, kTabW = 64, kTabGap = 4;
+constexpr int TabX(int page) { return kTabX + page * (kTabW + kTabGap); }
+constexpr int TabMidX(int page) { return TabX(page) + kTabW / 2; }
+constexpr int kPresetsX = TabX(5) + 8, kPresetsW = 72;
+constexpr int kAbSwitchX = kPresetsX + kPresetsW + 8, kAbW = 68;
+constexpr int kAbCopyX = kAbSwitchX + kAbW + 8;
+constexpr int kKeysX = kAbSwitchX + 2 * kAbW + 12, kKeysW = 44;
+constexpr int kTipsX = kKeysX + kKeysW + 8, kTipsW = 40;
+// The preset toolbar: previous, the preset's name, next and the menu.
+constexpr int kToolbarX = kTipsX + kTipsW + 8;
+constexpr int kPreviousX = kToolbarX, kPreviousW = 20;
+constexpr int kNameX = kPreviousX + kPreviousW + 2, kNameW = 76;
+constexpr int kNextX = kNameX + kNameW + 2, kNextW = 20;
+constexpr int kMenuX = kNextX + kNextW + 2, kMenuW = 22;
+
+constexpr Point kOscTab{TabMidX(0), kMidY};
+constexpr Point kFilterTab{TabMidX(1), kMidY};
+constexpr Point kModTab{TabMidX(2), kMidY};
+constexpr Point kArpTab{TabMidX(3), kMidY};
+constexpr Point kEffectsTab{TabMidX(4), kMidY};
+constexpr Point kPresets{kPresetsX + kPresetsW / 2, kMidY};
+constexpr Point kAbSwitch{kAbSwitchX + kAbW / 2, kMidY};
+constexpr Point kAbCopy{kAbCopyX + kAbW / 2, kMidY};
+constexpr Point kKeys{kKeysX + kKeysW / 2, kMidY};
+constexpr Point kTips{kTipsX + kTipsW / 2, kMidY};
+constexpr Point kPrevious{kPreviousX + kPreviousW / 2, kMidY};
+constexpr Point kName{kNameX + kNameW / 2, kMidY};
+constexpr Point kNext{kNextX + kNextW / 2, kMidY};
+constexpr Point kMenu{kMenuX + kMenuW / 2, kMidY};
+static_assert(kMenuX + kMenuW == 996, "the toolbar's menu keeps its place at the header's right");
+} // namespace Header
+
+// " --click X,Y", the host's pointer click at `p`.
+inline std::string ClickAt(Point p)
+{
+    return " --click " + Spot(p);
+}
+
 // A probe's colour as numbers; every channel -1 when no probe read there.
 struct Rgb
 {

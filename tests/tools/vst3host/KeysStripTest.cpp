@@ -39,7 +39,7 @@ const std::pair<int, int> kC4Low{886, 972};
 const std::pair<int, int> kC4Top{886, 873};
 const std::pair<int, int> kC4Bottom{886, 991}; // y 119 of 120: velocity 125
 const std::pair<int, int> kE4Low{942, 972};
-const std::pair<int, int> kKeysButton{822, 28};
+const Point kKeysButton = Header::kKeys;
 // Inside the header's message line (176, 41, 820 x 14, under the tabs), at its right end: the
 // header's ground unless the line shows.
 const std::pair<int, int> kMessageLine{990, 48};

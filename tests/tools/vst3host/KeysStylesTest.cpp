@@ -35,7 +35,7 @@ constexpr int kRate = 48000;
 // tabs lie under the ribbon: CLASSIC at (176, 964) 50 x 20, PHOTO at (228, 964) 44 x 20.
 const std::pair<int, int> kC4Low{882, 972};
 const std::pair<int, int> kE4Low{938, 972};
-const std::pair<int, int> kKeysButton{822, 28};
+const Point kKeysButton = Header::kKeys;
 const std::pair<int, int> kClassicTab{200, 974};
 const std::pair<int, int> kPhotoTab{250, 974};
 

@@ -37,7 +37,7 @@ constexpr int kRate = 48000;
 // item, the menu opening under the selector), and the end point of the first row's curve editor
 // (the editor's top right corner, inside its handle inset).
 const std::string kMacrosButton = "612,78";
-const std::string kFilterTab = "286,28";
+const std::string kFilterTab = Spot(Header::kFilterTab);
 const std::string kCutoffKnob = "224,175";
 const std::string kMacro1Knob = "514,120";
 const std::string kMacro1Selector = "514,175";

@@ -411,9 +411,9 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
     const HostRun run = RunHost(
         work.Path(),
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02" + probes +
-            " --click 514,28 --automate 'FX 1 Type=0.7778' --automate 'FX 1 Comp Input=1'"
+            " --click " + Spot(Header::kEffectsTab) + " --automate 'FX 1 Type=0.7778' --automate 'FX 1 Comp Input=1'"
             " --automate 'FX 1 Comp Threshold=0' --wait 0.3" + chord + " --wait 0.6 --shot " +
-            Quote(effectsShot.string()) + release + " --wait 1.2 --click 362,28 --wait 0.3 --wait 0.3" + curve +
+            Quote(effectsShot.string()) + release + " --wait 1.2 --click " + Spot(Header::kModTab) + " --wait 0.3 --wait 0.3" + curve +
             " --automate 'Function 1=1' --automate 'Function 1 Amount=1' --midi 0:903C60 --wait 0.5 --wait 1.5"
             " --wait 0.5 --shot " + Quote(clockShot.string()) +
             " --midi 0:803C00 --automate 'Function 1=0' --automate 'Master Volume=1' --wait 2.5 --idle-step 1",
@@ -476,7 +476,7 @@ TEST(HostedMeters, TheDriveClipLightGlowsAsTheDriveReportsItsClipping)
     const HostRun run = RunHost(
         work.Path(),
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record " + Quote(wav.string()) + Probe(light)
-            + " --click 514,28 --automate 'Master Volume=0' --automate 'FX 1 Type=0.7778'"
+            + " --click " + Spot(Header::kEffectsTab) + " --automate 'Master Volume=0' --automate 'FX 1 Type=0.7778'"
               " --automate 'FX 1 Comp Threshold=1' --automate 'FX 1 Comp Output=1' --automate 'FX 2 Type=0.6667'"
               " --automate 'FX 2 Drive=1' --automate 'FX 2 Drive Mix=0' --click 160,153 --wait 0.5"
             + chord + " --wait 1.2 --shot " + Quote(shot.string()) + " --automate 'FX 2 Drive=0.5' --wait 1.0 --idle-step 1"

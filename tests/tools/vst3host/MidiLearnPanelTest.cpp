@@ -42,7 +42,7 @@ const std::pair<int, int> kRowControl{600, 160};
 const std::pair<int, int> kRowMaxSlider{826, 163};
 const std::pair<int, int> kPanelGround{600, 300};
 const std::string kMidiButton = "688,78";
-const std::string kFilterTab = "286,28";
+const std::string kFilterTab = Spot(Header::kFilterTab);
 const std::string kAssign = "448,428";
 const std::string kFilterCutoffItem = "510,530";
 const std::string kClose = "900,428";

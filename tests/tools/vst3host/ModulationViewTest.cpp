@@ -32,8 +32,8 @@ using namespace ZephTest::Host;
 const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 
 // Tabs, the strip's VELOCITY source and the knobs and bars in window pixels.
-const std::string kFilterTab = " --click 286,28";
-const std::string kModTab = " --click 362,28";
+const std::string kFilterTab = ClickAt(Header::kFilterTab);
+const std::string kModTab = ClickAt(Header::kModTab);
 const std::string kVelocity = " --click 592,826";
 // The cutoff knob's ring (the knob's centre is 224,176, its value at 30 % points up left): a point
 // of the ring clockwise of the value and one counter-clockwise, where an arc of Velocity's amount

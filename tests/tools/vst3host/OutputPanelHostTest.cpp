@@ -298,7 +298,7 @@ TEST(HostedOutputPanel, TheModPagesTraceFollowsFunctionOnesOutput)
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 "
                                     "--automate 'Function 1 Point 2 Time=0.5' --automate 'Function 1 Point 2 Level=1' "
-                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click 362,28 --wait 1 "
+                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click " + Spot(Header::kModTab) + " --wait 1 "
                                     "--midi 0:904564 --wait 2.5 --shot " + Quote(shot("a").string()) + " --wait 0.5 --shot "
                                     + Quote(shot("b").string()) + " --midi 0:804500 --wait 0.2",
                                 kScreen, XServer::kPrivate, "");
@@ -345,7 +345,7 @@ TEST(HostedOutputPanel, AFunctionTabShowsItsFunctionsRecentTraceAtOnce)
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 "
                                     "--automate 'Function 1 Point 2 Time=0.5' --automate 'Function 1 Point 2 Level=1' "
-                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click 362,28 --wait 1 "
+                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click " + Spot(Header::kModTab) + " --wait 1 "
                                     "--midi 0:904564 --wait 3.5 --shot " + Quote(shot("1").string())
                                     + " --click 636,109 --wait-pixel 1041,287,E8923E,40,1," + Quote(shot("2").string())
                                     + " --click 544,109 --wait 0.3 --shot " + Quote(shot("1-again").string())

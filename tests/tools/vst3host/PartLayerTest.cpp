@@ -234,7 +234,7 @@ TEST_F(HostedParts, APartsOwnScreenLiesOverAVeilThatTakesThePagesMouse)
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --load-state " + Path("state") + " --drag-param 'Osc 2 Level'" +
             Probe(osc2Saw) + Probe(partCaptionRule) + " --click 764,78 --wait 0.5 --click 684,120," +
             Quote((ArtifactFolder() / "editor-part-veil.png").string()) + " --wait 0.8" + drag +
-            " --click 1264,82 --wait 0.5" + drag + " --click 764,78 --wait 0.5 --click 286,28 --wait 0.5" +
+            " --click 1264,82 --wait 0.5" + drag + " --click 764,78 --wait 0.5 --click " + Spot(Header::kFilterTab) + " --wait 0.5" +
             Probe(panelRule) + " --final-shot " +
             Quote((ArtifactFolder() / "editor-part-closed.png").string()),
         "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
@@ -277,7 +277,7 @@ TEST_F(HostedParts, ARoutingTheSoundBringsWithoutACellShowsInTheGrid)
     const Point firstCell{395, 465};
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --load-state " + Path("state") +
-                                    " --click 362,28 --wait 0.8" + Probe(firstCell) + " --final-shot " +
+                                    " --click " + Spot(Header::kModTab) + " --wait 0.8" + Probe(firstCell) + " --final-shot " +
                                     Quote((ArtifactFolder() / "editor-grid-after-load.png").string()),
                                 "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;

@@ -28,7 +28,7 @@ using namespace ZephTest::Host;
 const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 // Window pixels at 100 %: the MOD tab, the PATCH switch, the centres of the "Function 2" jack
 // and of row 3's jack, and the editor's UNDO button.
-const std::pair<int, int> kModTab{362, 28};
+const Point kModTab = Header::kModTab;
 const std::pair<int, int> kPatch{1269, 348};
 const std::pair<int, int> kGrid{1204, 348};
 const std::pair<int, int> kFunction2{223, 446};
@@ -36,7 +36,7 @@ const std::pair<int, int> kRow3{1097, 492};
 const std::pair<int, int> kUndo{1158, 28};
 // The toolbar's next-preset button; a point on the default row 1 cable (Velocity), which every
 // factory preset keeps.
-const std::pair<int, int> kNextPreset{961, 28};
+const Point kNextPreset = Header::kNext;
 const std::pair<int, int> kRow1Cable{350, 561};
 // Halfway along the rope: the chord's middle and, 63 pixels lower, where the settled rope hangs.
 const std::pair<int, int> kChordMiddle{660, 469};

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 
 const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 
-const Point kPresetsTab{604, 28};
+const Point kPresetsTab = Header::kPresets;
 const Point kSongsButton{1120, 108};
 const Point kNewSong{224, 143};
 const Point kPopupOk{788, 450};

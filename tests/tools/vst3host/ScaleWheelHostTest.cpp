@@ -31,7 +31,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The ARP tab; the wheel: 208 x 208 at (1064, 550) (page at y 64, panel at (664, 368), wheel at
 // (400, 118) in it); C's bar (16 x 342 at (683, 472)).
-const std::string kArpTab = " --click 438,28";
+const std::string kArpTab = ClickAt(Header::kArpTab);
 constexpr double kWheelX = 1064.0, kWheelY = 550.0, kWheel = 208.0;
 constexpr int kBarX = 691;
 

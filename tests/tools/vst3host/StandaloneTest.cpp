@@ -394,7 +394,7 @@ TEST_F(StandaloneHost, OnlyTheStandaloneHostsNamePlaysTheComputerKeyboardAndAMen
         const std::string wav = (work.Path() / (standalone ? "named.wav" : "own.wav")).string();
         const HostRun run = RunHost(work.Path(),
                                     "editor " + Quote(ZEPH_VST3_BUNDLE) + (standalone ? " --host-name 'Standalone Kestova'" : "")
-                                        + " --change-timeout 1 --record " + Quote(wav) + " --probe 491,972 --click 822,28"
+                                        + " --change-timeout 1 --record " + Quote(wav) + " --probe 491,972 --click " + Spot(Header::kKeys)
                                         + " --move 660,500 --wait 1 --key 52 --key 38:down --wait 0.6 --key 38:up --wait 0.5"
                                           " --key 38:down --wait 0.6 --click 985,27 --wait 1 --key Escape --key 38:up --wait 0.3",
                                     "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);

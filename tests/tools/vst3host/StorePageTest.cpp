@@ -36,7 +36,7 @@ const char* const kPack = "Loopback Bank";
 const char* const kPreset = "Dark Store";
 
 // The header's PRESETS, the browser's STORE.
-const Point kPresets{604, 28};
+const Point kPresets = Header::kPresets;
 const Point kStore{1192, 108};
 // The latest packs' second tile (the free pack: the paid one is newer and comes first).
 const Point kTile{216, 148};

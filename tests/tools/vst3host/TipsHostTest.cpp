@@ -26,7 +26,7 @@ const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 // Window pixels at 100 %: TIPS in the header and the menu's entries under it; the Cross Mod
 // container (a point of its ground beside the knob, its edit button at its top right), the Noise
 // Level container below it, and the shape group's ground between them; the Remove Tips question's Ok.
-const Point kTips{872, 28};
+const Point kTips = Header::kTips;
 const Point kEditEntry{930, 97};
 const Point kRemoveAllEntry{905, 125};
 const Point kCrossMod{712, 190};

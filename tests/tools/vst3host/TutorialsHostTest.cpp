@@ -38,7 +38,7 @@ const Point kRoutingHelp{1060, 295};
 const Point kBoxGround{140, 832};
 const Point kBoxNext{1256, 816};
 const Point kBoxClose{1172, 816};
-const Point kMenu{984, 28};
+const Point kMenu = Header::kMenu;
 const Point kTutorialsEntry{1030, 162};
 // Points of the pages' grounds: in the first oscillator group, in the shape group, in the voices
 // panel (never framed by the tour's first steps), and on the left output meter.

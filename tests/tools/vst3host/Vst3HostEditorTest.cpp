@@ -65,19 +65,19 @@ struct Page
     std::vector<Section> sections;
 };
 const std::vector<Page> kPages = {
-    {"oscillators", 210,
+    {"oscillators", Header::TabMidX(0),
      {{"oscillators", 32, 90, kTeal}, {"stereo spread", 840, 90, kViolet}, {"voices", 32, 506, kTeal}}},
-    {"filter", 286, {{"filter", 32, 90, kTeal}, {"envelopes", 464, 90, kTeal}}},
-    {"modulation", 362,
+    {"filter", Header::TabMidX(1), {{"filter", 32, 90, kTeal}, {"envelopes", 464, 90, kTeal}}},
+    {"modulation", Header::TabMidX(2),
      {{"lfo and vibrato", 32, 90, kTeal}, {"functions", 516, 90, kViolet}, {"modulation matrix", 32, 360, kViolet}}},
-    {"arpeggiator", 438,
+    {"arpeggiator", Header::TabMidX(3),
      {{"arpeggiator", 32, 90, kTeal}, {"random", 32, 458, kViolet}, {"user scale", 684, 458, kViolet}}},
-    {"effects", 514, {{"effect slots", 32, 134, kAmber}}},
+    {"effects", Header::TabMidX(4), {{"effect slots", 32, 134, kAmber}}},
 };
-constexpr int kTabY = 28;
-// From a tab's middle to its top left inside corner (tabs are 68 pixels wide).
-constexpr int kTabCorner = 30;
-constexpr int kFilterTabX = 286;
+constexpr int kTabY = Header::kMidY;
+// From a tab's middle to a point 4 pixels inside its top left corner.
+constexpr int kTabCorner = Header::kTabW / 2 - 4;
+constexpr int kFilterTabX = Header::TabMidX(1);
 
 // The middle of the cutoff knob's ring where a value of `value` (0..1) sits, at `scale`.
 std::pair<int, int> RingPoint(double value, double scale)
@@ -102,7 +102,7 @@ std::string FilterTab()
 // caret has stopped blinking (it rests after ten seconds).
 std::string EveryPageIdles()
 {
-    constexpr int kPresetsTabX = 604;
+    constexpr int kPresetsTabX = Header::kPresets.first;
     std::string steps;
     for (const Page& page : kPages)
         steps += " --click " + std::to_string(page.tabX) + "," + std::to_string(kTabY) + " --wait 0.5 --idle-step 1";
@@ -216,11 +216,14 @@ struct HeaderButton
     int x;
     int w;
 };
-constexpr int kHeaderButtonY = 16;
-constexpr int kHeaderButtonH = 24;
-constexpr HeaderButton kAbSwitch{"SOUND A", 652, 68};
-constexpr HeaderButton kAbCopy{"COPY A/B", 728, 68};
-constexpr HeaderButton kKeys{"KEYS", 800, 44};
+constexpr int kHeaderButtonY = Header::kY;
+constexpr int kHeaderButtonH = Header::kH;
+constexpr HeaderButton kAbSwitch{"SOUND A", Header::kAbSwitchX, Header::kAbW};
+constexpr HeaderButton kAbCopy{"COPY A/B", Header::kAbCopyX, Header::kAbW};
+constexpr HeaderButton kKeys{"KEYS", Header::kKeysX, Header::kKeysW};
+constexpr HeaderButton kFilterTabButton{"FILTER", Header::TabX(1), Header::kTabW};
+constexpr HeaderButton kEffectsTabButton{"EFFECTS", Header::TabX(4), Header::kTabW};
+constexpr HeaderButton kPresetsButton{"PRESETS", Header::kPresetsX, Header::kPresetsW};
 constexpr HeaderButton kUndo{"UNDO", 1132, 50};
 constexpr HeaderButton kRedo{"REDO", 1186, 50};
 constexpr HeaderButton kHistory{"HISTORY", 1240, 68};
@@ -247,7 +250,8 @@ std::pair<int, int> InkColumns(const juce::Image& shot, const HeaderButton& butt
 
 // The header's button labels are drawn clear of their borders at the host's scale: "SOUND A",
 // "SOUND B" (after a real click on it), "COPY A/B", "KEYS", "UNDO", "REDO" and "HISTORY" (the
-// last three with nothing to undo or redo) leave at least 3 pixels (at 100 %)
+// last three with nothing to undo or redo), the FILTER and EFFECTS tabs (not shown) and PRESETS
+// leave at least 3 pixels (at 100 %)
 // between the inside of the border and their outermost glyphs, each side about the same.
 TEST_P(HostedEditorAtScale, TheHeadersButtonLabelsKeepClearOfTheirBorders)
 {
@@ -268,7 +272,8 @@ TEST_P(HostedEditorAtScale, TheHeadersButtonLabelsKeepClearOfTheirBorders)
         const std::filesystem::path& path;
         HeaderButton button;
     } cases[] = {{shotA, a, kAbSwitch}, {shotB, b, {"SOUND B", kAbSwitch.x, kAbSwitch.w}}, {shotA, a, kAbCopy},
-                 {shotA, a, kKeys},  {shotA, a, kUndo}, {shotA, a, kRedo}, {shotA, a, kHistory}};
+                 {shotA, a, kKeys},  {shotA, a, kUndo}, {shotA, a, kRedo}, {shotA, a, kHistory},
+                 {shotA, a, kFilterTabButton}, {shotA, a, kEffectsTabButton}, {shotA, a, kPresetsButton}};
     for (const auto& c : cases) {
         const auto [first, last] = InkColumns(c.shot, c.button, scale);
         ASSERT_GE(first, 0) << c.button.label << ": no label drawn, screenshot: " << c.path;
@@ -673,7 +678,7 @@ TEST_F(HostedEditor, ReleasedWithItsEditorOpenThePlugInLeavesNothingInTheHostsLo
 TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
 {
     // The MOD tab, then the curve: points (0, 0.2), (0.5, 0.5), (1, 0.8), straight segments.
-    const std::string curve = " --click 392,28 --automate 'Function 1 Points=0.133333'"
+    const std::string curve = ClickAt(Header::kModTab) + " --automate 'Function 1 Points=0.133333'"
                               " --automate 'Function 1 Point 1 Level=0.2' --automate 'Function 1 Point 2 Time=0.5'"
                               " --automate 'Function 1 Point 3 Time=1' --automate 'Function 1 Point 3 Level=0.8'"
                               " --automate 'Function 1 Segment 1 Tension=0.5' --automate 'Function 1 Segment 2 Tension=0.5'"
@@ -718,7 +723,7 @@ constexpr int kFxKnobY = 322;
 constexpr int kFxValueY = 330;
 const std::string kFxPanel = "1A1E23";
 const std::string kValueBox = "14171B";
-constexpr int kEffectsTabX = 514;
+constexpr int kEffectsTabX = Header::TabMidX(4);
 
 // The normalized value of item `item` of the ten effect types (Off first).
 std::string TypeValue(int item)

@@ -61,7 +61,8 @@ const juce::Colour kLitTab(0xFF1F4A4Au);
 ::testing::AssertionResult ShowsPage(juce::Component& screen, int page, const std::string& label)
 {
     const juce::Image image = ZephGuiTest::Snapshot(screen);
-    const int tabX = 180 + page * 76; // 4 pixels inside the tab (68 wide, 8 apart)
+    // 4 pixels inside the tab (64 wide, 4 apart, from x 176: tools/makegui/skin.py).
+    const int tabX = 180 + page * 68;
     switch (page) {
     case 0:
         return ZephGuiTest::ProbePixels(image, {{"osc tab lit", tabX, 20, kLitTab}, {"spread rule", 840, 90, kViolet},
