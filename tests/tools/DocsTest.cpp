@@ -20,6 +20,9 @@
 #ifndef ZEPH_BENCH_BUILT
 #error "ZEPH_BENCH_BUILT must say whether bench/ is built (0 or 1)"
 #endif
+#ifndef ZEPH_RACK_IMAGES_BUILT
+#error "ZEPH_RACK_IMAGES_BUILT must say whether the rack test screen's pictures are drawn (0 or 1)"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -177,7 +180,8 @@ TEST(Docs, EveryNamedFileOfTheWorkingCopyOrTheBuildExists)
         {
             const bool inBuild = named.first.rfind("build/", 0) == 0;
             if (inBuild &&
-                (IsRunOutput(named.first) || (!ZEPH_BENCH_BUILT && named.first.rfind("build/bench/", 0) == 0)))
+                (IsRunOutput(named.first) || (!ZEPH_BENCH_BUILT && named.first.rfind("build/bench/", 0) == 0)
+                 || (!ZEPH_RACK_IMAGES_BUILT && named.first.rfind("build/tests/rack-images", 0) == 0)))
                 continue;
             const auto place = [&](const std::string& path) { return inBuild ? build / path.substr(6) : source / path; };
             const bool found = Exists(place(named.first)) || (!named.span.empty() && Exists(place(named.span)));
