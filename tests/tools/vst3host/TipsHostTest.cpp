@@ -39,15 +39,11 @@ const Point kShapeGround{560, 290};
 const Point kAway{400, 600};
 const Point kPopupOk{788, 465};
 
-
-
-
 // The overlay's black at alpha 0xB4 leaves less than a third of every channel.
 bool Darkened(const Rgb& before, const Rgb& after)
 {
     return before.ok() && after.ok() && before.Sum() > 30 && after.Sum() * 10 < before.Sum() * 4;
 }
-
 
 // How many points of the plus changed between two stages.
 int PlusPointsChanged(const HostRun& run, const std::string& before, const std::string& after);

@@ -53,15 +53,11 @@ const Point kSlot1Tab{106, 158};
 const Point kSlot2Tab{160, 153};
 const Point kTypeRow{196, 204};
 
-
-
-
 // The overlay's black at alpha 125 leaves about half of every channel.
 bool Darkened(const Rgb& before, const Rgb& after)
 {
     return before.ok() && after.ok() && before.Sum() > 30 && after.Sum() * 10 < before.Sum() * 7;
 }
-
 
 std::string Probes(std::initializer_list<Point> points)
 {
