@@ -450,7 +450,7 @@ AB_X = BROWSER_BUTTON_X + BROWSER_BUTTON_W + GAP
 # The preset toolbar (previous, the preset's name, next, the main menu) fills the header between
 # the A/B pair and the master knobs.
 # KEYS (the playing strip's switch) follows the A/B pair; the toolbar keeps its right end (the menu).
-KEYS_BUTTON_X = AB_X + 2 * AB_W + GAP + 4
+KEYS_BUTTON_X = AB_X + 2 * AB_W + GAP
 KEYS_BUTTON_W = 44
 TOOLBAR_X = KEYS_BUTTON_X + KEYS_BUTTON_W + GAP
 TOOLBAR_W = MASTER_X - GAP - TOOLBAR_X

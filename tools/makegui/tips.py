@@ -15,7 +15,7 @@ SHARED = (("SD Tips On", "highlight-on"), ("SD Tips Edit", "highlight-edit"), ("
 # filter's cutoff and resonance, the amplifier envelope's attack and release.
 TIPPED = ("Filter_Freq", "Filter_Res", "Osc_Detune2", "Osc_Xmod", "Osc_NoiseLevel", "Portamento", "Env2_Attack",
           "Env2_Release")
-TIPS_W = 40
+TIPS_W = 44
 # The containers written so far, in screen order (Remove All clears them all).
 CONTAINERS = []
 

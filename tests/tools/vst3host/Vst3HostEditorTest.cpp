@@ -221,6 +221,7 @@ constexpr int kHeaderButtonH = Header::kH;
 constexpr HeaderButton kAbSwitch{"SOUND A", Header::kAbSwitchX, Header::kAbW};
 constexpr HeaderButton kAbCopy{"COPY A/B", Header::kAbCopyX, Header::kAbW};
 constexpr HeaderButton kKeys{"KEYS", Header::kKeysX, Header::kKeysW};
+constexpr HeaderButton kTipsButton{"TIPS", Header::kTipsX, Header::kTipsW};
 constexpr HeaderButton kFilterTabButton{"FILTER", Header::TabX(1), Header::kTabW};
 constexpr HeaderButton kEffectsTabButton{"EFFECTS", Header::TabX(4), Header::kTabW};
 constexpr HeaderButton kPresetsButton{"PRESETS", Header::kPresetsX, Header::kPresetsW};
@@ -249,7 +250,7 @@ std::pair<int, int> InkColumns(const juce::Image& shot, const HeaderButton& butt
 }
 
 // The header's button labels are drawn clear of their borders at the host's scale: "SOUND A",
-// "SOUND B" (after a real click on it), "COPY A/B", "KEYS", "UNDO", "REDO" and "HISTORY" (the
+// "SOUND B" (after a real click on it), "COPY A/B", "KEYS", "TIPS", "UNDO", "REDO" and "HISTORY" (the
 // last three with nothing to undo or redo), the FILTER and EFFECTS tabs (not shown) and PRESETS
 // leave at least 3 pixels (at 100 %)
 // between the inside of the border and their outermost glyphs, each side about the same.
@@ -272,7 +273,7 @@ TEST_P(HostedEditorAtScale, TheHeadersButtonLabelsKeepClearOfTheirBorders)
         const std::filesystem::path& path;
         HeaderButton button;
     } cases[] = {{shotA, a, kAbSwitch}, {shotB, b, {"SOUND B", kAbSwitch.x, kAbSwitch.w}}, {shotA, a, kAbCopy},
-                 {shotA, a, kKeys},  {shotA, a, kUndo}, {shotA, a, kRedo}, {shotA, a, kHistory},
+                 {shotA, a, kKeys},  {shotA, a, kTipsButton}, {shotA, a, kUndo}, {shotA, a, kRedo}, {shotA, a, kHistory},
                  {shotA, a, kFilterTabButton}, {shotA, a, kEffectsTabButton}, {shotA, a, kPresetsButton}};
     for (const auto& c : cases) {
         const auto [first, last] = InkColumns(c.shot, c.button, scale);
