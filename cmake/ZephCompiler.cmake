@@ -62,7 +62,12 @@ if(ZEPH_SANITIZE)
   # build that CI makes a second time. -O1 is the level the sanitizers are made for: GCC's -O2
   # passes over the UndefinedBehaviorSanitizer's checks double a source's compile time, and -O1
   # takes a quarter off the whole sanitizer build while the suite runs about as fast.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1 -O1)
+  # UBSan's null and alignment checks go out: together they are one check at every pointer and
+  # reference use, a third of an instrumented source's compile time and half its object. A null
+  # dereference still stops the run (AddressSanitizer reports the fault with its stack), and x86
+  # loads misaligned data as it is; every other check of UBSan stays.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined -g1 -O1)
   # Debian's compiler links --as-needed by default, but not with -fsanitize (its runtimes go in
   # with --no-as-needed of their own): without this every instrumented program would name each
   # library it is given, libGL among them, which the plain programs name only when they call it
