@@ -920,7 +920,15 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
         mSustainRelease = true;
 
     const std::span<const std::uint32_t> active = ActiveVoices();
-    VoiceEnvelopes().ProcessVoices(MakeContext(kEnvelopeSection, block), active);
+    // With no voice to run, a voice section's block only clears its changed marks: a section
+    // that has none is passed by.
+    const auto runs = [&](const auto& section) {
+        return !mIdleShortcuts || !active.empty() || section.AnyChangedMark();
+    };
+    if (!runs(VoiceEnvelopes()) && !runs(Oscillators()) && !runs(Filters()) && !runs(VoiceKillers()))
+        ++mPassedVoiceSectionBlocks;
+    if (runs(VoiceEnvelopes()))
+        VoiceEnvelopes().ProcessVoices(MakeContext(kEnvelopeSection, block), active);
     if (mDisplayCounter == 0) {
         // The editor's view of the mod envelope: where the focus voice's one runs.
         VoiceEnvelopes().ShowCopyValue(mFocusVoice, dsp::LoudnessEnvelope::kOutState);
@@ -932,9 +940,12 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     Modulation().Process(bare);
     // The editor's view of the main LFO: the block's first value, the one the modulations used.
     ShowPlain(SynthParam::kOutLfoValue, Clamp(Finite(*Modulation().MainLfoOutput(0)), -1.0f, 1.0f));
-    Oscillators().ProcessVoices(MakeContext(kOscSection, block), active);
-    Filters().ProcessVoices(MakeContext(kFilterSection, block), active);
-    VoiceKillers().ProcessVoices(MakeContext(kVoiceKillerSection, block), active);
+    if (runs(Oscillators()))
+        Oscillators().ProcessVoices(MakeContext(kOscSection, block), active);
+    if (runs(Filters()))
+        Filters().ProcessVoices(MakeContext(kFilterSection, block), active);
+    if (runs(VoiceKillers()))
+        VoiceKillers().ProcessVoices(MakeContext(kVoiceKillerSection, block), active);
 
     MixVoices(frames, block);
     ReleaseFinishedVoices();
