@@ -162,8 +162,10 @@ bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
     const VoiceList noVoices;
     const VoiceList& voices = mVoices != nullptr ? *mVoices : noVoices;
     for (const std::uint8_t v : voices)
-        if (v < kVoices)
+        if (v < kVoices) {
             *matrix.VoiceDestinationValue(v, kDestinationFilterSpread) = 0.0f;
+            matrix.NoteVoiceRecordWrite();
+        }
 
     matrix.Process(MemberContext(context, nullptr, 0, nullptr, 0));
 

@@ -901,6 +901,11 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     ReportArpeggiatorWrites();
 
     Modulations& matrix = Modulation().Matrix();
+    // The functions read and write only voice records of the matrix: when none changed since
+    // their last block, their inputs and outputs hold what that block left.
+    const std::uint64_t recordChanges = matrix.VoiceRecordChanges();
+    VoiceFunctions().SetVoiceRecordsKept(mIdleShortcuts && recordChanges == mFunctionRecordChanges);
+    mFunctionRecordChanges = recordChanges;
     VoiceFunctions().ProcessVoices(MakeContext(kFunctionSection, block), VoicePool());
     for (std::uint32_t s = 0; s < 4; ++s)
         matrix.GlobalSourceSlot(kSourceFunction1 + s)[0] = matrix.VoiceSourceSlot(0, kSourceFunction1 + s)[0];

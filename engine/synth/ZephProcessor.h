@@ -227,6 +227,7 @@ private:
     std::uint32_t mDisplayCounter = 0;
     bool mIdleShortcuts = true;
     std::uint64_t mPassedVoiceSectionBlocks = 0;
+    std::uint64_t mFunctionRecordChanges = ~std::uint64_t{0}; // the matrix's count at the functions' last block
     std::uint32_t mClearSumFrames = 0; // the voice sums hold +0 in their first this many frames
     // What the last block that mixed no voice gave the VCA buses, and from what.
     struct QuietMix

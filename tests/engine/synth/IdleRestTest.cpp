@@ -252,7 +252,10 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         ASSERT_TRUE(run(500));
         if (!looping) {
             EXPECT_GT(fast.synth->VoiceFunctions().SectionPassBlocks(), 1000u);
+            // Most passes found the voice records as the last one left them.
+            EXPECT_GT(fast.synth->VoiceFunctions().KeptRecordPasses(), 1000u);
         }
+        EXPECT_EQ(full.synth->VoiceFunctions().KeptRecordPasses(), 0u);
     }
 }
 
