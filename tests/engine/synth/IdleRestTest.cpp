@@ -114,6 +114,8 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         const std::uint64_t fullPassed = full.synth->PassedVoiceSectionBlocks(); // and pass the sections by
         if (!looping) {
             for (SynthRig* r : {&fast, &full}) {
+                // A shape without output smoothing: the LFO display still moves at rest.
+                r->Set("LFO_Waveform", 4.0f / 6.0f);
                 r->Set("Func2_Enable", 0.0f);
                 r->Set("Func3_Enable", 0.0f);
                 r->Set("Func3_Loop", 0.0f);
