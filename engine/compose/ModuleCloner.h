@@ -203,6 +203,9 @@ public:
         own.mNormalized = mCopies[voice].GetParameter(index);
         own.mSyncState = dsp::ModuleParameter::kNormalizedNewer;
     }
+    // Whether a write since the last block left a changed mark: a block that lists no voice does
+    // nothing but clear the marks, so without one it may be passed by.
+    bool AnyChangedMark() const { return mAnyChanged; }
     std::uint32_t GetCopyInputs() const { return mCopyInputs; }
     std::uint32_t GetCopyOutputs() const { return mCopyOutputs; }
 

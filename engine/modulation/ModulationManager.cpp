@@ -3,8 +3,6 @@
 #include "engine/framework/BlockSize.h"
 #include "engine/voice/gen/IGenerator.h"
 
-#include <algorithm>
-#include <bit>
 
 namespace Kestova::Processor {
 
@@ -162,8 +160,10 @@ bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
     const VoiceList noVoices;
     const VoiceList& voices = mVoices != nullptr ? *mVoices : noVoices;
     for (const std::uint8_t v : voices)
-        if (v < kVoices)
+        if (v < kVoices) {
             *matrix.VoiceDestinationValue(v, kDestinationFilterSpread) = 0.0f;
+            matrix.NoteVoiceRecordWrite();
+        }
 
     matrix.Process(MemberContext(context, nullptr, 0, nullptr, 0));
 
@@ -176,13 +176,10 @@ bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
     const float* mainInputs[3] = {ConnectedGlobal(kDestinationMainLfoRate), nullptr,
                                   ConnectedGlobal(kDestinationMainLfoStereoSpread)};
     Processor::LFO& main = MainLfo();
-    // The main LFO reaches the outputs through the voices' rows and the volume rows only. With
-    // no voice and the volume switch off, its finite value times 0 is a zero whose sign shows
-    // only when added to a -0 volume: otherwise nothing hears this block's values.
+    // Every block's first value is heard: the editor's LFO display shows it (the synthesizer
+    // writes it each block), whether or not a voice or the volume rows take it.
     const float volume = *matrix.GlobalDestinationValue(kDestinationVolume);
-    const bool anyVoice = std::any_of(voices.begin(), voices.end(), [](std::uint8_t v) { return v < kVoices; });
-    main.SetOutputHeard(!mIdleShortcuts || anyVoice || OwnSwitch(kLfoVolumeMod) ||
-                        std::bit_cast<std::uint32_t>(volume) == std::bit_cast<std::uint32_t>(-0.0f));
+    main.SetOutputHeard(true);
     main.Process(MemberContext(context, mainInputs, 3, mLfoOutputs.data(), 2));
     const float stereo = main.Parameter(Processor::LFO::kStereo).GetNormalized();
 

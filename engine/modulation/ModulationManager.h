@@ -99,8 +99,8 @@ public:
     std::uint32_t GetBlockSize() const { return mBlockSize; }
     // The main LFO's two output halves (B values each).
     const float* MainLfoOutput(std::uint32_t channel) const { return mLfoOutputs[channel]; }
-    // Off: the main LFO renders its values even when no voice or volume row can hear them (the
-    // full path, for comparisons).
+    // Kept for the synthesizer's switch of its idle shortcuts; the manager takes none at present
+    // (the main LFO's values are read every block by the editor's display).
     void SetIdleShortcutsAllowed(bool allowed) { mIdleShortcuts = allowed; }
 
 protected:

@@ -92,6 +92,7 @@ public:
     {
         if (v >= V || IsVoiceActive(v) == active)
             return;
+        ++mVoiceRecordChanges;
         if (active) {
             mActiveVoices |= VoiceMask{1} << v;
             EvaluateVoice(mVoiceTables[v].data(), VoiceRecords(v), kAllDestinations, mLength);
@@ -124,6 +125,13 @@ public:
     SourceMask GetMonoSources() const { return mMonoSources; }
     DestinationMask GetMonoDestinations() const { return mMonoDestinations; }
     VoiceMask GetActiveVoices() const { return mActiveVoices; }
+    // Counts the events that may change a voice's source slots or destination values: a voice
+    // starting or stopping, a block that evaluated a voice, a rate change, and a write its owner
+    // reports (NoteVoiceRecordWrite). While it stands still, every voice's destination values
+    // keep their bits, and its source slots hold what their writers last wrote there (the
+    // matrix writes them only when a voice stops).
+    std::uint64_t VoiceRecordChanges() const { return mVoiceRecordChanges; }
+    void NoteVoiceRecordWrite() { ++mVoiceRecordChanges; }
     std::int32_t GetFocusVoice() const { return mFocusVoice; }
     bool IsSourceMono(std::uint32_t s) const { return ((mMonoSources >> s) & 1u) != 0; }
     bool IsDestinationMono(std::uint32_t d) const { return ((mMonoDestinations >> d) & 1u) != 0; }
@@ -148,6 +156,7 @@ protected:
     // The rate itself is not used: the matrix runs one value per block at every rate.
     void OnSampleRateChanged(float) override
     {
+        ++mVoiceRecordChanges;
         if (mLength != 1) {
             const std::uint32_t old = mLength;
             mLength = 1;
@@ -179,6 +188,8 @@ protected:
         if (mask == 0)
             return;
         const DestinationMask perVoice = mask & ~mMonoDestinations;
+        if (mActiveVoices != 0 && perVoice != 0)
+            ++mVoiceRecordChanges;
         for (VoiceMask voices = mActiveVoices; voices != 0; voices &= voices - 1) {
             const std::uint32_t v = static_cast<std::uint32_t>(std::countr_zero(voices));
             EvaluateVoice(mVoiceTables[v].data(), VoiceRecords(v), perVoice, mLength);
@@ -235,6 +246,7 @@ private:
     SourceMask mMonoSources;
     DestinationMask mMonoDestinations;
     VoiceMask mActiveVoices = 0;
+    std::uint64_t mVoiceRecordChanges = 0;
     std::int32_t mFocusVoice = -1;
     AlignedFloats mGlobalSources;
     AlignedFloats mGlobalRecords;

@@ -247,11 +247,16 @@ bool FunctionSection::ProcessVoices(const dsp::ProcessContext& context, std::spa
         context.mOutputsNb != kSynthVoices * Functions::kOutputCount || context.mInputs == nullptr ||
         context.mOutputs == nullptr)
         return false;
+    // Only a whole-section pass leaves the outputs as the next one would write them.
+    const bool kept = mRecordsKept && mPassWroteOutputs;
+    mRecordsKept = false;
+    mPassWroteOutputs = false;
     if (bool allProcessed = true; TryTwinPass(context, voices, allProcessed)) {
         ClearChangedFlags();
         return allProcessed;
     }
-    if (TrySectionPass(context, voices)) {
+    if (TrySectionPass(context, voices, kept)) {
+        mPassWroteOutputs = true;
         ClearChangedFlags();
         return true;
     }
@@ -290,18 +295,21 @@ std::uint32_t AmountBits(const float* channel) { return channel != nullptr ? Flo
 
 } // namespace
 
-bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)
+bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices,
+                                     bool kept)
 {
     if (!mAllParked || mWrites != mAllWrites || context.mFrames != mAllFrames || context.mPlaying ||
         FloatBits(context.mTempo) != mAllTempoBits || FloatBits(context.mSongPosition) != mAllSongPositionBits ||
         context.mInputs != mAllInputs || context.mOutputs != mAllOutputs || voices.size() != mAllCount)
         return false;
     constexpr std::uint32_t functions = Functions::kFunctionCount;
-    for (std::uint32_t i = 0; i < mAllCount; ++i) {
-        const std::uint32_t voice = voices[i];
-        if (voice != mAllVoices[i])
+    for (std::uint32_t i = 0; i < mAllCount; ++i)
+        if (voices[i] != mAllVoices[i])
             return false;
-        float* const* amounts = context.mInputs + voice * Functions::kInputCount + functions;
+    // Kept records: the last pass found the inputs as recorded and wrote the held outputs, and
+    // nothing has written either since.
+    for (std::uint32_t i = 0; i < mAllCount && !kept; ++i) {
+        float* const* amounts = context.mInputs + voices[i] * Functions::kInputCount + functions;
         for (std::uint32_t k = 0; k < functions; ++k)
             if (AmountBits(amounts[k]) != mAmountBits[i * functions + k])
                 return false;
@@ -316,7 +324,8 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
         const bool wraps = dsp::IGenerator::CoastWraps(state);
         // CoastsNext, with the wrap test done once
         coastOn = coastOn &&
-                  AmountBits(context.mInputs[voice * Functions::kInputCount + lane % functions]) == mRateBits[lane] &&
+                  (kept ||
+                   AmountBits(context.mInputs[voice * Functions::kInputCount + lane % functions]) == mRateBits[lane]) &&
                   (!state.oneShot || !(state.counter + 1.0f > 0.0f) || !wraps);
         wrapping |= static_cast<std::uint64_t>(wraps) << lane;
     });
@@ -337,11 +346,12 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
     });
     mCoastedBlocks += mCoastVoiceCount;
     mReferencesPending = true;
-    for (std::uint32_t i = 0; i < mAllCount; ++i) {
+    for (std::uint32_t i = 0; i < mAllCount && !kept; ++i) {
         float* const* outputs = context.mOutputs + mAllVoices[i] * Functions::kOutputCount;
         for (std::uint32_t k = 0; k < functions; ++k)
             outputs[k][0] = mHeld[i * functions + k];
     }
+    mKeptRecordPasses += kept ? 1u : 0u;
     ++mSectionPassBlocks;
     return true;
 }

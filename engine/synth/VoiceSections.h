@@ -169,6 +169,13 @@ public:
     }
     // As ModuleCloner::ProcessVoices; parked voices take their parked block.
     bool ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
+    // Given by the owner before a block: whether every voice's inputs (the modulation records
+    // the section reads) and outputs still hold the bits they held at the section's last block,
+    // nothing having written them since. A whole-section pass that follows another then neither
+    // checks the inputs nor writes the held outputs again.
+    void SetVoiceRecordsKept(bool kept) { mRecordsKept = kept; }
+    // Whole-section passes that took the kept records as they stood.
+    std::uint64_t KeptRecordPasses() const { return mKeptRecordPasses; }
     // Whether the whole-section pass may be taken (on by default; off: voice by voice, for tests).
     void SetSectionPassAllowed(bool allowed)
     {
@@ -244,7 +251,7 @@ private:
     bool OnlyRenderedOver(std::uint32_t index);
     // The whole-section pass: answers false, touching nothing, when the block must go voice by
     // voice.
-    bool TrySectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
+    bool TrySectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices, bool kept);
     // After a voice-by-voice block in which every listed voice took its parked block.
     void RecordSectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
 
@@ -256,6 +263,9 @@ private:
     bool mSectionPassAllowed = true;
     bool mAllParked = false;
     std::uint64_t mSectionPassBlocks = 0;
+    bool mRecordsKept = false;
+    bool mPassWroteOutputs = false; // the last block was a whole-section pass
+    std::uint64_t mKeptRecordPasses = 0;
     static_assert(kSynthVoices < 32, "one bit per copy");
     // Leader v's group of twins (bit per copy), 0 for a copy that leads none; all copies are
     // built alike, one group led by copy 0. The twins and the leaders as masks (bit v: copy v),

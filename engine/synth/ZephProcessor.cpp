@@ -901,6 +901,11 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     ReportArpeggiatorWrites();
 
     Modulations& matrix = Modulation().Matrix();
+    // The functions read and write only voice records of the matrix: when none changed since
+    // their last block, their inputs and outputs hold what that block left.
+    const std::uint64_t recordChanges = matrix.VoiceRecordChanges();
+    VoiceFunctions().SetVoiceRecordsKept(mIdleShortcuts && recordChanges == mFunctionRecordChanges);
+    mFunctionRecordChanges = recordChanges;
     VoiceFunctions().ProcessVoices(MakeContext(kFunctionSection, block), VoicePool());
     for (std::uint32_t s = 0; s < 4; ++s)
         matrix.GlobalSourceSlot(kSourceFunction1 + s)[0] = matrix.VoiceSourceSlot(0, kSourceFunction1 + s)[0];
@@ -920,7 +925,15 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
         mSustainRelease = true;
 
     const std::span<const std::uint32_t> active = ActiveVoices();
-    VoiceEnvelopes().ProcessVoices(MakeContext(kEnvelopeSection, block), active);
+    // With no voice to run, a voice section's block only clears its changed marks: a section
+    // that has none is passed by.
+    const auto runs = [&](const auto& section) {
+        return !mIdleShortcuts || !active.empty() || section.AnyChangedMark();
+    };
+    if (!runs(VoiceEnvelopes()) && !runs(Oscillators()) && !runs(Filters()) && !runs(VoiceKillers()))
+        ++mPassedVoiceSectionBlocks;
+    if (runs(VoiceEnvelopes()))
+        VoiceEnvelopes().ProcessVoices(MakeContext(kEnvelopeSection, block), active);
     if (mDisplayCounter == 0) {
         // The editor's view of the mod envelope: where the focus voice's one runs.
         VoiceEnvelopes().ShowCopyValue(mFocusVoice, dsp::LoudnessEnvelope::kOutState);
@@ -932,9 +945,12 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     Modulation().Process(bare);
     // The editor's view of the main LFO: the block's first value, the one the modulations used.
     ShowPlain(SynthParam::kOutLfoValue, Clamp(Finite(*Modulation().MainLfoOutput(0)), -1.0f, 1.0f));
-    Oscillators().ProcessVoices(MakeContext(kOscSection, block), active);
-    Filters().ProcessVoices(MakeContext(kFilterSection, block), active);
-    VoiceKillers().ProcessVoices(MakeContext(kVoiceKillerSection, block), active);
+    if (runs(Oscillators()))
+        Oscillators().ProcessVoices(MakeContext(kOscSection, block), active);
+    if (runs(Filters()))
+        Filters().ProcessVoices(MakeContext(kFilterSection, block), active);
+    if (runs(VoiceKillers()))
+        VoiceKillers().ProcessVoices(MakeContext(kVoiceKillerSection, block), active);
 
     MixVoices(frames, block);
     ReleaseFinishedVoices();

@@ -95,6 +95,8 @@ public:
     bool IsCrossfadeRunning() const { return mCrossfadeRunning; }
     // Blocks whose VCAs and widening were not run: the buses held what they would have written.
     std::uint64_t QuietMixBlocks() const { return mQuietMixBlocks; }
+    // Blocks with no voice to run in which no voice section had a changed mark: none was called.
+    std::uint64_t PassedVoiceSectionBlocks() const { return mPassedVoiceSectionBlocks; }
     float VoiceRandomValue(std::uint32_t v) const { return mRandomValues[v]; }
     // Off: idle blocks take no shortcut (the voice sums are cleared every block, the main LFO
     // renders unheard values), for tests.
@@ -224,6 +226,8 @@ private:
     bool mSpreadChanged = false;
     std::uint32_t mDisplayCounter = 0;
     bool mIdleShortcuts = true;
+    std::uint64_t mPassedVoiceSectionBlocks = 0;
+    std::uint64_t mFunctionRecordChanges = ~std::uint64_t{0}; // the matrix's count at the functions' last block
     std::uint32_t mClearSumFrames = 0; // the voice sums hold +0 in their first this many frames
     // What the last block that mixed no voice gave the VCA buses, and from what.
     struct QuietMix

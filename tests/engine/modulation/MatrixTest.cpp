@@ -438,4 +438,59 @@ TEST(ModulationMatrix, SampleRateSetUpKeepsBlockLengthOneAndReevaluates)
     EXPECT_EQ(m.GetMaxSampleRate(), 192000.0f);
 }
 
+// The count of voice-record changes: random edits, source changes, blocks, voices starting and
+// stopping and rate changes; whenever an event leaves the count where it was, every voice's
+// source slots and destination values keep their bits (the section reading them may then take
+// them as they stood).
+TEST(ModulationMatrix, VoiceRecordsKeepTheirBitsWhileTheirCountStandsStill)
+{
+    std::mt19937 random(77);
+    CountingMatrix m;
+    m.SetSampleRate(48000.0f);
+    constexpr std::uint32_t D = Modulations::kDestinationCount;
+    std::uniform_int_distribution<std::uint32_t> op(0, 9), vPick(0, 15), dPick(0, D - 1), sPick(0, S - 1);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto values = [&] {
+        std::vector<std::uint32_t> bits;
+        for (const float x : m.VoiceSourceBuffer())
+            bits.push_back(std::bit_cast<std::uint32_t>(x));
+        for (std::uint32_t v = 0; v < 16; ++v)
+            for (std::uint32_t d = 0; d < D; ++d)
+                bits.push_back(std::bit_cast<std::uint32_t>(*m.VoiceDestinationValue(v, d)));
+        return bits;
+    };
+    std::uint32_t still = 0;
+    std::uint32_t moved = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const std::vector<std::uint32_t> before = values();
+        const std::uint64_t count = m.VoiceRecordChanges();
+        switch (op(random)) {
+        case 0: m.SetAmount(Cell(dPick(random), sPick(random)), unit(random)); break;
+        case 1: m.SetActivated(Cell(dPick(random), sPick(random)), unit(random) < 0.5f); break;
+        case 2: {
+            const std::uint32_t s = sPick(random);
+            *m.GlobalSourceSlot(s) = unit(random);
+            m.MarkSourcesChanged(1u << s);
+            break;
+        }
+        case 3: m.SetVoiceActive(vPick(random), unit(random) < 0.0f); break;
+        case 4: m.SetVoiceActive(vPick(random), true); break;
+        case 5: m.SetFocusVoice(static_cast<std::int32_t>(vPick(random)) - 1); break;
+        case 6:
+            if (step % 50 == 0)
+                m.SetSampleRate(step % 100 == 0 ? 44100.0f : 96000.0f);
+            break;
+        default: m.Block(); break;
+        }
+        if (m.VoiceRecordChanges() == count) {
+            ++still;
+            ASSERT_EQ(values(), before) << "step " << step;
+        } else {
+            ++moved;
+        }
+    }
+    EXPECT_GT(still, 1000u);
+    EXPECT_GT(moved, 500u);
+}
+
 } // namespace

@@ -111,8 +111,11 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         full.synth->SetIdleShortcutsAllowed(false);
         full.synth->VoiceFunctions().SetSectionPassAllowed(false);
         const std::uint64_t fullQuiet = full.synth->QuietMixBlocks(); // the patch's blocks may keep the buses
+        const std::uint64_t fullPassed = full.synth->PassedVoiceSectionBlocks(); // and pass the sections by
         if (!looping) {
             for (SynthRig* r : {&fast, &full}) {
+                // A shape without output smoothing: the LFO display still moves at rest.
+                r->Set("LFO_Waveform", 4.0f / 6.0f);
                 r->Set("Func2_Enable", 0.0f);
                 r->Set("Func3_Enable", 0.0f);
                 r->Set("Func3_Loop", 0.0f);
@@ -122,6 +125,7 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         }
 
         std::uint32_t frames = fast.frames;
+        bool playing = false;
         std::uint32_t block = 0;
         auto run = [&](std::uint32_t blocks) -> ::testing::AssertionResult {
             for (; blocks > 0; --blocks, ++block) {
@@ -134,6 +138,7 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
                     context.mOutputsNb = 2;
                     context.mFrames = frames;
                     context.mTempo = 120.0f;
+                    context.mPlaying = playing;
                     context.mMidiInput = &r->midi;
                     r->synth->Process(context);
                     r->midi.Clear();
@@ -220,11 +225,39 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         both([](SynthRig& r) { r.synth->SetSampleRate(48000.0f); });
         frames = fast.synth->GetBlockSize();
         ASSERT_TRUE(run(500));
+        // Writes to every voice section while no voice runs, each woken by a note; then the
+        // transport starting and stopping at rest.
+        const std::uint64_t passedBefore = fast.synth->PassedVoiceSectionBlocks();
+        EXPECT_GT(passedBefore, 1000u) << "blocks with no voice pass the voice sections by";
+        const std::pair<const char*, float> writes[] = {
+            {"Osc_Detune2", 0.35f}, {"Filter_4PoleMode", 1.0f}, {"Env2_Attack", 0.35f}, {"Env2_Release", 0.3f}};
+        for (const auto& [name, value] : writes) {
+            SCOPED_TRACE(name);
+            both([&](SynthRig& r) { r.Set(name, value); });
+            ASSERT_TRUE(run(50));
+            both([](SynthRig& r) { r.NoteOn(65); });
+            ASSERT_TRUE(run(200));
+            both([](SynthRig& r) { r.NoteOff(65); });
+            ASSERT_TRUE(run(3000));
+        }
+        EXPECT_GT(fast.synth->PassedVoiceSectionBlocks(), passedBefore + 1000u);
+        EXPECT_EQ(full.synth->PassedVoiceSectionBlocks(), fullPassed);
+        playing = true;
+        ASSERT_TRUE(run(300));
+        both([](SynthRig& r) { r.NoteOn(57); });
+        ASSERT_TRUE(run(200));
+        both([](SynthRig& r) { r.NoteOff(57); });
+        ASSERT_TRUE(run(3000));
+        playing = false;
+        ASSERT_TRUE(run(300));
         both([&](SynthRig& r) { for (auto n : chord) r.NoteOn(static_cast<std::uint8_t>(n + 5)); });
         ASSERT_TRUE(run(500));
         if (!looping) {
             EXPECT_GT(fast.synth->VoiceFunctions().SectionPassBlocks(), 1000u);
+            // Most passes found the voice records as the last one left them.
+            EXPECT_GT(fast.synth->VoiceFunctions().KeptRecordPasses(), 1000u);
         }
+        EXPECT_EQ(full.synth->VoiceFunctions().KeptRecordPasses(), 0u);
     }
 }
 

@@ -1,7 +1,8 @@
 // Idle shortcuts of the modulation and pitch paths against a synthesizer that takes none, bit for
-// bit: the main LFO skips its values while nothing can hear them (no voice, volume switch off),
-// through notes that start hearing it, the volume switch, output smoothing, the random shapes, a
-// fade that runs on while unheard, stereo and rate changes; the glide update is skipped while
+// bit: the main LFO keeps rendering its values while no voice or volume row hears them, since the
+// editor's LFO display shows them (a skip once left that display at 0 for the shapes without
+// output smoothing), through notes that start hearing it, the volume switch, output smoothing, the
+// random shapes, a fade that runs on, stereo and rate changes; the glide update is skipped while
 // every glide sits on its target, through glides started, interrupted and retimed.
 #include "SynthRig.h"
 
@@ -55,6 +56,9 @@ TEST(MainLfoUnheard, SkippingChangesNoBit)
             for (std::uint32_t f = 0; f < fast.frames; ++f)
                 if (Bits(fast.left[f]) != Bits(full.left[f]) || Bits(fast.right[f]) != Bits(full.right[f]))
                     return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
+            if (Bits(fast.synth->GetParameter(Kestova::Processor::SynthParam::kOutLfoValue)) !=
+                Bits(full.synth->GetParameter(Kestova::Processor::SynthParam::kOutLfoValue)))
+                return ::testing::AssertionFailure() << "block " << block << " the LFO display differs";
             for (const std::uint32_t row : {ModulationManager::kLeftVolume, ModulationManager::kRightVolume})
                 if (Bits(fast.synth->Modulation().OutputValues()[row]) != Bits(full.synth->Modulation().OutputValues()[row]))
                     return ::testing::AssertionFailure() << "block " << block << " volume row " << row << " differs";
@@ -94,7 +98,7 @@ TEST(MainLfoUnheard, SkippingChangesNoBit)
         both(stage.change);
         ASSERT_TRUE(run(fast.BlocksFor(1.3)));
     }
-    EXPECT_GT(skipped, 1000u) << "the idle stretches skip the LFO's values";
+    EXPECT_EQ(skipped, 0u) << "the idle stretches render the LFO's values the display shows";
 }
 
 TEST(GlideSettled, SkippingChangesNoBit)
