@@ -99,6 +99,11 @@ function(zeph_add_test_folder folder)
   # slots, so that a busy run does not starve the plug-in between a step and its probes.
   set(ZEPH_TIMED_TEST_SUITES
     "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|PresetRootHost|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts|HostedBrowserDrop|HostedBrowserImport|HostedTutorials|HostedTips)|hostbridge/(BridgeInProcess|BridgeWithPlugin)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage|StepSequencerPage|SampleMissingPopupScreen|DynaListScreen|FileDropTargetScreen|EQPage)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|zeph/editor/(SoundDesignWindow|SoundDesignPages)|zeph/editor/SoundDesignWindow|zeph/editor/TutorialEditorWindow)$")
+  # Long suites that take one slot, with their cost (about their seconds in the sanitizer tree on two
+  # cores): started after the timed suites and before the rest, longest first, so that without
+  # CTest's cost history (a fresh clone) none of them starts last and runs alone at the end.
+  set(ZEPH_LONG_TEST_SUITES
+    "wrapperlib/VST3/ControllerState=170,engine/osc/OscSectionGrouping=100,tools/vst3host/FactoryBank=50,engine/filter/FilterGroup=50,tools/vst3host/JuceHost=40,engine/synth/ZephProcessor=35,tools/vst3host/RepeatableRender=30,zeph/controller/ZephStateFuzz=30,tools/vst2host/Vst2Module=15")
   # An instrumented build runs the plug-in several times slower: its timed suites take more slots.
   if(ZEPH_SANITIZE OR ZEPH_TSAN)
     set(timed_slots 5)
@@ -113,7 +118,7 @@ function(zeph_add_test_folder folder)
             "-DPREFIX=${folder}" "-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
             "-DTEST_ENVIRONMENT=ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" "-DTEST_LABELS=${labels}"
             "-DINPUT_SUITES=${ZEPH_INPUT_TEST_SUITES}" "-DTIMED_SUITES=${ZEPH_TIMED_TEST_SUITES}"
-            "-DTIMED_SLOTS=${timed_slots}" "-DOWN_DISPLAY=${PROJECT_SOURCE_DIR}/tools/own-display"
+            "-DTIMED_SLOTS=${timed_slots}" "-DLONG_SUITES=${ZEPH_LONG_TEST_SUITES}" "-DOWN_DISPLAY=${PROJECT_SOURCE_DIR}/tools/own-display"
             -P "${PROJECT_SOURCE_DIR}/cmake/ZephTestSuites.cmake"
     BYPRODUCTS "${suites_file}"
     VERBATIM)

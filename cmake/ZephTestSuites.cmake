@@ -11,7 +11,9 @@
 # runs through OWN_DISPLAY, on an X server of its own, so that no two of them move one pointer,
 # and has the label "input";
 # TIMED_SUITES, a pattern of the tests that each take TIMED_SLOTS of CTest's job slots (3 when
-# not given) and are started first.
+# not given) and are started first;
+# LONG_SUITES, "<test>=<cost>" pairs separated by commas: long one-slot tests and their CTest COST
+# (below the timed suites' 1000), started after the timed suites and before the rest.
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -36,6 +38,8 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(REMOVE_DUPLICATES suites)
+
+string(REPLACE "," ";" long_suites "${LONG_SUITES}")
 
 set(script "")
 foreach(suite IN LISTS suites)
@@ -65,6 +69,14 @@ foreach(suite IN LISTS suites)
     # one-slot suites keep taking every slot that frees, so without this the timed suites all ran
     # one after another at the end of a run, with the rest of the machine idle beside them.
     string(APPEND script " PROCESSORS ${TIMED_SLOTS} COST 1000")
+  else()
+    # Without a cost every other test keeps the order it was added in, and a long one added late
+    # ran alone at the end of a run.
+    foreach(pair IN LISTS long_suites)
+      if(pair MATCHES "^(.+)=([0-9]+)$" AND name STREQUAL CMAKE_MATCH_1)
+        string(APPEND script " COST ${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
   endif()
   if(suite MATCHES "^DISABLED_|/DISABLED_")
     string(APPEND script " DISABLED TRUE")

@@ -543,6 +543,19 @@ std::string EscapedText(const std::string& text)
     return out;
 }
 
+// Counts the plug-in's requests that the host read its values again: what a preset's or a state's
+// load ends with. Called on the message thread, read on the steps' thread.
+struct LoadCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged || details.parameterInfoChanged)
+            count.fetch_add(1);
+    }
+    std::atomic<int> count{0};
+};
+
 // `reopenEditor` closes the editor and opens a new one on the message thread, answering the new
 // window (0 when none opened).
 int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, unsigned long window, Frame& frame,
@@ -573,12 +586,28 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
     if (sendsMidi)
         live.Start();
     std::map<Step::Kind, int> counts;
+    LoadCounter loads;
+    RunOnMessageThread([&] { instance.addListener(&loads); });
+    struct RemoveLoads
+    {
+        juce::AudioPluginInstance& instance;
+        LoadCounter& loads;
+        ~RemoveLoads()
+        {
+            RunOnMessageThread([this] { instance.removeListener(&loads); });
+        }
+    } removeLoads{instance, loads};
+    // The loads counted when the step before began and when this one began.
+    int loadsBeforeLastStep = 0;
+    int loadsBeforeStep = 0;
     // The top-level windows shown with the editor alone (its own, the host's, none of a menu's).
     std::vector<unsigned long> topLevels = XWindow::ShownTopLevels();
     int shownWidth = frame.width;
     int shownHeight = frame.height;
     for (std::size_t k = 0; k < options.steps.size(); ++k) {
         const Step& step = options.steps[k];
+        loadsBeforeLastStep = loadsBeforeStep;
+        loadsBeforeStep = loads.count.load();
         const int number = ++counts[step.kind];
         const std::string ordinal = std::to_string(number);
         std::string stage;
@@ -760,18 +789,24 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 }
                 return true;
             };
+            // Only the pixel is read while it waits; the whole window once it shows the colour
+            // (or the time is up), and the step ends on a frame that shows it.
             const auto start = Clock::now();
             bool met = false;
             std::uint32_t seen = 0;
             for (;;) {
-                if (Frame now = Capture(window); !now.Empty()) {
-                    frame = std::move(now);
-                    if (frame.Contains(step.x, step.y)) {
-                        seen = frame.At(step.x, step.y) & 0xFFFFFFu;
-                        met = near(seen);
+                std::uint32_t pixel = 0;
+                const bool timeUp = MillisecondsSince(start) >= step.delay * 1000.0;
+                if (timeUp || (XWindow::CapturePixel(window, step.x, step.y, pixel) && near(pixel & 0xFFFFFFu))) {
+                    if (Frame now = Capture(window); !now.Empty()) {
+                        frame = std::move(now);
+                        if (frame.Contains(step.x, step.y)) {
+                            seen = frame.At(step.x, step.y) & 0xFFFFFFu;
+                            met = near(seen);
+                        }
                     }
                 }
-                if (met || MillisecondsSince(start) >= step.delay * 1000.0)
+                if (met || timeUp)
                     break;
                 Pump(20);
             }
@@ -797,6 +832,20 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             if (!found)
                 error = "no other window showed within " + std::to_string(step.delay) + " s";
             probe = false;
+            break;
+        }
+        case Step::Kind::kWaitLoad: {
+            // The load a click or key of the step before started: it may have ended while that
+            // step settled.
+            stage = "wait-load" + ordinal;
+            probe = false;
+            const auto start = Clock::now();
+            bool met = loads.count.load() > loadsBeforeLastStep;
+            while (!met && MillisecondsSince(start) < step.delay * 1000.0) {
+                Pump(5);
+                met = loads.count.load() > loadsBeforeLastStep;
+            }
+            std::printf("load\t%s\t%.1f\t%d\n", stage.c_str(), MillisecondsSince(start), met ? 1 : 0);
             break;
         }
         case Step::Kind::kWait:

@@ -26,6 +26,8 @@
 //   wait-pixel <stage> <ms> <met> <RRGGBB> how long a --wait-pixel step waited, whether the pixel
 //                                       came near its colour (1) or the time ran out (0), and the
 //                                       colour it showed last
+//   load     <stage> <ms> <met>         how long a --wait-load step waited from its own start,
+//                                       whether the load came (1) or the time ran out (0)
 //   text     <stage> <name> <text>      what the editor's widget of that name shows (--text; a
 //                                       line break written \n, a tab \t, a backslash \\)
 //   host-name <name>                    the name the host reports to the plug-in
@@ -94,6 +96,8 @@ struct EditorOptions
                          // keeps the frame it ended with
             kReopenEditor, // the editor closed and a new one opened on the same instance; waits
                            // at most `delay` seconds for its first frame
+            kWaitLoad,     // until the plug-in asks the host to read its values again (a preset or
+                           // state loaded) since the step before began, at most `delay` seconds
         };
         Kind kind = Kind::kClick;
         int x = 0;

@@ -179,6 +179,9 @@ int Usage()
                  "  --wait-window S         until one more top-level window (a menu) shows than when the\n"
                  "                          editor opened, at most S seconds: a click right after it lands\n"
                  "                          as soon as the window shows\n"
+                 "  --wait-load S           until the plug-in reports a load (a preset's, a state's: the host\n"
+                 "                          is asked to read every value again) since the step before began,\n"
+                 "                          at most S seconds (\"load\": stage, ms, met)\n"
                  "  --shot FILE             the window's pixels now, as PNG\n"
                  "  --screen-shot FILE      the screen's pixels now (menus over the editor too), as PNG; its\n"
                  "                          probes read screen pixels\n"
@@ -466,10 +469,11 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
                 step.shotPath = value.substr(static_cast<std::size_t>(used) + 1);
             step.text = colour;
             options.steps.push_back(step);
-        } else if (arg == "--wait" || arg == "--wait-window" || arg == "--idle-step") {
+        } else if (arg == "--wait" || arg == "--wait-window" || arg == "--idle-step" || arg == "--wait-load") {
             EditorOptions::Step step;
             step.kind = arg == "--wait"        ? EditorOptions::Step::Kind::kWait
                         : arg == "--idle-step" ? EditorOptions::Step::Kind::kIdle
+                        : arg == "--wait-load" ? EditorOptions::Step::Kind::kWaitLoad
                                                : EditorOptions::Step::Kind::kWaitWindow;
             step.delay = std::atof(value.c_str());
             if (!(step.delay >= 0.0 && step.delay <= 600.0))

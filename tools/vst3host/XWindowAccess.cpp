@@ -2,14 +2,19 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,119 @@ int IgnoreError(Display*, XErrorEvent*)
 }
 } // namespace
 
+namespace {
+// The test host reads a window while a step settles, every few milliseconds: through the
+// server's shared memory (MIT-SHM) a read is one copy in the server, where XGetImage sends the
+// whole area through the connection (about ten times the CPU for an editor's window, on the
+// server's side and on ours). A server without the extension, or one that refuses the segment
+// (another machine's), is read with XGetImage.
+struct SharedImage
+{
+    XShmSegmentInfo segment{};
+    XImage* image = nullptr;
+    bool refused = false;
+};
+SharedImage gShared;
+std::mutex gSharedMutex;
+
+void ReleaseShared()
+{
+    if (gShared.image == nullptr)
+        return;
+    XShmDetach(gDisplay, &gShared.segment);
+    XSync(gDisplay, False);
+    XDestroyImage(gShared.image);
+    shmdt(gShared.segment.shmaddr);
+    gShared.image = nullptr;
+}
+
+// An image of at least width x height pixels in a segment the server has attached; null when
+// shared memory cannot be used.
+XImage* SharedImageOf(Window root, int width, int height)
+{
+    if (gShared.refused)
+        return nullptr;
+    if (gShared.image != nullptr && gShared.image->width >= width && gShared.image->height >= height)
+        return gShared.image;
+    ReleaseShared();
+    if (XShmQueryExtension(gDisplay) == False) {
+        gShared.refused = true;
+        return nullptr;
+    }
+    XWindowAttributes rootAttributes;
+    if (XGetWindowAttributes(gDisplay, root, &rootAttributes) == 0)
+        return nullptr;
+    XImage* image = XShmCreateImage(gDisplay, rootAttributes.visual, static_cast<unsigned>(rootAttributes.depth),
+                                    ZPixmap, nullptr, &gShared.segment, static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height));
+    if (image == nullptr) {
+        gShared.refused = true;
+        return nullptr;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height);
+    gShared.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (gShared.segment.shmid < 0) {
+        XDestroyImage(image);
+        gShared.refused = true;
+        return nullptr;
+    }
+    void* address = shmat(gShared.segment.shmid, nullptr, 0);
+    // Removed now: the segment lives until the server and this process have detached it, also
+    // when the process ends without releasing it.
+    shmctl(gShared.segment.shmid, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1)) {
+        XDestroyImage(image);
+        gShared.refused = true;
+        return nullptr;
+    }
+    gShared.segment.shmaddr = static_cast<char*>(address);
+    gShared.segment.readOnly = False;
+    image->data = gShared.segment.shmaddr;
+    gShared.image = image;
+    if (XShmAttach(gDisplay, &gShared.segment) == False) {
+        XDestroyImage(image);
+        shmdt(address);
+        gShared.image = nullptr;
+        gShared.refused = true;
+        return nullptr;
+    }
+    XSync(gDisplay, False);
+    return image;
+}
+
+// The pixel values of a 32-bit image in the usual layout (8 bits each of red, green, blue) are
+// read directly; any other layout through XGetPixel.
+bool DirectLayout(const XImage& image)
+{
+    return image.bits_per_pixel == 32 && image.byte_order == LSBFirst && image.red_mask == 0xFF0000u
+           && image.green_mask == 0xFF00u && image.blue_mask == 0xFFu;
+}
+
+// Copies the image's top left columns x rows into `pixels` at (atX, atY), a row being `stride`
+// pixels long.
+void CopyPixels(XImage& image, int columns, int rows, std::vector<std::uint32_t>& pixels, int atX, int atY,
+                int stride)
+{
+    const bool direct = DirectLayout(image);
+    for (int y = 0; y < rows; ++y) {
+        std::uint32_t* to = pixels.data() + static_cast<std::size_t>(y + atY) * static_cast<std::size_t>(stride)
+                            + static_cast<std::size_t>(atX);
+        if (direct) {
+            const char* from = image.data + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
+            for (int x = 0; x < columns; ++x) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, from + static_cast<std::ptrdiff_t>(x) * 4, sizeof(pixel));
+                to[x] = 0xFF000000u | (pixel & 0xFFFFFFu);
+            }
+        } else {
+            for (int x = 0; x < columns; ++x)
+                to[x] = 0xFF000000u | static_cast<std::uint32_t>(XGetPixel(&image, x, y) & 0xFFFFFFu);
+        }
+    }
+}
+
+} // namespace
+
 bool Open()
 {
     if (gDisplay != nullptr)
@@ -45,10 +163,48 @@ bool Open()
 void Close()
 {
     StopDamageCount();
+    if (gDisplay != nullptr) {
+        std::lock_guard<std::mutex> lock(gSharedMutex);
+        ReleaseShared();
+    }
     if (gDisplay != nullptr)
         XCloseDisplay(gDisplay);
     gDisplay = nullptr;
 }
+
+namespace {
+// Reads the root window's area at (left, top), columns x rows, into `pixels` at (atX, atY).
+bool ReadRoot(Window root, int left, int top, int columns, int rows, std::vector<std::uint32_t>& pixels, int atX,
+              int atY, int stride)
+{
+    {
+        std::lock_guard<std::mutex> lock(gSharedMutex);
+        if (XImage* shared = SharedImageOf(root, columns, rows); shared != nullptr) {
+            // The image's own size is what the server fills: read into an image of the area's size
+            // that shares the segment's memory.
+            XImage area = *shared;
+            area.width = columns;
+            area.height = rows;
+            area.bytes_per_line = (columns * area.bits_per_pixel + area.bitmap_pad - 1) / area.bitmap_pad
+                                  * (area.bitmap_pad / 8);
+            if (XShmGetImage(gDisplay, root, &area, left, top, AllPlanes) != False) {
+                CopyPixels(area, columns, rows, pixels, atX, atY, stride);
+                return true;
+            }
+            // Refused (a segment the server cannot attach): read the slow way from now on.
+            ReleaseShared();
+            gShared.refused = true;
+        }
+    }
+    XImage* image = XGetImage(gDisplay, root, left, top, static_cast<unsigned>(columns), static_cast<unsigned>(rows),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    CopyPixels(*image, columns, rows, pixels, atX, atY, stride);
+    XDestroyImage(image);
+    return true;
+}
+} // namespace
 
 bool Capture(unsigned long window, int& width, int& height, std::vector<std::uint32_t>& pixels)
 {
@@ -76,18 +232,33 @@ bool Capture(unsigned long window, int& width, int& height, std::vector<std::uin
     const int bottom = std::min(rootAttributes.height, rootY + height);
     if (right <= left || bottom <= top)
         return false;
-    XImage* image = XGetImage(gDisplay, attributes.root, left, top, static_cast<unsigned>(right - left),
-                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return false;
     pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const unsigned long pixel = XGetPixel(image, x - left, y - top);
-            pixels[static_cast<std::size_t>(y - rootY) * static_cast<std::size_t>(width)
-                   + static_cast<std::size_t>(x - rootX)] = 0xFF000000u | static_cast<std::uint32_t>(pixel & 0xFFFFFFu);
-        }
-    XDestroyImage(image);
+    return ReadRoot(attributes.root, left, top, right - left, bottom - top, pixels, left - rootX, top - rootY, width);
+}
+
+bool CapturePixel(unsigned long window, int x, int y, std::uint32_t& pixel)
+{
+    if (!Open() || window == 0)
+        return false;
+    XSync(gDisplay, False);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+    if (x < 0 || y < 0 || x >= attributes.width || y >= attributes.height)
+        return false;
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(gDisplay, window, attributes.root, x, y, &rootX, &rootY, &child);
+    XWindowAttributes rootAttributes;
+    if (XGetWindowAttributes(gDisplay, attributes.root, &rootAttributes) == 0)
+        return false;
+    std::vector<std::uint32_t> one(1, 0xFF000000u);
+    // Off the screen a window pixel reads black, as in a whole window's capture.
+    if (rootX >= 0 && rootY >= 0 && rootX < rootAttributes.width && rootY < rootAttributes.height
+        && !ReadRoot(attributes.root, rootX, rootY, 1, 1, one, 0, 0, 1))
+        return false;
+    pixel = one[0];
     return true;
 }
 

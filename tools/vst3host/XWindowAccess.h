@@ -19,6 +19,9 @@ void Close();
 // The window's pixels (0xAARRGGBB, opaque), row by row, the part off the screen black; false when
 // it cannot be read or lies wholly off the screen.
 bool Capture(unsigned long window, int& width, int& height, std::vector<std::uint32_t>& pixels);
+// The window's pixel (x, y) as the screen shows it (0xFFRRGGBB; black off the screen): the same
+// value its whole capture gives there. False when it cannot be read or lies outside the window.
+bool CapturePixel(unsigned long window, int x, int y, std::uint32_t& pixel);
 // The whole screen's pixels (menus and other windows over the editor included).
 bool CaptureScreen(int& width, int& height, std::vector<std::uint32_t>& pixels);
 

@@ -152,12 +152,18 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     // Between them the Up key in the songs view: the entry before (Acid Line) is chosen and plays.
     const std::string live = " --click " + At(kLiveButton) + " --wait 0.5 --click " + At(kLiveThird)
                              + " --wait 0.5 --midi 0:C001 --wait 0.8";
-    // Each load is given 2 s before its sound is measured (an instrumented build loads slowly).
+    // Each sound is measured once its load has ended (the plug-in asks the host to read its values
+    // again), and a moment more for the values to reach the processor's next block.
+    const std::string loaded = " --wait-load 5 --wait 0.2";
     const HostRun play = Editor(" --probe " + At({290, entry3.second}) + " --probe " + At(kLiveSecond) + " --probe "
-                                + At(kLiveThird) + open + " --click " + At(Row(2)) + " --wait 2" + quiet
-                                + " --click " + At(Row(26)) + " --wait 2" + quiet + " --click " + At(entry3)
-                                + " --wait 2" + quiet + " --key Up --wait 2" + quiet + live);
+                                + At(kLiveThird) + open + " --click " + At(Row(2)) + loaded + quiet
+                                + " --click " + At(Row(26)) + loaded + quiet + " --click " + At(entry3)
+                                + loaded + quiet + " --key Up" + loaded + quiet + live);
     ASSERT_EQ(play.status, 0) << play.output;
+    const std::vector<Record> loads = play.All("load");
+    ASSERT_EQ(loads.size(), 4u) << play.output;
+    for (const Record& load : loads)
+        EXPECT_TRUE(load.size() > 3 && load[3] == "1") << "each click and the Up key load a preset\n" << play.output;
     EXPECT_EQ(PixelAt(play, "wait5", {290, entry3.second}), "1F4A4A") << "the clicked entry is selected";
     const double rowLevel = Field(play, "level1", 3), subLevel = Field(play, "level2", 3),
                  entryLevel = Field(play, "level3", 3);

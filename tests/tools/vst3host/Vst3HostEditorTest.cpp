@@ -546,6 +546,38 @@ TEST_F(HostedEditor, ASecondClickOnTheSourceShowsThePlainKnobAgain)
     EXPECT_NE(PixelAt(run, "dragged", arcPoint), "FF9F43") << run.output;
 }
 
+// A wait for a pixel reads that pixel alone while it waits and ends on a whole window that shows
+// it: the window kept (its probes) has the colour the wait saw there. A colour the window never
+// shows runs the wait's time out and reports what the pixel showed; so does a pixel outside the
+// window.
+TEST_F(HostedEditor, AWaitForAPixelEndsOnAWindowThatShowsItOrWhenItsTimeIsUp)
+{
+    const Point corner{1073, 5}; // the header's ground beside the master volume knob
+    const HostRun run = Editor(Probe(corner) + " --wait-pixel 1073,5,181B20,2,10 --wait-pixel 1073,5,E7E4DF,0,0.4"
+                               + " --wait-pixel 200,5000,181B20,255,0.3");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> waits = run.All("wait-pixel");
+    ASSERT_EQ(waits.size(), 3u) << run.output;
+    for (const Record& wait : waits)
+        ASSERT_EQ(wait.size(), 5u) << run.output;
+    EXPECT_EQ(waits[0][3], "1") << run.output;
+    EXPECT_LT(std::atof(waits[0][2].c_str()), 10000.0) << run.output;
+    const auto within2 = [](const std::string& hex, std::uint32_t wanted) {
+        const auto seen = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((seen >> shift) & 0xFFu) - static_cast<int>((wanted >> shift) & 0xFFu)) > 2)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(within2(waits[0][4], 0x181B20u)) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait-pixel1", corner), waits[0][4]) << "the window kept shows what the wait saw";
+    EXPECT_EQ(waits[1][3], "0") << run.output;
+    EXPECT_GE(std::atof(waits[1][2].c_str()), 400.0) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", corner), waits[1][4]) << run.output;
+    EXPECT_EQ(waits[2][3], "0") << "a pixel outside the window never meets\n" << run.output;
+    EXPECT_GE(std::atof(waits[2][2].c_str()), 300.0) << run.output;
+}
+
 // A knob under the mouse, also after a drag that ends on it, shows its value and unit in a bubble beside it
 // (right of the cutoff knob, level with its middle: its fill just right of its arrow), and its name
 // in the header's message line under the tabs; the tabs stay as they are (an unlit tab keeps the
