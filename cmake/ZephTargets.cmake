@@ -14,21 +14,16 @@ endfunction()
 set(ZEPH_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <cmath>
   <cstdint> <cstring> <functional> <map> <memory> <string> <thread> <vector>)
 
-# The tests' own code is built at -O1 with line tables (the libraries they test keep their flags):
-# code generation for the assertion macros is the other half of a test's compile time. A sanitizer
-# tree builds it at -O0: still instrumented and with line tables, but GCC's optimisation passes
-# over the instrumented assertion macros were most of that tree's compile time (a test batch takes
-# about half as long), while the work the tests drive runs in the libraries at their own level.
+# The tests' own code is built at -O0 with line tables (the libraries they test keep their flags):
+# the work the tests drive runs in the libraries at their own level, while GCC's optimisation
+# passes over the assertion macros were a sixth of a test batch's compile time in the plain tree
+# and about half of it in a sanitizer tree (still instrumented there). Test sources whose own
+# loops are the work keep -O1 (tests/CMakeLists.txt).
 function(zeph_test_compile_options target)
-  # GCC 12 at -O1 reports out-of-bounds copies inside std::string's operator+ with a literal
-  # operand (known false positives of GCC 12): silenced for the tests' code only.
-  if(ZEPH_SANITIZE)
-    set(level -O0)
-  else()
-    set(level -O1)
-  endif()
+  # GCC 12 reports out-of-bounds copies inside std::string's operator+ with a literal operand
+  # when it optimises (known false positives of GCC 12): silenced for the tests' code only.
   target_compile_options(${target} PRIVATE
-    "$<$<CONFIG:RelWithDebInfo,Release>:${level};-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+    "$<$<CONFIG:RelWithDebInfo,Release>:-O0;-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
 endfunction()
 
 # GoogleTest's and the standard library's headers are half of a test's compile time: parsed once
@@ -51,6 +46,12 @@ function(zeph_test_shared_pch)
   target_precompile_headers(zeph_test_pch PRIVATE ${ZEPH_TEST_PCH_HEADERS})
 endfunction()
 
+# The headers every screen source reads: JUCE's GUI layers and the signals our views connect with
+# (Boost's signals alone were two seconds of every GUI batch's parse). Third-party headers only:
+# editing one of ours never rebuilds the precompiled headers.
+set(ZEPH_GUI_PCH_HEADERS <juce_gui_basics/juce_gui_basics.h> <juce_gui_extra/juce_gui_extra.h>
+  <boost/any.hpp> <boost/signals2/connection.hpp> <boost/signals2/signal.hpp>)
+
 # The same for the programs that run JUCE's GUI layer, with JUCE's GUI headers on top (about
 # 280 MB and half a minute of compile each, once instead of once per program).
 function(zeph_gui_test_shared_pch)
@@ -64,7 +65,7 @@ function(zeph_gui_test_shared_pch)
   add_executable(zeph_gui_test_pch "${anchor}")
   target_link_libraries(zeph_gui_test_pch PRIVATE zeph_juce GTest::gtest GTest::gmock)
   zeph_test_compile_options(zeph_gui_test_pch)
-  target_precompile_headers(zeph_gui_test_pch PRIVATE ${ZEPH_TEST_PCH_HEADERS} <juce_gui_basics/juce_gui_basics.h>)
+  target_precompile_headers(zeph_gui_test_pch PRIVATE ${ZEPH_TEST_PCH_HEADERS} ${ZEPH_GUI_PCH_HEADERS})
 endfunction()
 
 # zeph_add_test_folder(<folder> LIBS <targets...> [GUI]): one GoogleTest program per folder of
@@ -140,7 +141,7 @@ function(zeph_use_juce_pch target)
     add_library(zeph_juce_gui_pch STATIC "${anchor}")
     target_link_libraries(zeph_juce_gui_pch PRIVATE zeph_juce)
     zeph_gui_library_compile_options(zeph_juce_gui_pch)
-    target_precompile_headers(zeph_juce_gui_pch PRIVATE <juce_gui_basics/juce_gui_basics.h>)
+    target_precompile_headers(zeph_juce_gui_pch PRIVATE ${ZEPH_GUI_PCH_HEADERS})
   endif()
   zeph_gui_library_compile_options(${target})
   target_precompile_headers(${target} REUSE_FROM zeph_juce_gui_pch)
