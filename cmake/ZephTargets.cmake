@@ -14,16 +14,25 @@ endfunction()
 set(ZEPH_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <cmath>
   <cstdint> <cstring> <functional> <map> <memory> <string> <thread> <vector>)
 
-# The tests' own code is built at -O0 with line tables (the libraries they test keep their flags):
-# the work the tests drive runs in the libraries at their own level, while GCC's optimisation
-# passes over the assertion macros were a sixth of a test batch's compile time in the plain tree
-# and about half of it in a sanitizer tree (still instrumented there). Test sources whose own
-# loops are the work keep -O1 (tests/CMakeLists.txt).
+# The tests' own code is built at -O1 with line tables (the libraries they test keep their flags):
+# code generation for the assertion macros is the other half of a test's compile time. A sanitizer
+# tree builds it at -O0: still instrumented and with line tables, but GCC's optimisation passes
+# over the instrumented assertion macros were most of that tree's compile time (a test batch takes
+# about half as long), while the work the tests drive runs in the libraries at their own level.
+# The plain tree keeps -O1: at -O0 its test batches compile only 5 to 15 % faster, and the inline
+# functions of the libraries' headers that a test program's own objects emit are then linked at
+# -O0 too (the linker keeps one copy of each), so suites that loop in header code ran up to half
+# as slow again (the controller state's damaged streams, the processor's renders).
 function(zeph_test_compile_options target)
-  # GCC 12 reports out-of-bounds copies inside std::string's operator+ with a literal operand
-  # when it optimises (known false positives of GCC 12): silenced for the tests' code only.
+  # GCC 12 at -O1 reports out-of-bounds copies inside std::string's operator+ with a literal
+  # operand (known false positives of GCC 12): silenced for the tests' code only.
+  if(ZEPH_SANITIZE)
+    set(level -O0)
+  else()
+    set(level -O1)
+  endif()
   target_compile_options(${target} PRIVATE
-    "$<$<CONFIG:RelWithDebInfo,Release>:-O0;-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+    "$<$<CONFIG:RelWithDebInfo,Release>:${level};-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
 endfunction()
 
 # GoogleTest's and the standard library's headers are half of a test's compile time: parsed once
