@@ -19,6 +19,10 @@ set(ZEPH_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <a
 # tree builds it at -O0: still instrumented and with line tables, but GCC's optimisation passes
 # over the instrumented assertion macros were most of that tree's compile time (a test batch takes
 # about half as long), while the work the tests drive runs in the libraries at their own level.
+# The plain tree keeps -O1: at -O0 its test batches compile only 5 to 15 % faster, and the inline
+# functions of the libraries' headers that a test program's own objects emit are then linked at
+# -O0 too (the linker keeps one copy of each), so suites that loop in header code ran up to half
+# as slow again (the controller state's damaged streams, the processor's renders).
 function(zeph_test_compile_options target)
   # GCC 12 at -O1 reports out-of-bounds copies inside std::string's operator+ with a literal
   # operand (known false positives of GCC 12): silenced for the tests' code only.
@@ -51,6 +55,12 @@ function(zeph_test_shared_pch)
   target_precompile_headers(zeph_test_pch PRIVATE ${ZEPH_TEST_PCH_HEADERS})
 endfunction()
 
+# The headers every screen source reads: JUCE's GUI layers and the signals our views connect with
+# (Boost's signals alone were two seconds of every GUI batch's parse). Third-party headers only:
+# editing one of ours never rebuilds the precompiled headers.
+set(ZEPH_GUI_PCH_HEADERS <juce_gui_basics/juce_gui_basics.h> <juce_gui_extra/juce_gui_extra.h>
+  <boost/any.hpp> <boost/signals2/connection.hpp> <boost/signals2/signal.hpp>)
+
 # The same for the programs that run JUCE's GUI layer, with JUCE's GUI headers on top (about
 # 280 MB and half a minute of compile each, once instead of once per program).
 function(zeph_gui_test_shared_pch)
@@ -64,7 +74,7 @@ function(zeph_gui_test_shared_pch)
   add_executable(zeph_gui_test_pch "${anchor}")
   target_link_libraries(zeph_gui_test_pch PRIVATE zeph_juce GTest::gtest GTest::gmock)
   zeph_test_compile_options(zeph_gui_test_pch)
-  target_precompile_headers(zeph_gui_test_pch PRIVATE ${ZEPH_TEST_PCH_HEADERS} <juce_gui_basics/juce_gui_basics.h>)
+  target_precompile_headers(zeph_gui_test_pch PRIVATE ${ZEPH_TEST_PCH_HEADERS} ${ZEPH_GUI_PCH_HEADERS})
 endfunction()
 
 # zeph_add_test_folder(<folder> LIBS <targets...> [GUI]): one GoogleTest program per folder of
@@ -145,7 +155,7 @@ function(zeph_use_juce_pch target)
     add_library(zeph_juce_gui_pch STATIC "${anchor}")
     target_link_libraries(zeph_juce_gui_pch PRIVATE zeph_juce)
     zeph_gui_library_compile_options(zeph_juce_gui_pch)
-    target_precompile_headers(zeph_juce_gui_pch PRIVATE <juce_gui_basics/juce_gui_basics.h>)
+    target_precompile_headers(zeph_juce_gui_pch PRIVATE ${ZEPH_GUI_PCH_HEADERS})
   endif()
   zeph_gui_library_compile_options(${target})
   target_precompile_headers(${target} REUSE_FROM zeph_juce_gui_pch)

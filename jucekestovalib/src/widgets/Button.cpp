@@ -19,12 +19,12 @@ using namespace DeclarativeUI;
 
 namespace {
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string ButtonTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
 
-bool IsSet(juce::Colour colour)
+bool ButtonIsSet(juce::Colour colour)
 {
     return colour.getARGB() != Button::kNoColour;
 }
@@ -53,11 +53,11 @@ struct Reader
     }
     double Number(const XmlAttribute* attribute) const
     {
-        return ArithmeticExpression::evaluate(TextOf(attribute), mContext.mConstants);
+        return ArithmeticExpression::evaluate(ButtonTextOf(attribute), mContext.mConstants);
     }
     std::string Substituted(const XmlAttribute* attribute) const
     {
-        return ReplaceAliases(TextOf(attribute), mContext.mStringConstants);
+        return ReplaceAliases(ButtonTextOf(attribute), mContext.mStringConstants);
     }
     const XmlNode* mElement;
     BuilderContext& mContext;
@@ -145,13 +145,13 @@ Button::ToggleAttributes Button::GetToggleAttribute(const XmlNode* element, Buil
     if (const XmlAttribute* a = read.Find("istrigonmousedown"))
         record.mPressTrigger = read.Flag(a);
     if (const XmlAttribute* a = read.Find("text-active"))
-        record.mTextOn = TextOf(a);
+        record.mTextOn = ButtonTextOf(a);
     if (const XmlAttribute* a = read.Find("icon-text-active"))
-        record.mIconTextOn = TextOf(a);
+        record.mIconTextOn = ButtonTextOf(a);
     if (const XmlAttribute* a = read.Find("text-glow-active"))
         record.mTextGlowFollowsState = read.Flag(a);
     if (const XmlAttribute* a = read.Find("inner-shadow-active")) {
-        const std::string mode = TextOf(a);
+        const std::string mode = ButtonTextOf(a);
         record.mInnerShadowModeOn = mode == "backlight" ? 1 : mode == "linear-backlight" ? 2 : 0;
     }
     const auto colour = [&](const char* name, juce::Colour& field) {
@@ -159,7 +159,7 @@ Button::ToggleAttributes Button::GetToggleAttribute(const XmlNode* element, Buil
         if (a == nullptr)
             return;
         field = KColour::GetColourFromAttribute(a, context);
-        if (!IsSet(field))
+        if (!ButtonIsSet(field))
             KESTOVA_THROW(std::string("Cannot use transparentwhite colour for attribute ") + name + " on component " +
                           read.mNodeName + "as it is the default value");
     };
@@ -223,7 +223,7 @@ Button::IconAttributes Button::GetIconAttribute(const XmlNode* element, BuilderC
     if (const XmlAttribute* a = read.Find("icon-fontsize"))
         record.mIconFontRatio = record.mIconFontSizeAtLoad = static_cast<float>(read.Number(a));
     if (const XmlAttribute* a = read.Find("icon-text"))
-        record.mIconText = TextOf(a);
+        record.mIconText = ButtonTextOf(a);
     const XmlAttribute* margin = read.Find("icon-margin");
     const XmlAttribute* before = read.Find("icon-margin-before");
     const XmlAttribute* after = read.Find("icon-margin-after");
@@ -297,15 +297,15 @@ void Button::SetIconText(const std::string& text)
 void Button::UpdateAfterChildrenLoading()
 {
     mTextColourOff = GetTextColour();
-    if (!IsSet(mTextColourOn))
+    if (!ButtonIsSet(mTextColourOn))
         mTextColourOn = mTextColourOff;
     mBackgroundColourOff = GetBackgroundColour();
-    if (!IsSet(mBackgroundColourOn))
+    if (!ButtonIsSet(mBackgroundColourOn))
         mBackgroundColourOn = mBackgroundColourOff;
     mBorderColourOff = GetBorderColour();
-    if (!IsSet(mBorderColourOn))
+    if (!ButtonIsSet(mBorderColourOn))
         mBorderColourOn = mBorderColourOff;
-    if (IsSet(mSavedForegroundColour) || mSavedForegroundColour.getARGB() == 0u)
+    if (ButtonIsSet(mSavedForegroundColour) || mSavedForegroundColour.getARGB() == 0u)
         mSavedForegroundColour = GetForegroundColour();
     const float W = static_cast<float>(getWidth());
     const float H = static_cast<float>(getHeight());
@@ -441,7 +441,7 @@ void Button::ApplyStateColours(bool on)
 {
     if (mToggleColoursApplied) {
         juce::Colour colour = on ? mTextColourOn : mTextColourOff;
-        if (IsSet(mTextColourHover) && IsHighlighted() && !isMouseButtonDown() && !on)
+        if (ButtonIsSet(mTextColourHover) && IsHighlighted() && !isMouseButtonDown() && !on)
             colour = mTextColourHover;
         SetTextColour(colour);
     }
@@ -451,7 +451,7 @@ void Button::ApplyStateColours(bool on)
             mHoverColourOff = GetHoverColour();
             mHoverColourOffSaved = true;
         }
-        SetHoverColour(on ? (IsSet(mHoverColourOn) ? mHoverColourOn : mBackgroundColourOn) : mHoverColourOff);
+        SetHoverColour(on ? (ButtonIsSet(mHoverColourOn) ? mHoverColourOn : mBackgroundColourOn) : mHoverColourOff);
     }
     if (mBorderSwitch)
         SetBorderColour(on ? mBorderColourOn : mBorderColourOff);
@@ -535,14 +535,14 @@ void Button::mouseUp(const juce::MouseEvent& e)
 
 void Button::mouseEnter(const juce::MouseEvent& e)
 {
-    if (IsSet(mTextColourHover)) {
+    if (ButtonIsSet(mTextColourHover)) {
         if (mToggleColoursApplied && mState)
             SetTextColour(mTextColourOn);
         else if (isEnabled())
             SetTextColour(mTextColourHover);
         repaint();
     }
-    if (IsSet(mBorderColourHover)) {
+    if (ButtonIsSet(mBorderColourHover)) {
         if (mBorderSwitch && mState)
             SetBorderColour(mBorderColourOn);
         else if (isEnabled())
@@ -556,8 +556,8 @@ void Button::mouseEnter(const juce::MouseEvent& e)
 
 void Button::mouseExit(const juce::MouseEvent& e)
 {
-    const bool textHover = IsSet(mTextColourHover);
-    const bool borderHover = IsSet(mBorderColourHover);
+    const bool textHover = ButtonIsSet(mTextColourHover);
+    const bool borderHover = ButtonIsSet(mBorderColourHover);
     if (textHover)
         SetTextColour((mToggleColoursApplied && mState) ? mTextColourOn : mTextColourOff);
     if (borderHover)
@@ -644,7 +644,7 @@ void Button::DrawStateImage(juce::Graphics& g, const juce::Image& image)
 
 std::optional<juce::Colour> Button::GetActiveBackgroundColour() const
 {
-    if (!IsSet(mBackgroundColourOn))
+    if (!ButtonIsSet(mBackgroundColourOn))
         return std::nullopt;
     return mBackgroundColourOn;
 }
@@ -656,7 +656,7 @@ void Button::PaintContent(juce::Graphics& g)
 
 void Button::PaintDisabledOverlay(juce::Graphics& g)
 {
-    if (GetStateImage(mState).isValid() || isEnabled() || !IsSet(GetDisableColour()))
+    if (GetStateImage(mState).isValid() || isEnabled() || !ButtonIsSet(GetDisableColour()))
         return;
     PaintBackground(g, false, IsHighlighted(), GetDisableColour(), GetForegroundGradient());
 }
@@ -668,10 +668,10 @@ void Button::PaintIconText(juce::Graphics& g)
     juce::Graphics::ScopedSaveState saved(g);
     juce::Colour colour = GetTextColour();
     if (isEnabled()) {
-        if (IsSet(mTextColourHover) && IsHighlighted() && !isMouseButtonDown() && (!mToggleColoursApplied || !mState))
+        if (ButtonIsSet(mTextColourHover) && IsHighlighted() && !isMouseButtonDown() && (!mToggleColoursApplied || !mState))
             colour = mTextColourHover;
     } else {
-        const juce::Colour base = IsSet(GetTextDisableColour()) ? GetTextDisableColour() : GetTextColour();
+        const juce::Colour base = ButtonIsSet(GetTextDisableColour()) ? GetTextDisableColour() : GetTextColour();
         colour = base.overlaidWith(GetDisableColour());
     }
     const juce::Rectangle<float> box = GetIconPixelBounds();

@@ -19,7 +19,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string ButtonControlledTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
@@ -105,7 +105,7 @@ void ButtonControlled::SetButtonControlledAttributes(const XmlNode* element, con
         UpdateViewFromModel(-1);
     }
     if (const XmlAttribute* a = find("automatic-reset-ms"))
-        mResetTimer.mResetMs = std::stoi(TextOf(a));
+        mResetTimer.mResetMs = std::stoi(ButtonControlledTextOf(a));
     IParameterController& controller = GetParameterController(-1);
     const auto readValue = [&](const char* plainName, const char* discreteName, float& field) {
         const XmlAttribute* plain = find(plainName);
@@ -113,13 +113,13 @@ void ButtonControlled::SetButtonControlledAttributes(const XmlNode* element, con
         if (plain != nullptr && discrete != nullptr)
             KESTOVA_THROW("buttoncontrolled " + name + ": " + plainName + " and " + discreteName + " are exclusive.");
         if (plain != nullptr)
-            field = static_cast<float>(ArithmeticExpression::evaluate(TextOf(plain), context.mConstants));
+            field = static_cast<float>(ArithmeticExpression::evaluate(ButtonControlledTextOf(plain), context.mConstants));
         if (discrete != nullptr) {
             const std::int32_t n = controller.GetNbValues();
             if (n <= 0)
                 KESTOVA_THROW("buttoncontrolled " + name + ": can't use " + discreteName +
                               " with non-discrete parameter." + controller.GetName());
-            const auto v = static_cast<std::int32_t>(ArithmeticExpression::evaluate(TextOf(discrete), context.mConstants));
+            const auto v = static_cast<std::int32_t>(ArithmeticExpression::evaluate(ButtonControlledTextOf(discrete), context.mConstants));
             if (v >= n || v < 0)
                 KESTOVA_THROW("buttoncontrolled " + name + ": using " + discreteName + "=\"" + std::to_string(v) +
                               "\" but param has " + std::to_string(n) + " discrete values.");

@@ -16,14 +16,14 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/CableJacks";
+constexpr const char* kCableJacksSource = "jucekestovalib/src/widgets/CableJacks";
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string CableJacksTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
 
-const XmlNode* StyleOf(const XmlNode* element, BuilderContext& context)
+const XmlNode* CableJacksStyleOf(const XmlNode* element, BuilderContext& context)
 {
     return GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
 }
@@ -31,7 +31,7 @@ const XmlNode* StyleOf(const XmlNode* element, BuilderContext& context)
 std::int32_t IntegerOr(const XmlNode* element, const XmlNode* style, const char* name, std::int32_t fallback)
 {
     const XmlAttribute* a = FindAttribute(name, element, style);
-    return a != nullptr ? std::atoi(TextOf(a).c_str()) : fallback;
+    return a != nullptr ? std::atoi(CableJacksTextOf(a).c_str()) : fallback;
 }
 
 } // namespace
@@ -43,7 +43,7 @@ CableInput::CableInput(const std::string& name, std::uint32_t paramId, std::int3
 
 CableInput::Fields CableInput::ReadFields(XmlNode* element, const std::string& name, BuilderContext& context)
 {
-    const XmlNode* style = StyleOf(element, context);
+    const XmlNode* style = CableJacksStyleOf(element, context);
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     Fields fields;
     if (parameters.mId != kNoParamId)
@@ -70,13 +70,13 @@ std::string CableOutput::ReadOutTarget(XmlNode* element, const std::string& name
 {
     const XmlAttribute* target = element->first_attribute("out-target");
     if (target == nullptr)
-        throw CException("Attribute (out-target) required not defined on cable output " + name, kSourceFile, __LINE__);
-    return ReplaceAliases(TextOf(target), context.mStringConstants);
+        throw CException("Attribute (out-target) required not defined on cable output " + name, kCableJacksSource, __LINE__);
+    return ReplaceAliases(CableJacksTextOf(target), context.mStringConstants);
 }
 
 juce::Colour CableOutput::ReadColour(XmlNode* element, BuilderContext& context)
 {
-    const XmlAttribute* colour = FindAttribute("cable-color", element, StyleOf(element, context));
+    const XmlAttribute* colour = FindAttribute("cable-color", element, CableJacksStyleOf(element, context));
     return colour != nullptr ? KColour::GetColourFromAttribute(colour, context) : juce::Colour(0x00000000u);
 }
 
@@ -108,7 +108,7 @@ std::unique_ptr<StackableCableInput> StackableCableInput::Create(XmlNode* elemen
 {
     const Fields f = ReadFields(element, name, context);
     if (f.paramId == kNoParamId)
-        throw CException("Stackable cable input " + name + " binds no parameter", kSourceFile, __LINE__);
+        throw CException("Stackable cable input " + name + " binds no parameter", kCableJacksSource, __LINE__);
     return std::make_unique<StackableCableInput>(name, f.paramId, f.noneIndex, f.bypassIndex);
 }
 
@@ -128,8 +128,8 @@ std::unique_ptr<StackableCableOutput> StackableCableOutput::Create(XmlNode* elem
 {
     const std::string target = ReadOutTarget(element, name, context);
     std::int32_t stackMax = 1;
-    if (const XmlAttribute* a = FindAttribute("stack-max", element, StyleOf(element, context)))
-        stackMax = static_cast<std::int32_t>(ArithmeticExpression::evaluate(TextOf(a), context.mConstants));
+    if (const XmlAttribute* a = FindAttribute("stack-max", element, CableJacksStyleOf(element, context)))
+        stackMax = static_cast<std::int32_t>(ArithmeticExpression::evaluate(CableJacksTextOf(a), context.mConstants));
     auto jack = std::make_unique<StackableCableOutput>(name, target, stackMax);
     jack->SetCableColour(ReadColour(element, context));
     return jack;

@@ -17,9 +17,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/CableManager";
+constexpr const char* kCableManagerSource = "jucekestovalib/src/widgets/CableManager";
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string CableManagerTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
@@ -28,8 +28,8 @@ std::int32_t RequiredInteger(const XmlNode* element, const char* name, int line)
 {
     const XmlAttribute* a = element->first_attribute(name);
     if (a == nullptr)
-        throw CException(std::string("Attribute (") + name + ") required not defined", kSourceFile, line);
-    return std::atoi(TextOf(a).c_str());
+        throw CException(std::string("Attribute (") + name + ") required not defined", kCableManagerSource, line);
+    return std::atoi(CableManagerTextOf(a).c_str());
 }
 
 } // namespace
@@ -48,7 +48,7 @@ CablePhysics CableManager::ReadPhysics(const XmlNode* element)
                    {"cable_tension", &physics.cableTension}};
     for (const auto& n : numbers)
         if (const XmlAttribute* a = element->first_attribute(n.name))
-            *n.field = static_cast<double>(std::stof(TextOf(a))); // "invalid stof argument" and the range error
+            *n.field = static_cast<double>(std::stof(CableManagerTextOf(a))); // "invalid stof argument" and the range error
     if (const XmlAttribute* a = element->first_attribute("finger_active"))
         physics.fingerActive = xml_tools::GetBoolAttribute(a, xml_tools::NodeName(element));
     return physics;
@@ -84,9 +84,9 @@ std::unique_ptr<CableManager> CableManager::Create(XmlNode* element, const std::
             if (title == nullptr || order == nullptr)
                 continue;
             if (std::string(kind) == "input-submenu")
-                manager->AddInputSubMenu(TextOf(title), TextOf(order));
+                manager->AddInputSubMenu(CableManagerTextOf(title), CableManagerTextOf(order));
             else
-                manager->AddOutputSubMenu(TextOf(title), TextOf(order));
+                manager->AddOutputSubMenu(CableManagerTextOf(title), CableManagerTextOf(order));
         }
     }
     return manager;
@@ -106,12 +106,12 @@ CableManager::CableManager(const std::string& name, IParameterControllerGenerato
         if (titles.empty() || titles.back() != "PresetLoading")
             throw CException("Cable Manager - If you define an additional parameter, it must be at the end, be "
                              "PresetLoading param and have the title PresetLoading",
-                             kSourceFile, 72);
+                             kCableManagerSource, 72);
         mPresetLoadingId = ids.back();
         mInputIds.assign(ids.begin(), ids.end() - 1);
     } else {
         throw CException("Cable Manager - The number of cable inputs does not match the number of parameters",
-                         kSourceFile, 76);
+                         kCableManagerSource, 76);
     }
     for (const std::uint32_t id : mInputIds)
         CheckParamIsDiscrete(static_cast<std::int32_t>(id));
@@ -222,12 +222,12 @@ void CableManager::UpdateAfterChildrenLoading()
         const std::string jackName = name + " In " + std::to_string(i);
         auto* jack = dynamic_cast<CableInput*>(GetChild(jackName, true));
         if (jack == nullptr)
-            throw CException("Cable Manager - Cable input not found: " + jackName, kSourceFile, 435);
+            throw CException("Cable Manager - Cable input not found: " + jackName, kCableManagerSource, 435);
         const auto at = std::find(mInputIds.begin(), mInputIds.end(), jack->GetParamId());
         if (!jack->HasParam() || at == mInputIds.end())
             throw CException("Cable Manager - Param id for cable input: " + jackName +
                                  " not found in the cable manager param list",
-                             kSourceFile, 442);
+                             kCableManagerSource, 442);
         const auto k = static_cast<std::size_t>(at - mInputIds.begin());
         mInputs[k] = jack;
         jack->AddListener(this);
@@ -241,17 +241,17 @@ void CableManager::UpdateAfterChildrenLoading()
         const std::string jackName = name + " Out " + std::to_string(j);
         auto* jack = dynamic_cast<CableOutput*>(GetChild(jackName, true));
         if (jack == nullptr)
-            throw CException("Cable Manager - Cable output not found: " + jackName, kSourceFile, 462);
+            throw CException("Cable Manager - Cable output not found: " + jackName, kCableManagerSource, 462);
         const auto at = std::find(names.begin(), names.end(), jack->GetOutTarget());
         if (at == names.end())
             throw CException("Cable Manager - Target : " + jack->GetOutTarget() + ", for cable ouput: " + jackName +
                                  " not found in the cable manager out target list",
-                             kSourceFile, 470);
+                             kCableManagerSource, 470);
         const auto v = static_cast<std::size_t>(at - names.begin());
         if (v >= mOutputs.size())
             throw CException("Cable Manager - Target : " + jack->GetOutTarget() + ", for cable ouput: " + jackName +
                                  " lies beyond the " + std::to_string(mOutputCount) + " outputs",
-                             kSourceFile, __LINE__);
+                             kCableManagerSource, __LINE__);
         mOutputs[v] = jack;
         jack->AddListener(this);
     }
@@ -259,15 +259,15 @@ void CableManager::UpdateAfterChildrenLoading()
     for (std::size_t k = 0; k < mInputs.size(); ++k)
         if (mInputs[k] == nullptr)
             throw CException("Cable Manager - No cable input for parameter position " + std::to_string(k) + " of " + name,
-                             kSourceFile, __LINE__);
+                             kCableManagerSource, __LINE__);
     if (mInputCount > 0 && names.size() != mOutputs.size())
         throw CException("Cable Manager - " + name + " has " + std::to_string(mOutputs.size()) +
                              " outputs but its input parameters have " + std::to_string(names.size()) + " values",
-                         kSourceFile, __LINE__);
+                         kCableManagerSource, __LINE__);
     for (std::size_t j = 0; j < mOutputs.size(); ++j)
         if (mOutputs[j] == nullptr)
             throw CException("Cable Manager - No cable output for value " + std::to_string(j) + " of " + name,
-                             kSourceFile, __LINE__);
+                             kCableManagerSource, __LINE__);
     HighlightAll(true, true, false);
     UpdateLayout();
 }

@@ -24,13 +24,13 @@ using namespace DeclarativeUI;
 
 namespace {
 
-Combobox::MenuRunner& Runner()
+Combobox::MenuRunner& ComboboxRunner()
 {
     static Combobox::MenuRunner runner;
     return runner;
 }
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string ComboboxTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
@@ -47,7 +47,7 @@ std::vector<std::string> Split(const std::string& text, char separator)
 
 void Combobox::SetMenuRunner(MenuRunner runner)
 {
-    Runner() = std::move(runner);
+    ComboboxRunner() = std::move(runner);
 }
 
 Combobox::Combobox(const std::string& name, IParameterControllerGenerator* generator, std::uint32_t paramId)
@@ -96,13 +96,13 @@ void Combobox::SetComboboxAttributes(XmlNode* element, BuilderContext& context, 
         GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
     const auto find = [&](std::string_view attribute) { return FindAttribute(attribute, element, style); };
     const auto boolOf = [&](const XmlAttribute* a) { return xml_tools::GetBoolAttribute(a, nodeName, context.mConstants); };
-    const auto textOf = [&](const XmlAttribute* a) { return ReplaceAliases(TextOf(a), context.mStringConstants); };
+    const auto textOf = [&](const XmlAttribute* a) { return ReplaceAliases(ComboboxTextOf(a), context.mStringConstants); };
 
     ApplyParametersAttributes(element, name, context, parameters, *this, true);
     if (const XmlAttribute* a = find("nb-char-max"))
-        mNbCharMax = std::atoi(TextOf(a).c_str());
+        mNbCharMax = std::atoi(ComboboxTextOf(a).c_str());
     if (const XmlAttribute* a = find("item-height"))
-        mItemHeight = static_cast<std::int32_t>(ArithmeticExpression::evaluate(TextOf(a), context.mConstants));
+        mItemHeight = static_cast<std::int32_t>(ArithmeticExpression::evaluate(ComboboxTextOf(a), context.mConstants));
     if (const XmlAttribute* a = find("header"))
         mShowHeader = boolOf(a);
     const XmlAttribute* defaultText = find("default-text");
@@ -416,8 +416,8 @@ void Combobox::ShowDropDown()
     // touched after the loop unless it still exists.
     juce::Component::SafePointer<Combobox> self(this);
     int result = 0;
-    if (Runner()) {
-        result = Runner()(menu, *this);
+    if (ComboboxRunner()) {
+        result = ComboboxRunner()(menu, *this);
     } else {
         auto options = juce::PopupMenu::Options().withTargetScreenArea(getScreenBounds());
         if (mItemHeight > 0)
@@ -456,7 +456,7 @@ void Combobox::mouseDown(const juce::MouseEvent& e)
         // A message loop that fell behind handles a click's press after the hand let go. A menu
         // opened now would see the press still down in the events, and the release handled once
         // it shows would choose the row under the pointer: the menu opens on that release instead.
-        mOpenOnRelease = !Runner() && !juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+        mOpenOnRelease = !ComboboxRunner() && !juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
         if (!mOpenOnRelease)
             ShowDropDown();
         return;

@@ -21,7 +21,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string ComboboxCustomTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
@@ -129,12 +129,12 @@ std::unique_ptr<ComboboxCustom> ComboboxCustom::Create(XmlNode* element, const s
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     const auto find = [&](std::string_view attribute) { return FindAttribute(attribute, element, style); };
     const auto number = [&](const XmlAttribute* a) {
-        return ArithmeticExpression::evaluate(TextOf(a), context.mConstants);
+        return ArithmeticExpression::evaluate(ComboboxCustomTextOf(a), context.mConstants);
     };
     const XmlAttribute* customAttribute = find("custom-comp");
     if (customAttribute == nullptr)
         throw CException("Attribute (custom-comp) required not defined", origin, __LINE__);
-    const std::string custom = ReplaceAliases(TextOf(customAttribute), context.mStringConstants);
+    const std::string custom = ReplaceAliases(ComboboxCustomTextOf(customAttribute), context.mStringConstants);
     const auto found = context.mComponents.find(custom);
     if (found == context.mComponents.end() || found->second == nullptr)
         throw CException("The custom component " + custom + " has not been found.", origin, __LINE__);
@@ -157,7 +157,7 @@ std::unique_ptr<ComboboxCustom> ComboboxCustom::Create(XmlNode* element, const s
     std::int32_t placement = kNoPlacement;
     std::int32_t padding = 0;
     if (const XmlAttribute* a = find("custom-comp-placement")) {
-        placement = ParsePlacement(ReplaceAliases(TextOf(a), context.mStringConstants));
+        placement = ParsePlacement(ReplaceAliases(ComboboxCustomTextOf(a), context.mStringConstants));
         if (placement != kNoPlacement && (x != -1.0f || y != -1.0f))
             throw CException(custom + " : custom-comp-placement is not compatible with custom-comp-{x|y}[-rel]",
                              origin, __LINE__);
@@ -177,7 +177,7 @@ std::unique_ptr<ComboboxCustom> ComboboxCustom::Create(XmlNode* element, const s
     if (const XmlAttribute* a = find("set-item-text"))
         combobox->mSetItemText = xml_tools::GetBoolAttribute(a, xml_tools::NodeName(element), context.mConstants);
     if (const XmlAttribute* a = find("custom-comp-text"))
-        combobox->mCustomCompText = ReplaceAliases(TextOf(a), context.mStringConstants);
+        combobox->mCustomCompText = ReplaceAliases(ComboboxCustomTextOf(a), context.mStringConstants);
     if (const XmlAttribute* a = find("close-on-double-click"))
         combobox->mCloseOnDoubleClick = static_cast<std::int64_t>(number(a)) > 0;
     if (const XmlAttribute* a = find("close-timer")) {

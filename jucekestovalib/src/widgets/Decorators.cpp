@@ -17,7 +17,7 @@ using namespace DeclarativeUI;
 namespace {
 constexpr float kLargest = std::numeric_limits<float>::max();
 
-const XmlNode* StyleOf(const XmlNode* element, BuilderContext& context)
+const XmlNode* DecoratorsStyleOf(const XmlNode* element, BuilderContext& context)
 {
     return GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
 }
@@ -44,7 +44,7 @@ Shadower::~Shadower()
 
 std::unique_ptr<Shadower> Shadower::Create(const XmlNode* element, const std::string& name, BuilderContext& context)
 {
-    const XmlNode* style = StyleOf(element, context);
+    const XmlNode* style = DecoratorsStyleOf(element, context);
     const float radius = GetFloatAttribute("radius", element, style, 4.0f, context.mConstants, kLargest);
     const float offX = GetFloatAttribute("off-x", element, style, 2.0f, context.mConstants, kLargest);
     const float offY = GetFloatAttribute("off-y", element, style, 2.0f, context.mConstants, kLargest);
@@ -99,7 +99,7 @@ Glower::Glower(const std::string& name, float thickness, juce::Colour colour)
 
 std::unique_ptr<Glower> Glower::Create(const XmlNode* element, const std::string& name, BuilderContext& context)
 {
-    const XmlNode* style = StyleOf(element, context);
+    const XmlNode* style = DecoratorsStyleOf(element, context);
     const float thickness = static_cast<float>(
         GetRequiredDoubleAttribute("glow-thickness", element, style, context.mConstants, name, kLargest));
     const juce::Colour colour = KColour::GetRequiredColourAttribute("glow-color", element, style, context, name);

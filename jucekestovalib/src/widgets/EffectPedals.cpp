@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kWhere = "jucekestovalib/src/widgets/EffectPedals";
 constexpr const char* kBuild = "Kestova::JuceKestovaLib::EffectPedals::UpdateAfterChildrenLoading";
 
-std::string TextOf(const XmlAttribute* a)
+std::string EffectPedalsTextOf(const XmlAttribute* a)
 {
     return std::string(a->value(), a->value_size());
 }
@@ -36,13 +36,13 @@ EffectPedalsAttributes EffectPedals::GetEffectPedalsAttribute(const XmlNode* ele
         GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
     auto prefix = [&](const char* name) -> std::string {
         const XmlAttribute* a = FindAttribute(name, element, style);
-        return a != nullptr ? ReplaceAliases(TextOf(a), context.mStringConstants) : std::string();
+        return a != nullptr ? ReplaceAliases(EffectPedalsTextOf(a), context.mStringConstants) : std::string();
     };
     auto required = [&](const char* name, int line) -> std::string {
         const XmlAttribute* a = FindAttribute(name, element, style);
         if (a == nullptr)
             throw CException(std::string("Attribute (") + name + ") required not defined", kWhere, line);
-        return TextOf(a);
+        return EffectPedalsTextOf(a);
     };
     EffectPedalsAttributes record;
     const std::string in = prefix("cable-in-img-path");

@@ -18,7 +18,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/MultiSampleMemory";
+constexpr const char* kMultiSampleMemorySource = "jucekestovalib/src/widgets/MultiSampleMemory";
 
 const MultiSampleMemory::SampleDataPtr& EmptyRecord()
 {
@@ -44,7 +44,7 @@ MultiSampleMemory::MultiSampleMemory(const std::string& title, IParameterControl
     InitControllers(paramIds);
     for (const ViewControlledEntry& entry : GetEntries()) {
         if (entry.mController == nullptr || !entry.mController->IsData())
-            throw CException("MultiSampleMemory : each sample path param must be a data.", kSourceFile, __LINE__);
+            throw CException("MultiSampleMemory : each sample path param must be a data.", kMultiSampleMemorySource, __LINE__);
         auto slot = std::make_unique<Slot>();
         slot->mData.store(EmptyRecord());
         mSlots.push_back(std::move(slot));
@@ -73,7 +73,7 @@ std::unique_ptr<MultiSampleMemory> MultiSampleMemory::Create(XmlNode* node, Buil
     if (ids.empty() && parameters.mId != kNoParamId)
         ids.push_back(parameters.mId);
     if (ids.empty())
-        throw CException("Missing parameters for component '" + title + "' ", kSourceFile, __LINE__);
+        throw CException("Missing parameters for component '" + title + "' ", kMultiSampleMemorySource, __LINE__);
     return std::make_unique<MultiSampleMemory>(title, context.mGenerator, ids, index, maxDuration, root);
 }
 

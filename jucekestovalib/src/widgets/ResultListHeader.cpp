@@ -11,7 +11,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-ResultListHeader::MenuRunner& Runner()
+ResultListHeader::MenuRunner& ResultListHeaderRunner()
 {
     static ResultListHeader::MenuRunner runner;
     return runner;
@@ -25,7 +25,7 @@ constexpr const char* kCaretDown = "\xEF\x83\x97";
 
 void ResultListHeader::SetMenuRunner(MenuRunner runner)
 {
-    Runner() = std::move(runner);
+    ResultListHeaderRunner() = std::move(runner);
 }
 
 ResultListHeader::ResultListHeader(const std::string& name, const ResultListAttributes& attributes)
@@ -166,8 +166,8 @@ void ResultListHeader::onSmartComponentClicked(SmartComponent* component, const 
                              c == column.mChoiceIndex);
             juce::Component::SafePointer<ResultListHeader> self(this);
             int result = 0;
-            if (Runner()) {
-                result = Runner()(menu, *column.mSelectorButton);
+            if (ResultListHeaderRunner()) {
+                result = ResultListHeaderRunner()(menu, *column.mSelectorButton);
             } else {
 #if JUCE_MODAL_LOOPS_PERMITTED
                 result = menu.showMenu(juce::PopupMenu::Options().withTargetComponent(column.mSelectorButton));

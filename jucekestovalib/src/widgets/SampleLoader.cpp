@@ -22,7 +22,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/SampleLoader";
+constexpr const char* kSampleLoaderSource = "jucekestovalib/src/widgets/SampleLoader";
 
 constexpr std::array<const char*, 11> kResultTexts = {
     "Success", "Internal error", "Indexer not found", "Path not found in indexer", "Path doesn't exist on filesystem",
@@ -223,7 +223,7 @@ std::unique_ptr<SampleLoader> SampleLoader::Create(XmlNode* node, const std::str
         names.front() = "sample-object";
     }
     if (ids.empty())
-        throw CException(name + ": Missing required parameter sample-object.", kSourceFile, __LINE__);
+        throw CException(name + ": Missing required parameter sample-object.", kSampleLoaderSource, __LINE__);
     auto loader = std::make_unique<SampleLoader>(name, context.mSamplesManager, context.mGenerator, ids, names);
     const Button::ToggleAttributes toggle = Button::GetToggleAttribute(node, context);
     Button::SetToggleAttributes(*loader, toggle);

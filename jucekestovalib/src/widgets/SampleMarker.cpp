@@ -22,10 +22,10 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/SampleMarker";
-constexpr juce::uint32 kUnset = 0x00FFFFFFu;
+constexpr const char* kSampleMarkerSource = "jucekestovalib/src/widgets/SampleMarker";
+constexpr juce::uint32 kSampleMarkerUnset = 0x00FFFFFFu;
 
-bool IsSet(juce::Colour colour) { return colour.getARGB() != kUnset; }
+bool SampleMarkerIsSet(juce::Colour colour) { return colour.getARGB() != kSampleMarkerUnset; }
 
 float Sign(juce::Point<float> p1, juce::Point<float> p2, juce::Point<float> p3)
 {
@@ -91,7 +91,7 @@ std::unique_ptr<SampleMarker> SampleMarker::Create(XmlNode* node, const std::str
         names.push_back(parameters.mName);
     }
     if (ids.empty())
-        throw CException("Missing parameters for component '" + name + "' ", kSourceFile, __LINE__);
+        throw CException("Missing parameters for component '" + name + "' ", kSampleMarkerSource, __LINE__);
     auto marker = std::make_unique<SampleMarker>(name, context.mGenerator, ids, names);
     marker->ReadAttributes(node, context);
     for (std::int32_t role = 0; role < kKindCount; ++role) {
@@ -119,10 +119,10 @@ void SampleMarker::ReadAttributes(XmlNode* node, BuilderContext& context)
     mLoopColour = colour("loop-marker-color", juce::Colour(0xFFFFFFFFu));
     mFillOutside = flag("fill-outside-markers", true);
     mHideLoopWhenInactive = flag("hide-loop-markers-when-unactive", false);
-    mHoverColour = colour("marker-hover-color", juce::Colour(kUnset));
+    mHoverColour = colour("marker-hover-color", juce::Colour(kSampleMarkerUnset));
     mPreserveLoopSize = flag("preserve-loop-size", false);
     mBottomLine = flag("with-bottom-line", false);
-    mLoopFillColour = colour("loop-fill-color", juce::Colour(kUnset));
+    mLoopFillColour = colour("loop-fill-color", juce::Colour(kSampleMarkerUnset));
     if (const XmlAttribute* a = FindAttribute("loop-markers-shape", node, style))
         mFullLoopHandles = ReplaceAliases(std::string(a->value(), a->value_size()), context.mStringConstants) == "full";
     mColours = {mSampleColour, mSampleColour, mLoopColour, mLoopColour};
@@ -488,7 +488,7 @@ SampleDrawList SampleMarker::BuildDrawList() const
         list.AddRect({xEnd, 0.0f, std::max(w - xEnd, 0.0f), h}, shade);
     }
     const bool loopVisible = mLoopActive || !mHideLoopWhenInactive;
-    if (loopVisible && IsSet(mLoopFillColour)) {
+    if (loopVisible && SampleMarkerIsSet(mLoopFillColour)) {
         const float xl = x(mPositions[kLoopStart]);
         const float xr = x(mPositions[kLoopEnd]);
         if (xr >= 0.0f && xl <= w)
@@ -499,7 +499,7 @@ SampleDrawList SampleMarker::BuildDrawList() const
             continue;
         juce::Colour c = mColours[i];
         if (static_cast<std::int32_t>(i) == mHovered)
-            c = IsSet(mHoverColour) ? mHoverColour : c.interpolatedWith(juce::Colours::white, 0.5f);
+            c = SampleMarkerIsSet(mHoverColour) ? mHoverColour : c.interpolatedWith(juce::Colours::white, 0.5f);
         if (i >= 2 && !mLoopActive)
             c = c.withAlpha(static_cast<juce::uint8>(0x66));
         const float xi = x(mPositions[i]);

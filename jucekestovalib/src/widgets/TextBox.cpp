@@ -24,7 +24,7 @@ constexpr const char* kLimitedCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 constexpr const char* kFilenameRemoved = "\\/:*?\"<>|";
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string TextBoxTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
@@ -148,7 +148,7 @@ TextBoxAttributes TextBox::GetTextBoxAttribute(const XmlNode* element, BuilderCo
     const auto flag = [&](const XmlAttribute* a) { return xml_tools::GetBoolAttribute(a, nodeName, context.mConstants); };
     TextBoxAttributes record;
     if (const XmlAttribute* a = find("data-type")) {
-        const std::string word = TextOf(a);
+        const std::string word = TextBoxTextOf(a);
         const std::pair<const char*, TextBoxDataType> words[] = {
             {"dec", kTextDec}, {"string", kTextString}, {"filename", kTextFilename},
             {"limited-string", kTextLimitedString}, {"hex", kTextHex}};
@@ -158,7 +158,7 @@ TextBoxAttributes TextBox::GetTextBoxAttribute(const XmlNode* element, BuilderCo
         record.mDataType = match->second;
     }
     if (const XmlAttribute* a = find("password-char")) {
-        const juce::String text = Utf8(ReplaceAliases(TextOf(a), context.mStringConstants));
+        const juce::String text = Utf8(ReplaceAliases(TextBoxTextOf(a), context.mStringConstants));
         if (text.isNotEmpty()) {
             if (text.length() != 1 || text[0] > 0xFFFF)
                 KESTOVA_THROW(nodeName + ": password-char: must be only one unicode character.");
@@ -170,7 +170,7 @@ TextBoxAttributes TextBox::GetTextBoxAttribute(const XmlNode* element, BuilderCo
     if (const XmlAttribute* a = find("show-scrollbar"))
         record.mShowScrollbar = flag(a);
     if (const XmlAttribute* a = find("max-length"))
-        record.mMaxLength = static_cast<std::int32_t>(ArithmeticExpression::evaluate(TextOf(a), context.mConstants));
+        record.mMaxLength = static_cast<std::int32_t>(ArithmeticExpression::evaluate(TextBoxTextOf(a), context.mConstants));
     if (const XmlAttribute* a = find("multiline")) {
         record.mMultiline = flag(a);
         if (const XmlAttribute* r = find("return-starts-new-line"))
@@ -190,7 +190,7 @@ TextBoxAttributes TextBox::GetTextBoxAttribute(const XmlNode* element, BuilderCo
     colour("highlighted-text-color", record.mHighlightedTextColour);
     colour("focused-border-color", record.mFocusedBorderColour);
     if (const XmlAttribute* a = find("empty-text"))
-        record.mEmptyText = ReplaceAliases(TextOf(a), context.mStringConstants);
+        record.mEmptyText = ReplaceAliases(TextBoxTextOf(a), context.mStringConstants);
     if (const XmlAttribute* a = find("dont-edit-on-simple-click"))
         record.mDontEditOnSimpleClick = flag(a);
     record.mDiscreteOffset = GetIntAttribute("discrete-offset", element, style, 0, context.mConstants, 2147483647);

@@ -18,7 +18,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string VuMeterTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
@@ -83,10 +83,10 @@ std::unique_ptr<VuMeter> VuMeter::Create(XmlNode* element, const std::string& na
     }
     meter->mUseParamMapping = boolOf("use-param-mapping", false);
     const XmlAttribute* fg = find("fg-image");
-    const std::string fgImage = fg != nullptr ? ReplaceAliases(TextOf(fg), context.mStringConstants) : std::string();
+    const std::string fgImage = fg != nullptr ? ReplaceAliases(VuMeterTextOf(fg), context.mStringConstants) : std::string();
     const std::int32_t frames = intOf("image-nb", fgImage.empty() ? 0 : 1);
     const XmlAttribute* peak = find("peak-image");
-    const std::string peakImage = peak != nullptr ? ReplaceAliases(TextOf(peak), context.mStringConstants) : std::string();
+    const std::string peakImage = peak != nullptr ? ReplaceAliases(VuMeterTextOf(peak), context.mStringConstants) : std::string();
     if (meter->NeedsTicks())
         meter->startTimer(kTickMs);
     meter->SetImages(fgImage, frames, peakImage, intOf("peak-image-overlap", 0));
@@ -372,7 +372,7 @@ std::unique_ptr<Led> Led::Create(XmlNode* element, const std::string& name, Buil
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     auto led = std::make_unique<Led>(name, context.mGenerator, parameters.mId);
     if (const XmlAttribute* a = element->first_attribute("image")) {
-        const std::string image = ReplaceAliases(TextOf(a), context.mStringConstants);
+        const std::string image = ReplaceAliases(VuMeterTextOf(a), context.mStringConstants);
         if (!image.empty() && !led->AddImage("image", image, true))
             throw CException("Can't find image " + image + " for Led " + name, "Kestova::JuceKestovaLib::Led::Create",
                              __LINE__);

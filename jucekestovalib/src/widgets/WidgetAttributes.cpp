@@ -25,7 +25,7 @@ AttributeEntry Accessor(AttributeKind kind, AttributeValue defaultValue, Get get
     };
 }
 
-const juce::Colour kUnset{Button::kNoColour};
+const juce::Colour kWidgetAttributesUnset{Button::kNoColour};
 
 } // namespace
 
@@ -39,7 +39,7 @@ const AttributeTable& Button::GetAttributes() const
             t.Add(name, Accessor<Button>(AttributeKind::Bool, false, get, set));
         };
         const auto colour = [&t](const char* name, auto get, auto set) {
-            t.Add(name, Accessor<Button>(AttributeKind::Colour, kUnset, get, set));
+            t.Add(name, Accessor<Button>(AttributeKind::Colour, kWidgetAttributesUnset, get, set));
         };
         const auto text = [&t](const char* name, auto get, auto set) {
             t.Add(name, Accessor<Button>(AttributeKind::String, std::string(), get, set));
@@ -162,7 +162,7 @@ const AttributeTable& TextBox::GetAttributes() const
             t.Add(name, Accessor<TextBox>(AttributeKind::Bool, defaultValue, get, set));
         };
         const auto colour = [&t](const char* name, auto get, auto set) {
-            t.Add(name, Accessor<TextBox>(AttributeKind::Colour, kUnset, get, set));
+            t.Add(name, Accessor<TextBox>(AttributeKind::Colour, kWidgetAttributesUnset, get, set));
         };
         const auto editorColour = [&colour](const char* name, int colourId) {
             colour(

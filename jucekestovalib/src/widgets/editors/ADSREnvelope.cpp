@@ -23,11 +23,11 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/ADSREnvelope";
+constexpr const char* kADSREnvelopeSource = "jucekestovalib/src/widgets/ADSREnvelope";
 
-std::string Text(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
+std::string ADSREnvelopeText(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
 
-float Unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float ADSREnvelopeUnit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
 bool IsLevelRole(int role)
 {
@@ -79,15 +79,15 @@ std::unique_ptr<ADSREnvelope> ADSREnvelope::Create(XmlNode* node, const std::str
                                                  flag("shift-drag-enable", false));
     editor->mIndex = -1;
     if (const XmlAttribute* a = FindAttribute("index", node, style))
-        editor->mIndex = TruncatedInt(ArithmeticExpression::evaluate(Text(a), context.mConstants));
+        editor->mIndex = TruncatedInt(ArithmeticExpression::evaluate(ADSREnvelopeText(a), context.mConstants));
     if (const XmlAttribute* a = FindAttribute("sustain-style", node, style)) {
-        const std::string value = ReplaceAliases(Text(a), context.mStringConstants);
+        const std::string value = ReplaceAliases(ADSREnvelopeText(a), context.mStringConstants);
         editor->mSustainStyle = value == "img" ? kSustainImage : value == "line" ? kSustainLine : kSustainNone;
     }
     if (editor->mSustainStyle == kSustainLine) {
         editor->mSustainSize = 1.0f;
         if (const XmlAttribute* a = FindAttribute("sustain-size", node, style))
-            editor->mSustainSize = std::max(0.0f, std::strtof(Text(a).c_str(), nullptr));
+            editor->mSustainSize = std::max(0.0f, std::strtof(ADSREnvelopeText(a).c_str(), nullptr));
     }
     editor->mUsingRates = flag("using-rates", false);
     editor->mLinearTime = flag("linear-time", true);
@@ -100,7 +100,7 @@ std::unique_ptr<ADSREnvelope> ADSREnvelope::Create(XmlNode* node, const std::str
     if (const XmlAttribute* a = FindAttribute("hl-color", node, style))
         editor->mHighlightColour = KColour::GetColourFromAttribute(a, context);
     if (const XmlAttribute* a = FindAttribute("fake-decay-release-curve", node, style)) {
-        const float c = std::strtof(Text(a).c_str(), nullptr);
+        const float c = std::strtof(ADSREnvelopeText(a).c_str(), nullptr);
         editor->mFakeCurve = std::isfinite(c) ? c : 0.0f;
     }
     DraggablePoint::GetDraggablePointAttribute(*editor, node, context);
@@ -198,7 +198,7 @@ bool ADSREnvelope::ComputeRoleOffset(int role)
     const IParameterController* controller = ControllerOfRole(role);
     if (controller == nullptr)
         return false;
-    const float v = Unit(controller->GetValue());
+    const float v = ADSREnvelopeUnit(controller->GetValue());
     MappingTools::MappedRange range;
     controller->GetMappedRange(range);
     float offset = 0.0f;
@@ -461,7 +461,7 @@ void ADSREnvelope::PointDragged(DraggablePoint&, int index, juce::Point<int> pos
     }
     const float bottom = CurveBottom();
     const float span = bottom - CurveTop();
-    const float level = span > 0.0f ? Unit((bottom - static_cast<float>(position.y)) / span) : 0.0f;
+    const float level = span > 0.0f ? ADSREnvelopeUnit((bottom - static_cast<float>(position.y)) / span) : 0.0f;
 
     static constexpr int kDraggedRole[kPointCount] = {-1, kDelay, kAttack, kDecay, kRelease};
     static constexpr int kFollowingRole[kPointCount] = {-1, kAttack, kDecay, kRelease, -1};

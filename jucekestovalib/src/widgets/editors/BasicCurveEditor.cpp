@@ -14,7 +14,7 @@ namespace Kestova::JuceKestovaLib {
 namespace {
 
 // True exactly when the attribute reads as the decimal integer 1.
-bool OneFlag(const XmlNode* node, const char* name)
+bool BasicCurveEditorOneFlag(const XmlNode* node, const char* name)
 {
     const XmlAttribute* attribute = xml_tools::FindAttribute(node, name);
     return attribute != nullptr && std::atoi(xml_tools::AttributeText(attribute).c_str()) == 1;
@@ -42,10 +42,10 @@ BasicCurveEditor::~BasicCurveEditor() { ClearPoints(); }
 
 std::unique_ptr<BasicCurveEditor> BasicCurveEditor::Create(const XmlNode* node, const std::string& name)
 {
-    auto editor = std::make_unique<BasicCurveEditor>(name, OneFlag(node, "seqxaxisconstraint"),
-                                                     OneFlag(node, "firstxaxisfixed"), OneFlag(node, "lastxaxisfixed"),
+    auto editor = std::make_unique<BasicCurveEditor>(name, BasicCurveEditorOneFlag(node, "seqxaxisconstraint"),
+                                                     BasicCurveEditorOneFlag(node, "firstxaxisfixed"), BasicCurveEditorOneFlag(node, "lastxaxisfixed"),
                                                      IntegerAttribute(node, "gap-size"));
-    editor->SetHandleInset(OneFlag(node, "handle-inset"));
+    editor->SetHandleInset(BasicCurveEditorOneFlag(node, "handle-inset"));
     return editor;
 }
 

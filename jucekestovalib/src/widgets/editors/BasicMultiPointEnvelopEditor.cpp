@@ -22,7 +22,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor";
+constexpr const char* kBasicMultiPointEnvelopEditorSource = "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor";
 
 bool Contains(const std::string& name, const char* word) { return name.find(word) != std::string::npos; }
 
@@ -31,7 +31,7 @@ int NumberAfter(const std::string& name, std::size_t prefix)
 {
     const std::string rest = name.substr(prefix);
     if (rest.empty() || rest.size() > 9 || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        throw CException("Multi-segment editor: bad randomness parameter name " + name, kSourceFile, __LINE__);
+        throw CException("Multi-segment editor: bad randomness parameter name " + name, kBasicMultiPointEnvelopEditorSource, __LINE__);
     return std::stoi(rest);
 }
 
@@ -74,7 +74,7 @@ std::unique_ptr<BasicMultiPointEnvelopEditor> BasicMultiPointEnvelopEditor::Crea
 {
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     if (parameters.mIds.empty())
-        throw CException("Multi-segment editor " + name + ": no parameter bound", kSourceFile, __LINE__);
+        throw CException("Multi-segment editor " + name + ": no parameter bound", kBasicMultiPointEnvelopEditorSource, __LINE__);
     auto editor = std::make_unique<BasicMultiPointEnvelopEditor>(name, context.mGenerator, parameters.mIds);
     editor->SetUndoSystem(undo);
     editor->ReadAttributes(parameters, element, context);
@@ -159,7 +159,7 @@ void BasicMultiPointEnvelopEditor::ReadAttributes(const ParametersAttributes& pa
         throw CException("Multi-segment editor " + getName().toStdString() +
                              ": every bound parameter needs a title (" + std::to_string(parameters.mTitles.size()) +
                              " titles for " + std::to_string(count) + " parameters)",
-                         kSourceFile, __LINE__);
+                         kBasicMultiPointEnvelopEditorSource, __LINE__);
     const int n = mMaxPoints;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& name = parameters.mTitles[i];
@@ -187,7 +187,7 @@ void BasicMultiPointEnvelopEditor::ReadAttributes(const ParametersAttributes& pa
         } else if (Contains(name, "Snap To Grid")) {
             mSnapParamIdx = p;
             if (find("grid-size") == nullptr)
-                throw CException("Attribute (grid-size) required not defined", kSourceFile, __LINE__);
+                throw CException("Attribute (grid-size) required not defined", kBasicMultiPointEnvelopEditorSource, __LINE__);
         } else if (name == "Enabled") {
             mEnabledParamIdx = p;
         } else if (name.rfind("RandX", 0) == 0 || name.rfind("RandY", 0) == 0) {
@@ -229,11 +229,11 @@ void BasicMultiPointEnvelopEditor::ReadAttributes(const ParametersAttributes& pa
     if (count < needed)
         throw CException("Multi-segment editor " + getName().toStdString() + ": " + std::to_string(needed) +
                              " point parameters needed, " + std::to_string(count) + " bound",
-                         kSourceFile, __LINE__);
+                         kBasicMultiPointEnvelopEditorSource, __LINE__);
     if (mLastActivePointParamIdx < 0)
         throw CException("Multi-segment editor " + getName().toStdString() +
                              ": Missing required parameter EnvelopLastActivePointIndex",
-                         kSourceFile, __LINE__);
+                         kBasicMultiPointEnvelopEditorSource, __LINE__);
     SetStatus(mStatus);
 }
 

@@ -20,7 +20,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/CurveSmallView";
+constexpr const char* kCurveSmallViewSource = "jucekestovalib/src/widgets/CurveSmallView";
 
 juce::Colour Lightened(juce::Colour c, float keep)
 {
@@ -100,7 +100,7 @@ void CurveSmallView::UpdateAfterChildrenLoading()
 {
     IParameterController* curve = ControllerOf(mCurveParamId);
     if (curve == nullptr)
-        throw CException("Not curve param id for curve-small-view " + getName().toStdString(), kSourceFile, __LINE__);
+        throw CException("Not curve param id for curve-small-view " + getName().toStdString(), kCurveSmallViewSource, __LINE__);
     mSampleCount = static_cast<int>(curve->GetData().size() / 4);
     mCentreIndex = static_cast<float>(mSampleCount - 1) * 0.5f;
     if (IParameterController* remanence = ControllerOf(mRemanenceParamId))

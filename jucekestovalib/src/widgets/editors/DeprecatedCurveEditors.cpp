@@ -18,15 +18,15 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/DeprecatedCurveEditors";
+constexpr const char* kDeprecatedCurveEditorsSource = "jucekestovalib/src/widgets/DeprecatedCurveEditors";
 
-bool OneFlag(const XmlNode* node, const char* name)
+bool DeprecatedCurveEditorsOneFlag(const XmlNode* node, const char* name)
 {
     const XmlAttribute* attribute = xml_tools::FindAttribute(node, name);
     return attribute != nullptr && std::atoi(xml_tools::AttributeText(attribute).c_str()) == 1;
 }
 
-float Unit(float v)
+float DeprecatedCurveEditorsUnit(float v)
 {
     return v >= 0.0f ? std::min(v, 1.0f) : 0.0f;
 }
@@ -262,7 +262,7 @@ DeprecatedVelocityCurveEditor::DeprecatedVelocityCurveEditor(const std::string& 
     , IViewControlled(generator, this, paramIds)
 {
     if (paramIds.size() < static_cast<std::size_t>(kVelocities) + 1 || (paramIds.size() - kVelocities - 1) % 2 != 0)
-        throw CException("Velocity curve editor - Wrong number of curve parameters", kSourceFile, __LINE__);
+        throw CException("Velocity curve editor - Wrong number of curve parameters", kDeprecatedCurveEditorsSource, __LINE__);
     mVelocityParamIds.assign(paramIds.begin(), paramIds.begin() + kVelocities);
     mPointCountParamId = paramIds[kVelocities];
     for (std::size_t i = kVelocities + 1; i + 1 < paramIds.size(); i += 2)
@@ -279,8 +279,8 @@ std::unique_ptr<DeprecatedVelocityCurveEditor> DeprecatedVelocityCurveEditor::Cr
     const ParametersAttributes parameters = GetParametersAttributes(node, name, context, "param");
     const XmlAttribute* gap = xml_tools::FindAttribute(node, "gap-size");
     return std::make_unique<DeprecatedVelocityCurveEditor>(
-        name, context.mGenerator, parameters.mIds, OneFlag(node, "seqxaxisconstraint"),
-        OneFlag(node, "firstxaxisfixed"), OneFlag(node, "lastxaxisfixed"),
+        name, context.mGenerator, parameters.mIds, DeprecatedCurveEditorsOneFlag(node, "seqxaxisconstraint"),
+        DeprecatedCurveEditorsOneFlag(node, "firstxaxisfixed"), DeprecatedCurveEditorsOneFlag(node, "lastxaxisfixed"),
         gap != nullptr ? std::atoi(xml_tools::AttributeText(gap).c_str()) : 0);
 }
 
@@ -296,7 +296,7 @@ IParameterController* DeprecatedVelocityCurveEditor::ControllerOf(std::uint32_t 
 float DeprecatedVelocityCurveEditor::ValueOf(std::uint32_t id)
 {
     IParameterController* controller = ControllerOf(id);
-    return Unit(controller != nullptr ? controller->GetValue() : 0.0f);
+    return DeprecatedCurveEditorsUnit(controller != nullptr ? controller->GetValue() : 0.0f);
 }
 
 void DeprecatedVelocityCurveEditor::UpdateAfterChildrenLoading()
@@ -365,10 +365,10 @@ std::vector<std::pair<float, float>> DeprecatedVelocityCurveEditor::GetCurvePoin
 void DeprecatedVelocityCurveEditor::SetCurvePoints(const std::vector<std::pair<float, float>>& points)
 {
     if (points.size() > mMaxPoints)
-        throw CException("Velocity curve editor - Trying to load too many points", kSourceFile, __LINE__);
+        throw CException("Velocity curve editor - Trying to load too many points", kDeprecatedCurveEditorsSource, __LINE__);
     ClearPoints();
     for (const auto& [x, y] : points)
-        AddPoint(Unit(x), 1.0f - Unit(y));
+        AddPoint(DeprecatedCurveEditorsUnit(x), 1.0f - DeprecatedCurveEditorsUnit(y));
     ConstrainAllPoints();
 }
 

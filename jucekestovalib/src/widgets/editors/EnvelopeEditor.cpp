@@ -17,17 +17,17 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/EnvelopeEditor";
+constexpr const char* kEnvelopeEditorSource = "jucekestovalib/src/widgets/EnvelopeEditor";
 constexpr float kSpanX = 4.29f;
 constexpr float kSpanY = 1.06f;
-constexpr float kHitDistanceSquared = 0.01f;
+constexpr float kEnvelopeEditorHitDistanceSquared = 0.01f;
 
-std::string Text(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
+std::string EnvelopeEditorText(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
 
-float Unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float EnvelopeEditorUnit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
 // A zero precision would divide by zero: it reads as the default, one to one.
-int UsablePrecision(int precision) { return precision != 0 ? precision : -1; }
+int EnvelopeEditorUsablePrecision(int precision) { return precision != 0 ? precision : -1; }
 
 } // namespace
 
@@ -39,11 +39,11 @@ EnvelopeEditor::Attributes EnvelopeEditor::ReadAttributes(const XmlNode* node, c
     const XmlNode* style =
         GetStyleNode(FindAttribute("predefined-style", node, nullptr), context.mStyles, context.mStringConstants);
     if (const XmlAttribute* a = FindAttribute("mouse-precision", node, style))
-        record.mPrecision = static_cast<int>(std::strtol(Text(a).c_str(), nullptr, 10));
+        record.mPrecision = static_cast<int>(std::strtol(EnvelopeEditorText(a).c_str(), nullptr, 10));
     if (const XmlAttribute* a = FindAttribute("mouse-precision-finetune", node, style))
-        record.mPrecisionFine = static_cast<int>(std::strtol(Text(a).c_str(), nullptr, 10));
+        record.mPrecisionFine = static_cast<int>(std::strtol(EnvelopeEditorText(a).c_str(), nullptr, 10));
     if (const XmlAttribute* a = FindAttribute("y5-locked", node, style))
-        record.mLastLevelLocked = xml_tools::ParseBool(Text(a), "y5-locked", xml_tools::NodeName(node));
+        record.mLastLevelLocked = xml_tools::ParseBool(EnvelopeEditorText(a), "y5-locked", xml_tools::NodeName(node));
     if (const XmlAttribute* a = FindAttribute("line-color", node, style))
         record.mLineColour = KColour::GetColourFromAttribute(a, context);
     return record;
@@ -56,7 +56,7 @@ std::unique_ptr<EnvelopeEditor> EnvelopeEditor::Create(XmlNode* node, const std:
     if (parameters.mIds.size() < kSlotCount)
         throw CException("EnvelopeEditor " + name + ": " + std::to_string(kSlotCount) + " parameters expected, " +
                              std::to_string(parameters.mIds.size()) + " bound",
-                         kSourceFile, __LINE__);
+                         kEnvelopeEditorSource, __LINE__);
     auto editor = std::make_unique<EnvelopeEditor>(name, ReadAttributes(node, context), context.mGenerator, parameters.mIds);
     RegisterParamComponent(*editor, *editor, nullptr, parameters);
     return editor;
@@ -67,9 +67,9 @@ EnvelopeEditor::EnvelopeEditor(const std::string& name, const Attributes& attrib
     : SmartComponent(name)
     , IViewControlled(generator, this, paramIds)
     , mParamIds(paramIds)
-    , mPrecision(UsablePrecision(attributes.mPrecision))
-    , mPrecisionNormal(UsablePrecision(attributes.mPrecision))
-    , mPrecisionFine(UsablePrecision(attributes.mPrecisionFine))
+    , mPrecision(EnvelopeEditorUsablePrecision(attributes.mPrecision))
+    , mPrecisionNormal(EnvelopeEditorUsablePrecision(attributes.mPrecision))
+    , mPrecisionFine(EnvelopeEditorUsablePrecision(attributes.mPrecisionFine))
     , mLineColour(attributes.mLineColour)
     , mLastLevelLocked(attributes.mLastLevelLocked)
 {
@@ -85,7 +85,7 @@ float EnvelopeEditor::Slot(std::size_t slot)
 {
     if (slot >= mParamIds.size())
         return 0.0f;
-    return Unit(GetParameterController(static_cast<std::int32_t>(mParamIds[slot])).GetValue());
+    return EnvelopeEditorUnit(GetParameterController(static_cast<std::int32_t>(mParamIds[slot])).GetValue());
 }
 
 void EnvelopeEditor::WriteSlot(std::size_t slot, float value)
@@ -176,7 +176,7 @@ bool EnvelopeEditor::SelectPointAt(float x, float y)
             best = d;
         }
     }
-    if (best > kHitDistanceSquared) {
+    if (best > kEnvelopeEditorHitDistanceSquared) {
         mSelectedPoint = -1;
         return false;
     }
@@ -217,8 +217,8 @@ void EnvelopeEditor::mouseDrag(const juce::MouseEvent& e)
         return;
     const juce::Point<float> model = PixelToModel(e.position);
     const float precision = static_cast<float>(mPrecision);
-    const float time = Unit(mStartTime - (model.x - mPressX) / precision);
-    float level = Unit(mStartLevel - (model.y - mPressY) / precision);
+    const float time = EnvelopeEditorUnit(mStartTime - (model.x - mPressX) / precision);
+    float level = EnvelopeEditorUnit(mStartLevel - (model.y - mPressY) / precision);
     if (mSelectedPoint == 5 && mLastLevelLocked)
         level = mStartLevel;
     const std::vector<std::size_t> slots = SlotsOfPoint(mSelectedPoint);

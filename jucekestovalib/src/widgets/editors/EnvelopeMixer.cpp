@@ -17,20 +17,20 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "widgets/EnvelopeMixer";
+constexpr const char* kEnvelopeMixerSource = "widgets/EnvelopeMixer";
 constexpr std::array<const char*, 10> kSlotNames = {"X0", "Y0", "X1", "Y1", "X2", "Y2", "X3", "Y3", "X4", "Y4"};
 // Not exactly a quarter turn: the diamond is drawn with this angle and read back with its opposite.
 constexpr float kAngle = -0.785379f;
 constexpr float kScale = 0.70710677f;
 constexpr float kInverseScale = 1.4142135f;
-constexpr float kHitDistanceSquared = 0.013f;
+constexpr float kEnvelopeMixerHitDistanceSquared = 0.013f;
 
-std::string Text(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
+std::string EnvelopeMixerText(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
 
-float Unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float EnvelopeMixerUnit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
 // A zero precision would divide by zero: it reads as the default direction, one to one.
-int UsablePrecision(int precision) { return precision != 0 ? precision : -1; }
+int EnvelopeMixerUsablePrecision(int precision) { return precision != 0 ? precision : -1; }
 
 } // namespace
 
@@ -47,18 +47,18 @@ EnvelopeMixer::Attributes EnvelopeMixer::ReadAttributes(const XmlNode* node, con
     const XmlNode* style =
         GetStyleNode(FindAttribute("predefined-style", node, nullptr), context.mStyles, context.mStringConstants);
     if (const XmlAttribute* a = FindAttribute("img-path", node, style)) {
-        const std::string path = ReplaceAliases(Text(a), context.mStringConstants);
+        const std::string path = ReplaceAliases(EnvelopeMixerText(a), context.mStringConstants);
         for (int n = 0; n < kPoints; ++n) {
             record.mImageFiles.push_back(path + std::to_string(n) + "Off.png");
             record.mImageFiles.push_back(path + std::to_string(n) + "On.png");
         }
     }
     if (const XmlAttribute* a = FindAttribute("mouse-precision", node, style))
-        record.mPrecision = static_cast<int>(std::strtol(Text(a).c_str(), nullptr, 10));
+        record.mPrecision = static_cast<int>(std::strtol(EnvelopeMixerText(a).c_str(), nullptr, 10));
     if (const XmlAttribute* a = FindAttribute("mouse-precision-finetune", node, style))
-        record.mPrecisionFine = static_cast<int>(std::strtol(Text(a).c_str(), nullptr, 10));
+        record.mPrecisionFine = static_cast<int>(std::strtol(EnvelopeMixerText(a).c_str(), nullptr, 10));
     if (const XmlAttribute* a = FindAttribute("compute-coeff", node, style))
-        record.mComputeCoefficients = xml_tools::ParseBool(Text(a), "compute-coeff", xml_tools::NodeName(node));
+        record.mComputeCoefficients = xml_tools::ParseBool(EnvelopeMixerText(a), "compute-coeff", xml_tools::NodeName(node));
     if (const XmlAttribute* a = FindAttribute("line-color", node, style))
         record.mLineColour = KColour::GetColourFromAttribute(a, context);
     if (const XmlAttribute* a = FindAttribute("hl-line-color", node, style))
@@ -74,7 +74,7 @@ std::unique_ptr<EnvelopeMixer> EnvelopeMixer::Create(XmlNode* node, const std::s
     for (std::size_t i = 0; i < attributes.mImageFiles.size(); ++i) {
         if (!mixer->AddImage("img-path" + std::to_string(i), attributes.mImageFiles[i], true))
             throw CException("Can't find image " + attributes.mImageFiles[i] + " for envelopemixer " + name,
-                             kSourceFile, __LINE__);
+                             kEnvelopeMixerSource, __LINE__);
     }
     RegisterParamComponent(*mixer, *mixer, nullptr, parameters);
     return mixer;
@@ -86,9 +86,9 @@ EnvelopeMixer::EnvelopeMixer(const std::string& name, const Attributes& attribut
     , IViewControlled(generator, this, paramIds)
     , mImageFiles(attributes.mImageFiles)
     , mParamIds(paramIds)
-    , mPrecision(UsablePrecision(attributes.mPrecision))
-    , mPrecisionNormal(UsablePrecision(attributes.mPrecision))
-    , mPrecisionFine(UsablePrecision(attributes.mPrecisionFine))
+    , mPrecision(EnvelopeMixerUsablePrecision(attributes.mPrecision))
+    , mPrecisionNormal(EnvelopeMixerUsablePrecision(attributes.mPrecision))
+    , mPrecisionFine(EnvelopeMixerUsablePrecision(attributes.mPrecisionFine))
     , mLineColour(attributes.mLineColour)
     , mHighlightLineColour(attributes.mHighlightLineColour)
     , mComputeCoefficients(attributes.mComputeCoefficients)
@@ -98,13 +98,13 @@ EnvelopeMixer::EnvelopeMixer(const std::string& name, const Attributes& attribut
         if (slot >= mParamIds.size())
             throw CException(std::string("EnvelopeMixer::Create : unable to find parameter attached to ") +
                                  kSlotNames[slot],
-                             kSourceFile, __LINE__);
+                             kEnvelopeMixerSource, __LINE__);
     }
     // The weights need four more slots; without them the mixer edits the points only.
     if (mComputeCoefficients && mParamIds.size() < 14)
         throw CException("EnvelopeMixer::Create : compute-coeff needs 14 parameters, " +
                              std::to_string(mParamIds.size()) + " bound",
-                         kSourceFile, __LINE__);
+                         kEnvelopeMixerSource, __LINE__);
     for (int k = 1; k <= kSegments; ++k) {
         const auto index = static_cast<std::size_t>(k - 1);
         RegisterSlot<void()>("segment-" + std::to_string(k) + "-hl", [this, index] {
@@ -125,7 +125,7 @@ EnvelopeMixer::~EnvelopeMixer() { ExpireSlotConnections(); }
 
 float EnvelopeMixer::ValueOfSlot(std::size_t slot)
 {
-    return Unit(GetParameterController(static_cast<std::int32_t>(mParamIds[slot])).GetValue());
+    return EnvelopeMixerUnit(GetParameterController(static_cast<std::int32_t>(mParamIds[slot])).GetValue());
 }
 
 void EnvelopeMixer::SetSlot(std::size_t slot, float value)
@@ -181,7 +181,7 @@ bool EnvelopeMixer::SelectPointAt(float x, float y)
             best = d;
         }
     }
-    if (best > kHitDistanceSquared) {
+    if (best > kEnvelopeMixerHitDistanceSquared) {
         mSelectedPoint = -1;
         return false;
     }
@@ -224,8 +224,8 @@ void EnvelopeMixer::mouseDrag(const juce::MouseEvent& e)
         return;
     const juce::Point<float> model = PixelToModel(e.position.x, e.position.y);
     const float precision = static_cast<float>(mPrecision);
-    const float x = Unit(mStartX - (model.x - mPressX) / precision);
-    const float y = Unit(mStartY - (model.y - mPressY) / precision);
+    const float x = EnvelopeMixerUnit(mStartX - (model.x - mPressX) / precision);
+    const float y = EnvelopeMixerUnit(mStartY - (model.y - mPressY) / precision);
     WritePoint(mSelectedPoint, x, y);
     UpdatePoint(mSelectedPoint);
     repaint();

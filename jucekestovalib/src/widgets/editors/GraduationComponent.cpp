@@ -19,9 +19,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/GraduationComponent";
+constexpr const char* kGraduationComponentSource = "jucekestovalib/src/widgets/GraduationComponent";
 
-std::string Text(const XmlAttribute* attribute)
+std::string GraduationComponentText(const XmlAttribute* attribute)
 {
     return xml_tools::AttributeText(attribute);
 }
@@ -38,16 +38,16 @@ std::unique_ptr<GraduationComponent> GraduationComponent::Create(XmlNode* node, 
         GetStyleNode(FindAttribute("predefined-style", node, nullptr), context.mStyles, context.mStringConstants);
     const auto expression = [&](const char* attribute, double fallback) {
         const XmlAttribute* a = FindAttribute(attribute, node, style);
-        return a != nullptr ? ArithmeticExpression::evaluate(Text(a), context.mConstants) : fallback;
+        return a != nullptr ? ArithmeticExpression::evaluate(GraduationComponentText(a), context.mConstants) : fallback;
     };
     widget->mPadding = static_cast<int>(expression("padding", 0.0));
     const XmlAttribute* param = FindAttribute("param", node, style);
     if (param != nullptr) {
         bool internal = false;
         if (const XmlAttribute* a = FindAttribute("internal", node, style))
-            internal = std::atoi(Text(a).c_str()) > 0;
+            internal = std::atoi(GraduationComponentText(a).c_str()) > 0;
         const std::uint32_t id =
-            context.mParamIdLookup ? context.mParamIdLookup(name, Text(param), internal) : kNoParamId;
+            context.mParamIdLookup ? context.mParamIdLookup(name, GraduationComponentText(param), internal) : kNoParamId;
         if (id != kNoParamId && context.mGenerator != nullptr) {
             if (std::unique_ptr<IParameterController> controller =
                     context.mGenerator->CreateParameterController(id, widget.get(), nullptr)) {
@@ -60,11 +60,11 @@ std::unique_ptr<GraduationComponent> GraduationComponent::Create(XmlNode* node, 
             if (FindAttribute(attribute, node, style) != nullptr)
                 throw CException("Graduation component " + name
                                      + ": can't define mapping-type, mapping-min or mapping-max if param is defined.",
-                                 kSourceFile, __LINE__);
+                                 kGraduationComponentSource, __LINE__);
         }
     } else {
         if (const XmlAttribute* a = FindAttribute("mapping-type", node, style))
-            widget->mMapping.mapping = MappingTools::GetPotardMappingFromName(Text(a));
+            widget->mMapping.mapping = MappingTools::GetPotardMappingFromName(GraduationComponentText(a));
         widget->mMapping.minimum = static_cast<float>(expression("mapping-min", 0.0));
         widget->mMapping.maximum = static_cast<float>(expression("mapping-max", 1.0));
     }
@@ -73,15 +73,15 @@ std::unique_ptr<GraduationComponent> GraduationComponent::Create(XmlNode* node, 
     widget->mMinDistance = static_cast<int>(expression("min-distance", 15.0));
     widget->mFactor = static_cast<float>(expression("factor", 1.0));
     if (const XmlAttribute* a = FindAttribute("style", node, style)) {
-        const std::string text = Text(a);
+        const std::string text = GraduationComponentText(a);
         static const char* const kStyles[] = {"bottom-to-top", "top-to-bottom", "left-to-right", "right-to-left"};
         const auto found = std::find(std::begin(kStyles), std::end(kStyles), text);
         if (found == std::end(kStyles))
-            throw CException("Graduation component " + name + ": unknown style '" + text + "'.", kSourceFile, __LINE__);
+            throw CException("Graduation component " + name + ": unknown style '" + text + "'.", kGraduationComponentSource, __LINE__);
         widget->mStyle = static_cast<int>(found - std::begin(kStyles));
     }
     if (const XmlAttribute* a = FindAttribute("draw-text", node, style))
-        widget->mDrawText = std::atoi(Text(a).c_str()) > 0;
+        widget->mDrawText = std::atoi(GraduationComponentText(a).c_str()) > 0;
     return widget;
 }
 

@@ -20,7 +20,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/IMultiPointEnvelopeEditor";
+constexpr const char* kIMultiPointEnvelopeEditorSource = "jucekestovalib/src/widgets/IMultiPointEnvelopeEditor";
 
 std::string TextOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
 
@@ -132,15 +132,15 @@ void IMultiPointEnvelopeEditor::ReadAttributes(const ParametersAttributes&, XmlN
     };
     const XmlAttribute* colour = find("segment-color");
     if (colour == nullptr)
-        throw CException("Attribute (segment-color) required not defined", kSourceFile, 1316);
+        throw CException("Attribute (segment-color) required not defined", kIMultiPointEnvelopeEditorSource, 1316);
     mSegmentColour = KColour::GetColourFromAttribute(colour, context);
     const XmlAttribute* maxPoints = find("max-points");
     if (maxPoints == nullptr)
-        throw CException("Attribute (max-points) required not defined", kSourceFile, 1320);
+        throw CException("Attribute (max-points) required not defined", kIMultiPointEnvelopeEditorSource, 1320);
     const double points = ArithmeticExpression::evaluate(TextOf(maxPoints), context.mConstants);
     // The model arrays are sized by it: a wild value must not allocate millions of points.
     if (!(points >= 1.0 && points <= 1024.0))
-        throw CException("Attribute (max-points) out of range: " + TextOf(maxPoints), kSourceFile, 1320);
+        throw CException("Attribute (max-points) out of range: " + TextOf(maxPoints), kIMultiPointEnvelopeEditorSource, 1320);
     mMaxPoints = static_cast<int>(points);
     if (const XmlAttribute* a = find("min-points"))
         mMinPoints = std::clamp(static_cast<int>(PlainFloat(a, 2.0f)), 1, mMaxPoints);

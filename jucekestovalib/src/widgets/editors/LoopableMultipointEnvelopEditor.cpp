@@ -21,7 +21,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor";
+constexpr const char* kLoopableMultipointEnvelopEditorSource = "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor";
 
 bool IsTransparentWhite(juce::Colour c) { return c.getARGB() == 0x00FFFFFFu; }
 
@@ -83,7 +83,7 @@ std::unique_ptr<LoopableMultipointEnvelopEditor> LoopableMultipointEnvelopEditor
 {
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     if (parameters.mIds.empty())
-        throw CException("Loopable multi-segment editor " + name + ": no parameter bound", kSourceFile, __LINE__);
+        throw CException("Loopable multi-segment editor " + name + ": no parameter bound", kLoopableMultipointEnvelopEditorSource, __LINE__);
     auto editor = std::make_unique<LoopableMultipointEnvelopEditor>(name, context.mGenerator, parameters.mIds);
     editor->SetUndoSystem(undo);
     editor->ReadAttributes(parameters, element, context);
@@ -110,7 +110,7 @@ void LoopableMultipointEnvelopEditor::ReadAttributes(const ParametersAttributes&
         if (position < 0)
             throw CException("Loopable multi-segment editor " + getName().toStdString() +
                                  ": Missing required parameter " + role,
-                             kSourceFile, __LINE__);
+                             kLoopableMultipointEnvelopEditorSource, __LINE__);
     }
     const XmlNode* style =
         GetStyleNode(FindAttribute("predefined-style", node, nullptr), context.mStyles, context.mStringConstants);

@@ -21,9 +21,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/NoteCurveEditor";
+constexpr const char* kNoteCurveEditorSource = "jucekestovalib/src/widgets/NoteCurveEditor";
 
-float Unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float NoteCurveEditorUnit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
 } // namespace
 
@@ -47,7 +47,7 @@ std::unique_ptr<NoteCurveEditor> NoteCurveEditor::Create(XmlNode* element, const
 {
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     if (parameters.mIds.empty())
-        throw CException("Note curve editor - Wrong number of parameters", kSourceFile, 383);
+        throw CException("Note curve editor - Wrong number of parameters", kNoteCurveEditorSource, 383);
     auto editor = std::make_unique<NoteCurveEditor>(name, context.mGenerator, parameters.mIds);
     editor->ReadAttributes(parameters, element, context);
     return editor;
@@ -65,10 +65,10 @@ void NoteCurveEditor::ReadAttributes(const ParametersAttributes& parameters, Xml
                                std::string(a->value(), a->value_size()), context.mConstants)) > 0;
     // The curve block holds 32 points at most.
     if (mMaxPoints > kMaxCurvePoints)
-        throw CException("Note curve editor - max-points above 32", kSourceFile, __LINE__);
+        throw CException("Note curve editor - max-points above 32", kNoteCurveEditorSource, __LINE__);
     const std::size_t needed = kNotes + (mSendToProcessor ? 2 : 1);
     if (GetEntries().size() < needed)
-        throw CException("Note curve editor - Wrong number of parameters", kSourceFile, 383);
+        throw CException("Note curve editor - Wrong number of parameters", kNoteCurveEditorSource, 383);
     mNoteParams.clear();
     for (int n = 0; n < kNotes; ++n)
         mNoteParams.push_back(GetEntries()[static_cast<std::size_t>(n)].mParamId);
@@ -113,8 +113,8 @@ bool NoteCurveEditor::TakeBlock(const std::vector<std::uint8_t>& block)
         sound = false;
     }
     for (int i = 0; i < kMaxCurvePoints; ++i) {
-        data.x[i] = Unit(data.x[i]);
-        data.y[i] = Unit(data.y[i]);
+        data.x[i] = NoteCurveEditorUnit(data.x[i]);
+        data.y[i] = NoteCurveEditorUnit(data.y[i]);
     }
     for (float& c : data.curve)
         c = std::isfinite(c) ? std::clamp(c, -mMaxTension, mMaxTension) : 0.0f;

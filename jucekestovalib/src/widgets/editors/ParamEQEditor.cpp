@@ -21,7 +21,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/editors/ParamEQEditor";
+constexpr const char* kParamEQEditorSource = "jucekestovalib/src/widgets/editors/ParamEQEditor";
 constexpr int L = EQ::kMarginLeft;
 constexpr int Rm = EQ::kMarginRight;
 constexpr int T = EQ::kMarginTop;
@@ -75,7 +75,7 @@ std::unique_ptr<ParamEQ> ParamEQ::Create(XmlNode* node, const std::string& name,
     if (ids.size() < kParameterCount)
         throw CException("param-eq " + name + " needs 18 parameters (19 with the selected band), not "
                              + std::to_string(ids.size()),
-                         kSourceFile, __LINE__);
+                         kParamEQEditorSource, __LINE__);
     ids.resize(std::min<std::size_t>(ids.size(), kParameterCount + 1));
     const Attributes attributes = GetParamEQAttribute(node, context);
     return std::make_unique<ParamEQ>(name, attributes, context.mGenerator, ids);
@@ -89,7 +89,7 @@ ParamEQ::ParamEQ(const std::string& name, const Attributes& attributes, IParamet
     if (mAttributes.freqLines < 1)
         throw std::runtime_error("mNumGridLines must be greater than 0. widgets/ParamEQEditor");
     if (GetEntries().size() < kParameterCount)
-        throw CException("param-eq " + name + " needs 18 parameters", kSourceFile, __LINE__);
+        throw CException("param-eq " + name + " needs 18 parameters", kParamEQEditorSource, __LINE__);
     mModel.SetInvertedQ(mAttributes.invertedQ);
     for (int b = 0; b < EQ::kBands; ++b) {
         MappingTools::MappedRange range;

@@ -23,9 +23,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/SyncedTimeRuler";
+constexpr const char* kSyncedTimeRulerSource = "jucekestovalib/src/widgets/SyncedTimeRuler";
 
-std::string Text(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
+std::string SyncedTimeRulerText(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
 
 bool IsKnownResolution(int r)
 {
@@ -240,13 +240,13 @@ std::unique_ptr<TimeRuler> SyncedTimeRuler::Create(XmlNode* node, const std::str
 {
     const XmlNode* style =
         GetStyleNode(FindAttribute("predefined-style", node, nullptr), context.mStyles, context.mStringConstants);
-    const auto evaluate = [&](const XmlAttribute* a) { return ArithmeticExpression::evaluate(Text(a), context.mConstants); };
+    const auto evaluate = [&](const XmlAttribute* a) { return ArithmeticExpression::evaluate(SyncedTimeRulerText(a), context.mConstants); };
     const XmlAttribute* rulerHeight = FindAttribute("ruler_height", node, style);
     if (rulerHeight == nullptr)
-        throw CException("Time Ruler - undefined ruler height", kSourceFile, __LINE__);
+        throw CException("Time Ruler - undefined ruler height", kSyncedTimeRulerSource, __LINE__);
     const XmlAttribute* lengthAttribute = FindAttribute("length", node, style);
     if (lengthAttribute == nullptr)
-        throw CException("Synced Time Ruler - undefined length", kSourceFile, __LINE__);
+        throw CException("Synced Time Ruler - undefined length", kSyncedTimeRulerSource, __LINE__);
     const int height = TruncatedInt(evaluate(rulerHeight));
     const int length = TruncatedInt(evaluate(lengthAttribute));
     const float zoom = ReadDefaultZoom(node, style, context);
@@ -260,7 +260,7 @@ std::unique_ptr<TimeRuler> SyncedTimeRuler::Create(XmlNode* node, const std::str
     std::unique_ptr<SyncedTimeRuler> ruler;
     if (ids.empty()) {
         if (resolutionAttribute == nullptr)
-            throw CException("Synced Time Ruler - undefined resolution", kSourceFile, __LINE__);
+            throw CException("Synced Time Ruler - undefined resolution", kSyncedTimeRulerSource, __LINE__);
         ruler = std::make_unique<SyncedTimeRuler>(name, height, zoom, TruncatedInt(evaluate(resolutionAttribute)),
                                                   length);
     } else if (ids.size() == 1) {
@@ -271,7 +271,7 @@ std::unique_ptr<TimeRuler> SyncedTimeRuler::Create(XmlNode* node, const std::str
     }
     ruler->ReadZoomReset(node, style, context);
     if (const XmlAttribute* a = FindAttribute("max-synced-zoom", node, style))
-        ruler->mMaxZoomFactor = static_cast<int>(std::strtol(Text(a).c_str(), nullptr, 10));
+        ruler->mMaxZoomFactor = static_cast<int>(std::strtol(SyncedTimeRulerText(a).c_str(), nullptr, 10));
     return ruler;
 }
 

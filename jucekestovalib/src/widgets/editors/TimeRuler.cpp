@@ -21,14 +21,14 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/TimeRuler";
+constexpr const char* kTimeRulerSource = "jucekestovalib/src/widgets/TimeRuler";
 constexpr std::array<float, 10> kStepTable = {0.125f, 0.25f, 0.5f, 1.0f, 5.0f, 10.0f, 20.0f, 100.0f, 500.0f, 1000.0f};
 
-std::string Text(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
+std::string TimeRulerText(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
 
 double Evaluate(const XmlAttribute* a, const BuilderContext& context)
 {
-    return ArithmeticExpression::evaluate(Text(a), context.mConstants);
+    return ArithmeticExpression::evaluate(TimeRulerText(a), context.mConstants);
 }
 
 bool Flag(const XmlAttribute* a, const XmlNode* node)
@@ -87,10 +87,10 @@ std::unique_ptr<TimeRuler> TimeRuler::Create(XmlNode* node, const std::string& n
     const XmlAttribute* maxTime = FindAttribute("max_time", node, style);
     const XmlAttribute* rulerHeight = FindAttribute("ruler_height", node, style);
     if (maxTime == nullptr)
-        throw CException("Time Ruler - undefined max time value", kSourceFile, __LINE__);
+        throw CException("Time Ruler - undefined max time value", kTimeRulerSource, __LINE__);
     if (rulerHeight == nullptr)
-        throw CException("Time Ruler - undefined ruler height", kSourceFile, __LINE__);
-    const float time = std::stof(Text(maxTime));
+        throw CException("Time Ruler - undefined ruler height", kTimeRulerSource, __LINE__);
+    const float time = std::stof(TimeRulerText(maxTime));
     auto ruler = std::make_unique<TimeRuler>(name, time, TruncatedInt(Evaluate(rulerHeight, context)),
                                              ReadDefaultZoom(node, style, context));
     ruler->ReadZoomReset(node, style, context);
@@ -98,7 +98,7 @@ std::unique_ptr<TimeRuler> TimeRuler::Create(XmlNode* node, const std::string& n
     const XmlAttribute* interval = FindAttribute("min-time-interval", node, style);
     if (factor != nullptr && interval != nullptr)
         throw CException("TimeRuler '" + name + "': max-zoom-factor and min-time-interval are mutually exclusive.",
-                         kSourceFile, __LINE__);
+                         kTimeRulerSource, __LINE__);
     if (factor != nullptr)
         ruler->mMaxZoomFactor = std::max(1, TruncatedInt(Evaluate(factor, context)));
     if (interval != nullptr) {

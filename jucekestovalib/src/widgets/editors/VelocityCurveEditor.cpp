@@ -17,9 +17,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/VelocityCurveEditor";
+constexpr const char* kVelocityCurveEditorSource = "jucekestovalib/src/widgets/VelocityCurveEditor";
 
-bool OneFlag(const XmlNode* node, const char* name)
+bool VelocityCurveEditorOneFlag(const XmlNode* node, const char* name)
 {
     const XmlAttribute* attribute = xml_tools::FindAttribute(node, name);
     return attribute != nullptr && std::atoi(xml_tools::AttributeText(attribute).c_str()) == 1;
@@ -40,7 +40,7 @@ VelocityCurveEditor::VelocityCurveEditor(const std::string& name, IParameterCont
     , IViewControlled(generator, this, paramIds)
 {
     if (paramIds.size() < static_cast<std::size_t>(kVelocities) + 1 || (paramIds.size() - kVelocities - 1) % 2 != 0)
-        throw CException("Velocity curve editor - Wrong number of curve parameters", kSourceFile, __LINE__);
+        throw CException("Velocity curve editor - Wrong number of curve parameters", kVelocityCurveEditorSource, __LINE__);
     mVelocityParamIds.assign(paramIds.begin(), paramIds.begin() + kVelocities);
     mPointCountParamId = paramIds[kVelocities];
     for (std::size_t i = kVelocities + 1; i + 1 < paramIds.size(); i += 2)
@@ -56,9 +56,9 @@ std::unique_ptr<VelocityCurveEditor> VelocityCurveEditor::Create(XmlNode* node, 
     const ParametersAttributes parameters = GetParametersAttributes(node, name, context, "param");
     const XmlAttribute* gap = xml_tools::FindAttribute(node, "gap-size");
     auto editor = std::make_unique<VelocityCurveEditor>(
-        name, context.mGenerator, parameters.mIds, OneFlag(node, "seqxaxisconstraint"), OneFlag(node, "firstxaxisfixed"),
-        OneFlag(node, "lastxaxisfixed"), gap != nullptr ? std::atoi(xml_tools::AttributeText(gap).c_str()) : 0);
-    editor->SetHandleInset(OneFlag(node, "handle-inset"));
+        name, context.mGenerator, parameters.mIds, VelocityCurveEditorOneFlag(node, "seqxaxisconstraint"), VelocityCurveEditorOneFlag(node, "firstxaxisfixed"),
+        VelocityCurveEditorOneFlag(node, "lastxaxisfixed"), gap != nullptr ? std::atoi(xml_tools::AttributeText(gap).c_str()) : 0);
+    editor->SetHandleInset(VelocityCurveEditorOneFlag(node, "handle-inset"));
     return editor;
 }
 
@@ -169,7 +169,7 @@ void VelocityCurveEditor::SetCurvePoints(const std::vector<std::pair<float, floa
     std::vector<std::pair<float, float>> points = given;
     std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     if (points.size() > static_cast<std::size_t>(GetPairCount()))
-        throw CException("Velocity curve editor - Trying to load too many points", kSourceFile, __LINE__);
+        throw CException("Velocity curve editor - Trying to load too many points", kVelocityCurveEditorSource, __LINE__);
     if (points.size() < 2)
         return;
     ClearPoints();

@@ -35,7 +35,7 @@ bool ParseNumber(const std::string& text, float& value)
     return error == std::errc() && at == end;
 }
 
-float Unit(float value)
+float VelocityCurveFilesUnit(float value)
 {
     return value >= 0.0f ? std::min(value, 1.0f) : 0.0f; // NaN: 0
 }
@@ -198,7 +198,7 @@ VelocityCurveFiles::LoadStatus VelocityCurveFiles::Read(const std::string& path,
             float py = 0.0f;
             if (!ParseNumber(xml_tools::AttributeText(x), px) || !ParseNumber(xml_tools::AttributeText(y), py))
                 throw std::invalid_argument("a point's coordinate is not a number");
-            read.emplace_back(Unit(px), Unit(py));
+            read.emplace_back(VelocityCurveFilesUnit(px), VelocityCurveFilesUnit(py));
         }
         points = std::move(read);
         return LoadStatus::kLoaded;

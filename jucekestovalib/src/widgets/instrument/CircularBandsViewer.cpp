@@ -21,8 +21,8 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/CircularBandsViewer";
-constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kCircularBandsViewerSource = "jucekestovalib/src/widgets/CircularBandsViewer";
+constexpr double kCircularBandsViewerPi = 3.14159265358979323846;
 constexpr int kSamplesPerSegment = 20;
 constexpr int kGradientSegments = 40;
 
@@ -64,8 +64,8 @@ CircularBandsViewer::CircularBandsViewer(const std::string& name, IParameterCont
     SetOpenGLRendered(true);
     mAngles.resize(bandCount);
     for (std::size_t i = 0; i < bandCount; ++i)
-        mAngles[i] = static_cast<float>(static_cast<double>(i) * 2.0 * kPi / static_cast<double>(bandCount)
-                                        + kPi / static_cast<double>(bandCount));
+        mAngles[i] = static_cast<float>(static_cast<double>(i) * 2.0 * kCircularBandsViewerPi / static_cast<double>(bandCount)
+                                        + kCircularBandsViewerPi / static_cast<double>(bandCount));
     mDirty = false;
 }
 
@@ -78,7 +78,7 @@ std::unique_ptr<CircularBandsViewer> CircularBandsViewer::Create(XmlNode* elemen
     const float bands = GetFloatAttribute("nb-bands", element, style, 0.0f, context.mConstants);
     // The count is meant whole: a fraction counts its integer part; NaN and below 4 are refused.
     if (!(bands >= 4.0f) || bands > 4096.0f)
-        throw CException(name + ": You must have at least 4 bands", kSourceFile, __LINE__);
+        throw CException(name + ": You must have at least 4 bands", kCircularBandsViewerSource, __LINE__);
     juce::Colour colour(0xFFFF0000u);
     if (const XmlAttribute* a = element->first_attribute("curve-color"))
         colour = KColour::GetColourFromAttribute(a, context);
@@ -146,7 +146,7 @@ void CircularBandsViewer::RebuildShape()
     shape->height = h;
     const Frame f = FrameOf(w, h);
     const auto n = static_cast<double>(mBandCount);
-    const float k = 1.3333334f * static_cast<float>(std::tan(kPi / (2.0 * n)));
+    const float k = 1.3333334f * static_cast<float>(std::tan(kCircularBandsViewerPi / (2.0 * n)));
     std::vector<OpenGLHelpers::Point> points(mBandCount);
     std::vector<float> handles(mBandCount);
     float sum = 0.0f;
@@ -213,7 +213,7 @@ void CircularBandsViewer::RenderOpenGL()
     const OpenGLHelpers::Point middle{0.5f * s->width, 0.5f * s->height};
     OpenGLHelpers::FillWithStencil(s->outline, [=] {
         OpenGLHelpers::DrawGradientQuads(kGradientSegments, middle, 0.0f, centre, radius, rim, 0.0f,
-                                         static_cast<float>(2.0 * kPi));
+                                         static_cast<float>(2.0 * kCircularBandsViewerPi));
     });
     if (s->strip.size() >= 6) {
         OpenGLHelpers::SetColour(mCurveColour.withAlpha(static_cast<juce::uint8>(Alpha(s->level))));
@@ -279,8 +279,8 @@ std::pair<int, float> CircularBandsViewer::BandAt(juce::Point<float> point) cons
         return {-1, 0.0f};
     double angle = std::atan2(static_cast<double>(dx), static_cast<double>(-dy));
     if (angle < 0.0)
-        angle += 2.0 * kPi;
-    const auto band = static_cast<int>(angle / (2.0 * kPi / static_cast<double>(mBandCount)))
+        angle += 2.0 * kCircularBandsViewerPi;
+    const auto band = static_cast<int>(angle / (2.0 * kCircularBandsViewerPi / static_cast<double>(mBandCount)))
                       % static_cast<int>(mBandCount);
     const float value = f.span > 0.0f ? Clamp01((r - f.r0) / f.span) : 0.0f;
     return {band, value};

@@ -14,12 +14,12 @@ using namespace DeclarativeUI;
 
 namespace {
 
-std::string TextOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
+std::string CopyIconTextOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
 
 // The attribute's decimal integer; anything else is no integer (0).
 long IntegerOf(const XmlAttribute* attribute)
 {
-    const std::string text = TextOf(attribute);
+    const std::string text = CopyIconTextOf(attribute);
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     return end != text.c_str() ? value : 0;
@@ -54,7 +54,7 @@ std::unique_ptr<CopyIcon> CopyIcon::Create(XmlNode* element, const std::string& 
     };
     int number = 1;
     if (const XmlAttribute* a = FindAttribute("index", element, style))
-        number = static_cast<int>(std::trunc(ArithmeticExpression::evaluate(TextOf(a), context.mConstants)));
+        number = static_cast<int>(std::trunc(ArithmeticExpression::evaluate(CopyIconTextOf(a), context.mConstants)));
     auto icon = std::make_unique<CopyIcon>(name, number, exactlyOne("hover"), exactlyOne("show-on-copy"));
     Colours colours;
     colours.text = colour("default-color");

@@ -17,7 +17,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/instrument/EightPositionsKeyboard";
+constexpr const char* kEightPositionsKeyboardSource = "jucekestovalib/src/widgets/instrument/EightPositionsKeyboard";
 
 bool IsWhite(int note) { return IKeyboard::IsWhiteNote(note); }
 
@@ -32,7 +32,7 @@ EightPositionsKeyboardKey::EightPositionsKeyboardKey(const std::string& name, in
     if (GetParameterController(-1).GetNbValues() > 0)
         throw CException("Do not use a discrete parameter for EightPositionsKeyboard keys - it makes the top part of "
                          "the keys inactive due to a velocity < 0.5",
-                         kSourceFile, __LINE__);
+                         kEightPositionsKeyboardSource, __LINE__);
     SetClickOnMouseDown(true);
 }
 
@@ -102,7 +102,7 @@ EightPositionsKeyboard::EightPositionsKeyboard(const std::string& name, const st
     if (static_cast<int>(mKeys.size()) != keyCount)
         throw CException("Nb keys in xml (" + std::to_string(keyCount) + ") is different of nb resources files ("
                              + std::to_string(mKeys.size()) + ")",
-                         kSourceFile, __LINE__);
+                         kEightPositionsKeyboardSource, __LINE__);
 }
 
 EightPositionsKeyboard::~EightPositionsKeyboard()
@@ -117,9 +117,9 @@ std::unique_ptr<EightPositionsKeyboard> EightPositionsKeyboard::Create(XmlNode* 
                                                                       BuilderContext& context)
 {
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
-    const std::string path = PictureFolder::Required(element, "img-path", kSourceFile);
-    PictureFolder::Required(element, "midi-first", kSourceFile);
-    PictureFolder::Required(element, "nb-keys", kSourceFile);
+    const std::string path = PictureFolder::Required(element, "img-path", kEightPositionsKeyboardSource);
+    PictureFolder::Required(element, "midi-first", kEightPositionsKeyboardSource);
+    PictureFolder::Required(element, "nb-keys", kEightPositionsKeyboardSource);
     auto keyboard = std::make_unique<EightPositionsKeyboard>(
         name, PictureFolder::Substituted(path, context), parameters.mId, PictureFolder::Integer(element, "midi-first", 0),
         PictureFolder::Integer(element, "nb-keys", 0), context.mGenerator,
@@ -163,7 +163,7 @@ void EightPositionsKeyboard::FillMapKeysInfos(const std::string& root)
                 throw CException("EightPositionsKeyboard bitmap name not well formed : "
                                  "key_up_MIDI_bounds_POSXSTART_POSXEND "
                                      + file.path().string(),
-                                 kSourceFile, __LINE__);
+                                 kEightPositionsKeyboardSource, __LINE__);
             }
             EightPositionsKeyInfo& info = mKeys[note];
             const auto i = static_cast<std::size_t>(index);

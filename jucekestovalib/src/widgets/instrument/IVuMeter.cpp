@@ -16,11 +16,11 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSource = "jucekestovalib/src/widgets/instrument/IVuMeter";
+constexpr const char* kIVuMeterSource = "jucekestovalib/src/widgets/instrument/IVuMeter";
 // Positions far above full scale mean nothing on screen; an infinite level stops here.
 constexpr float kHighestPosition = 16.0f;
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string IVuMeterTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
@@ -71,7 +71,7 @@ void IVuMeter::ReadAttributes(XmlNode* element, BuilderContext& context)
     mCursorSize = cursor > 0.0 && cursor < 2147483647.0 ? static_cast<std::int32_t>(cursor) : 0;
     mInvert = boolOf("invert", false);
     if (const XmlAttribute* mapping = FindAttribute("vu-mapping", element, style)) {
-        const std::string text = ReplaceAliases(TextOf(mapping), context.mStringConstants);
+        const std::string text = ReplaceAliases(IVuMeterTextOf(mapping), context.mStringConstants);
         if (text == "ppm")
             mMapping = kMappingPpm;
         else if (text == "param")
@@ -79,7 +79,7 @@ void IVuMeter::ReadAttributes(XmlNode* element, BuilderContext& context)
         else
             throw CException("vu-mapping" + std::string("argument for component ") + getName().toStdString() +
                                  "is not a valid vu-meter mapping.",
-                             kSource, __LINE__);
+                             kIVuMeterSource, __LINE__);
     }
     mPeakEnabled = mHoldSteps > 0 && mCursorSize > 0;
 }

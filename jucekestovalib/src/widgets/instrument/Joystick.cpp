@@ -19,11 +19,11 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/Joystick";
+constexpr const char* kJoystickSource = "jucekestovalib/src/widgets/Joystick";
 constexpr float kFrameScale = 0.70710677f;
 constexpr float kDragScale = 1.4142135f;
 
-std::string TextOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
+std::string JoystickTextOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
 
 std::string ValueText(float value, std::int32_t decimals)
 {
@@ -59,14 +59,14 @@ JoystickAttributes Joystick::GetJoystickAttribute(const XmlNode* element, Builde
         GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
     JoystickAttributes record;
     if (const XmlAttribute* a = FindAttribute("image", element, style))
-        record.image = ReplaceAliases(TextOf(a), context.mStringConstants);
+        record.image = ReplaceAliases(JoystickTextOf(a), context.mStringConstants);
     if (!record.image.empty()) {
         record.frames = FramesFromName(record.image);
         if (record.frames < 0) {
             const XmlAttribute* count = FindAttribute("image-nb", element, style);
             if (count == nullptr)
-                throw CException("Attribute (image-nb) required not defined", kSourceFile, 442);
-            record.frames = std::atoi(TextOf(count).c_str());
+                throw CException("Attribute (image-nb) required not defined", kJoystickSource, 442);
+            record.frames = std::atoi(JoystickTextOf(count).c_str());
         }
     }
     const XmlAttribute* mapping = FindAttribute("mapping", element, style);
@@ -74,20 +74,20 @@ JoystickAttributes Joystick::GetJoystickAttribute(const XmlNode* element, Builde
     const XmlAttribute* high = FindAttribute("mapping-max", element, style);
     if (mapping != nullptr || low != nullptr || high != nullptr) {
         if (low == nullptr)
-            throw CException("Attribute (mapping-min) required not defined", kSourceFile, 460);
+            throw CException("Attribute (mapping-min) required not defined", kJoystickSource, 460);
         if (high == nullptr)
-            throw CException("Attribute (mapping-max) required not defined", kSourceFile, 461);
+            throw CException("Attribute (mapping-max) required not defined", kJoystickSource, 461);
         MappingTools::MappedRange range;
-        range.minimum = static_cast<float>(std::atof(TextOf(low).c_str()));
-        range.maximum = static_cast<float>(std::atof(TextOf(high).c_str()));
+        range.minimum = static_cast<float>(std::atof(JoystickTextOf(low).c_str()));
+        range.maximum = static_cast<float>(std::atof(JoystickTextOf(high).c_str()));
         if (mapping != nullptr)
-            range.mapping = MappingTools::GetPotardMappingFromName(TextOf(mapping));
+            range.mapping = MappingTools::GetPotardMappingFromName(JoystickTextOf(mapping));
         record.xRange = range;
         record.yRange = range;
         record.hasMapping = true;
     }
     if (const XmlAttribute* a = FindAttribute("mapping-precision", element, style))
-        record.precision = std::atoi(TextOf(a).c_str());
+        record.precision = std::atoi(JoystickTextOf(a).c_str());
     if (const XmlAttribute* a = FindAttribute("rotate", element, style))
         record.rotate = xml_tools::GetBoolAttribute(a, xml_tools::NodeName(element), context.mConstants);
     return record;
@@ -125,7 +125,7 @@ std::unique_ptr<Joystick> Joystick::Create(XmlNode* element, const std::string& 
             ids.push_back(id);
     // A stick needs both axes; one bound parameter is refused rather than left half working.
     if (ids.size() < 2)
-        throw CException("Joystick " + name + " needs an X and a Y parameter", kSourceFile, __LINE__);
+        throw CException("Joystick " + name + " needs an X and a Y parameter", kJoystickSource, __LINE__);
     const JoystickAttributes record = GetJoystickAttribute(element, context);
     auto stick = std::make_unique<Joystick>(name, record, context.mGenerator, ids);
     if (!record.image.empty()) {

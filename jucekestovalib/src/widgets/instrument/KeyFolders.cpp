@@ -10,13 +10,13 @@ namespace Kestova::JuceKestovaLib::KeyFolders {
 
 namespace {
 
-bool White(int note) { return IKeyboard::IsWhiteNote(note); }
+bool KeyFoldersWhite(int note) { return IKeyboard::IsWhiteNote(note); }
 
 int WhiteIndex(int firstNote, int note)
 {
     int count = 0;
     for (int n = firstNote; n < note; ++n)
-        count += White(n) ? 1 : 0;
+        count += KeyFoldersWhite(n) ? 1 : 0;
     return count;
 }
 
@@ -44,7 +44,7 @@ struct Keys
     juce::Rectangle<int> Bounds(int note) const
     {
         return {S(static_cast<float>(KeyX(firstNote, note))), 0, S(static_cast<float>(KeyWidth(note))),
-                S(static_cast<float>(White(note) ? kWhiteHeight : kBlackHeight))};
+                S(static_cast<float>(KeyFoldersWhite(note) ? kWhiteHeight : kBlackHeight))};
     }
     // The white key's body, in its own coordinates: square top, rounded bottom corners.
     juce::Path WhiteShape(int note) const
@@ -61,7 +61,7 @@ struct Keys
         std::vector<juce::Rectangle<int>> cuts;
         const juce::Rectangle<int> own = Bounds(note);
         for (const int neighbour : {note - 1, note + 1})
-            if (Has(neighbour) && !White(neighbour))
+            if (Has(neighbour) && !KeyFoldersWhite(neighbour))
                 cuts.push_back(Bounds(neighbour).translated(-own.getX(), 0).expanded(S(1.0f), 0).withTrimmedBottom(-S(1.0f)));
         return cuts;
     }
@@ -148,14 +148,14 @@ bool MakeFolder(const juce::File& folder, juce::String& error)
 int KeyX(int firstNote, int note)
 {
     const int edge = WhiteIndex(firstNote, note) * kWhiteWidth;
-    if (White(note))
+    if (KeyFoldersWhite(note))
         return edge;
     return edge - juce::roundToInt(static_cast<float>(kBlackWidth) * BlackShift(note));
 }
 
 int KeyWidth(int note)
 {
-    return White(note) ? kWhiteWidth : kBlackWidth;
+    return KeyFoldersWhite(note) ? kWhiteWidth : kBlackWidth;
 }
 
 bool WriteClassic(const juce::File& folder, float scale, int firstNote, int keyCount, juce::String& error)
@@ -168,7 +168,7 @@ bool WriteClassic(const juce::File& folder, float scale, int firstNote, int keyC
         const juce::String bounds = "_" + juce::String(note) + "_bounds_" + juce::String(b.getX()) + "_"
                                     + juce::String(b.getRight()) + ".png";
         for (const bool down : {false, true}) {
-            const juce::Image image = White(note)
+            const juce::Image image = KeyFoldersWhite(note)
                                           ? DrawWhite(keys, note, down, b.withZeroOrigin().toFloat(), juce::Colour())
                                           : DrawBlack(keys, note, down, true);
             if (!KeyPictures::WriteImage(image, folder.getChildFile(juce::String(down ? "key_down" : "key_up") + bounds),
@@ -193,13 +193,13 @@ bool WritePhoto(const juce::File& folder, float scale, int firstNote, int keyCou
             return false;
         const juce::Rectangle<int> b = keys.Bounds(note);
         const juce::String x = "_x_" + juce::String(b.getX()) + ".png";
-        const int positions = White(note) ? 8 : 2;
+        const int positions = KeyFoldersWhite(note) ? 8 : 2;
         for (int p = 0; p < positions; ++p) {
             const bool down = (p & 1) != 0;
             const bool leftBlack = (p & 2) != 0;
             const bool leftWhite = (p & 4) != 0;
             const juce::String n = "pos_" + juce::String(p + 1) + x;
-            if (!White(note)) {
+            if (!KeyFoldersWhite(note)) {
                 if (!KeyPictures::WriteImage(DrawBlack(keys, note, down, false), key.getChildFile(n), error))
                     return false;
                 continue;

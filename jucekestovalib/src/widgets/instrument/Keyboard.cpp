@@ -18,7 +18,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/instrument/Keyboard";
+constexpr const char* kKeyboardSource = "jucekestovalib/src/widgets/instrument/Keyboard";
 
 // Distance from a white key to the white key before it, by pitch class; 0 for black keys.
 int WhiteDistance(int note)
@@ -69,11 +69,11 @@ Keyboard::Keyboard(const std::string& name, const std::string& folder, std::uint
     if (static_cast<int>(mKeys.size()) != settings.keyCount)
         throw CException("Nb keys in xml (" + std::to_string(settings.keyCount) + ") is different of nb resources files ("
                              + std::to_string(mKeys.size()) + ")",
-                         kSourceFile, __LINE__);
+                         kKeyboardSource, __LINE__);
     if (!mKeys.empty() && static_cast<int>(mKeys.begin()->first) != settings.firstNote)
         throw CException("Midi Note found in xml (" + std::to_string(settings.firstNote) + ") is not in the file ("
                              + std::to_string(mKeys.begin()->first) + ")",
-                         kSourceFile, __LINE__);
+                         kKeyboardSource, __LINE__);
 }
 
 Keyboard::~Keyboard()
@@ -86,9 +86,9 @@ Keyboard::~Keyboard()
 std::unique_ptr<Keyboard> Keyboard::Create(XmlNode* element, const std::string& name, BuilderContext& context)
 {
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
-    const std::string path = PictureFolder::Required(element, "img-path", kSourceFile);
-    PictureFolder::Required(element, "midi-first", kSourceFile);
-    PictureFolder::Required(element, "nb-keys", kSourceFile);
+    const std::string path = PictureFolder::Required(element, "img-path", kKeyboardSource);
+    PictureFolder::Required(element, "midi-first", kKeyboardSource);
+    PictureFolder::Required(element, "nb-keys", kKeyboardSource);
     KeyboardSettings settings;
     settings.firstNote = PictureFolder::Integer(element, "midi-first", 0);
     settings.keyCount = PictureFolder::Integer(element, "nb-keys", 0);
@@ -108,7 +108,7 @@ void Keyboard::ScanKeyImages()
     std::error_code error;
     std::filesystem::directory_iterator entries(mFolder, error);
     if (error)
-        throw CException("Keyboard: cannot read " + mFolder + ": " + error.message(), kSourceFile, __LINE__);
+        throw CException("Keyboard: cannot read " + mFolder + ": " + error.message(), kKeyboardSource, __LINE__);
     for (const auto& entry : entries) {
         // Hidden files (a picture being written, say) are no pictures.
         if (entry.is_directory(error) || entry.path().filename().string().rfind('.', 0) == 0)
@@ -120,7 +120,7 @@ void Keyboard::ScanKeyImages()
         const auto malformed = [&] {
             mKeys.clear();
             return CException("Keyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND " + file,
-                              kSourceFile, __LINE__);
+                              kKeyboardSource, __LINE__);
         };
         if (tokens[0] != "key" || tokens[3] != "bounds")
             throw malformed();

@@ -17,10 +17,10 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/instrument/KeyboardSelector";
+constexpr const char* kKeyboardSelectorSource = "jucekestovalib/src/widgets/instrument/KeyboardSelector";
 constexpr float kNoteStep = 0.007874016f;
 
-bool White(int note)
+bool KeyboardSelectorWhite(int note)
 {
     const int pc = ((note % 12) + 12) % 12;
     return pc == 0 || pc == 2 || pc == 4 || pc == 5 || pc == 7 || pc == 9 || pc == 11;
@@ -89,7 +89,7 @@ int KeyboardSelector::CountWhiteKeys(int firstKey, int keyCount)
     const auto count = [](int from, int n) {
         int whites = 0;
         for (int i = 0; i < n; ++i)
-            whites += White(from + i) ? 1 : 0;
+            whites += KeyboardSelectorWhite(from + i) ? 1 : 0;
         return whites;
     };
     if (keyCount <= 12)
@@ -130,15 +130,15 @@ KeyboardSelector::KeyboardSelector(const std::string& name, IParameterController
         repaint();
     });
     if (attributes.realKeyboard && !IsRoleBound(kNotePressed))
-        throw CException(name + ": Can't be real kbd if no note linked", kSourceFile, __LINE__);
+        throw CException(name + ": Can't be real kbd if no note linked", kKeyboardSelectorSource, __LINE__);
     if (IsRoleBound(kLowFading) != IsRoleBound(kHighFading))
-        throw CException(name + ": You need to provide both 2 fading parameters or none", kSourceFile, __LINE__);
+        throw CException(name + ": You need to provide both 2 fading parameters or none", kKeyboardSelectorSource, __LINE__);
     if (IsRoleBound(kLowFading))
         mFadeFraction = 0.2f;
     if (IsRoleBound(kNotePressed)) {
         const auto pressed = static_cast<std::uint32_t>(GetRoleIds()[kNotePressed]);
         if (ids.empty() || ids.back() != pressed)
-            throw CException(name + ": NotePressed must be the last parameter.", kSourceFile, __LINE__);
+            throw CException(name + ": NotePressed must be the last parameter.", kKeyboardSelectorSource, __LINE__);
         std::vector<std::uint32_t> more;
         for (int k = 1; k < attributes.keyCount; ++k)
             more.push_back(pressed + static_cast<std::uint32_t>(k));
@@ -163,12 +163,12 @@ KeyboardSelectorAttributes KeyboardSelector::GetKeyboardSelectorAttribute(XmlNod
     const int keys = GetRequiredIntAttribute("nb-keys", element, style, context.mConstants, name, 128);
     a.firstKey = GetByteAttribute("first-key", element, style, 0, context.mConstants, 127);
     a.blackInset = GetByteAttribute("black-h-reduc", element, style, 1, context.mConstants, 255);
-    if (!White(a.firstKey))
-        throw CException(name + ": first key must be white", kSourceFile, __LINE__);
-    if (!White(static_cast<std::uint8_t>(a.firstKey + a.keyCount - 1)))
-        throw CException(name + ": last key must be white", kSourceFile, __LINE__);
+    if (!KeyboardSelectorWhite(a.firstKey))
+        throw CException(name + ": first key must be white", kKeyboardSelectorSource, __LINE__);
+    if (!KeyboardSelectorWhite(static_cast<std::uint8_t>(a.firstKey + a.keyCount - 1)))
+        throw CException(name + ": last key must be white", kKeyboardSelectorSource, __LINE__);
     if (a.firstKey + keys > 128)
-        throw CException(name + ": keys must be in [0,127]", kSourceFile, __LINE__);
+        throw CException(name + ": keys must be in [0,127]", kKeyboardSelectorSource, __LINE__);
     const auto required = [&](const char* attribute) {
         return KColour::GetRequiredColourAttribute(attribute, element, style, context, name);
     };
@@ -213,7 +213,7 @@ std::unique_ptr<KeyboardSelector> KeyboardSelector::Create(XmlNode* element, con
         std::make_unique<KeyboardSelector>(name, context.mGenerator, parameters.mIds, parameters.mTitles, attributes);
     if (selector->IsRoleBound(kFirstNote) != selector->IsRoleBound(kLastNote))
         throw CException(name + ": KeyboardSelector require both FirstNote and LastNote parameters, or none of them.",
-                         kSourceFile, __LINE__);
+                         kKeyboardSelectorSource, __LINE__);
     RegisterParamComponent(*selector, *selector, nullptr, parameters);
     return selector;
 }
@@ -394,7 +394,7 @@ void KeyboardSelector::LayoutRootMarker()
     float y = 0.0f;
     if (bh > 0.5f) {
         y = (mFadeFraction * Hk + bh * Hk - l) * 0.5f;
-        if (White(mRoot)) {
+        if (KeyboardSelectorWhite(mRoot)) {
             const int p = mRoot == mAttributes.firstKey ? 0 : mKeys[static_cast<std::size_t>(mRoot - 1)].getRight();
             const int q = mRoot == LastKey() ? getWidth() : mKeys[static_cast<std::size_t>(mRoot + 1)].getX();
             x = static_cast<float>((p + q) / 2);
@@ -507,10 +507,10 @@ void KeyboardSelector::PaintWhiteKeys(juce::Graphics& g)
     if (mHigh >= first) {
         if (a.constantSpacing) {
             int lo = std::max(mLow, first);
-            while (lo <= last && !White(lo))
+            while (lo <= last && !KeyboardSelectorWhite(lo))
                 ++lo;
             int hi = mHigh;
-            while (hi > first && !White(hi))
+            while (hi > first && !KeyboardSelectorWhite(hi))
                 --hi;
             s = lo - first;
             e = hi - first;
@@ -561,12 +561,12 @@ void KeyboardSelector::PaintFading(juce::Graphics& g)
     if (!IsRoleBound(kLowFading) || !IsRoleBound(kHighFading))
         return;
     const auto key = [&](int note) { return mKeys[static_cast<std::size_t>(std::clamp(note, 0, 127))]; };
-    const auto blackBelow = [&](int note) { return White(note) && note > 0 && !White(note - 1); };
-    const auto blackAbove = [&](int note) { return White(note) && note < 127 && !White(note + 1); };
+    const auto blackBelow = [&](int note) { return KeyboardSelectorWhite(note) && note > 0 && !KeyboardSelectorWhite(note - 1); };
+    const auto blackAbove = [&](int note) { return KeyboardSelectorWhite(note) && note < 127 && !KeyboardSelectorWhite(note + 1); };
     const int d = static_cast<int>(static_cast<float>(getHeight()) * mFadeFraction);
     const float Ht = static_cast<float>(getHeight());
     float A = static_cast<float>(key(mLow).getX());
-    if (!White(mLow))
+    if (!KeyboardSelectorWhite(mLow))
         A = static_cast<float>(key(mLow).getX() - 1);
     else if (blackBelow(mLow))
         A = static_cast<float>(key(mLow - 1).getRight() + 1);
@@ -627,7 +627,7 @@ int KeyboardSelector::GetNoteAt(int x) const
         return 127;
     if (note > last)
         return note;
-    if (White(note) && note < last && mKeys[static_cast<std::size_t>(note + 1)].getX() < x)
+    if (KeyboardSelectorWhite(note) && note < last && mKeys[static_cast<std::size_t>(note + 1)].getX() < x)
         return note + 1;
     return note;
 }

@@ -23,12 +23,12 @@ using namespace JuceKestovaLib::DeclarativeUI;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kOpenGLKnobPi = 3.14159265f;
 constexpr float kStart = 2.0943952f;  // 2pi/3
 constexpr float kSweep = 5.2359877f;  // 5pi/3
 constexpr float kPointer = 0.12566371f; // pi/25
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string OpenGLKnobTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
@@ -57,7 +57,7 @@ std::unique_ptr<OpenGLSlider> OpenGLSlider::Create(XmlNode* node, const std::str
         disc = KColour::GetColourFromAttribute(a, context);
     bool bipolar = false;
     if (const XmlAttribute* a = FindAttribute("bipolar", node, style))
-        bipolar = ArithmeticExpression::evaluate(ReplaceAliases(TextOf(a), context.mStringConstants), context.mConstants) != 0.0;
+        bipolar = ArithmeticExpression::evaluate(ReplaceAliases(OpenGLKnobTextOf(a), context.mStringConstants), context.mConstants) != 0.0;
     auto knob = std::make_unique<OpenGLSlider>(name, record, context.mGenerator, parameters.mId);
     knob->mDisc = disc;
     knob->mBipolar = bipolar;
@@ -96,21 +96,21 @@ std::vector<OpenGLSlider::RingPiece> OpenGLSlider::Pieces(const Snapshot& s)
         if (start < end)
             pieces.push_back({segments, x, y, ra, ca, rb, cb, start, end});
     };
-    add(40, cx, cy, 0.1953125f * w, c1, 0.3671875f * w, c1, 0.0f, 2.0f * kPi);
-    add(40, cx, cy, 0.1953125f * w, c2, 0.3671875f * w, c2, kPi / 3.0f, 2.0f * kPi / 3.0f);
+    add(40, cx, cy, 0.1953125f * w, c1, 0.3671875f * w, c1, 0.0f, 2.0f * kOpenGLKnobPi);
+    add(40, cx, cy, 0.1953125f * w, c2, 0.3671875f * w, c2, kOpenGLKnobPi / 3.0f, 2.0f * kOpenGLKnobPi / 3.0f);
     for (const float x : {0.24609375f, 0.75390625f})
-        add(15, x * w, 0.91796875f * w, 0.03125f * w, d, 0.0f, d, 0.0f, 2.0f * kPi);
+        add(15, x * w, 0.91796875f * w, 0.03125f * w, d, 0.0f, d, 0.0f, 2.0f * kOpenGLKnobPi);
     const juce::Colour x = Towards(d, c1, 0.7f);
     float start = kStart;
     float end = a;
     if (s.bipolar) {
-        start = v > 0.5f ? 1.5f * kPi : a;
-        end = v > 0.5f ? a : v < 0.5f ? 1.5f * kPi : start;
+        start = v > 0.5f ? 1.5f * kOpenGLKnobPi : a;
+        end = v > 0.5f ? a : v < 0.5f ? 1.5f * kOpenGLKnobPi : start;
     }
     add(40, cx, cy, 0.29296875f * w, c1, 0.3203125f * w, x, start, end);
     add(40, cx, cy, 0.3203125f * w, d, 0.3671875f * w, d, start, end);
     if (s.bipolar)
-        add(15, cx, 0.0390625f * w, 0.03125f * w, d, 0.0f, d, 0.0f, 2.0f * kPi);
+        add(15, cx, 0.0390625f * w, 0.03125f * w, d, 0.0f, d, 0.0f, 2.0f * kOpenGLKnobPi);
     add(2, cx, cy, 0.25390625f * w, d, 0.3671875f * w, d, a - v * kPointer, a + (1.0f - v) * kPointer);
     return pieces;
 }

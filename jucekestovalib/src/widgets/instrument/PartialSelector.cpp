@@ -17,13 +17,13 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/PartialSelector";
+constexpr const char* kPartialSelectorSource = "jucekestovalib/src/widgets/PartialSelector";
 constexpr int kBlinkMs = 800;
 constexpr int kBlinkPeriodMs = 200;
 constexpr int kBlinkActiveMs = 900;
 constexpr int kBlinkActivePeriodMs = 300;
 
-std::string TextOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
+std::string PartialSelectorTextOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
 
 } // namespace
 
@@ -63,7 +63,7 @@ std::unique_ptr<PartialSelector> PartialSelector::Create(XmlNode* element, const
         if (id != kNoParamId)
             ids.push_back(id);
     if (ids.empty())
-        throw CException("Partial selector " + name + ": no parameter bound", kSourceFile, __LINE__);
+        throw CException("Partial selector " + name + ": no parameter bound", kPartialSelectorSource, __LINE__);
     const XmlNode* style =
         GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
     const std::string nodeName = xml_tools::NodeName(element);
@@ -77,19 +77,19 @@ std::unique_ptr<PartialSelector> PartialSelector::Create(XmlNode* element, const
     PartialSelectorAttributes attributes;
     if (const XmlAttribute* a = text("partial-img-path")) {
         attributes.mImageMode = true;
-        attributes.mImagePath = ReplaceAliases(TextOf(a), context.mStringConstants);
+        attributes.mImagePath = ReplaceAliases(PartialSelectorTextOf(a), context.mStringConstants);
     }
     if (const XmlAttribute* a = text("nb-partial"))
-        attributes.mCount = std::max(0, static_cast<int>(std::strtol(TextOf(a).c_str(), nullptr, 10)));
+        attributes.mCount = std::max(0, static_cast<int>(std::strtol(PartialSelectorTextOf(a).c_str(), nullptr, 10)));
     attributes.mUsesAlphas = flag("uses-alphas", false);
     if (attributes.mImageMode) {
         const XmlAttribute* fallback = text("partial-default-img");
         if (fallback == nullptr)
-            throw CException("Partial Editor - Missing default image suffix", kSourceFile, __LINE__);
-        attributes.mDefaultImage = TextOf(fallback);
+            throw CException("Partial Editor - Missing default image suffix", kPartialSelectorSource, __LINE__);
+        attributes.mDefaultImage = PartialSelectorTextOf(fallback);
         const auto suffix = [&](const char* attribute) {
             const XmlAttribute* a = text(attribute);
-            return a != nullptr ? TextOf(a) : attributes.mDefaultImage;
+            return a != nullptr ? PartialSelectorTextOf(a) : attributes.mDefaultImage;
         };
         attributes.mSelectedImage = suffix("partial-selected-img");
         attributes.mDisabledImage = suffix("partial-disabled-img");

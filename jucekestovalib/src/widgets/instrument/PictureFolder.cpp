@@ -20,7 +20,7 @@ const XmlAttribute* Attribute(const XmlNode* element, const char* name)
     return FindAttribute(name, element, nullptr);
 }
 
-std::string TextOf(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
+std::string PictureFolderTextOf(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
 
 } // namespace
 
@@ -29,19 +29,19 @@ std::string Required(const XmlNode* element, const char* name, const char* locat
     const XmlAttribute* a = Attribute(element, name);
     if (a == nullptr)
         throw CException(std::string("Attribute (") + name + ") required not defined", location, __LINE__);
-    return TextOf(a);
+    return PictureFolderTextOf(a);
 }
 
 int Integer(const XmlNode* element, const char* name, int defaultValue)
 {
     const XmlAttribute* a = Attribute(element, name);
-    return a == nullptr ? defaultValue : std::atoi(TextOf(a).c_str());
+    return a == nullptr ? defaultValue : std::atoi(PictureFolderTextOf(a).c_str());
 }
 
 float Number(const XmlNode* element, const char* name, float defaultValue)
 {
     const XmlAttribute* a = Attribute(element, name);
-    return a == nullptr ? defaultValue : static_cast<float>(std::atof(TextOf(a).c_str()));
+    return a == nullptr ? defaultValue : static_cast<float>(std::atof(PictureFolderTextOf(a).c_str()));
 }
 
 std::string WithResolution(std::string text)

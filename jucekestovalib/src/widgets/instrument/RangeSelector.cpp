@@ -18,9 +18,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/instrument/RangeSelector";
+constexpr const char* kRangeSelectorSource = "jucekestovalib/src/widgets/instrument/RangeSelector";
 
-std::string TextOf(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
+std::string RangeSelectorTextOf(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
 
 std::string Normalised(float value)
 {
@@ -36,7 +36,7 @@ RangeSelector::RangeSelector(const std::string& name, IParameterControllerGenera
     : SmartComponent(name), IViewControlled(generator, this, ids), mImages(images)
 {
     if (ids.size() < 2)
-        throw CException(name + ": a range selector needs a start and a stop parameter", kSourceFile, __LINE__);
+        throw CException(name + ": a range selector needs a start and a stop parameter", kRangeSelectorSource, __LINE__);
     // The values are the sound's, not the screen's: host automation may leave a zone upside down
     // or a value out of range while the editor is closed. The editor still opens; the zone is
     // drawn between the lower and the higher end, each clamped, until the values are set again.
@@ -59,16 +59,16 @@ RangeSelector::~RangeSelector()
 std::unique_ptr<RangeSelector> RangeSelector::Create(XmlNode* element, const std::string& name, BuilderContext& context)
 {
     const XmlAttribute* internalAttribute = FindAttribute("internal", element, nullptr);
-    bool internal = internalAttribute != nullptr && std::atoi(TextOf(internalAttribute).c_str()) > 0;
+    bool internal = internalAttribute != nullptr && std::atoi(RangeSelectorTextOf(internalAttribute).c_str()) > 0;
     const auto id = [&](const XmlAttribute* a) {
-        const std::string text = ReplaceAliases(TextOf(a), context.mStringConstants);
+        const std::string text = ReplaceAliases(RangeSelectorTextOf(a), context.mStringConstants);
         bool flag = internal;
         return context.mParamIdLookup ? context.mParamIdLookup(name, text, flag) : kNoId;
     };
     const auto required = [&](const char* attribute) {
         const XmlAttribute* a = FindAttribute(attribute, element, nullptr);
         if (a == nullptr)
-            throw CException(std::string("Attribute (") + attribute + ") required not defined", kSourceFile, __LINE__);
+            throw CException(std::string("Attribute (") + attribute + ") required not defined", kRangeSelectorSource, __LINE__);
         return id(a);
     };
     std::vector<std::uint32_t> ids = {required("param-id-start"), required("param-id-stop")};
@@ -76,7 +76,7 @@ std::unique_ptr<RangeSelector> RangeSelector::Create(XmlNode* element, const std
     for (const char* attribute : {"selector-img-path1", "selector-img-path2"})
         if (const XmlAttribute* a = FindAttribute(attribute, element, nullptr))
             images.push_back(
-                KestovaImageManager::GetInstance()->GetCachedImage(ReplaceAliases(TextOf(a), context.mStringConstants)));
+                KestovaImageManager::GetInstance()->GetCachedImage(ReplaceAliases(RangeSelectorTextOf(a), context.mStringConstants)));
     std::uint32_t splitStop = kNoId;
     std::uint32_t splitStart = kNoId;
     if (const XmlAttribute* a = FindAttribute("split-param-stop", element, nullptr)) {
@@ -121,7 +121,7 @@ void RangeSelector::UpdateAfterChildrenLoading()
 {
     SmartComponent* child = GetChild(getName().toStdString() + "_Child", false);
     if (child == nullptr)
-        throw CException("Midi Zone should have a keyboard child name " + getName().toStdString() + "_Child", kSourceFile,
+        throw CException("Midi Zone should have a keyboard child name " + getName().toStdString() + "_Child", kRangeSelectorSource,
                          __LINE__);
     if (mChild != nullptr)
         mChild->removeMouseListener(this);

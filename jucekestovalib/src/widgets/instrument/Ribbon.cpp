@@ -14,7 +14,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/instrument/Ribbon";
+constexpr const char* kRibbonSource = "jucekestovalib/src/widgets/instrument/Ribbon";
 
 } // namespace
 
@@ -33,7 +33,7 @@ std::unique_ptr<Ribbon> Ribbon::Create(XmlNode* element, const std::string& name
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     const XmlAttribute* a = FindAttribute("image", element, nullptr);
     if (a == nullptr)
-        throw CException("Attribute (image) required not defined", kSourceFile, __LINE__);
+        throw CException("Attribute (image) required not defined", kRibbonSource, __LINE__);
     const std::string image = ReplaceAliases(std::string(a->value(), a->value_size()), context.mStringConstants);
     auto ribbon = std::make_unique<Ribbon>(name, context.mGenerator, parameters.mId);
     if (!ribbon->AddImage("image", image, false))

@@ -17,17 +17,17 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/instrument/SoftKeyboard";
+constexpr const char* kSoftKeyboardSource = "jucekestovalib/src/widgets/instrument/SoftKeyboard";
 
-std::string TextOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
+std::string SoftKeyboardTextOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
 
 // A required base-10 integer of the element itself (std::stoi's refusals for a text that is none).
 int RequiredInteger(const XmlNode* element, const char* name)
 {
     const XmlAttribute* a = FindAttribute(name, element, nullptr);
     if (a == nullptr)
-        throw CException(std::string("Attribute (") + name + ") required not defined", kSourceFile, __LINE__);
-    return std::stoi(TextOf(a));
+        throw CException(std::string("Attribute (") + name + ") required not defined", kSoftKeyboardSource, __LINE__);
+    return std::stoi(SoftKeyboardTextOf(a));
 }
 
 int Truncated(float value)
@@ -73,7 +73,7 @@ std::unique_ptr<SoftKeyboard> SoftKeyboard::Create(XmlNode* element, const std::
     settings.firstNote = RequiredInteger(element, "first-midi-note");
     settings.firstActiveNote = settings.firstNote;
     if (const XmlAttribute* a = FindAttribute("first-active-midi-note", element, nullptr))
-        settings.firstActiveNote = std::max(std::stoi(TextOf(a)), settings.firstNote);
+        settings.firstActiveNote = std::max(std::stoi(SoftKeyboardTextOf(a)), settings.firstNote);
     settings.startOffset = static_cast<int>(
         std::trunc(GetDoubleAttribute("start-note-offset", element, nullptr, 0.0, context.mConstants, maximum)));
     settings.whiteMargin = RequiredInteger(element, "white-margin");
@@ -81,11 +81,11 @@ std::unique_ptr<SoftKeyboard> SoftKeyboard::Create(XmlNode* element, const std::
     const auto picture = [&](const char* attribute) {
         const XmlAttribute* a = FindAttribute(attribute, element, nullptr);
         if (a == nullptr)
-            throw CException(std::string("Attribute (") + attribute + ") required not defined", kSourceFile, __LINE__);
-        const std::string image = ReplaceAliases(TextOf(a), context.mStringConstants);
+            throw CException(std::string("Attribute (") + attribute + ") required not defined", kSoftKeyboardSource, __LINE__);
+        const std::string image = ReplaceAliases(SoftKeyboardTextOf(a), context.mStringConstants);
         std::string full;
         if (!images->CheckImageExists(image, full, false, false))
-            throw CException("Can't find image " + image + " for soft-keyboard " + name, kSourceFile, __LINE__);
+            throw CException("Can't find image " + image + " for soft-keyboard " + name, kSoftKeyboardSource, __LINE__);
         return image;
     };
     settings.blackReleased = picture("black-released");
@@ -96,7 +96,7 @@ std::unique_ptr<SoftKeyboard> SoftKeyboard::Create(XmlNode* element, const std::
     for (int i = 0; i < std::max(0, handled); ++i)
         ids.push_back(parameters.mId + static_cast<std::uint32_t>(i));
     if (ids.empty())
-        throw CException("soft-keyboard " + name + ": no key parameter", kSourceFile, __LINE__);
+        throw CException("soft-keyboard " + name + ": no key parameter", kSoftKeyboardSource, __LINE__);
     auto keyboard = std::make_unique<SoftKeyboard>(name, context.mGenerator, ids, settings);
     RegisterParamComponent(*keyboard, *keyboard, nullptr, parameters);
     return keyboard;

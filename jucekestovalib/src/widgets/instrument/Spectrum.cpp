@@ -20,7 +20,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-std::string TextOf(const XmlAttribute* a)
+std::string SpectrumTextOf(const XmlAttribute* a)
 {
     return std::string(a->value(), a->value_size());
 }
@@ -75,7 +75,7 @@ void Spectrum::ReadAttributes(XmlNode* node, BuilderContext& context)
     mHopMs = static_cast<float>(GetDoubleAttribute("hop-size-ms", node, style, -1.0, context.mConstants, 1e9));
     mAutoScale = false;
     if (const XmlAttribute* a = FindAttribute("db-auto-scale", node, style)) {
-        const std::string text = ReplaceAliases(TextOf(a), context.mStringConstants);
+        const std::string text = ReplaceAliases(SpectrumTextOf(a), context.mStringConstants);
         if (text != "0" && text != "1")
             KESTOVA_THROW(getName().toStdString() + ": attribute db-auto-scale must be 0 or 1, not " + text);
         mAutoScale = text == "1";
@@ -88,7 +88,7 @@ void Spectrum::ReadAttributes(XmlNode* node, BuilderContext& context)
         mMaxDb = static_cast<float>(GetDoubleAttribute("max-db", node, style, 0.0, context.mConstants, 1e9));
     }
     if (const XmlAttribute* a = FindAttribute("frequency-axis", node, style)) {
-        const std::string text = ReplaceAliases(TextOf(a), context.mStringConstants);
+        const std::string text = ReplaceAliases(SpectrumTextOf(a), context.mStringConstants);
         if (text != "log" && text != "lin")
             KESTOVA_THROW(getName().toStdString() + ": Parameter frequency-axis has unknown value: " + text
                           + ". Can only be log or lin");

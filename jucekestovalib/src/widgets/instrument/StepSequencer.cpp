@@ -21,9 +21,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/StepSequencer";
+constexpr const char* kStepSequencerSource = "jucekestovalib/src/widgets/StepSequencer";
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string StepSequencerTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
@@ -36,18 +36,18 @@ StepSequencer::StepSequencer(const std::string& name, const StepSequencerAttribu
       mAttributes(attributes)
 {
     if (attributes.maxStep < 2)
-        throw CException("Invalid number of steps, must be at least 2", kSourceFile, __LINE__);
+        throw CException("Invalid number of steps, must be at least 2", kStepSequencerSource, __LINE__);
     mSteps = static_cast<std::size_t>(attributes.maxStep);
     mLinkStart = attributes.link ? 2 : 1;
     mAccentStart = attributes.accentOn ? mSteps + mLinkStart : mLinkStart;
     if (attributes.link && ids.size() < mSteps + mLinkStart)
-        throw CException("[StepSequencer] Not enough link parameters given", kSourceFile, __LINE__);
+        throw CException("[StepSequencer] Not enough link parameters given", kStepSequencerSource, __LINE__);
     if (attributes.accentOn && ids.size() < mSteps + mAccentStart)
-        throw CException("[StepSequencer] Not enough accent parameters given", kSourceFile, __LINE__);
+        throw CException("[StepSequencer] Not enough accent parameters given", kStepSequencerSource, __LINE__);
     mLinks.assign(mSteps, 0.0f);
     mAccents.assign(mSteps, 0.0f);
     if (ids.size() < 2)
-        throw CException("[StepSequencer] The active count and current step parameters are required", kSourceFile,
+        throw CException("[StepSequencer] The active count and current step parameters are required", kStepSequencerSource,
                          __LINE__);
     ReadParameters();
     mTool = mSavedTool = Tool::Draw;
@@ -72,7 +72,7 @@ StepSequencerAttributes StepSequencer::GetStepSequencerAttribute(XmlNode* elemen
     const auto integer = [&](const char* name) {
         const XmlAttribute* found = FindAttribute(name, element, style);
         // Text to int: leading digits, 0 for none.
-        return found != nullptr ? static_cast<std::int32_t>(std::atoi(TextOf(found).c_str())) : 0;
+        return found != nullptr ? static_cast<std::int32_t>(std::atoi(StepSequencerTextOf(found).c_str())) : 0;
     };
     const auto colour = [&](const char* name, juce::Colour fallback) {
         const XmlAttribute* found = FindAttribute(name, element, style);
@@ -93,7 +93,7 @@ StepSequencerAttributes StepSequencer::GetStepSequencerAttribute(XmlNode* elemen
     a.drawGradient = flag("draw-gradient", true);
     if (a.drawGradient)
         if (const XmlAttribute* found = FindAttribute("gradient-alpha", element, style))
-            a.gradientAlpha = std::atof(TextOf(found).c_str());
+            a.gradientAlpha = std::atof(StepSequencerTextOf(found).c_str());
     a.uniformStepsColour = flag("uniform-steps-color", false);
     return a;
 }
@@ -174,7 +174,7 @@ void StepSequencer::UpdateAfterChildrenLoading()
     SmartComponent::UpdateAfterChildrenLoading();
     const auto& children = GetChildEntries();
     if (children.size() != mSteps)
-        throw CException("Incompatible number of steps and sliders in sequencer", kSourceFile, __LINE__);
+        throw CException("Incompatible number of steps and sliders in sequencer", kStepSequencerSource, __LINE__);
     SmartComponent& first = *children.front().mChild;
     mColumn = first.GetBackgroundColour();
     mDefaultStep = first.GetForegroundColour();

@@ -19,9 +19,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSource = "jucekestovalib/src/widgets/instrument/VuMeterViews";
+constexpr const char* kVuMeterViewsSource = "jucekestovalib/src/widgets/instrument/VuMeterViews";
 
-std::string TextOf(const XmlAttribute* attribute)
+std::string VuMeterViewsTextOf(const XmlAttribute* attribute)
 {
     return std::string(attribute->value(), attribute->value_size());
 }
@@ -254,7 +254,7 @@ void ImageVuMeter::ReadAttributes(XmlNode* element, BuilderContext& context)
         GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
     const auto textOf = [&](std::string_view attribute) {
         const XmlAttribute* a = FindAttribute(attribute, element, style);
-        return a != nullptr ? ReplaceAliases(TextOf(a), context.mStringConstants) : std::string();
+        return a != nullptr ? ReplaceAliases(VuMeterViewsTextOf(a), context.mStringConstants) : std::string();
     };
     const std::int32_t frames = GetIntAttribute("image-nb", element, style, 0, context.mConstants);
     const std::int32_t overlap = GetIntAttribute("peak-image-overlap", element, style, 0, context.mConstants);
@@ -280,7 +280,7 @@ void ImageVuMeter::SetImages(const std::string& fgImage, std::int32_t frames, st
         if (!found)
             throw CException((frames > 1 ? "Can't find image strip " : "Can't find image ") + fgImage +
                                  " for vumeter " + name,
-                             kSource, __LINE__);
+                             kVuMeterViewsSource, __LINE__);
     }
     if (peakImage.empty())
         peakImage = frames > 1 ? StripFrameName(fgImage, frames) : fgImage;
@@ -310,7 +310,7 @@ void ImageVuMeter::SetImages(const std::string& fgImage, std::int32_t frames, st
             }
         return;
     }
-    throw CException("Can't find image " + peakImage + " for vumeter " + name, kSource, __LINE__);
+    throw CException("Can't find image " + peakImage + " for vumeter " + name, kVuMeterViewsSource, __LINE__);
 }
 
 bool ImageVuMeter::NeedsRepaint(float oldPosition, float newPosition, bool)

@@ -14,7 +14,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/widgets/instrument/XYControls";
+constexpr const char* kXYControlsSource = "jucekestovalib/src/widgets/instrument/XYControls";
 
 std::vector<std::uint32_t> TwoIds(XmlNode* element, const std::string& name, BuilderContext& context,
                                   const std::string& kind)
@@ -25,7 +25,7 @@ std::vector<std::uint32_t> TwoIds(XmlNode* element, const std::string& name, Bui
         if (id != kNoParamId)
             ids.push_back(id);
     if (ids.size() < 2)
-        throw CException(kind + " " + name + " needs two parameters", kSourceFile, __LINE__);
+        throw CException(kind + " " + name + " needs two parameters", kXYControlsSource, __LINE__);
     return ids;
 }
 
