@@ -204,15 +204,21 @@ bool ReadRoot(Window root, int left, int top, int columns, int rows, std::vector
     XDestroyImage(image);
     return true;
 }
-} // namespace
-
-bool Capture(unsigned long window, int& width, int& height, std::vector<std::uint32_t>& pixels)
+// The window's attributes, once the server has taken every request before: false when there is
+// no display, no window or it is not shown.
+bool ViewableWindow(unsigned long window, XWindowAttributes& attributes)
 {
     if (!Open() || window == 0)
         return false;
     XSync(gDisplay, False);
+    return XGetWindowAttributes(gDisplay, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+} // namespace
+
+bool Capture(unsigned long window, int& width, int& height, std::vector<std::uint32_t>& pixels)
+{
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0 || attributes.map_state != IsViewable)
+    if (!ViewableWindow(window, attributes))
         return false;
     width = attributes.width;
     height = attributes.height;
@@ -238,11 +244,8 @@ bool Capture(unsigned long window, int& width, int& height, std::vector<std::uin
 
 bool CapturePixel(unsigned long window, int x, int y, std::uint32_t& pixel)
 {
-    if (!Open() || window == 0)
-        return false;
-    XSync(gDisplay, False);
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0 || attributes.map_state != IsViewable)
+    if (!ViewableWindow(window, attributes))
         return false;
     if (x < 0 || y < 0 || x >= attributes.width || y >= attributes.height)
         return false;
