@@ -450,16 +450,14 @@ AB_X = BROWSER_BUTTON_X + BROWSER_BUTTON_W + GAP
 # The preset toolbar (previous, the preset's name, next, the main menu) fills the header between
 # the A/B pair and the master knobs.
 # KEYS (the playing strip's switch) follows the A/B pair; the toolbar keeps its right end (the menu).
-KEYS_BUTTON_X = AB_X + 2 * AB_W + GAP
+KEYS_BUTTON_X = AB_X + 2 * AB_W + GAP + 4
 KEYS_BUTTON_W = 44
-TOOLBAR_X = KEYS_BUTTON_X + KEYS_BUTTON_W + GAP
+# TIPS, the sound design tips' menu, follows KEYS as closely as KEYS follows COPY A/B; the toolbar
+# gives up the room at its left end (its buttons and the menu keep their places). The tabs and
+# PRESETS are set closer for it, so the preset's name keeps the width it had without TIPS.
+TIPS_X = KEYS_BUTTON_X + KEYS_BUTTON_W + GAP // 2
+TOOLBAR_X = TIPS_X + tips.TIPS_W + GAP
 TOOLBAR_W = MASTER_X - GAP - TOOLBAR_X
-# TIPS, the sound design tips' menu, follows KEYS; the toolbar gives up the room at its left end
-# (its buttons and the menu keep their places). The tabs and PRESETS are set closer for it, so the
-# preset's name keeps the width it had without TIPS.
-TIPS_X = TOOLBAR_X
-TOOLBAR_X += tips.TIPS_W + GAP
-TOOLBAR_W -= tips.TIPS_W + GAP
 
 
 # The actions the section panels and the pages add while they are laid out, written into the

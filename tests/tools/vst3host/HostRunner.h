@@ -180,8 +180,8 @@ constexpr int TabMidX(int page) { return TabX(page) + kTabW / 2; }
 constexpr int kPresetsX = TabX(5) + 8, kPresetsW = 72;
 constexpr int kAbSwitchX = kPresetsX + kPresetsW + 8, kAbW = 68;
 constexpr int kAbCopyX = kAbSwitchX + kAbW + 8;
-constexpr int kKeysX = kAbSwitchX + 2 * kAbW + 8, kKeysW = 44;
-constexpr int kTipsX = kKeysX + kKeysW + 8, kTipsW = 44;
+constexpr int kKeysX = kAbSwitchX + 2 * kAbW + 12, kKeysW = 44;
+constexpr int kTipsX = kKeysX + kKeysW + 4, kTipsW = 44;
 // The preset toolbar: previous, the preset's name, next and the menu.
 constexpr int kToolbarX = kTipsX + kTipsW + 8;
 constexpr int kPreviousX = kToolbarX, kPreviousW = 20;
