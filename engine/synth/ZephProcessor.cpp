@@ -927,12 +927,10 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     const std::span<const std::uint32_t> active = ActiveVoices();
     // With no voice to run, a voice section's block only clears its changed marks: a section
     // that has none is passed by.
-    const auto runs = [&](const auto& section) {
-        return !mIdleShortcuts || !active.empty() || section.AnyChangedMark();
-    };
-    if (!runs(VoiceEnvelopes()) && !runs(Oscillators()) && !runs(Filters()) && !runs(VoiceKillers()))
-        ++mPassedVoiceSectionBlocks;
-    if (runs(VoiceEnvelopes()))
+    // (Each section is asked just before its turn, as the sections before it may mark it.)
+    const bool runAll = !mIdleShortcuts || !active.empty();
+    const bool runEnvelopes = runAll || VoiceEnvelopes().AnyChangedMark();
+    if (runEnvelopes)
         VoiceEnvelopes().ProcessVoices(MakeContext(kEnvelopeSection, block), active);
     if (mDisplayCounter == 0) {
         // The editor's view of the mod envelope: where the focus voice's one runs.
@@ -945,12 +943,17 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     Modulation().Process(bare);
     // The editor's view of the main LFO: the block's first value, the one the modulations used.
     ShowPlain(SynthParam::kOutLfoValue, Clamp(Finite(*Modulation().MainLfoOutput(0)), -1.0f, 1.0f));
-    if (runs(Oscillators()))
+    const bool runOscillators = runAll || Oscillators().AnyChangedMark();
+    if (runOscillators)
         Oscillators().ProcessVoices(MakeContext(kOscSection, block), active);
-    if (runs(Filters()))
+    const bool runFilters = runAll || Filters().AnyChangedMark();
+    if (runFilters)
         Filters().ProcessVoices(MakeContext(kFilterSection, block), active);
-    if (runs(VoiceKillers()))
+    const bool runKillers = runAll || VoiceKillers().AnyChangedMark();
+    if (runKillers)
         VoiceKillers().ProcessVoices(MakeContext(kVoiceKillerSection, block), active);
+    if (!runEnvelopes && !runOscillators && !runFilters && !runKillers)
+        ++mPassedVoiceSectionBlocks;
 
     MixVoices(frames, block);
     ReleaseFinishedVoices();

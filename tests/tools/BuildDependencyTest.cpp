@@ -4,13 +4,14 @@
 // - a header edited while a compile reads it (an editor saving, a checkout during a build) never
 //   leaves a cache entry that hands that object out for the header's other text.
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -30,19 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFileText(const fs::path& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using ZephTest::ReadFile;
+using ZephTest::WriteFile;
 
 // The standard output of a shell command, and whether it exited with 0.
 bool RunCommand(const std::string& command, std::string& output)
@@ -164,7 +154,7 @@ TEST(BuildDependencies, EveryObjectListsTheHeadersItsSourcesInclude)
             const auto extension = file.extension();
             if (extension == ".cxx" && file.filename().string().rfind("unity_", 0) == 0) {
                 ++unityObjects;
-                for (const auto& name : PlainIncludes(ReadFileText(file)))
+                for (const auto& name : PlainIncludes(ReadFile(file)))
                     sources.push_back(Normal(name));
                 break;
             }
@@ -181,7 +171,7 @@ TEST(BuildDependencies, EveryObjectListsTheHeadersItsSourcesInclude)
                 missing.push_back(object.string() + " does not list its source " + source.string());
                 continue;
             }
-            for (const auto& name : PlainIncludes(ReadFileText(source))) {
+            for (const auto& name : PlainIncludes(ReadFile(source))) {
                 const auto header = FindInclude(source, name);
                 if (header.empty() || !InsideSources(header))
                     continue;
@@ -205,7 +195,7 @@ TEST(BuildDependencies, EveryObjectListsTheHeadersItsSourcesInclude)
 std::vector<std::string> CompilerLauncher()
 {
     std::vector<std::string> words;
-    std::istringstream lines(ReadFileText(fs::path(ZEPH_BINARY_DIR) / "compiler-launcher.txt"));
+    std::istringstream lines(ReadFile(fs::path(ZEPH_BINARY_DIR) / "compiler-launcher.txt"));
     for (std::string line; std::getline(lines, line);)
         if (!line.empty())
             words.push_back(line);
@@ -241,9 +231,9 @@ TEST_P(CompilerCache, HeaderEditedDuringCompileNeverServesTheWrongObject)
     const fs::path header = folder / "src" / "value.h";
     const fs::path source = folder / "src" / "value.cpp";
     const fs::path marker = folder / "edit";
-    WriteFileText(source, "#include \"value.h\"\nint value() { return VALUE; }\n");
+    WriteFile(source, "#include \"value.h\"\nint value() { return VALUE; }\n");
     const auto setValue = [&](int value) {
-        WriteFileText(header, "#define VALUE " + std::to_string(value) + "\n");
+        WriteFile(header, "#define VALUE " + std::to_string(value) + "\n");
         // An old header, as one that has not been touched for a day.
         const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
         fs::last_write_time(header, old);
@@ -253,7 +243,7 @@ TEST_P(CompilerCache, HeaderEditedDuringCompileNeverServesTheWrongObject)
     const fs::path compiler = folder / "g++";
     const std::string edit = "if [ -f " + Quoted(marker.string()) + " ]; then echo '#define VALUE 2' > "
         + Quoted(header.string()) + "; fi\n";
-    WriteFileText(compiler, std::string("#!/bin/sh\n") + "for a in \"$@\"; do [ \"$a\" = -E ] && exec c++ \"$@\"; done\n"
+    WriteFile(compiler, std::string("#!/bin/sh\n") + "for a in \"$@\"; do [ \"$a\" = -E ] && exec c++ \"$@\"; done\n"
                                 + (GetParam().editBeforeRead ? edit : "") + "c++ \"$@\" || exit $?\n"
                                 + (GetParam().editBeforeRead ? "" : edit));
     fs::permissions(compiler, fs::perms::owner_all);
@@ -272,12 +262,12 @@ TEST_P(CompilerCache, HeaderEditedDuringCompileNeverServesTheWrongObject)
         return at == std::string::npos ? -1 : std::atoi(output.substr(at + 10, 1).c_str());
     };
     const auto headerValue = [&]() {
-        const auto text = ReadFileText(header);
+        const auto text = ReadFile(header);
         return std::atoi(text.substr(text.rfind(' ') + 1).c_str());
     };
 
     setValue(1);
-    WriteFileText(marker, "");
+    WriteFile(marker, "");
     const int first = compiled();
     fs::remove(marker);
     EXPECT_TRUE(first == 1 || first == 2) << "the object returns " << first;
