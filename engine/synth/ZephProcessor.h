@@ -105,6 +105,7 @@ public:
         mIdleShortcuts = allowed;
         mClearSumFrames = 0;
         mQuietMix.valid = false;
+        Arpeggiator().SetQuietBlocksAllowed(allowed);
         Modulation().SetIdleShortcutsAllowed(allowed);
     }
     // The voice random values (filter spread) come from a generator seeded at construction; a

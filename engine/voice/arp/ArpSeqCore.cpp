@@ -230,6 +230,7 @@ void ArpSeqCore::OnReset(bool markAllChanged)
     Restart();
     mResetAll = !mArrivals.Empty() || !mHeld.Empty() || !mPlaying.Empty();
     mArrivalCounter = 0;
+    mIdleOutputsHeld = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -351,16 +352,6 @@ std::uint32_t ArpSeqCore::RunClock(const ProcessContext& context)
     return ticks;
 }
 
-void ArpSeqCore::WriteIdleOutputs()
-{
-    for (std::uint32_t lane = 0; lane < kLaneCount; ++lane)
-        WriteIdleZero(kCurrentStep1 + lane);
-    WriteIdleZero(kRealignFeedback);
-    WriteIdleZero(kRandomFeedback);
-    WriteIdleZero(kGateClockOut);
-    WriteIdleZero(kGateStartOut);
-}
-
 void ArpSeqCore::WriteIdleZero(std::uint32_t index)
 {
     // An output that already holds a written +0 (plain newer, no links) would take the write
@@ -370,6 +361,15 @@ void ArpSeqCore::WriteIdleZero(std::uint32_t index)
         GetParameterLinks(index - IGenerator::kParameterCount).empty())
         return;
     WritePlain(index, 0.0f);
+}
+
+void ArpSeqCore::WriteIdleOutputs()
+{
+    static constexpr std::array<std::uint32_t, kLaneCount + 4> kIdleOutputs = {
+        kCurrentStep1,     kCurrentStep1 + 1, kCurrentStep1 + 2, kCurrentStep1 + 3, kCurrentStep1 + 4,
+        kCurrentStep1 + 5, kRealignFeedback,  kRandomFeedback,   kGateClockOut,     kGateStartOut};
+    for (const std::uint32_t index : kIdleOutputs)
+        WriteIdleZero(index);
 }
 
 bool ArpSeqCore::AdvanceSteps(std::uint32_t ticks, const ProcessContext& context)
@@ -489,6 +489,29 @@ void ArpSeqCore::PlayStep()
     Emit(static_cast<std::uint8_t>(kNoteOn | base.channel), static_cast<std::uint8_t>(note), velocity);
 }
 
+bool ArpSeqCore::Process(const ProcessContext& context)
+{
+    // What a container block would do here: the parameter pass finds nothing to apply and only
+    // ends the engine's pitch write (none pending), the block takes no input, flushes nothing,
+    // writes the idle outputs and leaves the clock (same transport), and no changed mark is left
+    // to clear.
+    const bool inputConnected = context.mInputs != nullptr && context.mInputsNb > 1 && context.mInputs[1] != nullptr;
+    const bool quiet = mQuietBlocksAllowed && mIdleOutputsHeld && !NeedsUpdate() && !mEngineWrotePitch &&
+                       !inputConnected && !mWeightsChanged && AcceptsChannels(context) &&
+                       context.mOutputEvents != nullptr && context.mOutputEvents == mOutput &&
+                       (context.mMidiInput == nullptr || context.mMidiInput->Size() == 0) &&
+                       context.mPlaying == mLastPlaying && !mFlushHeld && !mResetAll && !mFlushPlaying &&
+                       !mReleaseCheck && !mResendHeld && mPlaying.Empty() && (mMode == 0 || mHeld.Empty()) &&
+                       !AnyOwnChanged();
+    if (quiet) {
+        WriteIdleOutputs(); // a read may have left one of them normalized
+        ++mQuietBlocks;
+        return true;
+    }
+    mIdleOutputsHeld = false;
+    return ModuleContainer::Process(context);
+}
+
 bool ArpSeqCore::DoProcess(const ProcessContext& context)
 {
     if (context.mOutputEvents != nullptr) {
@@ -543,6 +566,7 @@ bool ArpSeqCore::DoProcess(const ProcessContext& context)
             RunClock(context);
             mLastPlaying = context.mPlaying;
         }
+        mIdleOutputsHeld = true;
         return true;
     }
 

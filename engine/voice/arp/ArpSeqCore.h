@@ -122,6 +122,30 @@ public:
     std::uint32_t TakeLaneWrites() { return std::exchange(mLaneWrites, 0u); }
     static constexpr std::uint32_t kLaneParameterCount = 2 * kLaneCount;
 
+    // Every write reaches the records the idle outputs live in: it ends the quiet blocks below.
+    bool SetParameter(std::uint32_t index, float normalized) override
+    {
+        mIdleOutputsHeld = false;
+        return ModuleContainer::SetParameter(index, normalized);
+    }
+    bool SetPlainParameter(std::uint32_t index, float plain) override
+    {
+        mIdleOutputsHeld = false;
+        return ModuleContainer::SetPlainParameter(index, plain);
+    }
+    // A block that would change nothing (idle, no input, no write since the last idle block,
+    // the same transport) returns at once; anything else runs as a container block.
+    bool Process(const ProcessContext& context) override;
+    // Whether blocks may return at once where they would change nothing (on by default; off:
+    // every block runs, for tests).
+    void SetQuietBlocksAllowed(bool allowed)
+    {
+        mQuietBlocksAllowed = allowed;
+        mIdleOutputsHeld = false;
+    }
+    // Blocks that returned at once since construction.
+    std::uint64_t QuietBlocks() const { return mQuietBlocks; }
+
 protected:
     void OnSampleRateChanged(float /*sampleRate*/) override {}
     void OnReset(bool markAllChanged) override;
@@ -231,6 +255,11 @@ private:
     bool mEngineWrotePitch = false;
     float mSlide = 0.0f;
     std::uint32_t mLaneWrites = 0;
+    // The last block was idle and left every idle output holding its written +0; nothing has
+    // written a parameter or reset the module since.
+    bool mIdleOutputsHeld = false;
+    bool mQuietBlocksAllowed = true;
+    std::uint64_t mQuietBlocks = 0;
 };
 
 } // namespace Kestova::dsp

@@ -112,6 +112,7 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         full.synth->VoiceFunctions().SetSectionPassAllowed(false);
         const std::uint64_t fullQuiet = full.synth->QuietMixBlocks(); // the patch's blocks may keep the buses
         const std::uint64_t fullPassed = full.synth->PassedVoiceSectionBlocks(); // and pass the sections by
+        const std::uint64_t fullArpQuiet = full.synth->Arpeggiator().QuietBlocks();
         if (!looping) {
             for (SynthRig* r : {&fast, &full}) {
                 // A shape without output smoothing: the LFO display still moves at rest.
@@ -258,6 +259,8 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
             EXPECT_GT(fast.synth->VoiceFunctions().KeptRecordPasses(), 1000u);
         }
         EXPECT_EQ(full.synth->VoiceFunctions().KeptRecordPasses(), 0u);
+        EXPECT_GT(fast.synth->Arpeggiator().QuietBlocks(), 1000u) << "the idle arpeggiator returns at once";
+        EXPECT_EQ(full.synth->Arpeggiator().QuietBlocks(), fullArpQuiet);
     }
 }
 
