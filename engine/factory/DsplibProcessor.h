@@ -379,9 +379,16 @@ public:
         context.mPlaying = data->mPlaying != 0;
         context.mTransportFlag = data->mTransportState == 1 ? 1u : 0u;
         mSynth.Process(context);
+        // Outputs the synthesizer knows to hold +0 throughout leave a peak that is not negative
+        // as it is (the magnitude of +0 is +0, and +0 raises no such peak).
+        bool positiveZero = false;
+        if constexpr (requires { mSynth.TakePositiveZeroOutputs(); })
+            positiveZero = mSynth.TakePositiveZeroOutputs();
         for (std::uint32_t c = 0; c < kLevelChannels; ++c) {
-            const float peak =
-                dsp::PeakMagnitude(data->mOutputs[c], static_cast<std::uint32_t>(data->mFrames), mOutputPeak[c]);
+            const float peak = positiveZero && mOutputPeak[c] >= 0.0f
+                                   ? mOutputPeak[c]
+                                   : dsp::PeakMagnitude(data->mOutputs[c], static_cast<std::uint32_t>(data->mFrames),
+                                                        mOutputPeak[c]);
             // NaN samples fail the comparisons and leave the peak as it was; a peak that is NaN
             // itself would show full scale.
             mOutputPeak[c] = peak == peak ? peak : 1.0f;

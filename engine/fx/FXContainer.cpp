@@ -170,12 +170,14 @@ bool FXContainer::DoProcess(const dsp::ProcessContext& context)
         context.mOutputs[1] == nullptr)
         return false;
     const std::uint32_t n = context.mFrames;
+    mLastOutputs = Outputs::kOther;
     if (OwnParameter(kEnableOwn).GetNormalized() < 0.5f) {
         for (std::uint32_t c = 0; c < 2; ++c)
             if (context.mOutputs[c] != context.mInputs[c])
                 std::memmove(context.mOutputs[c], context.mInputs[c], sizeof(float) * n);
         mResting = false;
         mQuietBlocks = 0;
+        mLastOutputs = Outputs::kInputs;
         return true;
     }
 
@@ -193,6 +195,7 @@ bool FXContainer::DoProcess(const dsp::ProcessContext& context)
         dsp::FillBlock(context.mOutputs[0], n, 0.0f);
         dsp::FillBlock(context.mOutputs[1], n, 0.0f);
         mResting = true;
+        mLastOutputs = Outputs::kPositiveZero;
         return true;
     }
     mResting = false;

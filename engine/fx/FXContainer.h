@@ -52,6 +52,12 @@ public:
     // change runs in full again, in that block: no input sample is lost, and the output differs
     // from that of a rack that never rested only by the cleared tails, under -180 dBFS.
     bool IsResting() const { return mResting; }
+    // What the last block wrote to the two outputs: a copy of the two inputs (the rack off), +0
+    // throughout (resting), or anything else (the effects ran, or no block ran since the last
+    // ForgetOutputs).
+    enum class Outputs : std::uint8_t { kOther, kInputs, kPositiveZero };
+    Outputs LastOutputs() const { return mLastOutputs; }
+    void ForgetOutputs() { mLastOutputs = Outputs::kOther; }
     // On by default; off keeps every block running (a reference for tests and measurements).
     void SetRestAllowed(bool allowed) { mRestAllowed = allowed; }
 
@@ -89,6 +95,7 @@ private:
     std::int32_t mRouting = kSerial;
     bool mRestAllowed = true;
     bool mResting = false;
+    Outputs mLastOutputs = Outputs::kOther;
     bool mTouched = true; // a write since the last block that ran
     std::uint32_t mQuietBlocks = 0; // consecutive blocks that ran quiet, at most 2
     float mLastTempo = 0.0f; // the transport of the last block that ran

@@ -214,6 +214,7 @@ void ZephProcessor::OnSynthSampleRateChanged(float sampleRate)
     setUp(mMasterVolume, 1);
     for (dsp::DcBlocker& blocker : mDcBlockers)
         blocker.SetSampleRate(sampleRate);
+    mDcAtZero = {};
 }
 
 void ZephProcessor::OnSynthReset(bool markAllChanged)
@@ -249,6 +250,7 @@ void ZephProcessor::OnSynthReset(bool markAllChanged)
     mMasterVolume.mCurrent = gain;
     for (dsp::DcBlocker& blocker : mDcBlockers)
         blocker.Reset();
+    mDcAtZero = {};
     for (std::uint32_t j = 0; j < 8; ++j)
         AppendOutputParameter(SynthParam::kVoicePlaying1 + j, 0.0f);
 }
@@ -874,6 +876,7 @@ float ZephProcessor::GlobalDestination(std::uint32_t d)
 bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;
+    mPositiveZeroOutputs = false;
     const bool usable = frames > 0 && frames % 4 == 0 && frames <= GetBlockSize() && context.mOutputsNb >= 2 &&
                         context.mOutputs != nullptr && context.mOutputs[0] != nullptr && context.mOutputs[1] != nullptr;
     if (!usable) {
@@ -959,10 +962,25 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     ReleaseFinishedVoices();
 
     dsp::ProcessContext effects = MakeContext(kEffectsSection, block, context.mOutputs);
+    Effects().ForgetOutputs();
     Effects().Process(effects);
-    const bool leftSilent = mDcBlockers[0].Process(context.mOutputs[0], frames);
-    const bool rightSilent = mDcBlockers[1].Process(context.mOutputs[1], frames);
-    ApplyOutputGain(context.mOutputs[0], context.mOutputs[1], frames, mIdleShortcuts && leftSilent && rightSilent);
+    // The rack's outputs are +0 throughout when it rested, or when it was off and passed on
+    // buses that held +0.
+    const FXContainer::Outputs rack = Effects().LastOutputs();
+    const bool zeroInput = mIdleShortcuts && (rack == FXContainer::Outputs::kPositiveZero ||
+                                              (rack == FXContainer::Outputs::kInputs && mBusesPositiveZero));
+    bool silent = true;
+    bool passed = true;
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        // A blocker at +0 given a +0 block answers true and changes nothing.
+        if (!(zeroInput && mDcAtZero[c])) {
+            mDcAtZero[c] = mDcBlockers[c].Process(context.mOutputs[c], frames);
+            passed = false;
+        }
+        silent = silent && mDcAtZero[c];
+    }
+    mPassedDcBlocks += passed ? 1u : 0u;
+    mPositiveZeroOutputs = ApplyOutputGain(context.mOutputs[0], context.mOutputs[1], frames, mIdleShortcuts && silent);
     ApplyGlide();
     return true;
 }
@@ -993,6 +1011,7 @@ void ZephProcessor::RunVca(dsp::VCA& vca, Section section, const dsp::ProcessCon
 
 void ZephProcessor::MixVoices(std::uint32_t frames, const dsp::ProcessContext& block)
 {
+    mBusesPositiveZero = false;
     // Only the mix below writes the two sums; after a block that mixed no voice they still hold
     // the +0 of their last clear.
     if (!mIdleShortcuts || frames > mClearSumFrames) {
@@ -1035,6 +1054,7 @@ void ZephProcessor::MixPanMode(std::uint32_t frames, const dsp::ProcessContext& 
         RunVca(VcaRight(), kVcaRightSection, block);
         RecordQuietMix(frames, false);
     }
+    mBusesPositiveZero = HoldsPositiveZeroMix();
     mSpread.SetTarget(Clamp(Norm(SynthParam::kSpreadGlobalAmount) + GlobalDestination(kSpreadDestination), 0.0f, 1.0f));
     mSpread.Next();
 }
@@ -1090,6 +1110,7 @@ void ZephProcessor::MixSpreadMode(std::uint32_t frames, const dsp::ProcessContex
         }
         RecordQuietMix(frames, true);
     }
+    mBusesPositiveZero = HoldsPositiveZeroMix();
     WriteSpreadDisplays();
     if (!mCrossfadeRunning)
         return;
@@ -1119,6 +1140,13 @@ bool ZephProcessor::KeepsQuietMix(std::uint32_t frames, bool spread)
     // Nothing else may have written the buses since: they must still hold those values.
     return dsp::HoldsOnlyBits(BusBuffer(kVcaLeftOutput), frames, mQuietMix.leftBits) &&
            dsp::HoldsOnlyBits(BusBuffer(kVcaRightOutput), frames, mQuietMix.rightBits);
+}
+
+bool ZephProcessor::HoldsPositiveZeroMix() const
+{
+    // Valid here only when this block kept the buses or recorded them (a recording starts
+    // invalid): they hold these bits in every frame.
+    return mIdleShortcuts && mQuietMix.valid && mQuietMix.leftBits == 0u && mQuietMix.rightBits == 0u;
 }
 
 void ZephProcessor::RecordQuietMix(std::uint32_t frames, bool spread)
@@ -1180,7 +1208,7 @@ void ZephProcessor::UpdateSpreadWithModulation()
     mSpreadChanged = true;
 }
 
-void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t frames, bool silent)
+bool ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t frames, bool silent)
 {
     const float volumeDb = Finite(Plain(SynthParam::kMasterVolume));
     if (!(volumeDb == mMasterVolumeDb)) {
@@ -1192,15 +1220,16 @@ void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t fra
         const float gain = kOutputGain * static_cast<float>(mMasterVolume.mCurrent);
         // +0 times a finite gain that is not negative stays +0.
         if (silent && std::isfinite(gain) && !std::signbit(gain))
-            return;
+            return true;
         dsp::ScaleStereo(left, right, frames, gain);
-        return;
+        return false;
     }
     for (std::uint32_t f = 0; f < frames; ++f) {
         const float gain = kOutputGain * mMasterVolume.Next();
         left[f] *= gain;
         right[f] *= gain;
     }
+    return false;
 }
 
 } // namespace Kestova::Processor

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <utility>
 
 namespace Kestova::Processor {
 
@@ -97,6 +98,12 @@ public:
     std::uint64_t QuietMixBlocks() const { return mQuietMixBlocks; }
     // Blocks with no voice to run in which no voice section had a changed mark: none was called.
     std::uint64_t PassedVoiceSectionBlocks() const { return mPassedVoiceSectionBlocks; }
+    // Whether the last block left both outputs holding +0 in every frame, known without reading
+    // them (the silent path: the buses, the rack, the DC blockers and the gain left +0 as it
+    // was); cleared by the call. False when unknown.
+    bool TakePositiveZeroOutputs() { return std::exchange(mPositiveZeroOutputs, false); }
+    // Blocks whose DC blockers were passed by: their input known +0, their state +0.
+    std::uint64_t PassedDcBlocks() const { return mPassedDcBlocks; }
     float VoiceRandomValue(std::uint32_t v) const { return mRandomValues[v]; }
     // Off: idle blocks take no shortcut (the voice sums are cleared every block, the main LFO
     // renders unheard values), for tests.
@@ -173,12 +180,14 @@ private:
     // so that the VCAs and the widening need not run. RecordQuietMix keeps what it compares.
     bool KeepsQuietMix(std::uint32_t frames, bool spread);
     void RecordQuietMix(std::uint32_t frames, bool spread);
+    // Right after KeepsQuietMix or RecordQuietMix: both VCA buses hold +0 in every frame.
+    bool HoldsPositiveZeroMix() const;
     void WriteSpreadDisplays();
     // SetPlainParameter for an output shown to the editor, skipped when it would change nothing.
     void ShowPlain(std::uint32_t index, float plain);
     void UpdateSpreadWithModulation();
-    // silent: both channels hold +0 only.
-    void ApplyOutputGain(float* left, float* right, std::uint32_t frames, bool silent);
+    // silent: both channels hold +0 only. Answers true when it left such a block as it was.
+    bool ApplyOutputGain(float* left, float* right, std::uint32_t frames, bool silent);
     void RunVca(dsp::VCA& vca, Section section, const dsp::ProcessContext& block);
     // Every function's "OutputValue" and "GateOut" as the host reads them: those of the focus
     // voice for a function per voice, else voice 0's (the one the shared function runs in).
@@ -219,6 +228,13 @@ private:
     // What leaves the effect rack passes these before the output gain: an offset the voices'
     // circuits or the effects leave in the sum never reaches the host.
     std::array<dsp::DcBlocker, 2> mDcBlockers;
+    // Blocker c's last block found it at +0 with a +0 block and left it so: another +0 block
+    // would again change nothing.
+    std::array<bool, 2> mDcAtZero{};
+    std::uint64_t mPassedDcBlocks = 0;
+    // This block's VCA buses were checked (or recorded) holding +0 in every frame.
+    bool mBusesPositiveZero = false;
+    bool mPositiveZeroOutputs = false;
     // The master volume (dB) whose linear gain mMasterGainTarget holds; NaN until first computed.
     float mMasterVolumeDb = std::numeric_limits<float>::quiet_NaN();
     float mMasterGainTarget = 1.0f;
