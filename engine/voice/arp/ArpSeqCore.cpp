@@ -356,11 +356,8 @@ void ArpSeqCore::WriteIdleZero(std::uint32_t index)
 {
     // An output that already holds a written +0 (plain newer, no links) would take the write
     // unchanged: same value, same state, no changed mark.
-    const ModuleParameter& output = Own(index);
-    if (output.mSyncState == ModuleParameter::kPlainNewer && std::bit_cast<std::uint32_t>(output.mPlain) == 0u &&
-        GetParameterLinks(index - IGenerator::kParameterCount).empty())
-        return;
-    WritePlain(index, 0.0f);
+    if (!HoldsWrittenZero(index))
+        WritePlain(index, 0.0f);
 }
 
 void ArpSeqCore::WriteIdleOutputs()
@@ -368,6 +365,12 @@ void ArpSeqCore::WriteIdleOutputs()
     static constexpr std::array<std::uint32_t, kLaneCount + 4> kIdleOutputs = {
         kCurrentStep1,     kCurrentStep1 + 1, kCurrentStep1 + 2, kCurrentStep1 + 3, kCurrentStep1 + 4,
         kCurrentStep1 + 5, kRealignFeedback,  kRandomFeedback,   kGateClockOut,     kGateStartOut};
+    // Mostly every one holds its +0 already: one pass that only reads, then the writes.
+    bool all = true;
+    for (const std::uint32_t index : kIdleOutputs)
+        all = all && HoldsWrittenZero(index);
+    if (all)
+        return;
     for (const std::uint32_t index : kIdleOutputs)
         WriteIdleZero(index);
 }

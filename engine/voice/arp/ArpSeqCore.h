@@ -7,6 +7,7 @@
 #include "engine/voice/arp/ArpSeqPhaseHelper.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -170,6 +171,14 @@ private:
     }
     // WritePlain(index, 0) for an idle block's output, skipped where it would change nothing.
     void WriteIdleZero(std::uint32_t index);
+    // Whether the output holds a written +0 (plain newer, +0's bits) and has no links.
+    bool HoldsWrittenZero(std::uint32_t index)
+    {
+        const ModuleParameter& output = Own(index);
+        return output.mSyncState == ModuleParameter::kPlainNewer &&
+               std::bit_cast<std::uint32_t>(output.mPlain) == 0u &&
+               GetParameterLinks(index - IGenerator::kParameterCount).empty();
+    }
     void WriteNormalized(std::uint32_t index, float normalized) { SetParameter(index, normalized); }
 
     // --- notes and lists
