@@ -1,11 +1,13 @@
 #include "engine/synth/VoiceSections.h"
 
+#include "engine/dsp/VectorUnits.h"
+
 #include <bit>
 #include <numeric>
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace Kestova::Processor {
@@ -293,6 +295,31 @@ void ForEachBit(Mask mask, F&& f)
 // As Functions::TryParkedBlock reads an amount input: a missing channel has no float's bits.
 std::uint32_t AmountBits(const float* channel) { return channel != nullptr ? FloatBits(channel[0]) : 0xFFFFFFFFu; }
 
+// reference[i] = reference[i] + step[i], one double addition per lane, two lanes at a time.
+void AddSteps(double* reference, const double* step, std::uint32_t lanes)
+{
+    std::uint32_t lane = 0;
+#if defined(__SSE2__)
+    for (; lane + 2 <= lanes; lane += 2)
+        _mm_storeu_pd(reference + lane, _mm_add_pd(_mm_loadu_pd(reference + lane), _mm_loadu_pd(step + lane)));
+#endif
+    for (; lane < lanes; ++lane)
+        reference[lane] = reference[lane] + step[lane];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same additions four lanes at a time.
+[[gnu::target("avx")]] void AddStepsAvx(double* reference, const double* step, std::uint32_t lanes)
+{
+    std::uint32_t lane = 0;
+    for (; lane + 4 <= lanes; lane += 4)
+        _mm256_storeu_pd(reference + lane,
+                         _mm256_add_pd(_mm256_loadu_pd(reference + lane), _mm256_loadu_pd(step + lane)));
+    for (; lane < lanes; ++lane)
+        reference[lane] = reference[lane] + step[lane];
+}
+#endif
+
 } // namespace
 
 bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices,
@@ -334,13 +361,12 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
     // Each voice's parked block: the same addition to each reference position (kept here until
     // something reads or changes a generator), the same held outputs.
     const std::uint32_t lanes = mAllCount * functions;
-    std::uint32_t lane = 0;
-#if defined(__SSE2__)
-    for (; lane + 2 <= lanes; lane += 2)
-        _mm_storeu_pd(&mReference[lane], _mm_add_pd(_mm_loadu_pd(&mReference[lane]), _mm_loadu_pd(&mStep[lane])));
+#if defined(__x86_64__) || defined(__i386__)
+    if (dsp::UseAvx())
+        AddStepsAvx(mReference.data(), mStep.data(), lanes);
+    else
 #endif
-    for (; lane < lanes; ++lane)
-        mReference[lane] = mReference[lane] + mStep[lane];
+        AddSteps(mReference.data(), mStep.data(), lanes);
     ForEachBit(mCoastLanes, [this, wrapping](std::uint32_t lane) {
         dsp::IGenerator::StepCoastState(mCoast[lane], ((wrapping >> lane) & 1u) != 0);
     });

@@ -231,6 +231,7 @@ void ArpSeqCore::OnReset(bool markAllChanged)
     mResetAll = !mArrivals.Empty() || !mHeld.Empty() || !mPlaying.Empty();
     mArrivalCounter = 0;
     mIdleOutputsHeld = false;
+    mIdleOutputsChecked = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -360,19 +361,31 @@ void ArpSeqCore::WriteIdleZero(std::uint32_t index)
         WritePlain(index, 0.0f);
 }
 
-void ArpSeqCore::WriteIdleOutputs()
+namespace {
+
+constexpr std::array<std::uint32_t, ArpSeqCore::kLaneCount + 4> kIdleOutputs = {
+    ArpSeqCore::kCurrentStep1,     ArpSeqCore::kCurrentStep1 + 1, ArpSeqCore::kCurrentStep1 + 2,
+    ArpSeqCore::kCurrentStep1 + 3, ArpSeqCore::kCurrentStep1 + 4, ArpSeqCore::kCurrentStep1 + 5,
+    ArpSeqCore::kRealignFeedback,  ArpSeqCore::kRandomFeedback,   ArpSeqCore::kGateClockOut,
+    ArpSeqCore::kGateStartOut};
+
+} // namespace
+
+bool ArpSeqCore::IdleOutputsHoldZero()
 {
-    static constexpr std::array<std::uint32_t, kLaneCount + 4> kIdleOutputs = {
-        kCurrentStep1,     kCurrentStep1 + 1, kCurrentStep1 + 2, kCurrentStep1 + 3, kCurrentStep1 + 4,
-        kCurrentStep1 + 5, kRealignFeedback,  kRandomFeedback,   kGateClockOut,     kGateStartOut};
-    // Mostly every one holds its +0 already: one pass that only reads, then the writes.
     bool all = true;
     for (const std::uint32_t index : kIdleOutputs)
         all = all && HoldsWrittenZero(index);
-    if (all)
-        return;
-    for (const std::uint32_t index : kIdleOutputs)
-        WriteIdleZero(index);
+    return all;
+}
+
+void ArpSeqCore::WriteIdleOutputs()
+{
+    // Mostly every one holds its +0 already: one pass that only reads, then the writes.
+    if (!IdleOutputsHoldZero())
+        for (const std::uint32_t index : kIdleOutputs)
+            WriteIdleZero(index);
+    mIdleOutputsChecked = true; // the writes above cleared it
 }
 
 bool ArpSeqCore::AdvanceSteps(std::uint32_t ticks, const ProcessContext& context)
@@ -506,12 +519,14 @@ bool ArpSeqCore::Process(const ProcessContext& context)
                        context.mPlaying == mLastPlaying && !mFlushHeld && !mResetAll && !mFlushPlaying &&
                        !mReleaseCheck && !mResendHeld && mPlaying.Empty() && (mMode == 0 || mHeld.Empty()) &&
                        !AnyOwnChanged();
-    if (quiet) {
-        WriteIdleOutputs(); // a read may have left one of them normalized
+    // A read may have left an idle output's normalized value the newer one: that block writes
+    // it, as a container block (which clears the changed mark a write may leave).
+    if (quiet && (mIdleOutputsChecked || (mIdleOutputsChecked = IdleOutputsHoldZero()))) {
         ++mQuietBlocks;
         return true;
     }
     mIdleOutputsHeld = false;
+    mIdleOutputsChecked = false; // the block may read them
     return ModuleContainer::Process(context);
 }
 

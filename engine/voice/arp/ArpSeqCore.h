@@ -124,15 +124,40 @@ public:
     static constexpr std::uint32_t kLaneParameterCount = 2 * kLaneCount;
 
     // Every write reaches the records the idle outputs live in: it ends the quiet blocks below.
+    // A read may leave a record's plain value no longer the newer one (and a record handed out
+    // may be read or written later), so reads, handed-out records and link changes make the next
+    // block check the idle outputs again.
     bool SetParameter(std::uint32_t index, float normalized) override
     {
         mIdleOutputsHeld = false;
+        mIdleOutputsChecked = false;
         return ModuleContainer::SetParameter(index, normalized);
     }
     bool SetPlainParameter(std::uint32_t index, float plain) override
     {
         mIdleOutputsHeld = false;
+        mIdleOutputsChecked = false;
         return ModuleContainer::SetPlainParameter(index, plain);
+    }
+    float GetParameter(std::uint32_t index) override
+    {
+        mIdleOutputsChecked = false;
+        return ModuleContainer::GetParameter(index);
+    }
+    ModuleParameter* FindParameter(std::uint32_t index)
+    {
+        mIdleOutputsChecked = false;
+        return ModuleContainer::FindParameter(index);
+    }
+    ModuleParameter& OwnParameterAt(std::uint32_t index)
+    {
+        mIdleOutputsChecked = false;
+        return ModuleContainer::OwnParameterAt(index);
+    }
+    void SetParameterLinks(std::uint32_t ownIndex, std::vector<std::uint32_t> indices)
+    {
+        mIdleOutputsChecked = false;
+        ModuleContainer::SetParameterLinks(ownIndex, std::move(indices));
     }
     // A block that would change nothing (idle, no input, no write since the last idle block,
     // the same transport) returns at once; anything else runs as a container block.
@@ -171,6 +196,8 @@ private:
     }
     // WritePlain(index, 0) for an idle block's output, skipped where it would change nothing.
     void WriteIdleZero(std::uint32_t index);
+    // Whether every idle output holds its written +0 (reads only).
+    bool IdleOutputsHoldZero();
     // Whether the output holds a written +0 (plain newer, +0's bits) and has no links.
     bool HoldsWrittenZero(std::uint32_t index)
     {
@@ -267,6 +294,9 @@ private:
     // The last block was idle and left every idle output holding its written +0; nothing has
     // written a parameter or reset the module since.
     bool mIdleOutputsHeld = false;
+    // The idle outputs were found (or written) holding their written +0 and no read, write,
+    // handed-out record, link change or reset has come since.
+    bool mIdleOutputsChecked = false;
     bool mQuietBlocksAllowed = true;
     std::uint64_t mQuietBlocks = 0;
 };

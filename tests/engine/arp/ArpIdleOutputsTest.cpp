@@ -69,12 +69,20 @@ TEST(ArpIdleOutputs, EveryIdleBlockLeavesAWrittenPositiveZero)
         rig.NoteOff(64);
         rig.Run(200);
         ASSERT_TRUE(HoldWrittenZeros(rig));
+        const std::uint64_t quiet = rig.arp->QuietBlocks();
         for (std::uint32_t block = 0; block < 50; ++block) {
             for (const std::uint32_t index : IdleOutputs())
                 if ((block + index) % 3 == 0)
                     c.touch(rig, index);
             rig.Run(1);
             ASSERT_TRUE(HoldWrittenZeros(rig)) << "after idle block " << block;
+        }
+        // Untouched idle blocks return at once; a read makes the next block write again in full.
+        if (std::string(c.name) == "untouched") {
+            EXPECT_EQ(rig.arp->QuietBlocks(), quiet + 50);
+        }
+        if (std::string(c.name) == "normalized read") { // a read before every block here
+            EXPECT_EQ(rig.arp->QuietBlocks(), quiet);
         }
     }
 }
