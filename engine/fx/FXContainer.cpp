@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace Kestova::Processor {
 
@@ -80,13 +81,13 @@ bool FXContainer::IsMemoryWanted()
     return false;
 }
 
-bool FXContainer::IsQuietInput(const dsp::ProcessContext& context)
+bool FXContainer::IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio)
 {
     for (std::uint32_t c = 2; c < context.mInputsNb && c < kInputCount; ++c)
         if (dsp::IsModulationActive(context, c))
             return false;
-    return dsp::IsPositiveZero(context.mInputs[0], context.mFrames) &&
-           dsp::IsPositiveZero(context.mInputs[1], context.mFrames);
+    return zeroAudio || (dsp::IsPositiveZero(context.mInputs[0], context.mFrames) &&
+                         dsp::IsPositiveZero(context.mInputs[1], context.mFrames));
 }
 
 bool FXContainer::EndedQuiet(bool quietInput, float* const* out, std::uint32_t n)
@@ -165,12 +166,13 @@ void FXContainer::RunSlot(std::uint32_t s, const dsp::ProcessContext& context, f
 
 bool FXContainer::DoProcess(const dsp::ProcessContext& context)
 {
+    mLastOutputs = Outputs::kOther;
+    const bool zeroAudio = std::exchange(mInputsPositiveZero, false);
     if (context.mInputsNb < 2 || context.mOutputsNb < 2 || context.mInputs == nullptr || context.mOutputs == nullptr ||
         context.mInputs[0] == nullptr || context.mInputs[1] == nullptr || context.mOutputs[0] == nullptr ||
         context.mOutputs[1] == nullptr)
         return false;
     const std::uint32_t n = context.mFrames;
-    mLastOutputs = Outputs::kOther;
     if (OwnParameter(kEnableOwn).GetNormalized() < 0.5f) {
         for (std::uint32_t c = 0; c < 2; ++c)
             if (context.mOutputs[c] != context.mInputs[c])
@@ -181,7 +183,7 @@ bool FXContainer::DoProcess(const dsp::ProcessContext& context)
         return true;
     }
 
-    const bool quietInput = IsQuietInput(context);
+    const bool quietInput = IsQuietInput(context, zeroAudio);
     const bool sameTransport = std::bit_cast<std::uint32_t>(context.mTempo) == std::bit_cast<std::uint32_t>(mLastTempo) &&
                                context.mPlaying == mLastPlaying;
     if (mRestAllowed && quietInput && !mTouched && sameTransport && mQuietBlocks >= 2) {

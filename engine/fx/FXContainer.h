@@ -58,6 +58,9 @@ public:
     enum class Outputs : std::uint8_t { kOther, kInputs, kPositiveZero };
     Outputs LastOutputs() const { return mLastOutputs; }
     void ForgetOutputs() { mLastOutputs = Outputs::kOther; }
+    // Given by the owner before a block whose two audio inputs it knows to hold +0 in every
+    // frame: the block takes that as read instead of reading them. Taken by the next block only.
+    void SetInputsPositiveZero(bool known) { mInputsPositiveZero = known; }
     // On by default; off keeps every block running (a reference for tests and measurements).
     void SetRestAllowed(bool allowed) { mRestAllowed = allowed; }
 
@@ -87,8 +90,9 @@ private:
     void RunSlot(std::uint32_t s, const dsp::ProcessContext& context, float* const* source, float* const* target,
                  std::uint32_t frames);
 
-    // Whether the block's audio inputs are all +0 and no modulation row is active.
-    static bool IsQuietInput(const dsp::ProcessContext& context);
+    // Whether the block's audio inputs are all +0 (or known to be: `zeroAudio`) and no modulation
+    // row is active.
+    static bool IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio);
     // After a block that ran: whether it may count toward rest.
     bool EndedQuiet(bool quietInput, float* const* out, std::uint32_t n);
 
@@ -96,6 +100,7 @@ private:
     bool mRestAllowed = true;
     bool mResting = false;
     Outputs mLastOutputs = Outputs::kOther;
+    bool mInputsPositiveZero = false;
     bool mTouched = true; // a write since the last block that ran
     std::uint32_t mQuietBlocks = 0; // consecutive blocks that ran quiet, at most 2
     float mLastTempo = 0.0f; // the transport of the last block that ran

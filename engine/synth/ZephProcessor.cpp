@@ -963,6 +963,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
 
     dsp::ProcessContext effects = MakeContext(kEffectsSection, block, context.mOutputs);
     Effects().ForgetOutputs();
+    Effects().SetInputsPositiveZero(mBusesPositiveZero); // the rack's inputs are the VCA buses
     Effects().Process(effects);
     // The rack's outputs are +0 throughout when it rested, or when it was off and passed on
     // buses that held +0.
