@@ -839,7 +839,7 @@ void ZephProcessor::UpdateVoicePitch(std::uint32_t v, bool quantize)
 void ZephProcessor::ApplyGlide()
 {
     Modulations& matrix = Modulation().Matrix();
-    dsp::ModuleParameter& portamento = OwnParameterAt(SynthParam::kPortamento);
+    dsp::ModuleParameter& portamento = Own(SynthParam::kPortamento);
     const bool modulated = matrix.IsDestinationModulated(kGlideTimeDestination);
     // Every glide on its target with an unchanged time: the loop below would change nothing.
     if (mGlidesSettled && !modulated && !mGlideTimeChanged && mIdleShortcuts)
@@ -1190,7 +1190,7 @@ void ZephProcessor::ShowPlain(std::uint32_t index, float plain)
 {
     // A display that already holds these very bits as its newest plain value, with no links,
     // would take the write unchanged: no changed mark, the same value and state.
-    dsp::ModuleParameter& display = OwnParameterAt(index);
+    dsp::ModuleParameter& display = Own(index);
     if (mIdleShortcuts && display.mSyncState == dsp::ModuleParameter::kPlainNewer &&
         std::bit_cast<std::uint32_t>(display.mPlain) ==
             std::bit_cast<std::uint32_t>(dsp::detail::SanitizePlainValue(display, plain)) &&

@@ -9,6 +9,7 @@
 #include "engine/synth/ZephTree.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -128,8 +129,15 @@ protected:
 private:
     // Parameter access by engine index (synth-level).
     bool Changed(std::uint32_t index) const { return IsOwnChanged(index - MemberParameterCount()); }
-    float Norm(std::uint32_t index) { return OwnParameterAt(index).GetNormalized(); }
-    float Plain(std::uint32_t index) { return OwnParameterAt(index).GetPlain(); }
+    // The synth-level record of engine index `index` (one of SynthParam's, which are all
+    // synth-level: no range check on the block's path).
+    dsp::ModuleParameter& Own(std::uint32_t index)
+    {
+        assert(index >= MemberParameterCount() && index - MemberParameterCount() < OwnParameterCount());
+        return OwnParameter(index - MemberParameterCount());
+    }
+    float Norm(std::uint32_t index) { return Own(index).GetNormalized(); }
+    float Plain(std::uint32_t index) { return Own(index).GetPlain(); }
 
     // The "PresetLoading" edge: whether a write to `index` may end a patch load, and the full
     // reset once it has.
