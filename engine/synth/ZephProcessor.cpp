@@ -60,6 +60,7 @@ ZephProcessor::ZephProcessor()
     for (std::uint32_t i = 0; i < kVelocityCurveSize; ++i)
         mVelocityCurve[i] = 0.007874016f * static_cast<float>(i);
     mVelocityCurve[kVelocityCurveSize] = kVelocityCurveMark;
+    mMainLfoSpreadRecord = FindParameter(kMainLfoStereoSpread);
 }
 
 bool ZephProcessor::SetVelocityCurve(const void* data, std::uint64_t size)
@@ -1183,7 +1184,10 @@ void ZephProcessor::WriteSpreadDisplays()
     ShowPlain(kOutOscSpread, m * g * Plain(kOscSpreadGlobalAmount) * kOscSpreadDisplay);
     ShowPlain(kOutFilterSpread,
               mRandomValues[mFocusVoice] * Plain(kFilterSpreadGlobalAmount) * m * g * kFilterSpreadDisplay);
-    ShowPlain(kOutLfoSpread, (2.0f * GetParameter(kMainLfoStereoSpread) - 1.0f) * g);
+    // The record GetParameter reads, kept from construction (the tables never move).
+    const float lfoSpread =
+        mMainLfoSpreadRecord != nullptr ? mMainLfoSpreadRecord->GetNormalized() : GetParameter(kMainLfoStereoSpread);
+    ShowPlain(kOutLfoSpread, (2.0f * lfoSpread - 1.0f) * g);
 }
 
 void ZephProcessor::ShowPlain(std::uint32_t index, float plain)

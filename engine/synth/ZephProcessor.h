@@ -250,6 +250,7 @@ private:
     float mPreviousSpread = 0.0f;
     bool mSpreadChanged = false;
     std::uint32_t mDisplayCounter = 0;
+    dsp::ModuleParameter* mMainLfoSpreadRecord = nullptr; // the main LFO's stereo spread
     bool mIdleShortcuts = true;
     std::uint64_t mPassedVoiceSectionBlocks = 0;
     std::uint64_t mFunctionRecordChanges = ~std::uint64_t{0}; // the matrix's count at the functions' last block
