@@ -113,6 +113,7 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         const std::uint64_t fullQuiet = full.synth->QuietMixBlocks(); // the patch's blocks may keep the buses
         const std::uint64_t fullPassed = full.synth->PassedVoiceSectionBlocks(); // and pass the sections by
         const std::uint64_t fullArpQuiet = full.synth->Arpeggiator().QuietBlocks();
+        const std::uint64_t fullDcPassed = full.synth->PassedDcBlocks();
         if (!looping) {
             for (SynthRig* r : {&fast, &full}) {
                 // A shape without output smoothing: the LFO display still moves at rest.
@@ -260,6 +261,8 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         }
         EXPECT_EQ(full.synth->VoiceFunctions().KeptRecordPasses(), 0u);
         EXPECT_GT(fast.synth->Arpeggiator().QuietBlocks(), 1000u) << "the idle arpeggiator returns at once";
+        EXPECT_GT(fast.synth->PassedDcBlocks(), 1000u) << "silent blocks pass the DC blockers by";
+        EXPECT_EQ(full.synth->PassedDcBlocks(), fullDcPassed);
         EXPECT_EQ(full.synth->Arpeggiator().QuietBlocks(), fullArpQuiet);
     }
 }
