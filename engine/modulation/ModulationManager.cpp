@@ -62,6 +62,7 @@ ModulationManager::ModulationManager(const VoiceList* voices)
     for (const OwnIndex p : {kVibratoOsc1, kVibratoOsc2, kLfoKeyRetrig, kLfoQuantize})
         OwnParameter(p).SetDiscreteRange(2, 0.0f, 1.0f);
     SetUpMembers();
+    SetIdleShortcutsAllowed(mIdleShortcuts);
 }
 
 void ModulationManager::SetUpMembers()

@@ -99,9 +99,15 @@ public:
     std::uint32_t GetBlockSize() const { return mBlockSize; }
     // The main LFO's two output halves (B values each).
     const float* MainLfoOutput(std::uint32_t channel) const { return mLfoOutputs[channel]; }
-    // Kept for the synthesizer's switch of its idle shortcuts; the manager takes none at present
-    // (the main LFO's values are read every block by the editor's display).
-    void SetIdleShortcutsAllowed(bool allowed) { mIdleShortcuts = allowed; }
+    // The synthesizer's switch of its idle shortcuts: the LFOs' steady blocks (every value as
+    // the full block's; the main LFO's values are read every block by the editor's display).
+    void SetIdleShortcutsAllowed(bool allowed)
+    {
+        mIdleShortcuts = allowed;
+        MainLfo().SetSteadyBlocksAllowed(allowed);
+        VibratoLfo().SetSteadyBlocksAllowed(allowed);
+        SpreadLfo().SetSteadyBlocksAllowed(allowed);
+    }
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;

@@ -60,6 +60,8 @@ void LfoCommon::UpdateFadeIncrement()
 bool LfoCommon::UpdateParameters(const ProcessContext& context)
 {
     IGenerator::UpdateParameters(context);
+    if (!AnyChangedFlag())
+        return true; // every step below follows a changed flag
     if (IsChanged(mIndices.stereo))
         mChannels = Parameter(mIndices.stereo).GetNormalized() > 0.5f ? 2 : 1;
     // A control-rate switch changes what one step stands for: smoothers and fade follow.
@@ -79,10 +81,10 @@ float LfoCommon::Amplitude(const ProcessContext& context, std::uint32_t ampIndex
 
 void LfoCommon::ApplyFade(float* out, std::uint32_t steps) const
 {
-    if (mFadePosition >= 1.0f)
+    if (!FadeRunning())
         return;
     for (std::uint32_t j = 0; j < steps; ++j)
-        out[j] *= lfo::FadeCurve(mFadePosition + static_cast<float>(j) * mFadeIncrement);
+        out[j] *= FadeGain(j);
 }
 
 void LfoCommon::AdvanceFade(std::uint32_t steps)

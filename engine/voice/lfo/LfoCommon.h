@@ -51,6 +51,20 @@ protected:
     float Amplitude(const ProcessContext& context, std::uint32_t ampIndex, std::uint32_t input);
     // Multiplies `out` (steps values) by the fade curve when a fade runs.
     void ApplyFade(float* out, std::uint32_t steps) const;
+    // Whether a fade runs, and its gain at step j of this block (ApplyFade's factor).
+    bool FadeRunning() const { return mFadePosition < 1.0f; }
+    float FadeGain(std::uint32_t j) const
+    {
+        return lfo::FadeCurve(mFadePosition + static_cast<float>(j) * mFadeIncrement);
+    }
+    // The last touch of a step's value, in ApplyFade's and the flush's order: the fade's factor
+    // when a fade runs, then subnormals and tinier values to +0.
+    float FinishStep(float v, bool fading, std::uint32_t j) const
+    {
+        if (fading)
+            v *= FadeGain(j);
+        return lfo::FlushTiny(v);
+    }
     void AdvanceFade(std::uint32_t steps);
     // Output channel `c` when the context has it, else null.
     static float* OutputOrNull(const ProcessContext& context, std::uint32_t c);
