@@ -119,7 +119,12 @@ private:
     float OwnNormalized(OwnIndex p) { return OwnParameter(p).GetNormalized(); }
     bool OwnSwitch(OwnIndex p) { return OwnNormalized(p) >= 0.5f; }
     // The matrix value of global destination d when the matrix flags it, else null.
-    const float* ConnectedGlobal(std::uint32_t d);
+    const float* ConnectedGlobal(std::uint32_t d)
+    {
+        Modulations& matrix = Matrix();
+        // The matrix member is a Modulations itself: its own test, called directly.
+        return matrix.Modulations::IsDestinationModulated(d) ? matrix.GlobalDestinationValue(d) : nullptr;
+    }
     void UpdateDepthTarget(dsp::SmootherLPF& smoother, dsp::PlainValueMemo& memo, OwnIndex depth, std::uint32_t destination);
     void SetUpMembers();
 

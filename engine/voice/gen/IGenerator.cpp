@@ -655,6 +655,8 @@ void IGenerator::CopyGeneratorState(const IGenerator& other)
 
 bool IGenerator::SteadyStep(const ProcessContext& context)
 {
+    if (!mSteadyAllowed)
+        return false;
     const std::uint32_t frames = context.mFrames;
     // CanCoast's cases; the same tests in the same terms.
     const bool stepping = mMode == 1 || mMode == 2 || (mMode == 0 && !mOneShotDone);
@@ -691,18 +693,23 @@ bool IGenerator::SteadyStep(const ProcessContext& context)
     return true;
 }
 
+void IGenerator::RenderSteady(const ProcessContext& context)
+{
+    ++mSteadyBlocks;
+    for (std::uint32_t c = 0; context.mOutputs != nullptr && c < context.mOutputsNb; ++c)
+        if (float* out = context.mOutputs[c])
+            out[0] = 0.0f;
+    ProcessContext stepContext = context;
+    stepContext.mFrames = 1;
+    RenderOutput(stepContext);
+}
+
 bool IGenerator::DoProcess(const ProcessContext& context)
 {
     if (mOutputUnheard && CoastUnheard(context))
         return true;
-    if (mSteadyAllowed && SteadyStep(context)) {
-        ++mSteadyBlocks;
-        for (std::uint32_t c = 0; context.mOutputs != nullptr && c < context.mOutputsNb; ++c)
-            if (float* out = context.mOutputs[c])
-                out[0] = 0.0f;
-        ProcessContext stepContext = context;
-        stepContext.mFrames = 1;
-        RenderOutput(stepContext);
+    if (SteadyStep(context)) {
+        RenderSteady(context);
         return true;
     }
     const std::uint32_t frames = context.mFrames;

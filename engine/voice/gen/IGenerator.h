@@ -226,8 +226,10 @@ protected:
     // without the block's buffers. False, touching nothing, in every other case.
     bool CoastUnheard(const ProcessContext& context);
     // The steady block's step (see SetSteadyBlocksAllowed); false, touching nothing, outside its
-    // cases.
+    // cases (also while steady blocks are not allowed).
     bool SteadyStep(const ProcessContext& context);
+    // The rest of a steady block after its step: the outputs' first entries cleared, the render.
+    void RenderSteady(const ProcessContext& context);
     // Takes the whole running state of a generator of the same type and set-up (same block
     // length and rate table): phases, counters, flags, rate, tempo and transport memory, the work
     // buffers' contents and the parameter records. Allocates nothing.

@@ -31,6 +31,17 @@ public:
         mRandom.Seed(seed);
     }
     std::uint32_t GetChannelCount() const { return mChannels; }
+    // A steady block (see SetSteadyBlocksAllowed) straight from the owner, with what Process
+    // does around it: with no changed flag and no update due, the parameter passes of both LFOs
+    // do nothing and there is no flag to clear. False, touching nothing, when the block must go
+    // through Process.
+    bool ProcessSteady(const ProcessContext& context)
+    {
+        if (!AcceptsChannels(context) || !SteadyStep(context))
+            return false;
+        RenderSteady(context);
+        return true;
+    }
     float GetFadePosition() const { return mFadePosition; }
 
 protected:
