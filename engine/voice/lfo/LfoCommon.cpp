@@ -72,13 +72,6 @@ bool LfoCommon::UpdateParameters(const ProcessContext& context)
     return true;
 }
 
-float LfoCommon::Amplitude(const ProcessContext& context, std::uint32_t ampIndex, std::uint32_t input)
-{
-    const float normalized = Parameter(ampIndex).GetNormalized();
-    const float* modulation = InputOrNull(context, input);
-    return modulation != nullptr ? SanitizeNormalized(normalized + modulation[0]) : normalized;
-}
-
 void LfoCommon::ApplyFade(float* out, std::uint32_t steps) const
 {
     if (!FadeRunning())
@@ -91,16 +84,6 @@ void LfoCommon::AdvanceFade(std::uint32_t steps)
 {
     if (mFadePosition < 1.0f)
         mFadePosition = std::min(mFadePosition + static_cast<float>(steps) * mFadeIncrement, 1.0f);
-}
-
-float* LfoCommon::OutputOrNull(const ProcessContext& context, std::uint32_t c)
-{
-    return context.mOutputs != nullptr && c < context.mOutputsNb ? context.mOutputs[c] : nullptr;
-}
-
-const float* LfoCommon::InputOrNull(const ProcessContext& context, std::uint32_t index)
-{
-    return context.mInputs != nullptr && index < context.mInputsNb ? context.mInputs[index] : nullptr;
 }
 
 } // namespace Kestova::dsp

@@ -59,7 +59,12 @@ protected:
     std::uint32_t SmootherStep() const { return IsControlRate() ? GetBlockLength() : 1u; }
     virtual void UpdateSmootherSteps();
     // clamp(normalized "Amp" + first sample of `input`) when connected, else the normalized value.
-    float Amplitude(const ProcessContext& context, std::uint32_t ampIndex, std::uint32_t input);
+    float Amplitude(const ProcessContext& context, std::uint32_t ampIndex, std::uint32_t input)
+    {
+        const float normalized = Parameter(ampIndex).GetNormalized();
+        const float* modulation = InputOrNull(context, input);
+        return modulation != nullptr ? SanitizeNormalized(normalized + modulation[0]) : normalized;
+    }
     // Multiplies `out` (steps values) by the fade curve when a fade runs.
     void ApplyFade(float* out, std::uint32_t steps) const;
     // Whether a fade runs, and its gain at step j of this block (ApplyFade's factor).
@@ -78,8 +83,14 @@ protected:
     }
     void AdvanceFade(std::uint32_t steps);
     // Output channel `c` when the context has it, else null.
-    static float* OutputOrNull(const ProcessContext& context, std::uint32_t c);
-    static const float* InputOrNull(const ProcessContext& context, std::uint32_t index);
+    static float* OutputOrNull(const ProcessContext& context, std::uint32_t c)
+    {
+        return context.mOutputs != nullptr && c < context.mOutputsNb ? context.mOutputs[c] : nullptr;
+    }
+    static const float* InputOrNull(const ProcessContext& context, std::uint32_t index)
+    {
+        return context.mInputs != nullptr && index < context.mInputsNb ? context.mInputs[index] : nullptr;
+    }
 
     // The sequence starts over from its seed: a full reset (Reset with all parameters marked
     // changed) leaves the source where a newly built one would be.

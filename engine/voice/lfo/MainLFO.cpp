@@ -192,11 +192,12 @@ void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
         AdvanceFade(steps);
         return;
     }
-    const float rateHz = GetCurrentRateHz();
+    // The rate in hertz sets the random glide and the square's droop; the other shapes do not
+    // ask for it.
     if (mShape == kSmoothedRandom)
-        UpdateRandomSmootherTimes(rateHz);
+        UpdateRandomSmootherTimes(GetCurrentRateHz());
     const dsp::lfo::RoundedSquare square =
-        mShape == kRoundedSquare ? dsp::lfo::RoundedSquare::ForRate(rateHz) : dsp::lfo::RoundedSquare{};
+        mShape == kRoundedSquare ? dsp::lfo::RoundedSquare::ForRate(GetCurrentRateHz()) : dsp::lfo::RoundedSquare{};
     const float amp = Amplitude(stepContext, kAmp, 1);
     float spread = Parameter(kStereoSpread).GetNormalized();
     if (const float* modulation = InputOrNull(stepContext, 2))
