@@ -140,7 +140,8 @@ void ModulationManager::UpdateDepthTarget(dsp::SmootherLPF& smoother, dsp::Plain
 {
     dsp::ModuleParameter& parameter = OwnParameter(depth);
     const float y = Clamp(parameter.GetNormalized() + *Matrix().GlobalDestinationValue(destination), 0.0f, 1.0f);
-    smoother.SetTarget(memo.ToPlain(parameter, y)); // keeps the glide's threshold when unchanged
+    // Keeps the glide's threshold when unchanged; both depth smoothers are SmootherLPF members.
+    smoother.dsp::SmootherLPF::SetTarget(memo.ToPlain(parameter, y));
 }
 
 bool ModulationManager::DoProcess(const dsp::ProcessContext& context)

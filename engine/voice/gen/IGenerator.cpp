@@ -487,16 +487,6 @@ bool IGenerator::CanCoast(const ProcessContext& context)
     return true;
 }
 
-void IGenerator::SetCoastState(const CoastState& state)
-{
-    mFreePhase = state.phase;
-    mCycleCounter = state.counter;
-    mOneShotDone = state.done;
-    mTrigger[0] = state.wrapped ? 1.0f : 0.0f;
-    mPhase[0] = static_cast<float>(state.phase);
-    mCycle[0] = state.counter;
-}
-
 bool IGenerator::CoastsNext() const
 {
     return CoastsNext(GetCoastState());

@@ -178,7 +178,15 @@ public:
     }
     // Takes a compact copy's result: what CoastStep leaves in the running state and the step
     // buffers.
-    void SetCoastState(const CoastState& state);
+    void SetCoastState(const CoastState& state)
+    {
+        mFreePhase = state.phase;
+        mCycleCounter = state.counter;
+        mOneShotDone = state.done;
+        mTrigger[0] = state.wrapped ? 1.0f : 0.0f;
+        mPhase[0] = static_cast<float>(state.phase);
+        mCycle[0] = state.counter;
+    }
 
     // Steady blocks: while allowed, a control-rate block in the same context as the last one
     // (CanCoast's cases, with no parameter changed, no rate input connected and the rate as the
