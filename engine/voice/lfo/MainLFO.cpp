@@ -209,7 +209,7 @@ void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
         float* out = OutputOrNull(stepContext, c);
         if (out == nullptr)
             continue;
-        float offset = c == 0 ? 0.0f : Parameter(kStereoSpread).ToPlain(spread) / 360.0f;
+        float offset = c == 0 ? 0.0f : mSpreadMemo.ToPlain(Parameter(kStereoSpread), spread) / 360.0f;
         if (c == 1 && IsRandomShape())
             offset = offset >= 1.0f ? offset - 1.0f : 1.0f - offset;
         const ChannelRun run{out, phase, steps, offset, amp, smoothed, fading, c};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/framework/PlainValueMemo.h"
 #include "engine/framework/Smoother.h"
 #include "engine/voice/lfo/LfoCommon.h"
 
@@ -92,6 +93,7 @@ private:
     void RenderRandom(const ChannelRun& run, const float* trigger);
 
     ShapeMemo mShapeMemo[2];
+    dsp::PlainValueMemo mSpreadMemo; // the second channel's offset in degrees, mapped once per value
     std::int32_t mShape = kSkewedSine;
     dsp::SmootherLPF mRandomSmoothers[2]{dsp::SmootherLPF(0.0f), dsp::SmootherLPF(0.0f)};
     float mLastRateHz = -1.0f; // what the random smoothers' times were computed from
