@@ -62,6 +62,7 @@ ModulationManager::ModulationManager(const VoiceList* voices)
     for (const OwnIndex p : {kVibratoOsc1, kVibratoOsc2, kLfoKeyRetrig, kLfoQuantize})
         OwnParameter(p).SetDiscreteRange(2, 0.0f, 1.0f);
     SetUpMembers();
+    SetIdleShortcutsAllowed(mIdleShortcuts);
 }
 
 void ModulationManager::SetUpMembers()
@@ -133,18 +134,14 @@ bool ModulationManager::UpdateParameters(const dsp::ProcessContext&)
     return true;
 }
 
-const float* ModulationManager::ConnectedGlobal(std::uint32_t d)
-{
-    Modulations& matrix = Matrix();
-    return matrix.IsDestinationModulated(d) ? matrix.GlobalDestinationValue(d) : nullptr;
-}
 
 void ModulationManager::UpdateDepthTarget(dsp::SmootherLPF& smoother, dsp::PlainValueMemo& memo, OwnIndex depth,
                                            std::uint32_t destination)
 {
     dsp::ModuleParameter& parameter = OwnParameter(depth);
     const float y = Clamp(parameter.GetNormalized() + *Matrix().GlobalDestinationValue(destination), 0.0f, 1.0f);
-    smoother.SetTarget(memo.ToPlain(parameter, y)); // keeps the glide's threshold when unchanged
+    // Keeps the glide's threshold when unchanged; both depth smoothers are SmootherLPF members.
+    smoother.dsp::SmootherLPF::SetTarget(memo.ToPlain(parameter, y));
 }
 
 bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
@@ -169,7 +166,9 @@ bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
 
     const float* vibratoInputs[2] = {ConnectedGlobal(kDestinationVibratoRate), ConnectedGlobal(kDestinationVibratoAmp)};
     dsp::LFO& vibrato = VibratoLfo();
-    vibrato.Process(MemberContext(context, vibratoInputs, 2, mVibratoOutputs.data(), 2));
+    const dsp::ProcessContext vibratoContext = MemberContext(context, vibratoInputs, 2, mVibratoOutputs.data(), 2);
+    if (!vibrato.ProcessSteady(vibratoContext))
+        vibrato.Process(vibratoContext);
     // Both vibrato outputs stand for source 8: the last channel written wins.
     *matrix.GlobalSourceSlot(kSourceVibrato) = mVibratoOutputs[vibrato.GetChannelCount() == 2 ? 1 : 0][0];
 
@@ -180,11 +179,15 @@ bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
     // writes it each block), whether or not a voice or the volume rows take it.
     const float volume = *matrix.GlobalDestinationValue(kDestinationVolume);
     main.SetOutputHeard(true);
-    main.Process(MemberContext(context, mainInputs, 3, mLfoOutputs.data(), 2));
+    const dsp::ProcessContext mainContext = MemberContext(context, mainInputs, 3, mLfoOutputs.data(), 2);
+    if (!main.ProcessSteady(mainContext))
+        main.Process(mainContext);
     const float stereo = main.Parameter(Processor::LFO::kStereo).GetNormalized();
 
     const float* spreadInputs[2] = {nullptr, nullptr};
-    SpreadLfo().Process(MemberContext(context, spreadInputs, 2, mSpreadOutputs.data(), 2));
+    const dsp::ProcessContext spreadContext = MemberContext(context, spreadInputs, 2, mSpreadOutputs.data(), 2);
+    if (!SpreadLfo().ProcessSteady(spreadContext))
+        SpreadLfo().Process(spreadContext);
     const float a = OwnNormalized(kMovementAmountFilter);
     const float sL = mSpreadOutputs[0][0];
     mMovementLeft = OwnNormalized(kMovementAmountLeft) * sL;

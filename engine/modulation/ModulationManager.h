@@ -99,9 +99,15 @@ public:
     std::uint32_t GetBlockSize() const { return mBlockSize; }
     // The main LFO's two output halves (B values each).
     const float* MainLfoOutput(std::uint32_t channel) const { return mLfoOutputs[channel]; }
-    // Kept for the synthesizer's switch of its idle shortcuts; the manager takes none at present
-    // (the main LFO's values are read every block by the editor's display).
-    void SetIdleShortcutsAllowed(bool allowed) { mIdleShortcuts = allowed; }
+    // The synthesizer's switch of its idle shortcuts: the LFOs' steady blocks (every value as
+    // the full block's; the main LFO's values are read every block by the editor's display).
+    void SetIdleShortcutsAllowed(bool allowed)
+    {
+        mIdleShortcuts = allowed;
+        MainLfo().SetSteadyBlocksAllowed(allowed);
+        VibratoLfo().SetSteadyBlocksAllowed(allowed);
+        SpreadLfo().SetSteadyBlocksAllowed(allowed);
+    }
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;
@@ -113,7 +119,12 @@ private:
     float OwnNormalized(OwnIndex p) { return OwnParameter(p).GetNormalized(); }
     bool OwnSwitch(OwnIndex p) { return OwnNormalized(p) >= 0.5f; }
     // The matrix value of global destination d when the matrix flags it, else null.
-    const float* ConnectedGlobal(std::uint32_t d);
+    const float* ConnectedGlobal(std::uint32_t d)
+    {
+        Modulations& matrix = Matrix();
+        // The matrix member is a Modulations itself: its own test, called directly.
+        return matrix.Modulations::IsDestinationModulated(d) ? matrix.GlobalDestinationValue(d) : nullptr;
+    }
     void UpdateDepthTarget(dsp::SmootherLPF& smoother, dsp::PlainValueMemo& memo, OwnIndex depth, std::uint32_t destination);
     void SetUpMembers();
 

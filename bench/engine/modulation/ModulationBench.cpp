@@ -122,6 +122,23 @@ void BM_ManagerIdle(benchmark::State& state)
     }
 }
 
+// The same with the main LFO's second channel on, as the synthesizer's spread mode sets it: what
+// a resting engine in spread mode pays for its modulation section.
+void BM_ManagerIdleStereo(benchmark::State& state)
+{
+    Kestova::Processor::VoiceList voices;
+    Kestova::Processor::ModulationManager manager(&voices);
+    manager.SetSampleRate(48000.0f);
+    manager.MainLfo().SetParameter(Kestova::Processor::LFO::kStereo, 1.0f);
+    Kestova::dsp::ProcessContext context = BlockContext();
+    context.mFrames = manager.GetBlockSize();
+    context.mTempo = 120.0f;
+    for (auto _ : state) {
+        manager.Process(context);
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ReferenceFlatSums);
@@ -129,3 +146,4 @@ BENCHMARK(BM_MatrixIdle);
 BENCHMARK(BM_Matrix16VoicesAllDestinationsDirty);
 BENCHMARK(BM_ManagerBlock16Voices);
 BENCHMARK(BM_ManagerIdle);
+BENCHMARK(BM_ManagerIdleStereo);

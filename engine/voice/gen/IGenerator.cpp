@@ -133,6 +133,7 @@ float IGenerator::GetCurrentRateHz() const
 void IGenerator::OnSampleRateChanged(float sampleRate)
 {
     mSampleRate = sampleRate;
+    mSteadyFrames = 0;
     mMinutesPerSample = 1.0 / 60.0 / static_cast<double>(sampleRate);
     mBeatsPerSample = static_cast<double>(mTempo) * mMinutesPerSample;
     LayOutWorkBuffers(GetBlockSizeForSampleRate(sampleRate));
@@ -486,16 +487,6 @@ bool IGenerator::CanCoast(const ProcessContext& context)
     return true;
 }
 
-void IGenerator::SetCoastState(const CoastState& state)
-{
-    mFreePhase = state.phase;
-    mCycleCounter = state.counter;
-    mOneShotDone = state.done;
-    mTrigger[0] = state.wrapped ? 1.0f : 0.0f;
-    mPhase[0] = static_cast<float>(state.phase);
-    mCycle[0] = state.counter;
-}
-
 bool IGenerator::CoastsNext() const
 {
     return CoastsNext(GetCoastState());
@@ -649,12 +640,68 @@ void IGenerator::CopyGeneratorState(const IGenerator& other)
     mPlainMemo = other.mPlainMemo;
     mTriggerSpan = other.mTriggerSpan;
     mCoastIncrement = other.mCoastIncrement;
+    mSteadyFrames = 0; // computed again from the state taken
+}
+
+bool IGenerator::SteadyStep(const ProcessContext& context)
+{
+    if (!mSteadyAllowed)
+        return false;
+    const std::uint32_t frames = context.mFrames;
+    // CanCoast's cases; the same tests in the same terms.
+    const bool stepping = mMode == 1 || mMode == 2 || (mMode == 0 && !mOneShotDone);
+    const bool songStill = !std::isfinite(context.mSongPosition) || context.mSongPosition == mLastSongPosition;
+    const bool tempoKept = context.mTempo == mTempo || !std::isfinite(context.mTempo) || context.mTempo < 0.0f;
+    if (!stepping || !mControlRate || mSync || mSwing || mResyncPending || mLastPlaying || context.mPlaying ||
+        !songStill || !tempoKept || mTriggerSpan != 1 || frames == 0 || frames > mBlockLength || NeedsUpdate() ||
+        AnyChangedFlag() || Parameter(kKbTracking).GetNormalized() > 0.5f)
+        return false;
+    // FillRateBuffer would write the rate the last step already took, and no input moves it.
+    if (mRateInputMode != RateInputMode::kNone && InputOrNull(context, mRateInputIndex) != nullptr)
+        return false;
+    const auto rateBits = std::bit_cast<std::uint32_t>(mCurrentRate);
+    if (std::bit_cast<std::uint32_t>(mRate[0]) != rateBits || std::bit_cast<std::uint32_t>(mPreviousStepRate) != rateBits)
+        return false;
+    if (frames != mSteadyFrames || rateBits != mSteadyRateBits) {
+        // RunFreeSteps' increment for one step of these frames, without key tracking (k = 1).
+        const double f = static_cast<double>(frames);
+        const double k = 1.0;
+        mSteadyIncrement = std::min(static_cast<double>(mPreviousStepRate / mSampleRate) * f * k, kMaxCyclesPerStep);
+        mSteadyFrames = frames;
+        mSteadyRateBits = rateBits;
+    }
+    CoastState state{mFreePhase, mSteadyIncrement, static_cast<double>(mPhaseOffset), mCycleCounter, mOneShotDone,
+                     false, mMode == 0};
+    const bool wraps = CoastWraps(state);
+    if (state.oneShot && state.counter + 1.0f > 0.0f && wraps)
+        return false; // the step that finishes a one-shot runs in full
+    StepCoastState(state, wraps);
+    SetCoastState(state);
+    // FollowSongPosition's answer for a stopped transport, which RunSteps keeps.
+    const double f = static_cast<double>(frames);
+    mReferencePosition = mReferencePosition + f * mBeatsPerSample;
+    return true;
+}
+
+void IGenerator::RenderSteady(const ProcessContext& context)
+{
+    ++mSteadyBlocks;
+    for (std::uint32_t c = 0; context.mOutputs != nullptr && c < context.mOutputsNb; ++c)
+        if (float* out = context.mOutputs[c])
+            out[0] = 0.0f;
+    ProcessContext stepContext = context;
+    stepContext.mFrames = 1;
+    RenderOutput(stepContext);
 }
 
 bool IGenerator::DoProcess(const ProcessContext& context)
 {
     if (mOutputUnheard && CoastUnheard(context))
         return true;
+    if (SteadyStep(context)) {
+        RenderSteady(context);
+        return true;
+    }
     const std::uint32_t frames = context.mFrames;
     const std::uint32_t steps = mControlRate ? 1 : frames;
     const bool fits = frames > 0 && frames <= mBlockLength;

@@ -178,7 +178,24 @@ public:
     }
     // Takes a compact copy's result: what CoastStep leaves in the running state and the step
     // buffers.
-    void SetCoastState(const CoastState& state);
+    void SetCoastState(const CoastState& state)
+    {
+        mFreePhase = state.phase;
+        mCycleCounter = state.counter;
+        mOneShotDone = state.done;
+        mTrigger[0] = state.wrapped ? 1.0f : 0.0f;
+        mPhase[0] = static_cast<float>(state.phase);
+        mCycle[0] = state.counter;
+    }
+
+    // Steady blocks: while allowed, a control-rate block in the same context as the last one
+    // (CanCoast's cases, with no parameter changed, no rate input connected and the rate as the
+    // last step left it) takes CoastStep's arithmetic instead of the whole step pass, then clears
+    // the outputs' first entries and renders as always. Every value it moves is the one the full
+    // block gives. Off unless an owner allows it.
+    void SetSteadyBlocksAllowed(bool allowed) { mSteadyAllowed = allowed; }
+    // Blocks that took the steady step (for tests).
+    std::uint64_t SteadyBlocks() const { return mSteadyBlocks; }
 
     const float* PhaseBuffer() const { return mPhase; }
     const float* TriggerBuffer() const { return mTrigger; }
@@ -216,6 +233,11 @@ protected:
     // runs, the trigger entries cleared and the reference position moved by its repeated sums,
     // without the block's buffers. False, touching nothing, in every other case.
     bool CoastUnheard(const ProcessContext& context);
+    // The steady block's step (see SetSteadyBlocksAllowed); false, touching nothing, outside its
+    // cases (also while steady blocks are not allowed).
+    bool SteadyStep(const ProcessContext& context);
+    // The rest of a steady block after its step: the outputs' first entries cleared, the render.
+    void RenderSteady(const ProcessContext& context);
     // Takes the whole running state of a generator of the same type and set-up (same block
     // length and rate table): phases, counters, flags, rate, tempo and transport memory, the work
     // buffers' contents and the parameter records. Allocates nothing.
@@ -292,6 +314,12 @@ private:
     float* mTrigger = nullptr;
     std::uint32_t mTriggerSpan = 0; // every trigger entry from here on is +0
     double mCoastIncrement = 0.0; // a coasting block's phase step (see CanCoast)
+    // The steady step's increment and what it was computed from (frames 0: none yet).
+    double mSteadyIncrement = 0.0;
+    std::uint32_t mSteadyFrames = 0;
+    std::uint32_t mSteadyRateBits = 0;
+    bool mSteadyAllowed = false;
+    std::uint64_t mSteadyBlocks = 0;
     float* mCycle = nullptr;
 };
 

@@ -75,6 +75,8 @@ void LFO::ResetPhase()
 bool LFO::UpdateParameters(const ProcessContext& context)
 {
     LfoCommon::UpdateParameters(context);
+    if (!AnyChangedFlag())
+        return true; // every step below follows a changed flag
     if (IsChanged(kWaveform))
         mShape = PlainToIndex(GetPlain(kWaveform), kSampleAndHold);
     if (IsChanged(kSmooth) || IsChanged(kSmoothRateLinked)) {
@@ -148,8 +150,8 @@ float LFO::Finish(float v, float amp, SmootherLPF& smoother)
         v = (v + 1.0f) * 0.5f;
     v *= amp;
     if (mSmoothing) {
-        smoother.SetTarget(v);
-        v = smoother.Next();
+        smoother.SmootherLPF::SetTarget(v);
+        v = smoother.SmootherLPF::Next();
     }
     return v;
 }
@@ -157,20 +159,23 @@ float LFO::Finish(float v, float amp, SmootherLPF& smoother)
 // One channel of a plain shape: the shape is a compile-time call (a lambda each, not a function
 // pointer, which made one instance with an indirect call for every shape), so the loop carries
 // no per-sample shape switch.
+// The fade's factor and the flush follow in the same pass (FinishStep), in the order of a
+// separate fade pass and flush pass.
 template <typename ShapeFunction>
 void LFO::RenderShape(float* out, const float* phase, std::uint32_t steps, float offset, float amp,
                       SmootherLPF& smoother, ShapeMemo& memo, ShapeFunction shape)
 {
+    const bool fading = FadeRunning();
     if (steps == 1) {
         const float g = lfo::Wrap01(phase[0] + offset);
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(g);
         if (memo.shape != mShape || memo.phaseBits != bits)
             memo = ShapeMemo{mShape, bits, shape(g)};
-        out[0] = Finish(memo.value, amp, smoother);
+        out[0] = FinishStep(Finish(memo.value, amp, smoother), fading, 0);
         return;
     }
     for (std::uint32_t j = 0; j < steps; ++j)
-        out[j] = Finish(shape(lfo::Wrap01(phase[j] + offset)), amp, smoother);
+        out[j] = FinishStep(Finish(shape(lfo::Wrap01(phase[j] + offset)), amp, smoother), fading, j);
 }
 
 void LFO::RenderOutput(const ProcessContext& stepContext)
@@ -194,6 +199,9 @@ void LFO::RenderOutput(const ProcessContext& stepContext)
                                  : SampleAndHoldChannel1(trigger[j], phase[j], offset);
                 out[j] = Finish(v, amp, mOutputSmoothers[c]);
             }
+            ApplyFade(out, steps);
+            for (std::uint32_t j = 0; j < steps; ++j)
+                out[j] = lfo::FlushTiny(out[j]);
         } else {
             switch (mShape) {
             case kTriangle:
@@ -218,9 +226,6 @@ void LFO::RenderOutput(const ProcessContext& stepContext)
                 break;
             }
         }
-        ApplyFade(out, steps);
-        for (std::uint32_t j = 0; j < steps; ++j)
-            out[j] = lfo::FlushTiny(out[j]);
     }
     AdvanceFade(steps);
 }

@@ -60,6 +60,8 @@ void LfoCommon::UpdateFadeIncrement()
 bool LfoCommon::UpdateParameters(const ProcessContext& context)
 {
     IGenerator::UpdateParameters(context);
+    if (!AnyChangedFlag())
+        return true; // every step below follows a changed flag
     if (IsChanged(mIndices.stereo))
         mChannels = Parameter(mIndices.stereo).GetNormalized() > 0.5f ? 2 : 1;
     // A control-rate switch changes what one step stands for: smoothers and fade follow.
@@ -70,35 +72,18 @@ bool LfoCommon::UpdateParameters(const ProcessContext& context)
     return true;
 }
 
-float LfoCommon::Amplitude(const ProcessContext& context, std::uint32_t ampIndex, std::uint32_t input)
-{
-    const float normalized = Parameter(ampIndex).GetNormalized();
-    const float* modulation = InputOrNull(context, input);
-    return modulation != nullptr ? SanitizeNormalized(normalized + modulation[0]) : normalized;
-}
-
 void LfoCommon::ApplyFade(float* out, std::uint32_t steps) const
 {
-    if (mFadePosition >= 1.0f)
+    if (!FadeRunning())
         return;
     for (std::uint32_t j = 0; j < steps; ++j)
-        out[j] *= lfo::FadeCurve(mFadePosition + static_cast<float>(j) * mFadeIncrement);
+        out[j] *= FadeGain(j);
 }
 
 void LfoCommon::AdvanceFade(std::uint32_t steps)
 {
     if (mFadePosition < 1.0f)
         mFadePosition = std::min(mFadePosition + static_cast<float>(steps) * mFadeIncrement, 1.0f);
-}
-
-float* LfoCommon::OutputOrNull(const ProcessContext& context, std::uint32_t c)
-{
-    return context.mOutputs != nullptr && c < context.mOutputsNb ? context.mOutputs[c] : nullptr;
-}
-
-const float* LfoCommon::InputOrNull(const ProcessContext& context, std::uint32_t index)
-{
-    return context.mInputs != nullptr && index < context.mInputsNb ? context.mInputs[index] : nullptr;
 }
 
 } // namespace Kestova::dsp

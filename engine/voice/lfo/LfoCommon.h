@@ -31,6 +31,17 @@ public:
         mRandom.Seed(seed);
     }
     std::uint32_t GetChannelCount() const { return mChannels; }
+    // A steady block (see SetSteadyBlocksAllowed) straight from the owner, with what Process
+    // does around it: with no changed flag and no update due, the parameter passes of both LFOs
+    // do nothing and there is no flag to clear. False, touching nothing, when the block must go
+    // through Process.
+    bool ProcessSteady(const ProcessContext& context)
+    {
+        if (!AcceptsChannels(context) || !SteadyStep(context))
+            return false;
+        RenderSteady(context);
+        return true;
+    }
     float GetFadePosition() const { return mFadePosition; }
 
 protected:
@@ -48,13 +59,38 @@ protected:
     std::uint32_t SmootherStep() const { return IsControlRate() ? GetBlockLength() : 1u; }
     virtual void UpdateSmootherSteps();
     // clamp(normalized "Amp" + first sample of `input`) when connected, else the normalized value.
-    float Amplitude(const ProcessContext& context, std::uint32_t ampIndex, std::uint32_t input);
+    float Amplitude(const ProcessContext& context, std::uint32_t ampIndex, std::uint32_t input)
+    {
+        const float normalized = Parameter(ampIndex).GetNormalized();
+        const float* modulation = InputOrNull(context, input);
+        return modulation != nullptr ? SanitizeNormalized(normalized + modulation[0]) : normalized;
+    }
     // Multiplies `out` (steps values) by the fade curve when a fade runs.
     void ApplyFade(float* out, std::uint32_t steps) const;
+    // Whether a fade runs, and its gain at step j of this block (ApplyFade's factor).
+    bool FadeRunning() const { return mFadePosition < 1.0f; }
+    float FadeGain(std::uint32_t j) const
+    {
+        return lfo::FadeCurve(mFadePosition + static_cast<float>(j) * mFadeIncrement);
+    }
+    // The last touch of a step's value, in ApplyFade's and the flush's order: the fade's factor
+    // when a fade runs, then subnormals and tinier values to +0.
+    float FinishStep(float v, bool fading, std::uint32_t j) const
+    {
+        if (fading)
+            v *= FadeGain(j);
+        return lfo::FlushTiny(v);
+    }
     void AdvanceFade(std::uint32_t steps);
     // Output channel `c` when the context has it, else null.
-    static float* OutputOrNull(const ProcessContext& context, std::uint32_t c);
-    static const float* InputOrNull(const ProcessContext& context, std::uint32_t index);
+    static float* OutputOrNull(const ProcessContext& context, std::uint32_t c)
+    {
+        return context.mOutputs != nullptr && c < context.mOutputsNb ? context.mOutputs[c] : nullptr;
+    }
+    static const float* InputOrNull(const ProcessContext& context, std::uint32_t index)
+    {
+        return context.mInputs != nullptr && index < context.mInputsNb ? context.mInputs[index] : nullptr;
+    }
 
     // The sequence starts over from its seed: a full reset (Reset with all parameters marked
     // changed) leaves the source where a newly built one would be.

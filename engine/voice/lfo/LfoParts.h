@@ -13,8 +13,17 @@
 namespace Kestova::dsp::lfo {
 
 // g wrapped into [0, 1); also for negative or huge arguments (a wild spread offset).
+// In the usual cases the floor is known without computing it (the target has no rounding
+// instruction, so it costs a conversion chain): 0 inside (0, 1), where g - 0 is g, and 1 inside
+// [1, 2), where g - 1 is exact. A zero of either sign gives +0, as z - floor(z) does.
 inline float Wrap01(float g)
 {
+    if (g > 0.0f && g < 1.0f)
+        return g;
+    if (g == 0.0f)
+        return 0.0f;
+    if (g >= 1.0f && g < 2.0f)
+        return g - 1.0f;
     const float w = g - std::floor(g);
     return w < 1.0f ? w : 0.0f; // tiny negative g rounds up to exactly 1
 }

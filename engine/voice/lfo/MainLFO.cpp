@@ -81,6 +81,8 @@ void LFO::ResetPhase()
 bool LFO::UpdateParameters(const dsp::ProcessContext& context)
 {
     LfoCommon::UpdateParameters(context);
+    if (!AnyChangedFlag())
+        return true; // every step below follows a changed flag
     if (IsChanged(kWaveform)) {
         mShape = PlainToIndex(GetPlain(kWaveform), kSmoothedRandom);
         if (mShape != kRoundedSquare)
@@ -135,6 +137,49 @@ float LFO::RandomChannel1(float trigger, float phase, float offset)
     return mChannel1Value;
 }
 
+float LFO::FinishValue(const ChannelRun& run, float v, std::uint32_t j)
+{
+    v *= run.amp;
+    if (run.smoothed) {
+        dsp::SmootherLPF& smoother = mOutputSmoothers[run.channel];
+        smoother.dsp::SmootherLPF::SetTarget(v);
+        v = smoother.dsp::SmootherLPF::Next();
+    }
+    return FinishStep(v, run.fading, j);
+}
+
+// One channel of a shape that depends on the phase alone: the shape is a compile-time call, so
+// the loop carries no per-step shape switch. A single control-rate step of a memoised shape gives
+// the last value again when the wrapped phase has not moved.
+template <typename ShapeFunction>
+void LFO::RenderPhaseShape(const ChannelRun& run, bool memoised, ShapeFunction shape)
+{
+    if (run.steps == 1 && memoised) {
+        const float g = dsp::lfo::Wrap01(run.phase[0] + run.offset);
+        const std::uint32_t gBits = std::bit_cast<std::uint32_t>(g);
+        ShapeMemo& memo = mShapeMemo[run.channel];
+        if (memo.shape != mShape || memo.phaseBits != gBits)
+            memo = ShapeMemo{mShape, gBits, shape(g)};
+        run.out[0] = FinishValue(run, memo.value, 0);
+        return;
+    }
+    for (std::uint32_t j = 0; j < run.steps; ++j)
+        run.out[j] = FinishValue(run, shape(dsp::lfo::Wrap01(run.phase[j] + run.offset)), j);
+}
+
+void LFO::RenderRandom(const ChannelRun& run, const float* trigger)
+{
+    const std::uint32_t c = run.channel;
+    for (std::uint32_t j = 0; j < run.steps; ++j) {
+        float v = c == 0 ? RandomChannel0(trigger[j]) : RandomChannel1(trigger[j], run.phase[j], run.offset);
+        if (mShape == kSmoothedRandom) {
+            mRandomSmoothers[c].SetTarget(v);
+            v = mRandomSmoothers[c].Next();
+        }
+        run.out[j] = FinishValue(run, v, j);
+    }
+}
+
 void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
 {
     const std::uint32_t steps = stepContext.mFrames;
@@ -147,70 +192,48 @@ void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
         AdvanceFade(steps);
         return;
     }
-    const float rateHz = GetCurrentRateHz();
+    // The rate in hertz sets the random glide and the square's droop; the other shapes do not
+    // ask for it.
     if (mShape == kSmoothedRandom)
-        UpdateRandomSmootherTimes(rateHz);
+        UpdateRandomSmootherTimes(GetCurrentRateHz());
     const dsp::lfo::RoundedSquare square =
-        mShape == kRoundedSquare ? dsp::lfo::RoundedSquare::ForRate(rateHz) : dsp::lfo::RoundedSquare{};
+        mShape == kRoundedSquare ? dsp::lfo::RoundedSquare::ForRate(GetCurrentRateHz()) : dsp::lfo::RoundedSquare{};
     const float amp = Amplitude(stepContext, kAmp, 1);
     float spread = Parameter(kStereoSpread).GetNormalized();
     if (const float* modulation = InputOrNull(stepContext, 2))
         spread = dsp::SanitizeNormalized(spread + modulation[0]);
 
+    const bool smoothed = mSmoothing && IsSmoothedShape();
+    const bool fading = FadeRunning();
     for (std::uint32_t c = 0; c < mChannels; ++c) {
         float* out = OutputOrNull(stepContext, c);
         if (out == nullptr)
             continue;
-        float offset = c == 0 ? 0.0f : Parameter(kStereoSpread).ToPlain(spread) / 360.0f;
+        float offset = c == 0 ? 0.0f : mSpreadMemo.ToPlain(Parameter(kStereoSpread), spread) / 360.0f;
         if (c == 1 && IsRandomShape())
             offset = offset >= 1.0f ? offset - 1.0f : 1.0f - offset;
-        for (std::uint32_t j = 0; j < steps; ++j) {
-            const float g = dsp::lfo::Wrap01(phase[j] + offset);
-            const std::uint32_t gBits = std::bit_cast<std::uint32_t>(g);
-            ShapeMemo& memo = mShapeMemo[c];
-            const bool phaseOnly = steps == 1 && !IsRandomShape() && mShape != kRoundedSquare;
-            float v;
-            if (phaseOnly && memo.shape == mShape && memo.phaseBits == gBits) {
-                v = memo.value;
-            } else {
-                switch (mShape) {
-                case kSineTriangle:
-                    v = dsp::lfo::SineTriangle(g);
-                    break;
-                case kSineRamp:
-                    v = dsp::lfo::SineRamp(g);
-                    break;
-                case kLogRamp:
-                    v = dsp::lfo::LogRamp(g);
-                    break;
-                case kRoundedSquare:
-                    v = square(g);
-                    break;
-                case kSampleAndHold:
-                case kSmoothedRandom:
-                    v = c == 0 ? RandomChannel0(trigger[j]) : RandomChannel1(trigger[j], phase[j], offset);
-                    if (mShape == kSmoothedRandom) {
-                        mRandomSmoothers[c].SetTarget(v);
-                        v = mRandomSmoothers[c].Next();
-                    }
-                    break;
-                default:
-                    v = dsp::lfo::SkewedSine(g);
-                    break;
-                }
-                if (phaseOnly)
-                    memo = ShapeMemo{mShape, gBits, v};
-            }
-            v *= amp;
-            if (mSmoothing && IsSmoothedShape()) {
-                mOutputSmoothers[c].SetTarget(v);
-                v = mOutputSmoothers[c].Next();
-            }
-            out[j] = v;
+        const ChannelRun run{out, phase, steps, offset, amp, smoothed, fading, c};
+        switch (mShape) {
+        case kSineTriangle:
+            RenderPhaseShape(run, true, [](float g) { return dsp::lfo::SineTriangle(g); });
+            break;
+        case kSineRamp:
+            RenderPhaseShape(run, true, [](float g) { return dsp::lfo::SineRamp(g); });
+            break;
+        case kLogRamp:
+            RenderPhaseShape(run, true, [](float g) { return dsp::lfo::LogRamp(g); });
+            break;
+        case kRoundedSquare:
+            RenderPhaseShape(run, false, [&square](float g) { return square(g); });
+            break;
+        case kSampleAndHold:
+        case kSmoothedRandom:
+            RenderRandom(run, trigger);
+            break;
+        default:
+            RenderPhaseShape(run, true, [](float g) { return dsp::lfo::SkewedSine(g); });
+            break;
         }
-        ApplyFade(out, steps);
-        for (std::uint32_t j = 0; j < steps; ++j)
-            out[j] = dsp::lfo::FlushTiny(out[j]);
     }
     AdvanceFade(steps);
 

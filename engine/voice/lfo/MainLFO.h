@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/framework/PlainValueMemo.h"
 #include "engine/framework/Smoother.h"
 #include "engine/voice/lfo/LfoCommon.h"
 
@@ -73,7 +74,26 @@ private:
         std::uint32_t phaseBits = 0;
         float value = 0.0f;
     };
+    // One channel's block: where it writes, what it reads, and how each value is finished.
+    struct ChannelRun
+    {
+        float* out;
+        const float* phase;
+        std::uint32_t steps;
+        float offset;
+        float amp;
+        bool smoothed; // output smoothing applies
+        bool fading;
+        std::uint32_t channel;
+    };
+    // Amplitude, output smoothing, fade and flush, in that order, for step j's shape value.
+    float FinishValue(const ChannelRun& run, float v, std::uint32_t j);
+    template <typename ShapeFunction>
+    void RenderPhaseShape(const ChannelRun& run, bool memoised, ShapeFunction shape);
+    void RenderRandom(const ChannelRun& run, const float* trigger);
+
     ShapeMemo mShapeMemo[2];
+    dsp::PlainValueMemo mSpreadMemo; // the second channel's offset in degrees, mapped once per value
     std::int32_t mShape = kSkewedSine;
     dsp::SmootherLPF mRandomSmoothers[2]{dsp::SmootherLPF(0.0f), dsp::SmootherLPF(0.0f)};
     float mLastRateHz = -1.0f; // what the random smoothers' times were computed from

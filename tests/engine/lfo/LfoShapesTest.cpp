@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -342,6 +345,33 @@ TEST(Smoothing, MainLfoDefaultSmoothsStepsOfTheContinuousShapes)
     ASSERT_GT(jump, 0u);
     EXPECT_LT(out[jump], 0.5f) << "the jump is smoothed";
     EXPECT_GT(out[jump + 48], 0.95f) << "and lands within a millisecond";
+}
+
+// The phase wrap, bit for bit the floor formula g - floor(g) (1 mapped to 0) for every float of
+// [0.25, 4) and the edge cases around it: both zeros, subnormals, negative phases, the ends of
+// each binade, huge values, infinities and NaN.
+TEST(PhaseWrap, IsTheFloorFormulaBitForBit)
+{
+    const auto reference = [](float g) {
+        const float w = g - std::floor(g);
+        return w < 1.0f ? w : 0.0f;
+    };
+    const auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+    };
+    std::uint64_t mismatches = 0;
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(0.25f); bits < std::bit_cast<std::uint32_t>(4.0f); ++bits) {
+        const float g = std::bit_cast<float>(bits);
+        mismatches += same(Kestova::dsp::lfo::Wrap01(g), reference(g)) ? 0 : 1;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    const float edges[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                           1e-30f, -1e-30f, -1e-9f, -0.25f, -1.0f, -1.5f, std::nextafter(1.0f, 0.0f), 1.0f,
+                           std::nextafter(1.0f, 2.0f), std::nextafter(2.0f, 0.0f), 2.0f, 1e30f, -1e30f,
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (const float g : edges)
+        EXPECT_TRUE(same(Kestova::dsp::lfo::Wrap01(g), reference(g))) << g;
 }
 
 } // namespace

@@ -114,6 +114,8 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         const std::uint64_t fullPassed = full.synth->PassedVoiceSectionBlocks(); // and pass the sections by
         const std::uint64_t fullArpQuiet = full.synth->Arpeggiator().QuietBlocks();
         const std::uint64_t fullDcPassed = full.synth->PassedDcBlocks();
+        const std::uint64_t fullSteady = full.synth->Modulation().MainLfo().SteadyBlocks() +
+                                         full.synth->Modulation().VibratoLfo().SteadyBlocks();
         if (!looping) {
             for (SynthRig* r : {&fast, &full}) {
                 // A shape without output smoothing: the LFO display still moves at rest.
@@ -128,6 +130,7 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
 
         std::uint32_t frames = fast.frames;
         bool playing = false;
+        float tempo = 120.0f;
         std::uint32_t block = 0;
         auto run = [&](std::uint32_t blocks) -> ::testing::AssertionResult {
             for (; blocks > 0; --blocks, ++block) {
@@ -139,7 +142,7 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
                     context.mOutputs = outs;
                     context.mOutputsNb = 2;
                     context.mFrames = frames;
-                    context.mTempo = 120.0f;
+                    context.mTempo = tempo;
                     context.mPlaying = playing;
                     context.mMidiInput = &r->midi;
                     r->synth->Process(context);
@@ -244,6 +247,31 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         }
         EXPECT_GT(fast.synth->PassedVoiceSectionBlocks(), passedBefore + 1000u);
         EXPECT_EQ(full.synth->PassedVoiceSectionBlocks(), fullPassed);
+        // Writes to the LFOs while nothing sounds, each followed by a still stretch: the main
+        // LFO's rate, shape and fade, the vibrato's shape and the spread amount into the spread
+        // LFO's readers; then a tempo change.
+        const std::pair<const char*, float> lfoWrites[] = {
+            {"LFO_RateUnSynced", 0.4f}, {"LFO_Waveform", 2.0f / 6.0f}, {"LFO_Fade", 0.3f},
+            {"Vibrato_Wave", 0.5f},     {"LFO_Waveform", 0.0f},        {"LFO_Fade", 0.0f}};
+        for (const auto& [name, value] : lfoWrites) {
+            SCOPED_TRACE(name);
+            both([&](SynthRig& r) { r.Set(name, value); });
+            ASSERT_TRUE(run(400));
+        }
+        tempo = 93.0f;
+        ASSERT_TRUE(run(300));
+        both([](SynthRig& r) { r.NoteOn(69); });
+        ASSERT_TRUE(run(200));
+        both([](SynthRig& r) { r.NoteOff(69); });
+        ASSERT_TRUE(run(1000));
+        tempo = 120.0f;
+        // The modulation section's LFOs took their steady blocks at rest (and only there).
+        for (const auto* lfo : {static_cast<const Kestova::dsp::IGenerator*>(&fast.synth->Modulation().MainLfo()),
+                                static_cast<const Kestova::dsp::IGenerator*>(&fast.synth->Modulation().VibratoLfo()),
+                                static_cast<const Kestova::dsp::IGenerator*>(&fast.synth->Modulation().SpreadLfo())})
+            EXPECT_GT(lfo->SteadyBlocks(), 20000u);
+        EXPECT_EQ(full.synth->Modulation().MainLfo().SteadyBlocks() + full.synth->Modulation().VibratoLfo().SteadyBlocks(),
+                  fullSteady);
         playing = true;
         ASSERT_TRUE(run(300));
         both([](SynthRig& r) { r.NoteOn(57); });
