@@ -161,12 +161,16 @@ function(zeph_use_juce_pch target)
   target_precompile_headers(${target} REUSE_FROM zeph_juce_gui_pch)
 endfunction()
 
-# The GUI libraries in a sanitizer tree: -Og (instrumented, line tables) instead of -O1, a sixth
-# less compile time for the costliest libraries of that tree. Screen code is not what the
-# instrumented suite spends its time in; the engine and the audio path keep -O1.
+# The GUI libraries' own code: -O1 in a plain tree, -Og (instrumented, line tables) in a sanitizer
+# tree. Screen code is glue between JUCE's widgets, layouts and the controller, and what it draws
+# JUCE's graphics draw (JUCE stays at the build type's level, as do the engine, the audio path and
+# the libraries the audio thread runs); -O2's passes over it were about a quarter of the GUI
+# libraries' compile time. docs/building.md has the measurements of both.
 function(zeph_gui_library_compile_options target)
   if(ZEPH_SANITIZE)
     target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-Og>")
+  else()
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O1>")
   endif()
 endfunction()
 
