@@ -174,6 +174,18 @@ function(zeph_gui_library_compile_options target)
   endif()
 endfunction()
 
+# zeph_gui_number_crunching(<source>...): the few GUI sources that loop over samples or pixels on
+# the message thread (spectrum analysis, blur, the patch cables' simulation) keep the build type's
+# level in a plain tree: at -O1 the swinging cables' tick took half as long again. Each compiles
+# on its own (CMake keeps sources with options of their own out of the batches) and without the
+# precompiled header, which GCC cannot take at another optimisation level than its own.
+function(zeph_gui_number_crunching)
+  if(NOT ZEPH_SANITIZE)
+    set_source_files_properties(${ARGN} PROPERTIES
+      COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O2>;$<$<CONFIG:Release>:-O3>" SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # zeph_add_bench_folder(<folder> LIBS <targets...>): one benchmark program per folder of bench/.
 function(zeph_add_bench_folder folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
