@@ -12,7 +12,7 @@ option(ZEPH_UNITY_BUILD "Compile each target's sources in batches (unity builds)
 set(CMAKE_UNITY_BUILD ${ZEPH_UNITY_BUILD})
 # Default batch size; targets whose sources are heavy or edited often set UNITY_BUILD_BATCH_SIZE
 # themselves (zeph_unity_batch).
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 24)
 # GCC warns of a type that derives from a type of an anonymous namespace when the two are not
 # defined in the main file, which a batch's sources never are (a test fixture and its tests).
 if(ZEPH_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -66,7 +66,7 @@ function(zeph_unity_collect dir manifest_var)
     endif()
     get_target_property(size ${target} UNITY_BUILD_BATCH_SIZE)
     if(NOT size AND NOT size STREQUAL "0")
-      set(size 16)
+      set(size 24)
     endif()
     get_target_property(target_dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
