@@ -3,6 +3,7 @@
 // with the SDK's preset file restores it too, and a damaged stream is refused while the sound
 // stays as it was.
 
+#include "BundleInstance.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -50,6 +51,7 @@ constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
 
 using ZephTest::BundleCopy;
+using ZephTest::Scramble;
 
 std::string Title(const ParameterInfo& info)
 {
@@ -191,24 +193,6 @@ void ExpectSameValues(const PresetData& expected, const PresetData& actual,
         const auto found = actual.mStringValues.find(name);
         ASSERT_NE(found, actual.mStringValues.end()) << name;
         EXPECT_EQ(found->second, bytes) << name;
-    }
-}
-
-// Moves the visible, automatable parameters (not the program changes) to seeded values.
-void Scramble(IEditController& controller, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const int32 count = controller.getParameterCount();
-    for (int32 index = 0; index < count; ++index)
-    {
-        ParameterInfo info{};
-        if (controller.getParameterInfo(index, info) != kResultOk)
-            continue;
-        if ((info.flags & (ParameterInfo::kIsHidden | ParameterInfo::kIsProgramChange | ParameterInfo::kIsReadOnly)) != 0 ||
-            (info.flags & ParameterInfo::kCanAutomate) == 0)
-            continue;
-        controller.setParamNormalized(info.id, unit(random));
     }
 }
 
