@@ -2,7 +2,7 @@
 // reduces, the main LFO's value, the output levels, each function's output) reaches the product controller's parameters while the editor is
 // shown, as the engine's own plain value, and stays where it was while the editor is hidden.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -28,7 +28,7 @@ using namespace Kestova::WrapperLib;
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 struct Case
 {

@@ -4,7 +4,7 @@
 // exactly slot 0's sound; the same instrument again only sets the part's switch. And the small
 // services: a host parameter's description, the parameter names file.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
 #include "basictools/log/Log.h"
 #include "support/LogCapture.h"
 #include "support/SoundAnalysis.h"
@@ -59,7 +59,7 @@ constexpr std::int32_t kZeph = 51;
 constexpr double kA4 = 440.0;
 constexpr double kFifth = 659.2551138257398;
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 std::size_t HeapInUse()
 {

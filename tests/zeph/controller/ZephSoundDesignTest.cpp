@@ -2,7 +2,7 @@
 // a state: each loads with the value set and sounds sample for sample as the reference preset
 // made in memory with the same values does.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
 #include "BundleInstance.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
@@ -92,7 +92,7 @@ double Rms(const std::vector<float>& x)
     return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
 }
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 TEST(ZephSoundDesign, FixedAndBulkSetPresetsLoadAndSoundAsTheReference)
 {
