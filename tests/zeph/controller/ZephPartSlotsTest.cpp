@@ -5,6 +5,7 @@
 // services: a host parameter's description, the parameter names file.
 
 #include "support/MessageThreadCall.h"
+#include "support/vst3/ProcessingRate.h"
 #include "basictools/log/Log.h"
 #include "support/LogCapture.h"
 #include "support/SoundAnalysis.h"
@@ -53,8 +54,9 @@ using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::PresetDataId;
 namespace fs = std::filesystem;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
+
 constexpr std::int32_t kZeph = 51;
 constexpr double kA4 = 440.0;
 constexpr double kFifth = 659.2551138257398;
