@@ -1,8 +1,9 @@
 #pragma once
 
-// What several of the host's tests share (taken one by one with using-declarations, so that a
-// test's own helper of the same name stays its own): the screen and rate they run the host with, the
-// numbers they read back from its records, pixel probes and the sound measures of a take.
+// What several of the host's tests share: the screen and rate they run the host with, the
+// numbers they read back from its records, pixel probes and the sound measures of a take. A test
+// takes each with a using-declaration (the namespace is never imported whole), so that a helper
+// of its own under one of these names stays its own.
 
 #include "HostRunner.h"
 #include "support/SoundAnalysis.h"
