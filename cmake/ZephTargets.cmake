@@ -88,6 +88,7 @@ function(zeph_add_test_folder folder)
   endif()
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 24)
   zeph_test_compile_options(${name})
   set(labels "")
   if(ARG_GUI)
@@ -161,12 +162,28 @@ function(zeph_use_juce_pch target)
   target_precompile_headers(${target} REUSE_FROM zeph_juce_gui_pch)
 endfunction()
 
-# The GUI libraries in a sanitizer tree: -Og (instrumented, line tables) instead of -O1, a sixth
-# less compile time for the costliest libraries of that tree. Screen code is not what the
-# instrumented suite spends its time in; the engine and the audio path keep -O1.
+# The GUI libraries' own code: -O1 in a plain tree, -Og (instrumented, line tables) in a sanitizer
+# tree. Screen code is glue between JUCE's widgets, layouts and the controller, and what it draws
+# JUCE's graphics draw (JUCE stays at the build type's level, as do the engine, the audio path and
+# the libraries the audio thread runs); -O2's passes over it were about a quarter of the GUI
+# libraries' compile time. docs/building.md has the measurements of both.
 function(zeph_gui_library_compile_options target)
   if(ZEPH_SANITIZE)
     target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-Og>")
+  else()
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O1>")
+  endif()
+endfunction()
+
+# zeph_gui_number_crunching(<source>...): the few GUI sources that loop over samples or pixels on
+# the message thread (spectrum analysis, blur, the patch cables' simulation) keep the build type's
+# level in a plain tree: at -O1 the swinging cables' tick took half as long again. Each compiles
+# on its own (CMake keeps sources with options of their own out of the batches) and without the
+# precompiled header, which GCC cannot take at another optimisation level than its own.
+function(zeph_gui_number_crunching)
+  if(NOT ZEPH_SANITIZE)
+    set_source_files_properties(${ARGN} PROPERTIES
+      COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O2>;$<$<CONFIG:Release>:-O3>" SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -179,5 +196,6 @@ function(zeph_add_bench_folder folder)
   endif()
   string(REPLACE "/" "_" name "bench_${folder}")
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 24)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

@@ -12,7 +12,7 @@ option(ZEPH_UNITY_BUILD "Compile each target's sources in batches (unity builds)
 set(CMAKE_UNITY_BUILD ${ZEPH_UNITY_BUILD})
 # Default batch size; targets whose sources are heavy or edited often set UNITY_BUILD_BATCH_SIZE
 # themselves (zeph_unity_batch).
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 24)
 # GCC warns of a type that derives from a type of an anonymous namespace when the two are not
 # defined in the main file, which a batch's sources never are (a test fixture and its tests).
 if(ZEPH_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -39,8 +39,9 @@ endfunction()
 #
 # Some sources are compiled on their own: those that include the X11 or GL headers, whose macros
 # (None, Bool, Status...) would rename whatever the batch's later sources declare under those
-# names, and those that instantiate Boost's archive implementation files (not meant to be
-# included twice).
+# names, those that ask JUCE for its X headers before including it (JUCE_GUI_BASICS_INCLUDE_XHEADERS
+# acts only where JUCE is first included), and those that instantiate Boost's archive
+# implementation files (not meant to be included twice).
 find_program(ZEPH_CTAGS NAMES ctags-universal universal-ctags ctags)
 find_package(Python3 COMPONENTS Interpreter)
 set(ZEPH_UNITY_PLANNED OFF)
@@ -65,7 +66,7 @@ function(zeph_unity_collect dir manifest_var)
     endif()
     get_target_property(size ${target} UNITY_BUILD_BATCH_SIZE)
     if(NOT size AND NOT size STREQUAL "0")
-      set(size 8)
+      set(size 24)
     endif()
     get_target_property(target_dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
@@ -79,7 +80,7 @@ function(zeph_unity_collect dir manifest_var)
       if(NOT EXISTS "${source}")
         continue()
       endif()
-      file(STRINGS "${source}" apart REGEX "^#include <(X11/|GL/|boost/archive/impl/)")
+      file(STRINGS "${source}" apart REGEX "^#include <(X11/|GL/|boost/archive/impl/)|^#define JUCE_[A-Z_]*INCLUDE")
       if(apart)
         set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         continue()

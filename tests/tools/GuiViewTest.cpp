@@ -29,16 +29,16 @@
 
 namespace {
 
-struct RunResult
+struct ViewRunResult
 {
     int status = -1;
     std::string output;
 };
 
-RunResult RunViewer(const std::string& arguments)
+ViewRunResult RunViewer(const std::string& arguments)
 {
     const std::string command = std::string("'") + ZEPH_GUI_VIEW_PROGRAM + "' " + arguments + " 2>&1";
-    RunResult result;
+    ViewRunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return result;
@@ -59,7 +59,7 @@ TEST(GuiView, TheExampleBuildsWithThePluginsParametersAtTheChosenSize)
 {
     ZephTest::ScratchFolder scratch;
     const std::string out = scratch / "example.png";
-    const RunResult run = RunViewer("'" + kSource + "/tools/guiview/example/example_gui.xml' --params " + kDescription +
+    const ViewRunResult run = RunViewer("'" + kSource + "/tools/guiview/example/example_gui.xml' --params " + kDescription +
                                     " --strict --resolution 75% --out '" + out + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("built\t16 components"), std::string::npos) << run.output;
@@ -79,7 +79,7 @@ TEST(GuiView, TheProductScreenBuildsStrictlyAtEverySize)
 {
     ZephTest::ScratchFolder scratch;
     const std::string out = scratch / "screen.png";
-    const RunResult run = RunViewer("'" + kSource + "/resources/zeph_vst3_gui.xml' --params " + kDescription +
+    const ViewRunResult run = RunViewer("'" + kSource + "/resources/zeph_vst3_gui.xml' --params " + kDescription +
                                     " --strict --all-resolutions --resources '" + kBundleResources + "' --out '" + out + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
@@ -190,7 +190,7 @@ TEST(GuiView, EveryHostParameterHasAControlLabelledWithItsTitle)
     };
     std::vector<Label> labels;
     for (const char* selection : selections) {
-        const RunResult run = RunViewer("'" + kSource + "/resources/zeph_vst3_gui.xml' --params " + kDescription +
+        const ViewRunResult run = RunViewer("'" + kSource + "/resources/zeph_vst3_gui.xml' --params " + kDescription +
                                         " --strict --bindings --resources '" + kBundleResources + "'" + selection +
                                         " --out '" + (scratch / "screen.png") + "'");
         ASSERT_EQ(run.status, 0) << run.output;
@@ -253,7 +253,7 @@ TEST(GuiView, ABrokenFileIsReportedWithTheBuildersError)
     ZephTest::ScratchFolder scratch;
     const std::string gui = scratch / "broken_gui.xml";
     std::ofstream(gui) << R"(<rootnode><components x="0" y="0" w="100" h="50"><storeresultlistheader title="K"/></components></rootnode>)";
-    const RunResult run = RunViewer("'" + gui + "' --out '" + (scratch / "broken.png") + "'");
+    const ViewRunResult run = RunViewer("'" + gui + "' --out '" + (scratch / "broken.png") + "'");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("error\t[XML] Error on parse file " + gui + " : [XML] Widget storeresultlistheader (title = K) is not built yet"),
               std::string::npos)

@@ -2,6 +2,7 @@
 
 #include "basictools/Exception.h"
 #include "basictools/strings/NumberParse.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
@@ -15,11 +16,6 @@
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
 
 const XmlAttribute* OwnAttribute(const XmlNode* node, std::string_view name)
 {
@@ -40,9 +36,9 @@ ParametersAttributes GetParamIdFromNode(const XmlNode* element, const std::strin
     if (attribute == nullptr)
         KESTOVA_THROW("No parameter attribute for node " + owner);
     ParametersAttributes record;
-    record.mName = ReplaceAliases(TextOf(attribute), context.mStringConstants);
+    record.mName = ReplaceAliases(xml_tools::AttributeText(attribute), context.mStringConstants);
     if (const XmlAttribute* internal = OwnAttribute(element, Names::kInternal))
-        record.mInternal = LenientInt(TextOf(internal)) > 0;
+        record.mInternal = LenientInt(xml_tools::AttributeText(internal)) > 0;
     record.mId = context.mParamIdLookup ? context.mParamIdLookup(owner, record.mName, record.mInternal) : kNoParamId;
     if (record.mId == kNoParamId) {
         if (context.mStrictParamLookup)
@@ -67,8 +63,8 @@ ParametersAttributes GetParametersAttributes(XmlNode* element, const std::string
         const XmlAttribute* maximum = OwnAttribute(element, Names::kParamIdxMax);
         if (maximum == nullptr)
             ThrowRequiredAttribute(Names::kParamIdxMax, {});
-        const std::int32_t first = LenientInt(TextOf(minimum));
-        const std::int32_t last = LenientInt(TextOf(maximum));
+        const std::int32_t first = LenientInt(xml_tools::AttributeText(minimum));
+        const std::int32_t last = LenientInt(xml_tools::AttributeText(maximum));
         context.mConstants[std::string(Names::kParamMinConstant)] = first;
         context.mConstants[std::string(Names::kParamMaxConstant)] = last;
         const std::string indexName(Names::kParamIdxConstant);
@@ -96,7 +92,7 @@ ParametersAttributes GetParametersAttributes(XmlNode* element, const std::string
             ids.push_back(GetParamIdFromNode(child, owner, param, context).mId);
             // An entry without a title keeps its place, so that a title's position is its entry's.
             const XmlAttribute* title = OwnAttribute(child, Names::kTitle);
-            titles.push_back(title != nullptr ? ReplaceAliases(TextOf(title), context.mStringConstants)
+            titles.push_back(title != nullptr ? ReplaceAliases(xml_tools::AttributeText(title), context.mStringConstants)
                                               : std::string());
         } else if (name == "params") {
             ForEachChildNodeWithConstants(child, context, readEntry, kTemplatingNone);
@@ -118,7 +114,7 @@ ParametersAttributes GetParametersAttributes(XmlNode* element, const std::string
     const XmlNode* style = GetStyleNode(OwnAttribute(element, "predefined-style"), context.mStyles,
                                         context.mStringConstants);
     if (const XmlAttribute* tooltip = FindAttribute(Names::kParamTooltip, element, style))
-        record.mShowTooltip = LenientInt(ReplaceAliases(TextOf(tooltip), context.mStringConstants)) > 0;
+        record.mShowTooltip = LenientInt(ReplaceAliases(xml_tools::AttributeText(tooltip), context.mStringConstants)) > 0;
     if (const XmlAttribute* popup = FindAttribute(Names::kParamTooltipPopup, element, style))
         record.mTooltipPopup =
             xml_tools::GetBoolAttribute(popup, owner, context.mConstants, context.mStringConstants) ? 1 : 0;
@@ -148,12 +144,12 @@ void ApplyParametersAttributes(const XmlNode* element, const std::string& owner,
     if (const XmlAttribute* macro = OwnAttribute(element, Names::kMacroParamId)) {
         bool internal = false;
         const std::uint32_t id =
-            context.mParamIdLookup ? context.mParamIdLookup(owner, TextOf(macro), internal) : kNoParamId;
+            context.mParamIdLookup ? context.mParamIdLookup(owner, xml_tools::AttributeText(macro), internal) : kNoParamId;
         if (context.mGenerator != nullptr)
             binding.SetMacroController(context.mGenerator->CreateParameterController(id, binding.GetComponent(), &binding));
     }
     if (const XmlAttribute* title = FindAttribute(Names::kParamTooltipName, element, style))
-        binding.SetParamTitle(ReplaceAliases(TextOf(title), context.mStringConstants));
+        binding.SetParamTitle(ReplaceAliases(xml_tools::AttributeText(title), context.mStringConstants));
 }
 
 void RegisterParamComponent(SmartComponent& component, IViewControlled& binding,

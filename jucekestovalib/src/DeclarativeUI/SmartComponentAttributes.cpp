@@ -6,6 +6,7 @@
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
 #include "basictools/strings/StringUtils.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/graphics/DrawableShapes.h"
 #include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
@@ -29,11 +30,6 @@ constexpr const char* kSmartComponentFile = "DeclarativeUI/SmartComponent";
 [[noreturn]] void Fail(const std::string& text, std::int32_t line)
 {
     throw CException(text, kSmartComponentFile, line);
-}
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return {attribute->value(), attribute->value_size()};
 }
 
 std::vector<std::string> SplitDroppingEmpty(const std::string& text, char separator)
@@ -70,13 +66,13 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* element, SmartCom
     const XmlNode* style = GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, aliases);
     const auto find = [&](std::string_view attribute) { return FindAttribute(attribute, element, style); };
     const auto evaluate = [&](const XmlAttribute* attribute) {
-        return ArithmeticExpression::evaluate(TextOf(attribute), constants);
+        return ArithmeticExpression::evaluate(xml_tools::AttributeText(attribute), constants);
     };
     const auto flag = [&](const XmlAttribute* attribute) { return xml_tools::GetBoolAttribute(attribute, nodeName); };
     const auto flagOrConstant = [&](const XmlAttribute* attribute) {
         return xml_tools::GetBoolAttribute(attribute, nodeName, constants);
     };
-    const auto text = [&](const XmlAttribute* attribute) { return ReplaceAliases(TextOf(attribute), aliases); };
+    const auto text = [&](const XmlAttribute* attribute) { return ReplaceAliases(xml_tools::AttributeText(attribute), aliases); };
     const auto colour = [&](const XmlAttribute* attribute) { return KColour::GetColourFromAttribute(attribute, context); };
     const std::string prefix = name.empty() ? std::string() : name + ": ";
 
@@ -108,7 +104,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* element, SmartCom
     if (const XmlAttribute* background = find("bg-image")) {
         const std::string file = text(background);
         if (!component.AddImage("bg-image", file, true))
-            Fail("Can't find background image " + TextOf(background) + " for component " + name, __LINE__);
+            Fail("Can't find background image " + xml_tools::AttributeText(background) + " for component " + name, __LINE__);
         component.SetSizeFromImage("bg-image");
         component.AddImage("bg-image-hover", file, true);
         const std::string& stored = component.GetImageFileName("bg-image");
@@ -185,7 +181,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* element, SmartCom
     const XmlAttribute* wAttribute = find("w");
     if (defaultWidth == -1 && wAttribute == nullptr)
         Fail(prefix + "Attribute (w) required not defined", __LINE__);
-    const bool widthScaled = wAttribute != nullptr && TextOf(wAttribute) == "scale";
+    const bool widthScaled = wAttribute != nullptr && xml_tools::AttributeText(wAttribute) == "scale";
     double width = defaultWidth;
     if (wAttribute != nullptr && !widthScaled)
         width = evaluate(wAttribute);
@@ -196,7 +192,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* element, SmartCom
     const bool imageKnown = imageWidth > 0 && imageHeight > 0;
     const std::string onlyWithImage = name + ": 'scale' is available only when using an image to deduce the size.";
     double height = defaultHeight;
-    if (hAttribute != nullptr && TextOf(hAttribute) == "scale") {
+    if (hAttribute != nullptr && xml_tools::AttributeText(hAttribute) == "scale") {
         if (!imageKnown)
             Fail(onlyWithImage, __LINE__);
         if (widthScaled)
@@ -283,7 +279,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* element, SmartCom
     if (const XmlAttribute* a = find("alpha-hit-test"))
         component.mAlphaHitTestOff = !flag(a);
     if (const XmlAttribute* a = find("alpha-hit-test-threshold"))
-        component.mAlphaHitTestThreshold = static_cast<float>(std::atof(TextOf(a).c_str()));
+        component.mAlphaHitTestThreshold = static_cast<float>(std::atof(xml_tools::AttributeText(a).c_str()));
     if (const XmlAttribute* a = find("intercept-mouse"); a != nullptr && !flag(a)) {
         const XmlAttribute* children = find("allow-click-on-children");
         component.setInterceptsMouseClicks(false, children != nullptr && flag(children));
@@ -292,7 +288,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* element, SmartCom
     // 24.-31. Hover image, corners, colours, gradients, enablement.
     if (const XmlAttribute* a = find("bg-image-hover")) {
         if (!component.AddImage("bg-image-hover", text(a), true))
-            Fail("Can't find background image hover " + TextOf(a) + " for component " + name, __LINE__);
+            Fail("Can't find background image hover " + xml_tools::AttributeText(a) + " for component " + name, __LINE__);
     }
     if (const XmlAttribute* a = find("bg-image-corners"))
         component.mImageCorners = flagOrConstant(a);

@@ -4,6 +4,7 @@
 #include "basictools/Exception.h"
 #include "basictools/log/LogForms.h"
 #include "basictools/strings/NumberParse.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/ElementHash.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
@@ -19,11 +20,6 @@
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
 
 // Every element name the action factory knows; those the actions library does not build yet answer
 // "not built yet".
@@ -61,7 +57,7 @@ bool IsMainSlotOnly(const std::string& name)
 // "subname": a decimal integer prefix above 0.
 bool SubnameOn(const XmlAttribute* attribute)
 {
-    return attribute != nullptr && LenientInt(TextOf(attribute)) > 0;
+    return attribute != nullptr && LenientInt(xml_tools::AttributeText(attribute)) > 0;
 }
 
 } // namespace
@@ -98,7 +94,7 @@ bool UIBuilder::BuildActionsNode(XmlNode* node)
             const XmlAttribute* title = child->first_attribute("title");
             if (title == nullptr)
                 ThrowRequiredAttribute("title", {});
-            const std::string actionName = ReplaceAliases(TextOf(title), mContext.mStringConstants);
+            const std::string actionName = ReplaceAliases(xml_tools::AttributeText(title), mContext.mStringConstants);
             CLog::LogMessage("gui", LOG_NOTICE, "[XML] Add actions ", elementName, " (", actionName, ")");
             std::unique_ptr<ISmartComponentListener> action;
             if (elementName == "connect") {
@@ -145,7 +141,7 @@ bool UIBuilder::BuildConnectNode(XmlNode* node)
     const XmlAttribute* srcAttribute = node->first_attribute("src");
     if (srcAttribute == nullptr)
         ThrowRequiredAttribute("src", {});
-    const std::string source = ReplaceAliases(TextOf(srcAttribute), mContext.mStringConstants);
+    const std::string source = ReplaceAliases(xml_tools::AttributeText(srcAttribute), mContext.mStringConstants);
     Signals* signals = FindSignalsOwner(source);
     if (mContext.mSlotIndex != 0 && IsMainSlotOnly(source))
         return true;
@@ -155,7 +151,7 @@ bool UIBuilder::BuildConnectNode(XmlNode* node)
         const XmlAttribute* attribute = node->first_attribute(name);
         if (attribute == nullptr)
             ThrowRequiredAttribute(name, {});
-        return ReplaceAliases(TextOf(attribute), mContext.mStringConstants);
+        return ReplaceAliases(xml_tools::AttributeText(attribute), mContext.mStringConstants);
     };
     const std::string signal = required("signal");
     const std::string slot = required("slot");
@@ -195,7 +191,7 @@ bool UIBuilder::BuildMultiConnectNode(XmlNode* node)
         const XmlAttribute* attribute = node->first_attribute(name);
         if (attribute == nullptr)
             ThrowRequiredAttribute(name, {});
-        return ReplaceAliases(TextOf(attribute), mContext.mStringConstants);
+        return ReplaceAliases(xml_tools::AttributeText(attribute), mContext.mStringConstants);
     };
     const std::string signal = required("signal");
     const std::string slot = required("slot");
@@ -213,7 +209,7 @@ bool UIBuilder::BuildMultiConnectNode(XmlNode* node)
         if ((name != "src" && name != "dest") || attribute == nullptr)
             KESTOVA_THROW("[multi_connect] Unknown node " + name + ", or missing name attribute");
         (name == "src" ? sources : destinations)
-            .push_back(ReplaceAliases(TextOf(attribute), mContext.mStringConstants));
+            .push_back(ReplaceAliases(xml_tools::AttributeText(attribute), mContext.mStringConstants));
     }
     if (sources.empty() || destinations.empty())
         KESTOVA_THROW("[multi_connect] Missing sources or destinations");

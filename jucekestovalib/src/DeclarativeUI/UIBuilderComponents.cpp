@@ -6,6 +6,7 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/log/Timing.h"
 #include "basictools/resources/Resources.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/ElementHash.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
@@ -26,16 +27,6 @@
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-std::string NameOf(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
-}
 
 std::int64_t MicrosecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -143,7 +134,7 @@ bool UIBuilder::BuildChildren(XmlNode* node, SmartComponent* parent, int depth)
 
 void UIBuilder::BuildComponentNode(XmlNode* node, SmartComponent* parent, int depth)
 {
-    const std::string elementName = NameOf(node);
+    const std::string elementName = xml_tools::NodeName(node);
     if (mContext.mRecordUsedNames)
         mContext.mUsedNames.insert(elementName);
     if (IsOneOf(kPassedOver, elementName))
@@ -162,7 +153,7 @@ void UIBuilder::BuildComponentNode(XmlNode* node, SmartComponent* parent, int de
     if (title == nullptr)
         KESTOVA_THROW(elementName + ": Attribute (title) required not defined. Parent: " +
                       parent->getName().toStdString());
-    const std::string componentName = ReplaceAliases(TextOf(title), mContext.mStringConstants);
+    const std::string componentName = ReplaceAliases(xml_tools::AttributeText(title), mContext.mStringConstants);
     bool buildChildren = true;
     std::unique_ptr<SmartComponent> widget = CreateComponent(node, elementName, componentName, buildChildren);
     if (widget == nullptr)
@@ -196,7 +187,7 @@ void UIBuilder::RegisterComponent(SmartComponent* parent, std::unique_ptr<SmartC
         // ... and shows its value in the message line unless "param-tooltip" is 0.
         const XmlAttribute* tooltip = element->first_attribute("param-tooltip");
         if (mContext.mParamTooltipManager != nullptr &&
-            (tooltip == nullptr || ArithmeticExpression::evaluate(TextOf(tooltip), mContext.mConstants) > 0.0))
+            (tooltip == nullptr || ArithmeticExpression::evaluate(xml_tools::AttributeText(tooltip), mContext.mConstants) > 0.0))
             WatchParamWidget(mContext.mParamTooltipManager, *component, *binding);
     }
     const std::string name = component->getName().toStdString();
@@ -218,7 +209,7 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, Xml
     const XmlAttribute* title = node->first_attribute("title");
     if (title == nullptr)
         ThrowRequiredAttribute("title", {});
-    const std::string name = ReplaceAliases(TextOf(title), mContext.mStringConstants);
+    const std::string name = ReplaceAliases(xml_tools::AttributeText(title), mContext.mStringConstants);
     for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
         if (child->type() == rapidxml::node_element)
             KESTOVA_THROW("XML File component " + name + " Should not have children");
@@ -226,7 +217,7 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, Xml
     CTiming timing("XML File component " + name, LOG_INFO);
     const XmlAttribute* fileAttribute = node->first_attribute("filename");
     const std::string fileName =
-        fileAttribute != nullptr ? ReplaceAliases(TextOf(fileAttribute), mContext.mStringConstants) : std::string();
+        fileAttribute != nullptr ? ReplaceAliases(xml_tools::AttributeText(fileAttribute), mContext.mStringConstants) : std::string();
     if (mContext.mSlotIndex != 0 && IsOneOf(kSkippedInSecondarySlots, fileName)) {
         parent->AddSmartChild(std::make_unique<SmartComponent>(name));
         return;
@@ -262,7 +253,7 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, Xml
         ForEachChildNode(
             styles, mContext, {},
             [&](XmlNode* child) {
-                const std::string element = NameOf(child);
+                const std::string element = xml_tools::NodeName(child);
                 if (element == "predefined-style")
                     RemovePredefinedStyle(child);
                 else if (element != "predef-xml-file")

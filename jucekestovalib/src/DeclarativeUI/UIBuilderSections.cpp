@@ -6,6 +6,7 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/log/Timing.h"
 #include "basictools/resources/Resources.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
@@ -26,16 +27,6 @@ namespace {
 
 constexpr const char* kBlockIdx = "BLOCK_IDX";
 
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-std::string NameOf(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
-}
-
 const XmlAttribute* Own(const XmlNode* node, const char* name)
 {
     return node->first_attribute(name);
@@ -46,13 +37,13 @@ std::string RequiredOwn(const XmlNode* node, const char* name)
     const XmlAttribute* attribute = Own(node, name);
     if (attribute == nullptr)
         ThrowRequiredAttribute(name, {});
-    return TextOf(attribute);
+    return xml_tools::AttributeText(attribute);
 }
 
 bool IgnoreIfExists(const XmlNode* node)
 {
     const XmlAttribute* attribute = Own(node, "ignore-if-exists");
-    return attribute != nullptr && TextOf(attribute) == "1";
+    return attribute != nullptr && xml_tools::AttributeText(attribute) == "1";
 }
 
 // The first name of `table` (ascending) that contains `name` or is contained in it.
@@ -81,7 +72,7 @@ XmlNode* CloneInto(XmlDocument& document, const XmlNode* source, const StringCon
     XmlNode* copy = document.allocate_node(source->type(), document.allocate_string(source->name(), source->name_size()),
                                            nullptr, source->name_size());
     for (const XmlAttribute* a = source->first_attribute(); a != nullptr; a = a->next_attribute()) {
-        std::string value = TextOf(a);
+        std::string value = xml_tools::AttributeText(a);
         if (aliases != nullptr)
             value = ReplaceAliases(value, *aliases);
         copy->append_attribute(document.allocate_attribute(document.allocate_string(a->name(), a->name_size()),
@@ -136,7 +127,7 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* node, bool mainFile)
     for (XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
-        const std::string element = NameOf(child);
+        const std::string element = xml_tools::NodeName(child);
         if (element == "xmlfile") {
             ReadConstantsFile(child);
             continue;
@@ -156,7 +147,7 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* node, bool mainFile)
             } else {
                 if (value == nullptr)
                     ThrowRequiredAttribute("value", {});
-                number = ArithmeticExpression::evaluate(TextOf(value), mContext.mConstants);
+                number = ArithmeticExpression::evaluate(xml_tools::AttributeText(value), mContext.mConstants);
             }
             if (const std::string* other = ConflictingName(mContext.mConstants, name))
                 KESTOVA_THROW("Conflict in constant names (one is a substring of the other): " + name + " vs " + *other +
@@ -170,7 +161,7 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* node, bool mainFile)
                               *other + " ");
             if (value == nullptr)
                 ThrowRequiredAttribute("value", {});
-            mContext.mColourConstants[name] = KColour::ResolveColour(mContext, TextOf(value));
+            mContext.mColourConstants[name] = KColour::ResolveColour(mContext, xml_tools::AttributeText(value));
         } else if (element == "string") {
             if (mContext.mStringConstants.count(name) != 0 && IgnoreIfExists(child))
                 continue;
@@ -183,7 +174,7 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* node, bool mainFile)
             if (name == "__SKIN__") {
                 std::string skin;
                 if (value != nullptr) {
-                    skin = TextOf(value);
+                    skin = xml_tools::AttributeText(value);
                 } else {
                     if (param == nullptr)
                         KESTOVA_THROW("Constant __SKIN__ needs a value or a param");
@@ -215,7 +206,7 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* node, bool mainFile)
             } else {
                 if (value == nullptr)
                     ThrowRequiredAttribute("value", {});
-                text = TextOf(value);
+                text = xml_tools::AttributeText(value);
             }
             mContext.mStringConstants[name] = ReplaceAliases(text, mContext.mStringConstants);
         } else {
@@ -256,13 +247,13 @@ double UIBuilder::ConstantFromParamNumber(XmlNode* element, const std::string& n
 {
     std::string parameterName;
     const XmlNode* chosen = ConstantValueChild(element, name, parameterName);
-    return ArithmeticExpression::evaluate(TextOf(Own(chosen, "val")), mContext.mConstants);
+    return ArithmeticExpression::evaluate(xml_tools::AttributeText(Own(chosen, "val")), mContext.mConstants);
 }
 
 std::string UIBuilder::ConstantFromParamText(XmlNode* element, const std::string& name)
 {
     std::string parameterName;
-    return TextOf(Own(ConstantValueChild(element, name, parameterName), "val"));
+    return xml_tools::AttributeText(Own(ConstantValueChild(element, name, parameterName), "val"));
 }
 
 UIBuilder::ParsedFile& UIBuilder::ReadIncludedFile(const std::string& fullPath, const std::string& what)
@@ -302,14 +293,14 @@ bool UIBuilder::BuildResolutionsNode(XmlNode* node)
     for (XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
-        if (NameOf(child) == "xmlfile") {
+        if (xml_tools::NodeName(child) == "xmlfile") {
             ReadConstantsFile(child);
             break;
         }
         Resolution row;
         row.mName = RequiredOwn(child, "name");
         const XmlAttribute* path = Own(child, "path");
-        row.mPath = path != nullptr ? TextOf(path) : row.mName;
+        row.mPath = path != nullptr ? xml_tools::AttributeText(path) : row.mName;
         row.mWidth = static_cast<std::int32_t>(
             ConvertAttributeNumber<std::int32_t>(ArithmeticExpression::evaluate(RequiredOwn(child, "w"), mContext.mConstants), "w"));
         row.mHeight = static_cast<std::int32_t>(
@@ -354,7 +345,7 @@ bool UIBuilder::BuildPredefinedStylesNode(XmlNode* node)
     for (XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
-        const std::string element = NameOf(child);
+        const std::string element = xml_tools::NodeName(child);
         if (element == "predef-xml-file") {
             LoadPredefinedStylesFile(child);
         } else if (element == "predefined-style") {
@@ -395,7 +386,7 @@ void UIBuilder::AddPredefinedStyle(XmlNode* node)
     const XmlAttribute* titleAttribute = Own(node, "title");
     if (titleAttribute == nullptr)
         ThrowRequiredAttribute("title", {});
-    const std::string title = ReplaceAliases(TextOf(titleAttribute), mContext.mStringConstants);
+    const std::string title = ReplaceAliases(xml_tools::AttributeText(titleAttribute), mContext.mStringConstants);
     std::string name = title;
     XmlNode* style = node;
     if (const std::size_t colon = title.find(':'); colon != std::string::npos) {
@@ -409,7 +400,7 @@ void UIBuilder::AddPredefinedStyle(XmlNode* node)
         for (const XmlAttribute* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
             if (XmlAttribute* same = merged->first_attribute(a->name(), a->name_size()))
                 merged->remove_attribute(same);
-            const std::string value = TextOf(a);
+            const std::string value = xml_tools::AttributeText(a);
             merged->append_attribute(document.allocate_attribute(document.allocate_string(a->name(), a->name_size()),
                                                                  document.allocate_string(value.c_str(), value.size() + 1),
                                                                  a->name_size(), value.size()));
@@ -430,7 +421,7 @@ void UIBuilder::RemovePredefinedStyle(XmlNode* node)
     const XmlAttribute* titleAttribute = Own(node, "title");
     if (titleAttribute == nullptr)
         ThrowRequiredAttribute("title", {});
-    const std::string title = ReplaceAliases(TextOf(titleAttribute), mContext.mStringConstants);
+    const std::string title = ReplaceAliases(xml_tools::AttributeText(titleAttribute), mContext.mStringConstants);
     mContext.mStyles.erase(title.substr(0, title.find(':')));
 }
 
@@ -467,7 +458,7 @@ void UIBuilder::AttachMessageManager()
     XmlNode* node = std::exchange(mMessageManagerNode, nullptr);
     SmartComponent* parent = mRoot;
     if (const XmlAttribute* attribute = node->first_attribute("parent")) {
-        const std::string name = ReplaceAliases(TextOf(attribute), mContext.mStringConstants);
+        const std::string name = ReplaceAliases(xml_tools::AttributeText(attribute), mContext.mStringConstants);
         parent = FindComponent(name);
         if (parent == nullptr)
             KESTOVA_THROW("Couldn't find component " + name + " (parent of messagemanager)");
@@ -490,7 +481,7 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
     for (XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
-        const std::string element = NameOf(child);
+        const std::string element = xml_tools::NodeName(child);
         if (mContext.mRecordUsedNames)
             mContext.mUsedNames.insert(element);
         if (element == "text_tooltip") {

@@ -19,7 +19,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-BrowserCombobox::MenuRunner& Runner()
+BrowserCombobox::MenuRunner& ComboboxMenuRunner()
 {
     static BrowserCombobox::MenuRunner runner;
     return runner;
@@ -34,7 +34,7 @@ std::vector<ISmartComponentListener*> Copy(const std::set<ISmartComponentListene
 
 void BrowserCombobox::SetMenuRunner(MenuRunner runner)
 {
-    Runner() = std::move(runner);
+    ComboboxMenuRunner() = std::move(runner);
 }
 
 std::unique_ptr<SmartComponent> BrowserCombobox::Create(XmlNode* element, const std::string& name,
@@ -286,8 +286,8 @@ void BrowserCombobox::OpenMenu()
         menu.setLookAndFeel(&getLookAndFeel());
     juce::Component::SafePointer<BrowserCombobox> self(this);
     int chosen = 0;
-    if (Runner()) {
-        chosen = Runner()(menu, *this);
+    if (ComboboxMenuRunner()) {
+        chosen = ComboboxMenuRunner()(menu, *this);
     } else {
 #if JUCE_MODAL_LOOPS_PERMITTED
         chosen = menu.showMenu(juce::PopupMenu::Options()

@@ -21,7 +21,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-PresetMultiLoaderComponent::MenuRunner& Runner()
+PresetMultiLoaderComponent::MenuRunner& MultiLoaderMenuRunner()
 {
     static PresetMultiLoaderComponent::MenuRunner runner;
     return runner;
@@ -200,7 +200,7 @@ public:
 
 // ---- The widget ---------------------------------------------------------------------------------------
 
-void PresetMultiLoaderComponent::SetMenuRunner(MenuRunner runner) { Runner() = std::move(runner); }
+void PresetMultiLoaderComponent::SetMenuRunner(MenuRunner runner) { MultiLoaderMenuRunner() = std::move(runner); }
 
 std::unique_ptr<SmartComponent> PresetMultiLoaderComponent::Create(XmlNode* element, const std::string& name,
                                                                    BuilderContext& context,
@@ -426,8 +426,8 @@ void PresetMultiLoaderComponent::OpenGroupMenu(std::int32_t voice)
     juce::PopupMenu menu = BuildGroupMenu(freeIndex);
     juce::Component::SafePointer<PresetMultiLoaderComponent> self(this);
     int chosen = 0;
-    if (Runner()) {
-        chosen = Runner()(menu, *this);
+    if (MultiLoaderMenuRunner()) {
+        chosen = MultiLoaderMenuRunner()(menu, *this);
     } else {
 #if JUCE_MODAL_LOOPS_PERMITTED
         SmartComponent* target = mVoices[static_cast<std::size_t>(voice)]->mParts.group;

@@ -19,7 +19,7 @@ namespace Kestova::JuceKestovaLib {
 
 namespace {
 
-PresetPopupMenu::MenuRunner& Runner()
+PresetPopupMenu::MenuRunner& PopupMenuRunner()
 {
     static PresetPopupMenu::MenuRunner runner;
     return runner;
@@ -44,7 +44,7 @@ bool HoldsActiveItem(const juce::PopupMenu& menu)
     return false;
 }
 
-void PresetPopupMenu::SetMenuRunner(MenuRunner runner) { Runner() = std::move(runner); }
+void PresetPopupMenu::SetMenuRunner(MenuRunner runner) { PopupMenuRunner() = std::move(runner); }
 
 PresetPopupMenu::PresetPopupMenu(WrapperLib::IPresetManager* manager, std::int32_t mode, bool displayMultiChild)
     : mManager(manager), mMode(mode), mDisplayMultiChild(displayMultiChild)
@@ -84,8 +84,8 @@ int PresetPopupMenu::ShowPopupMenu(std::int32_t kind, bool show)
 
     int chosen = 0;
     juce::Component::SafePointer<DeclarativeUI::SmartComponent> target(mTargetComponent);
-    if (Runner()) {
-        chosen = Runner()(mMenu, *this);
+    if (PopupMenuRunner()) {
+        chosen = PopupMenuRunner()(mMenu, *this);
     } else {
 #if JUCE_MODAL_LOOPS_PERMITTED
         juce::PopupMenu::Options options;

@@ -17,7 +17,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/actions/CopySelector";
+constexpr const char* kCopySelectorFile = "jucekestovalib/src/actions/CopySelector";
 
 } // namespace
 
@@ -69,10 +69,10 @@ std::unique_ptr<CopySelector> CopySelector::Create(XmlNode* node, const std::str
         const std::string componentName = component.value_or(std::string());
         const auto found = context.mComponents.find(componentName);
         if (found == context.mComponents.end() || found->second == nullptr)
-            throw CException("[Copy Selector] Component " + componentName + " does not exist.", kSourceFile, __LINE__);
+            throw CException("[Copy Selector] Component " + componentName + " does not exist.", kCopySelectorFile, __LINE__);
         auto* icon = dynamic_cast<CopyIcon*>(found->second);
         if (icon == nullptr)
-            throw CException("[Copy Selector] Component " + componentName + " is not an CopyIcon.", kSourceFile,
+            throw CException("[Copy Selector] Component " + componentName + " is not an CopyIcon.", kCopySelectorFile,
                              __LINE__);
         selector->AddIcon(*icon);
     }

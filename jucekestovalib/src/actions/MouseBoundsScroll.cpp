@@ -16,7 +16,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/actions/MouseBoundsScroll";
+constexpr const char* kMouseBoundsScrollFile = "jucekestovalib/src/actions/MouseBoundsScroll";
 
 std::string Text(const XmlAttribute* a) { return std::string(a->value(), a->value_size()); }
 
@@ -27,24 +27,24 @@ std::unique_ptr<MouseBoundsScroll> MouseBoundsScroll::Create(XmlNode* node, cons
 {
     const XmlAttribute* draggedAttribute = xml_tools::FindAttribute(node, "dragged-comp");
     if (draggedAttribute == nullptr)
-        throw CException("Attribute (dragged-comp) required not defined", kSourceFile, __LINE__);
+        throw CException("Attribute (dragged-comp) required not defined", kMouseBoundsScrollFile, __LINE__);
     const XmlAttribute* rulerAttribute = xml_tools::FindAttribute(node, "time-ruler");
     if (rulerAttribute == nullptr)
-        throw CException("Attribute (time-ruler) required not defined", kSourceFile, __LINE__);
+        throw CException("Attribute (time-ruler) required not defined", kMouseBoundsScrollFile, __LINE__);
     const std::string draggedName = ReplaceAliases(Text(draggedAttribute), context.mStringConstants);
     const std::string rulerName = ReplaceAliases(Text(rulerAttribute), context.mStringConstants);
     const auto dragged = context.mComponents.find(draggedName);
     if (dragged == context.mComponents.end() || dragged->second == nullptr)
-        throw CException("Dragged Comp " + draggedName + " not found for MouseBoundsScroll " + name, kSourceFile,
+        throw CException("Dragged Comp " + draggedName + " not found for MouseBoundsScroll " + name, kMouseBoundsScrollFile,
                          __LINE__);
     if (dynamic_cast<IMouseBoundsScrollComp*>(dragged->second) == nullptr)
-        throw CException("Dragged Comp " + draggedName + " is not a IMouseDragAutoComp ", kSourceFile, __LINE__);
+        throw CException("Dragged Comp " + draggedName + " is not a IMouseDragAutoComp ", kMouseBoundsScrollFile, __LINE__);
     const auto ruler = context.mComponents.find(rulerName);
     if (ruler == context.mComponents.end() || ruler->second == nullptr)
-        throw CException("TimeRuler " + rulerName + " not found for MouseBoundsScroll " + name, kSourceFile, __LINE__);
+        throw CException("TimeRuler " + rulerName + " not found for MouseBoundsScroll " + name, kMouseBoundsScrollFile, __LINE__);
     auto* timeRuler = dynamic_cast<TimeRuler*>(ruler->second);
     if (timeRuler == nullptr)
-        throw CException("TimerRuler " + Text(rulerAttribute) + " is not a TimeRuler ", kSourceFile, __LINE__);
+        throw CException("TimerRuler " + Text(rulerAttribute) + " is not a TimeRuler ", kMouseBoundsScrollFile, __LINE__);
     return std::make_unique<MouseBoundsScroll>(name, timeRuler, dragged->second);
 }
 
@@ -55,9 +55,9 @@ MouseBoundsScroll::MouseBoundsScroll(const std::string& name, TimeRuler* ruler, 
     , mDragged(dragged)
 {
     if (mDragged == nullptr || mDraggedParts == nullptr)
-        throw CException("Dragged Comp  is NULL ", kSourceFile, __LINE__);
+        throw CException("Dragged Comp  is NULL ", kMouseBoundsScrollFile, __LINE__);
     if (mRuler == nullptr)
-        throw CException("TimeRuler is NULL " + name, kSourceFile, __LINE__);
+        throw CException("TimeRuler is NULL " + name, kMouseBoundsScrollFile, __LINE__);
     mDragged->AddListener(this);
 }
 

@@ -13,7 +13,7 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSourceFile = "jucekestovalib/src/actions/MultiEnvAutoZoom";
+constexpr const char* kMultiEnvAutoZoomFile = "jucekestovalib/src/actions/MultiEnvAutoZoom";
 
 } // namespace
 
@@ -31,14 +31,14 @@ std::unique_ptr<MultiEnvAutoZoom> MultiEnvAutoZoom::Create(XmlNode* node, const 
         const std::string element(child->name(), child->name_size());
         const XmlAttribute* attribute = child->first_attribute("name");
         if (element != "comp" || attribute == nullptr)
-            throw CException("[MultiEnvAutoZoom] Unknown node " + element + ", or missing name attribute", kSourceFile,
+            throw CException("[MultiEnvAutoZoom] Unknown node " + element + ", or missing name attribute", kMultiEnvAutoZoomFile,
                              __LINE__);
         const std::string componentName(attribute->value(), attribute->value_size());
         const auto found = context.mComponents.find(componentName);
         if (found == context.mComponents.end() || found->second == nullptr)
-            throw CException("The component " + componentName + " has not been found.", kSourceFile, __LINE__);
+            throw CException("The component " + componentName + " has not been found.", kMultiEnvAutoZoomFile, __LINE__);
         if (dynamic_cast<DraggablePoint::Owner*>(found->second) == nullptr)
-            throw CException("[MultiEnvAutoZoom] Node " + element + " is not a DraggablePoint::Owner", kSourceFile,
+            throw CException("[MultiEnvAutoZoom] Node " + element + " is not a DraggablePoint::Owner", kMultiEnvAutoZoomFile,
                              __LINE__);
         zoom->mOwners.push_back(found->second);
     }

@@ -2,6 +2,7 @@
 
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
@@ -13,11 +14,6 @@
 namespace Kestova::JuceKestovaLib {
 
 namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
 
 // The decimal integer at the start of the text (blanks and a sign allowed), 0 without a digit.
 long LeadingDecimal(const std::string& text)
@@ -63,13 +59,13 @@ void DrawableLine::GetDrawableLineAttribute(DrawableLine& line, const XmlNode* n
             throw CException(std::string("Attribute (") + names[i] + ") required not defined",
                              "Kestova::JuceKestovaLib::DrawableLine::GetDrawableLineAttribute", __LINE__);
         points[i] = DeclarativeUI::ConvertAttributeNumber<std::int32_t>(
-            ArithmeticExpression::evaluate(TextOf(attribute), context.mConstants), names[i]);
+            ArithmeticExpression::evaluate(xml_tools::AttributeText(attribute), context.mConstants), names[i]);
     }
     line.SetRelPoints(points[0], points[1], points[2], points[3]);
     if (const XmlAttribute* colour = find("line-color"))
         line.mColour = KColour::GetColourFromAttribute(colour, context);
     if (const XmlAttribute* thickness = find("line-thickness")) {
-        const float value = static_cast<float>(std::atof(TextOf(thickness).c_str()));
+        const float value = static_cast<float>(std::atof(xml_tools::AttributeText(thickness).c_str()));
         // "nan" and "inf" read as numbers; a stroke of that width is no line.
         line.mThickness = std::isfinite(value) ? value : 0.0f;
     }
@@ -77,9 +73,9 @@ void DrawableLine::GetDrawableLineAttribute(DrawableLine& line, const XmlNode* n
     const XmlAttribute* arrowLength = find("arrow-length");
     if (arrowWidth != nullptr && arrowLength != nullptr) {
         line.mArrow = true;
-        line.mRelArrowWidth = static_cast<float>(LeadingDecimal(TextOf(arrowWidth))) /
+        line.mRelArrowWidth = static_cast<float>(LeadingDecimal(xml_tools::AttributeText(arrowWidth))) /
                               static_cast<float>(line.mParentWidth);
-        line.mRelArrowLength = static_cast<float>(LeadingDecimal(TextOf(arrowLength))) /
+        line.mRelArrowLength = static_cast<float>(LeadingDecimal(xml_tools::AttributeText(arrowLength))) /
                                static_cast<float>(line.mParentHeight);
     }
     const XmlAttribute* straight = find("straight-line");
@@ -141,7 +137,7 @@ void DrawableImage::GetDrawableImageAttribute(DrawableImage& drawable, const Xml
     const XmlNode* style = DeclarativeUI::GetStyleNode(FindAttribute("predefined-style", node, nullptr),
                                                        context.mStyles, context.mStringConstants);
     if (const XmlAttribute* image = FindAttribute("bg-image", node, style))
-        drawable.SetImage(DeclarativeUI::ReplaceAliases(TextOf(image), context.mStringConstants));
+        drawable.SetImage(DeclarativeUI::ReplaceAliases(xml_tools::AttributeText(image), context.mStringConstants));
     if (const XmlAttribute* foreground = FindAttribute("fg-color", node, style))
         drawable.mForegroundColour = KColour::GetColourFromAttribute(foreground, context);
 }

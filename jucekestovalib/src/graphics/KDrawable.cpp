@@ -2,6 +2,7 @@
 
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/KFont.h"
@@ -23,11 +24,6 @@ constexpr float kDegreesToRadians = 0.017453294f;
 float PointsOf(const juce::Font& font)
 {
     return font.getHeightInPoints();
-}
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
 }
 
 // An integer read from the start of the text as strtol does with base 0 (blanks, sign, 0x, octal).
@@ -402,7 +398,7 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
                                     context.mStringConstants);
     const auto find = [&](std::string_view name) { return FindAttribute(name, node, style); };
     const auto evaluate = [&](const XmlAttribute* attribute) {
-        return ArithmeticExpression::evaluate(TextOf(attribute), context.mConstants);
+        return ArithmeticExpression::evaluate(xml_tools::AttributeText(attribute), context.mConstants);
     };
     const auto evaluateInt = [&](const XmlAttribute* attribute, std::string_view name) {
         return DeclarativeUI::ConvertAttributeNumber<std::int32_t>(evaluate(attribute), name);
@@ -453,7 +449,7 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
         const float sizeValue = size ? evaluateFloat(size, "gradient-size") : 0.0f;
         const bool invertValue = invert ? flag(invert) : false;
         const std::int32_t directionValue =
-            direction ? GetGradientDirectionFromAttribute(TextOf(direction), title) : kGradientDown;
+            direction ? GetGradientDirectionFromAttribute(xml_tools::AttributeText(direction), title) : kGradientDown;
         if (context.mRecordUsedNames) {
             auto& used = const_cast<DeclarativeUI::BuilderContext&>(context).mUsedNames;
             if (gradientColour)
@@ -471,13 +467,13 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
     }
 
     if (const XmlAttribute* text = find("text")) {
-        drawable.SetText(DeclarativeUI::ReplaceAliases(TextOf(text), context.mStringConstants));
+        drawable.SetText(DeclarativeUI::ReplaceAliases(xml_tools::AttributeText(text), context.mStringConstants));
         drawable.mJustification = 36;
     }
     if (find("uppercase") != nullptr)
         drawable.mUpperCase = 1;
     if (const XmlAttribute* justify = find("text-justify"))
-        drawable.mJustification = GetJustificationFromAttribute(TextOf(justify), title);
+        drawable.mJustification = GetJustificationFromAttribute(xml_tools::AttributeText(justify), title);
     else
         drawable.mJustification = 36;
 
@@ -502,7 +498,7 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
         const XmlAttribute* underline = find("underline");
         if (fontName || fontSize || bold || italic || underline) {
             juce::Font font = fontName ? KFont::GetInstance()->GetFont(
-                                             DeclarativeUI::ReplaceAliases(TextOf(fontName), context.mStringConstants))
+                                             DeclarativeUI::ReplaceAliases(xml_tools::AttributeText(fontName), context.mStringConstants))
                                        : juce::Font();
             if (fontSize) {
                 const float points = evaluateFloat(fontSize, "fontsize");
@@ -531,17 +527,17 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
     if (const XmlAttribute* textColour = find("text-color"))
         drawable.SetTextColour(colour(textColour));
     if (const XmlAttribute* textStyle = find("text-color-style")) {
-        drawable.mTextColourStyle = TextOf(textStyle);
+        drawable.mTextColourStyle = xml_tools::AttributeText(textStyle);
         drawable.SetSkin(context.mSkinName);
     }
     if (const XmlAttribute* display = find("text-display"))
         drawable.mTextDisplay = flag(display);
     if (const XmlAttribute* rotate = find("text-rotate")) {
         const XmlAttribute* rotateStyle = find("text-rotate-style");
-        if (rotateStyle != nullptr && TextOf(rotateStyle) != "left")
+        if (rotateStyle != nullptr && xml_tools::AttributeText(rotateStyle) != "left")
             throw CException("Component: " + title + ", text-rotate-style expected string value left.",
                              kGetDrawableAttribute, __LINE__);
-        const float degrees = static_cast<float>(std::strtod(TextOf(rotate).c_str(), nullptr));
+        const float degrees = static_cast<float>(std::strtod(xml_tools::AttributeText(rotate).c_str(), nullptr));
         // "inf" and "nan" read as numbers too; a rotation that is not finite would poison the transform.
         drawable.mTextRotation = std::isfinite(degrees) ? degrees * kDegreesToRadians : 0.0f;
         drawable.mRotationPivot = rotateStyle != nullptr ? 1 : 0;
@@ -608,7 +604,7 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
     if (const XmlAttribute* radius = find("inner-shadow-radius"))
         drawable.mInnerShadowDepth = evaluateFloat(radius, "inner-shadow-radius");
     if (const XmlAttribute* shadow = find("inner-shadow")) {
-        const std::string mode = TextOf(shadow);
+        const std::string mode = xml_tools::AttributeText(shadow);
         drawable.mInnerShadowMode = mode == "backlight"          ? kShadowBacklight
                                     : mode == "linear-backlight" ? kShadowLinearBacklight
                                                                  : kShadowDownPos;
@@ -616,7 +612,7 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
     const XmlAttribute* corners = find("rounded-corners");
     if (corners != nullptr)
         drawable.mCornerFlags = GetCornerFromAttribute(
-            DeclarativeUI::ReplaceAliases(TextOf(corners), context.mStringConstants), nodeName);
+            DeclarativeUI::ReplaceAliases(xml_tools::AttributeText(corners), context.mStringConstants), nodeName);
     if (const XmlAttribute* cornerSize = find("rounded-corners-size")) {
         if (corners == nullptr)
             drawable.mCornerFlags = kCornerAll;

@@ -27,8 +27,8 @@ struct ValueCase
     float tolerance; // absolute
 };
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+const float kCurveNaN = std::numeric_limits<float>::quiet_NaN();
+const float kCurveInf = std::numeric_limits<float>::infinity();
 
 const ValueCase kValueCases[] = {
     {"linear passes x", kMappingLinear, 1, 0.5f, Op::Map, 0.3f, 0.3f, 0},
@@ -69,7 +69,7 @@ const ValueCase kValueCases[] = {
     {"piecewise p0.3 unmap knee", kMappingPiecewiseLinear, 0.3f, 0.5f, Op::Unmap, 0.3f, 0.75f, 1e-6f},
     {"piecewise p0.3 unmap clamps high", kMappingPiecewiseLinear, 0.3f, 0.5f, Op::Unmap, 2.0f, 1.0f, 0},
     {"piecewise p0.3 unmap clamps low", kMappingPiecewiseLinear, 0.3f, 0.5f, Op::Unmap, -1.0f, 0.0f, 0},
-    {"piecewise p0.3 unmap NaN", kMappingPiecewiseLinear, 0.3f, 0.5f, Op::Unmap, kNaN, 0.0f, 0},
+    {"piecewise p0.3 unmap NaN", kMappingPiecewiseLinear, 0.3f, 0.5f, Op::Unmap, kCurveNaN, 0.0f, 0},
     {"inverse 0.05..200 at 0", kMappingInverse, 0.05f, 200, Op::Map, 0.0f, 1.0f, 1e-6f},
     {"inverse 0.05..200 at 1", kMappingInverse, 0.05f, 200, Op::Map, 1.0f, 0.0f, 1e-6f},
     {"inverse 0.05..200 at half", kMappingInverse, 0.05f, 200, Op::Map, 0.5f, (0.099975f - 0.05f) / 199.95f, 1e-7f},
@@ -84,11 +84,11 @@ const ValueCase kValueCases[] = {
     {"envelope time half", kMappingEnveloppeTime, 1, 0.5f, Op::Map, 0.5f, 0.037835404f, 1e-9f},
     {"envelope time past 1", kMappingEnveloppeTime, 1, 0.5f, Op::Map, 1.2f, 1.0f, 0},
     {"envelope time below 0", kMappingEnveloppeTime, 1, 0.5f, Op::Map, -0.1f, 0.0f, 0},
-    {"envelope time NaN", kMappingEnveloppeTime, 1, 0.5f, Op::Map, kNaN, 0.0f, 0},
+    {"envelope time NaN", kMappingEnveloppeTime, 1, 0.5f, Op::Map, kCurveNaN, 0.0f, 0},
     {"envelope time between points", kMappingEnveloppeTime, 1, 0.5f, Op::Map, 0.975f, 0.84289430f, 1e-6f},
     {"envelope time unmap T10", kMappingEnveloppeTime, 1, 0.5f, Op::Unmap, 0.037835404f, 0.5f, 1e-6f},
     {"envelope time unmap 1", kMappingEnveloppeTime, 1, 0.5f, Op::Unmap, 1.0f, 1.0f, 0},
-    {"envelope time unmap NaN", kMappingEnveloppeTime, 1, 0.5f, Op::Unmap, kNaN, 0.0f, 0},
+    {"envelope time unmap NaN", kMappingEnveloppeTime, 1, 0.5f, Op::Unmap, kCurveNaN, 0.0f, 0},
     {"mixer time first step", kMappingMixerTime, 1, 0.5f, Op::Map, 1.0f / 9.0f, 0.0014065391f, 1e-8f},
     {"mixer time unmap T1", kMappingMixerTime, 1, 0.5f, Op::Unmap, 0.0014065391f, 0.11111111f, 1e-6f},
     {"mixer time at 1", kMappingMixerTime, 1, 0.5f, Op::Map, 1.0f, 1.0f, 0},
@@ -100,9 +100,9 @@ const ValueCase kValueCases[] = {
     {"vu -60 dB", kMappingVuMeter, 1, 0.5f, Op::Unmap, 1.0f, 0.95f, 1e-5f},
     {"vu -70 dB", kMappingVuMeter, 1, 0.5f, Op::Unmap, 7.0f / 6.0f, 1.0f, 1e-5f},
     {"vu far below", kMappingVuMeter, 1, 0.5f, Op::Unmap, 2.0f, 1.0f, 0},
-    {"vu NaN is empty", kMappingVuMeter, 1, 0.5f, Op::Unmap, kNaN, 1.0f, 0},
+    {"vu NaN is empty", kMappingVuMeter, 1, 0.5f, Op::Unmap, kCurveNaN, 1.0f, 0},
     {"vu over full scale held", kMappingVuMeter, 1, 0.5f, Op::Unmap, -0.1f, 0.0f, 0},
-    {"vu -inf held", kMappingVuMeter, 1, 0.5f, Op::Unmap, -kInf, 0.0f, 0},
+    {"vu -inf held", kMappingVuMeter, 1, 0.5f, Op::Unmap, -kCurveInf, 0.0f, 0},
     {"vu map marker 1", kMappingVuMeter, 1, 0.5f, Op::Map, 1.0f, 1.0f, 0},
     {"vu map marker other", kMappingVuMeter, 1, 0.5f, Op::Map, 0.5f, 0.0f, 0},
 };

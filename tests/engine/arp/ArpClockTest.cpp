@@ -7,8 +7,6 @@
 namespace ZephTest {
 namespace {
 
-constexpr int C = 60, E = 64, G = 67;
-
 TEST(ArpClock, SixteenthStepsAt120BpmAre125MillisecondsApart)
 {
     ArpRig rig;

@@ -7,8 +7,6 @@
 namespace ZephTest {
 namespace {
 
-constexpr int C = 60, D = 62, E = 64, G = 67;
-
 std::string Stream(const ArpRig& rig, std::uint32_t fromBlock = 0)
 {
     std::string text;

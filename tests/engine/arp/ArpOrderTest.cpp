@@ -10,8 +10,6 @@
 namespace ZephTest {
 namespace {
 
-constexpr int C = 60, E = 64, G = 67;
-
 struct OrderCase
 {
     const char* name;

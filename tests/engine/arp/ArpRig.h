@@ -16,6 +16,9 @@
 
 namespace ZephTest {
 
+// The note numbers of the chords the arpeggiator's tests hold.
+inline constexpr int C = 60, D = 62, E = 64, G = 67;
+
 using Arp = Kestova::dsp::ArpSeqCore;
 
 struct ArpEvent

@@ -94,7 +94,7 @@ TEST(ModuleContainer, WritesReachTheResolvedMemberOnly)
 
 // Two envelopes of nine parameters and no own parameters: index 9 is the second's parameter 0
 // and 18 is outside.
-using Envelopes = TestContainer<CountedUnit<9>, CountedUnit<9>>;
+using EnvelopePair = TestContainer<CountedUnit<9>, CountedUnit<9>>;
 
 TEST(ModuleContainer, OutOfRangeIndicesAreAnsweredAndIgnored)
 {
@@ -111,7 +111,7 @@ TEST(ModuleContainer, OutOfRangeIndicesAreAnsweredAndIgnored)
         {"named, far outside", "Envs", 0xFFFFFFFFu, "Envs_"},
     };
     for (const Case& c : cases) {
-        Envelopes envelopes(c.containerName, {}, "Env1", "Env2");
+        EnvelopePair envelopes(c.containerName, {}, "Env1", "Env2");
         EXPECT_TRUE(envelopes.SetParameter(c.index, 0.75f)) << c.name;
         EXPECT_TRUE(envelopes.SetPlainParameter(c.index, 0.75f)) << c.name;
         envelopes.InitParameter(c.index, 1, 0.0f, 5.0f, 1.0f, 0.5f, false);
@@ -124,7 +124,7 @@ TEST(ModuleContainer, OutOfRangeIndicesAreAnsweredAndIgnored)
             EXPECT_FALSE(envelopes.GetMember<1>().IsChanged(i)) << c.name << " Env2 " << i;
         }
     }
-    Envelopes envelopes("", {}, "Env1", "Env2");
+    EnvelopePair envelopes("", {}, "Env1", "Env2");
     envelopes.SetParameter(9, 0.25f);
     EXPECT_EQ(envelopes.GetMember<1>().GetParameter(0), 0.25f);
     EXPECT_EQ(envelopes.GetParameterName(9), "Env2_P0");

@@ -21,7 +21,7 @@ using Kestova::dsp::PeakMagnitude;
 using Kestova::dsp::ScaleStereo;
 using Kestova::dsp::WidenStereo;
 
-std::uint32_t Bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+std::uint32_t HelperBits(float x) { return std::bit_cast<std::uint32_t>(x); }
 
 TEST(BlockHelpers, PositiveZeroFindsAnyNonZeroBitAnywhere)
 {
@@ -50,7 +50,7 @@ TEST(BlockHelpers, HoldsOnlyBitsFindsAnyOtherPatternAnywhere)
 {
     const float held[] = {0.0f, -0.0f, 0.5f, -1.0e-3f, std::numeric_limits<float>::quiet_NaN()};
     for (const float value : held) {
-        const std::uint32_t bits = Bits(value);
+        const std::uint32_t bits = HelperBits(value);
         const float others[] = {std::bit_cast<float>(bits ^ 0x80000000u), std::bit_cast<float>(bits + 1u),
                                 std::bit_cast<float>(bits - 1u), 1.0f};
         for (std::uint32_t n = 0; n <= 70; ++n) {
@@ -92,8 +92,8 @@ TEST(BlockHelpers, StereoLoopsEqualTheirScalarFormulas)
             std::vector<float> l = l0, r = r0;
             ScaleStereo(l.data(), r.data(), n, factor);
             for (std::uint32_t i = 0; i < n; ++i) {
-                ASSERT_EQ(Bits(l[i]), Bits(l0[i] * factor)) << n << " " << i;
-                ASSERT_EQ(Bits(r[i]), Bits(r0[i] * factor)) << n << " " << i;
+                ASSERT_EQ(HelperBits(l[i]), HelperBits(l0[i] * factor)) << n << " " << i;
+                ASSERT_EQ(HelperBits(r[i]), HelperBits(r0[i] * factor)) << n << " " << i;
             }
             l = l0;
             r = r0;
@@ -101,8 +101,8 @@ TEST(BlockHelpers, StereoLoopsEqualTheirScalarFormulas)
             for (std::uint32_t i = 0; i < n; ++i) {
                 const float sum = l0[i] + r0[i];
                 const float difference = l0[i] - r0[i];
-                ASSERT_EQ(Bits(l[i]), Bits(sum * (1.0f - factor) + difference * factor)) << n << " " << i;
-                ASSERT_EQ(Bits(r[i]), Bits(sum * (1.0f - factor) - difference * factor)) << n << " " << i;
+                ASSERT_EQ(HelperBits(l[i]), HelperBits(sum * (1.0f - factor) + difference * factor)) << n << " " << i;
+                ASSERT_EQ(HelperBits(r[i]), HelperBits(sum * (1.0f - factor) - difference * factor)) << n << " " << i;
             }
         }
 }
@@ -114,7 +114,7 @@ TEST(BlockHelpers, FillWritesExactlyTheRange)
             std::vector<float> block(n + 4, 7.0f);
             FillBlock(block.data() + 2, n, value);
             for (std::uint32_t i = 0; i < block.size(); ++i)
-                ASSERT_EQ(Bits(block[i]), i >= 2 && i < n + 2 ? Bits(value) : Bits(7.0f)) << n << " " << i;
+                ASSERT_EQ(HelperBits(block[i]), i >= 2 && i < n + 2 ? HelperBits(value) : HelperBits(7.0f)) << n << " " << i;
         }
 }
 
@@ -136,7 +136,7 @@ TEST(BlockHelpers, PeakIsTheSampleBySampleMaximumWithNaNSkipped)
                         const float a = x < 0.0f ? -x : x;
                         expected = expected < a ? a : expected;
                     }
-                    ASSERT_EQ(Bits(PeakMagnitude(samples.data(), n, start)), Bits(expected))
+                    ASSERT_EQ(HelperBits(PeakMagnitude(samples.data(), n, start)), HelperBits(expected))
                         << "n " << n << " start " << start << " loud " << loud;
                 }
             }

@@ -18,7 +18,7 @@ namespace {
 
 using Kestova::dsp::DecimatorState;
 
-std::uint32_t Bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+std::uint32_t LaneBits(float x) { return std::bit_cast<std::uint32_t>(x); }
 
 // A mix of ordinary values and the special ones that take other paths through the arithmetic.
 float Sample(std::mt19937& rng, std::uint32_t s, std::uint32_t c)
@@ -74,14 +74,14 @@ void Check(const Case& c, bool avx, bool withNaN)
         Kestova::dsp::DecimateLanes(row, pointers.data(), c.channels, interleaved.data(), stride, c.steps);
         for (std::uint32_t s = 0; s < c.steps; ++s)
             for (std::uint32_t ch = 0; ch < c.channels; ++ch)
-                ASSERT_EQ(Bits(interleaved[s * stride + ch]), Bits(expected[s * c.channels + ch]))
+                ASSERT_EQ(LaneBits(interleaved[s * stride + ch]), LaneBits(expected[s * c.channels + ch]))
                     << "channels " << c.channels << " factor " << c.factor << " steps " << c.steps << " avx " << avx
                     << " block " << block << " step " << s << " channel " << ch;
     }
     for (std::uint32_t ch = 0; ch < c.channels; ++ch)
         for (int k = 0; k < Kestova::dsp::DecimatorCoefficients::kSections; ++k) {
-            ASSERT_EQ(Bits(lanes[ch].p[k]), Bits(scalar[ch].p[k])) << "channel " << ch << " section " << k;
-            ASSERT_EQ(Bits(lanes[ch].q[k]), Bits(scalar[ch].q[k])) << "channel " << ch << " section " << k;
+            ASSERT_EQ(LaneBits(lanes[ch].p[k]), LaneBits(scalar[ch].p[k])) << "channel " << ch << " section " << k;
+            ASSERT_EQ(LaneBits(lanes[ch].q[k]), LaneBits(scalar[ch].q[k])) << "channel " << ch << " section " << k;
         }
 }
 

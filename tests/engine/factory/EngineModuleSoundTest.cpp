@@ -27,7 +27,7 @@ namespace {
 
 using namespace Kestova::Processor;
 
-struct ModuleCloser
+struct SoundModuleCloser
 {
     void operator()(void* handle) const
     {
@@ -80,7 +80,7 @@ protected:
     }
 
     // Declared first so that it closes after the host and its factory are gone.
-    std::unique_ptr<void, ModuleCloser> module;
+    std::unique_ptr<void, SoundModuleCloser> module;
     std::unique_ptr<Zeph::Host::EngineHost> host;
 };
 
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, TinyRateSound, ::testing::Values(1e-30f, 1e-5f, 
 // a reverb in the rack, a held chord and its tail.
 TEST(ModuleSetUp, ASecondSetUpAtTheSameRateBeforeAnyBlockPlaysAsAFullOne)
 {
-    std::unique_ptr<void, ModuleCloser> module(dlopen(ZEPH_ENGINE_MODULE, RTLD_NOW | RTLD_LOCAL));
+    std::unique_ptr<void, SoundModuleCloser> module(dlopen(ZEPH_ENGINE_MODULE, RTLD_NOW | RTLD_LOCAL));
     ASSERT_NE(module, nullptr) << dlerror();
     const auto getFactory =
         reinterpret_cast<GetProcessorFactoryFunction>(dlsym(module.get(), kProcessorFactoryExportName));

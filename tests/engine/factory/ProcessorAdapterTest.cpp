@@ -28,8 +28,8 @@ using ZephTest::StandInSynthesizer;
 using Adapter = DsplibProcessor<StandInSynthesizer>;
 
 constexpr std::uint32_t kSynthCount = StandInSynthesizer::kParameterCount;
-constexpr std::uint32_t kToolTipUpdate = kSynthCount; // 3194 with the product synthesizer
-constexpr std::uint32_t kToolTipText = kSynthCount + 1; // 3195
+constexpr std::uint32_t kAdapterToolTipUpdate = kSynthCount; // 3194 with the product synthesizer
+constexpr std::uint32_t kAdapterToolTipText = kSynthCount + 1; // 3195
 constexpr std::uint32_t kLevelLeft = kSynthCount + 2; // 3196
 constexpr std::uint32_t kLevelRight = kSynthCount + 3; // 3197
 constexpr std::uint32_t kVelocityCurve = kSynthCount + 4; // 3198, a data block the stand-in has no table for
@@ -242,7 +242,7 @@ TEST_F(ProcessorAdapterTest, SetAndGetParameter)
     EXPECT_TRUE(adapter->SetParameter(StandInSynthesizer::kLevel, 0.75f));
     EXPECT_EQ(Synth().values[StandInSynthesizer::kLevel], 0.75f);
     EXPECT_FALSE(adapter->SetParameter(kCount, 0.5f)) << "index past the parameters";
-    EXPECT_FALSE(adapter->SetParameter(kToolTipText, 0.5f)) << "ToolTipText takes no value";
+    EXPECT_FALSE(adapter->SetParameter(kAdapterToolTipText, 0.5f)) << "ToolTipText takes no value";
     EXPECT_FALSE(adapter->SetParameter(kLevelLeft, 0.5f)) << "the engine writes the output levels";
     EXPECT_FALSE(adapter->SetParameter(std::numeric_limits<std::uint32_t>::max(), 0.5f));
 
@@ -255,8 +255,8 @@ TEST_F(ProcessorAdapterTest, SetAndGetParameter)
         float after;
     } cases[] = {{"synthesizer parameter", StandInSynthesizer::kLevel, kSentinel, true, 0.75f},
                  {"value reading -1", StandInSynthesizer::kReadsMinusOne, kSentinel, false, -1.0f},
-                 {"tooltip request: true, nothing written", kToolTipUpdate, -1.0f, true, -1.0f},
-                 {"tooltip text: nothing written", kToolTipText, kSentinel, true, kSentinel},
+                 {"tooltip request: true, nothing written", kAdapterToolTipUpdate, -1.0f, true, -1.0f},
+                 {"tooltip text: nothing written", kAdapterToolTipText, kSentinel, true, kSentinel},
                  {"past the parameters, host value -1", kCount, -1.0f, false, -1.0f},
                  {"past the parameters, host value kept", kCount + 5, 0.5f, true, 0.5f}};
     for (const auto& c : cases) {
@@ -285,8 +285,8 @@ TEST_F(ProcessorAdapterTest, ParameterInfo)
     } cases[] = {{"value parameter", StandInSynthesizer::kLevel, true, "Osc_Level", 1, 0},
                  {"data parameter", StandInSynthesizer::kDataBlock, true, "Seq_Pattern", 0, 16},
                  {"no module owns it", StandInSynthesizer::kUnowned, false, "", 1, 0},
-                 {"tooltip request", kToolTipUpdate, true, "ToolTipUpdate", 1, 0},
-                 {"tooltip text", kToolTipText, true, "ToolTipText", 0, 256},
+                 {"tooltip request", kAdapterToolTipUpdate, true, "ToolTipUpdate", 1, 0},
+                 {"tooltip text", kAdapterToolTipText, true, "ToolTipText", 0, 256},
                  {"left output level", kLevelLeft, true, "OutLevelL", 1, 0},
                  {"right output level", kLevelRight, true, "OutLevelR", 1, 0},
                  {"past the parameters", kCount, false, "", 1, 0}};
@@ -322,7 +322,7 @@ TEST_F(ProcessorAdapterTest, ParameterInfoByIndex)
     } cases[] = {{"first parameter", 0, true, 0},
                  {"unowned index: identifier stored, answer false", StandInSynthesizer::kUnowned, false,
                   static_cast<std::int32_t>(StandInSynthesizer::kUnowned)},
-                 {"tooltip text", kToolTipText, true, static_cast<std::int32_t>(kToolTipText)},
+                 {"tooltip text", kAdapterToolTipText, true, static_cast<std::int32_t>(kAdapterToolTipText)},
                  {"past the parameters: identifier untouched", kCount, false, -77},
                  {"far past", 100000, false, -77}};
     for (const auto& c : cases) {
@@ -347,8 +347,8 @@ TEST_F(ProcessorAdapterTest, ParameterData)
     } cases[] = {{"data block fits", StandInSynthesizer::kDataBlock, 32, true, 16, true},
                  {"buffer too small: needed size", StandInSynthesizer::kDataBlock, 8, false, 16, false},
                  {"value parameter: size 0", StandInSynthesizer::kLevel, 32, false, 0, false},
-                 {"tooltip request", kToolTipUpdate, 32, false, 32, false},
-                 {"tooltip text: true, nothing written", kToolTipText, 32, true, 32, false},
+                 {"tooltip request", kAdapterToolTipUpdate, 32, false, 32, false},
+                 {"tooltip text: true, nothing written", kAdapterToolTipText, 32, true, 32, false},
                  {"past the parameters", kCount, 32, false, 32, false}};
     for (const auto& c : cases) {
         buffer.fill(0);
@@ -360,8 +360,8 @@ TEST_F(ProcessorAdapterTest, ParameterData)
 
     const std::array<std::uint8_t, 16> block = {};
     EXPECT_TRUE(adapter->SetParameterData(StandInSynthesizer::kDataBlock, block.data(), block.size()));
-    EXPECT_TRUE(adapter->SetParameterData(kToolTipText, block.data(), block.size()));
-    EXPECT_FALSE(adapter->SetParameterData(kToolTipUpdate, block.data(), block.size()));
+    EXPECT_TRUE(adapter->SetParameterData(kAdapterToolTipText, block.data(), block.size()));
+    EXPECT_FALSE(adapter->SetParameterData(kAdapterToolTipUpdate, block.data(), block.size()));
     EXPECT_FALSE(adapter->SetParameterData(kCount, block.data(), block.size()));
     EXPECT_EQ(Synth().setDataCalls, 1) << "tooltip and outside indices never reach the synthesizer";
 }
@@ -380,7 +380,7 @@ TEST_F(ProcessorAdapterTest, ToolTipRequests)
     } cases[] = {{"parameter with a display text", static_cast<float>(StandInSynthesizer::kCutoff), true, "10.0 kHz"},
                  {"fraction truncated", StandInSynthesizer::kCutoff + 0.9f, true, "10.0 kHz"},
                  {"parameter without one: empty", static_cast<float>(StandInSynthesizer::kLevel), true, ""},
-                 {"tooltip text index and a half: empty", kToolTipText + 0.5f, true, ""},
+                 {"tooltip text index and a half: empty", kAdapterToolTipText + 0.5f, true, ""},
                  {"negative below -1: empty", -3.0f, true, ""},
                  {"parameter count: ignored", static_cast<float>(kCount), false, nullptr},
                  {"NaN: ignored", std::numeric_limits<float>::quiet_NaN(), false, nullptr},
@@ -388,7 +388,7 @@ TEST_F(ProcessorAdapterTest, ToolTipRequests)
     for (const auto& c : cases) {
         Adapter fresh(44);
         fresh.GetSynthesizer().values = Synth().values;
-        EXPECT_TRUE(fresh.SetParameter(kToolTipUpdate, c.value)) << c.name;
+        EXPECT_TRUE(fresh.SetParameter(kAdapterToolTipUpdate, c.value)) << c.name;
         EXPECT_EQ(fresh.IsToolTipPending(), c.pending) << c.name;
 
         DataMessage* list = nullptr;
@@ -401,7 +401,7 @@ TEST_F(ProcessorAdapterTest, ToolTipRequests)
         }
         ASSERT_EQ(count, 1) << c.name;
         ASSERT_NE(list, nullptr) << c.name;
-        EXPECT_EQ(list[0].mIndex, kToolTipText) << c.name;
+        EXPECT_EQ(list[0].mIndex, kAdapterToolTipText) << c.name;
         EXPECT_EQ(list[0].mSize, 256u) << c.name;
         EXPECT_STREQ(static_cast<const char*>(list[0].mData), c.text) << c.name;
 
@@ -414,11 +414,11 @@ TEST_F(ProcessorAdapterTest, PendingToolTipGoesBeforeTheSynthesizerMessages)
 {
     Synth().outputMessages[0].mIndex = 2;
     Synth().outputMessageCount = 1;
-    adapter->SetParameter(kToolTipUpdate, 0.0f);
+    adapter->SetParameter(kAdapterToolTipUpdate, 0.0f);
     DataMessage* list = nullptr;
     std::int32_t count = 0;
     ASSERT_TRUE(adapter->GetOutputMessages(&list, &count));
-    EXPECT_EQ(list[0].mIndex, kToolTipText);
+    EXPECT_EQ(list[0].mIndex, kAdapterToolTipText);
     ASSERT_TRUE(adapter->GetOutputMessages(&list, &count));
     ASSERT_EQ(count, 1);
     EXPECT_EQ(list[0].mIndex, 2u);
@@ -723,7 +723,7 @@ TEST_F(ProcessorAdapterTest, HostBlockCallsDoNotAllocate)
     for (int i = 0; i < 20; ++i) {
         adapter->BeginProcessBlock();
         adapter->SetParameter(StandInSynthesizer::kLevel, 0.5f);
-        adapter->SetParameter(kToolTipUpdate, static_cast<float>(StandInSynthesizer::kCutoff));
+        adapter->SetParameter(kAdapterToolTipUpdate, static_cast<float>(StandInSynthesizer::kCutoff));
         adapter->EndParameterChanges();
         adapter->PushMidiEvent(&packet);
         adapter->ProcessV4(&block.data);

@@ -23,7 +23,7 @@ namespace Scalar = Kestova::Processor::FilterNonlinearities;
 
 constexpr int kMaxLanes = 32;
 
-std::uint32_t Bits(float x)
+std::uint32_t LaneBits(float x)
 {
     std::uint32_t b;
     std::memcpy(&b, &x, sizeof(b));
@@ -154,7 +154,7 @@ TEST(FilterLanes, NonlinearElementsMatchTheScalarFormsBitForBit)
                         const float x = sets[s][first + l];
                         const float expected = ScalarResult(element, x);
                         const float got = results.values[element][l];
-                        const bool same = Bits(got) == Bits(expected) || (std::isnan(got) && std::isnan(expected));
+                        const bool same = LaneBits(got) == LaneBits(expected) || (std::isnan(got) && std::isnan(expected));
                         EXPECT_TRUE(same) << width.name << ", set " << s << ", element " << element << ", x = " << x
                                           << ": " << got << " against " << expected;
                     }

@@ -120,7 +120,7 @@ float FromBits(std::uint32_t bits)
     return x;
 }
 
-std::uint32_t Bits(float x)
+std::uint32_t SampleBits(float x)
 {
     std::uint32_t bits;
     std::memcpy(&bits, &x, sizeof(bits));
@@ -156,12 +156,12 @@ TEST(FilterNonlinearities, SaturatorBelowTheKneeIsThePolynomialOfTheMagnitude)
     std::uint64_t differences = 0;
     ForFloats(-2, 1, [&](float x) {
         if (std::fabs(x) <= 1.395f)
-            differences += Bits(Scalar::Saturate<0>(x)) != Bits(SaturateFromMagnitude(x));
+            differences += SampleBits(Scalar::Saturate<0>(x)) != SampleBits(SaturateFromMagnitude(x));
     });
     EXPECT_EQ(differences, 0u);
-    EXPECT_EQ(Bits(Scalar::Saturate<0>(-0.0f)), Bits(0.0f));
-    EXPECT_EQ(Bits(Scalar::Saturate<0>(1.395f)), Bits(SaturateFromMagnitude(1.395f)));
-    EXPECT_EQ(Bits(Scalar::Saturate<0>(-1.395f)), Bits(SaturateFromMagnitude(-1.395f)));
+    EXPECT_EQ(SampleBits(Scalar::Saturate<0>(-0.0f)), SampleBits(0.0f));
+    EXPECT_EQ(SampleBits(Scalar::Saturate<0>(1.395f)), SampleBits(SaturateFromMagnitude(1.395f)));
+    EXPECT_EQ(SampleBits(Scalar::Saturate<0>(-1.395f)), SampleBits(SaturateFromMagnitude(-1.395f)));
 }
 
 // The fused form of x / 6 (one multiply, one fused multiply-add) against the division, bit for
@@ -171,14 +171,14 @@ TEST(FilterNonlinearities, FusedSixthIsTheDivision)
     if (!__builtin_cpu_supports("avx") || !__builtin_cpu_supports("fma"))
         GTEST_SKIP() << "this processor has no FMA";
     std::uint64_t differences = 0;
-    const auto check = [&](float x) { differences += Bits(Scalar::Sixth<true>(x)) != Bits(x / 6.0f); };
+    const auto check = [&](float x) { differences += SampleBits(Scalar::Sixth<true>(x)) != SampleBits(x / 6.0f); };
     ForFloats(-1, 3, check);
     ForFloats(-122, -119, check);
     for (const float x : {0.0f, -0.0f, 1e-45f, 0x1.fffffep127f, -0x1.fffffep127f, INFINITY, -INFINITY, NAN, -NAN})
         check(x);
     EXPECT_EQ(differences, 0u);
     EXPECT_EQ(Scalar::Sixth<true>(-69.5f), -69.5f / 6.0f);
-    EXPECT_EQ(Bits(Scalar::Sixth<false>(7.0f)), Bits(7.0f / 6.0f));
+    EXPECT_EQ(SampleBits(Scalar::Sixth<false>(7.0f)), SampleBits(7.0f / 6.0f));
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace {
 
 using namespace ZephTest;
 
-constexpr float kRate = 48000.0f;
+constexpr float kResponseRate = 48000.0f;
 
 struct Topology
 {
@@ -22,7 +22,7 @@ constexpr Topology kTopologies[] = {{"two-pole", 0.0f, -12.0}, {"four-pole", 1.0
 
 double PassbandDb(float mode)
 {
-    return GainDb(kRate, {{Filter::kFreq, 1.0f}, {Filter::k4PoleMode, mode}}, 40.0);
+    return GainDb(kResponseRate, {{Filter::kFreq, 1.0f}, {Filter::k4PoleMode, mode}}, 40.0);
 }
 
 // Both topologies pass about -33 dB (the circuit's input attenuation), the two-pole's output
@@ -39,7 +39,7 @@ TEST(FilterResponse, CutoffRisesWithFreq)
         const double passband = PassbandDb(topology.mode);
         double previous = 0.0;
         for (float freq : {0.3f, 0.45f, 0.6f, 0.75f, 0.9f, 1.0f}) {
-            const double fc = CutoffHz(kRate, {{Filter::kFreq, freq}, {Filter::k4PoleMode, topology.mode}}, passband);
+            const double fc = CutoffHz(kResponseRate, {{Filter::kFreq, freq}, {Filter::k4PoleMode, topology.mode}}, passband);
             EXPECT_GT(fc, previous * 1.2) << topology.name << " Freq " << freq << ": " << fc << " Hz";
             previous = fc;
         }
@@ -55,7 +55,7 @@ TEST(FilterResponse, KeyTrackingDoublesPerOctave)
     for (const Topology& topology : kTopologies) {
         const double passband = PassbandDb(topology.mode);
         const auto cutoff = [&](float keyTrack, float keyCV) {
-            return CutoffHz(kRate,
+            return CutoffHz(kResponseRate,
                             {{Filter::kFreq, 0.5f}, {Filter::k4PoleMode, topology.mode}, {Filter::kKeyTrack, keyTrack}},
                             passband, keyCV);
         };
@@ -77,7 +77,7 @@ TEST(FilterResponse, KeyTrackOffIgnoresKey)
     for (const Topology& topology : kTopologies) {
         Sound::Signal reference;
         for (float keyCV : {-2.0f, 0.322f, 9.0f}) {
-            FilterRig rig(kRate, {{Filter::kFreq, 0.5f}, {Filter::k4PoleMode, topology.mode}});
+            FilterRig rig(kResponseRate, {{Filter::kFreq, 0.5f}, {Filter::k4PoleMode, topology.mode}});
             rig.SetKeyCV(keyCV);
             const Sound::Signal out = rig.Render(0.2, [](std::uint32_t block, std::vector<Sound::Signal>& inputs) {
                 for (std::size_t i = 0; i < inputs[0].size(); ++i)
@@ -99,8 +99,8 @@ TEST(FilterResponse, SlopesBeyondTheCutoff)
         const double passband = PassbandDb(topology.mode);
         for (float freq : {0.6f, 0.9f}) {
             const auto settings = {FilterRig::Setting{Filter::kFreq, freq}, FilterRig::Setting{Filter::k4PoleMode, topology.mode}};
-            const double fc = CutoffHz(kRate, settings, passband);
-            const double slope = GainDb(kRate, settings, 8.0 * fc) - GainDb(kRate, settings, 4.0 * fc);
+            const double fc = CutoffHz(kResponseRate, settings, passband);
+            const double slope = GainDb(kResponseRate, settings, 8.0 * fc) - GainDb(kResponseRate, settings, 4.0 * fc);
             EXPECT_NEAR(slope, topology.slopeDbPerOctave, 3.0)
                 << topology.name << " Freq " << freq << " (fc " << fc << " Hz): " << slope << " dB/oct";
         }
@@ -117,8 +117,8 @@ TEST(FilterResponse, ResonanceRaisesThePeak)
                                    FilterRig::Setting{Filter::k4PoleMode, topology.mode}};
             double peak = -1e9;
             for (double hz = 200.0; hz < 3000.0; hz *= 1.06)
-                peak = std::max(peak, GainDb(kRate, settings, hz));
-            const double relative = peak - GainDb(kRate, settings, 30.0);
+                peak = std::max(peak, GainDb(kResponseRate, settings, hz));
+            const double relative = peak - GainDb(kResponseRate, settings, 30.0);
             EXPECT_GT(relative, previous + 0.5) << topology.name << " Res " << res << ": " << relative << " dB";
             previous = relative;
         }
@@ -130,8 +130,8 @@ TEST(FilterResponse, ResonanceRaisesThePeak)
 TEST(FilterResponse, DcIsBlocked)
 {
     for (const Topology& topology : kTopologies) {
-        FilterRig quiet(kRate, {{Filter::kFreq, 1.0f}, {Filter::k4PoleMode, topology.mode}});
-        FilterRig held(kRate, {{Filter::kFreq, 1.0f}, {Filter::k4PoleMode, topology.mode}});
+        FilterRig quiet(kResponseRate, {{Filter::kFreq, 1.0f}, {Filter::k4PoleMode, topology.mode}});
+        FilterRig held(kResponseRate, {{Filter::kFreq, 1.0f}, {Filter::k4PoleMode, topology.mode}});
         const auto dc = [](std::uint32_t, std::vector<Sound::Signal>& inputs) {
             std::fill(inputs[0].begin(), inputs[0].end(), 5.0f);
         };

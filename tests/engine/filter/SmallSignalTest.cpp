@@ -15,7 +15,7 @@ namespace {
 using namespace ZephTest;
 namespace S = Kestova::Processor::SmallSignalResponse;
 
-constexpr float kRate = 48000.0f;
+constexpr float kSmallSignalRate = 48000.0f;
 
 struct Case
 {
@@ -35,7 +35,7 @@ constexpr Case kCases[] = {
 // A steady 0.5 V sine through a fresh filter, in dB.
 double SineDb(float freq, float res, bool fourPole, double hz)
 {
-    FilterRig rig(kRate, {{Filter::kFreq, freq}, {Filter::kRes, res}, {Filter::k4PoleMode, fourPole ? 1.0f : 0.0f}});
+    FilterRig rig(kSmallSignalRate, {{Filter::kFreq, freq}, {Filter::kRes, res}, {Filter::k4PoleMode, fourPole ? 1.0f : 0.0f}});
     rig.SetKeyCV(-2.0f);
     rig.Settle(0.1);
     return 20.0 * std::log10(SineGain(rig, hz, 0.5f, 0.3));
@@ -51,7 +51,7 @@ TEST(SmallSignalResponse, EqualsTheLevelOfSinesThroughTheCircuit)
         for (double f = 50.0; f < 20000.0; f *= std::sqrt(2.0))
             hz.push_back(static_cast<float>(f));
         std::vector<float> db(hz.size());
-        S::Magnitudes({c.freq, c.res, c.fourPole, 0}, kRate, hz.data(), hz.size(), db.data());
+        S::Magnitudes({c.freq, c.res, c.fourPole, 0}, kSmallSignalRate, hz.data(), hz.size(), db.data());
         int compared = 0;
         for (std::size_t i = 0; i < hz.size(); ++i) {
             const double measured = SineDb(c.freq, c.res, c.fourPole, hz[i]) - passband;
@@ -71,7 +71,7 @@ TEST(SmallSignalResponse, RefusesWhatIsNoResponse)
     const float nan = std::nanf("");
     const std::vector<float> hz{100.0f, 1000.0f, 24000.0f, 30000.0f, nan};
     std::vector<float> db(hz.size());
-    S::Magnitudes({0.6f, 0.15f, false, 0}, kRate, hz.data(), hz.size(), db.data());
+    S::Magnitudes({0.6f, 0.15f, false, 0}, kSmallSignalRate, hz.data(), hz.size(), db.data());
     EXPECT_TRUE(std::isfinite(db[0]) && std::isfinite(db[1]));
     for (std::size_t i = 2; i < hz.size(); ++i)
         EXPECT_TRUE(std::isnan(db[i])) << hz[i] << " Hz";
@@ -81,14 +81,14 @@ TEST(SmallSignalResponse, RefusesWhatIsNoResponse)
         S::Settings settings;
         double rate;
     };
-    for (const Bad& bad : {Bad{"NaN cutoff", {nan, 0.15f, false, 0}, kRate}, Bad{"NaN resonance", {0.6f, nan, true, 0}, kRate},
+    for (const Bad& bad : {Bad{"NaN cutoff", {nan, 0.15f, false, 0}, kSmallSignalRate}, Bad{"NaN resonance", {0.6f, nan, true, 0}, kSmallSignalRate},
                            Bad{"rate 0", {0.6f, 0.15f, false, 0}, 0.0}, Bad{"rate NaN", {0.6f, 0.15f, false, 0}, nan}}) {
         S::Magnitudes(bad.settings, bad.rate, hz.data(), 2, db.data());
         EXPECT_TRUE(std::isnan(db[0]) && std::isnan(db[1])) << bad.name;
     }
     std::vector<float> over(2), top(2);
-    S::Magnitudes({1.7f, -3.0f, false, 9}, kRate, hz.data(), 2, over.data());
-    S::Magnitudes({1.0f, 0.0f, false, 2}, kRate, hz.data(), 2, top.data());
+    S::Magnitudes({1.7f, -3.0f, false, 9}, kSmallSignalRate, hz.data(), 2, over.data());
+    S::Magnitudes({1.0f, 0.0f, false, 2}, kSmallSignalRate, hz.data(), 2, top.data());
     EXPECT_EQ(over, top) << "clamped into range";
 }
 

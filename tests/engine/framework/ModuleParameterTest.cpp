@@ -11,7 +11,7 @@ namespace {
 
 using Kestova::dsp::ModuleParameter;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kParameterInf = std::numeric_limits<float>::infinity();
 
 TEST(ModuleParameter, DefaultIsPlainZeroToOneOnTheLinearCurve)
 {
@@ -48,8 +48,8 @@ TEST(ModuleParameter, DiscreteRangeGivesEachValueAnEqualSlice)
         {"4 from 3 by -1, 1", 4, 3.0f, -1.0f, 1.0f, 0.0f},
         {"3 from 1 by 0.5, 0.7", 3, 1.0f, 0.5f, 0.7f, 2.0f},
         {"NaN is slot 0", 5, 0.0f, 1.0f, std::nanf(""), 0.0f},
-        {"+inf is the far end", 5, 0.0f, 1.0f, kInf, 4.0f},
-        {"-inf is slot 0", 5, 0.0f, 1.0f, -kInf, 0.0f},
+        {"+inf is the far end", 5, 0.0f, 1.0f, kParameterInf, 4.0f},
+        {"-inf is slot 0", 5, 0.0f, 1.0f, -kParameterInf, 0.0f},
         {"above 1 is the far end", 5, 0.0f, 1.0f, 7.0f, 4.0f},
         {"below 0 is slot 0", 4, 3.0f, -1.0f, -2.0f, 3.0f},
     };
@@ -160,8 +160,8 @@ TEST(ModuleParameter, ConversionsClampWhatTheyAreGiven)
         {"above the range", 1000.0f, 1.0f, 200.0f},
         {"below the range", -5.0f, 0.0f, 20.0f},
         {"NaN", std::nanf(""), 0.0f, 20.0f},
-        {"+inf", kInf, 1.0f, 200.0f},
-        {"-inf", -kInf, 0.0f, 20.0f},
+        {"+inf", kParameterInf, 1.0f, 200.0f},
+        {"-inf", -kParameterInf, 0.0f, 20.0f},
     };
     for (const Case& c : cases) {
         ModuleParameter parameter;

@@ -13,7 +13,7 @@ using Kestova::dsp::ModuleParameter;
 using ZephTest::ProbeBlock;
 using ZephTest::ProbeModule;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kUnitInf = std::numeric_limits<float>::infinity();
 
 // A probe at 48 kHz after one processed block: every changed flag clear.
 struct SettledProbe
@@ -133,7 +133,7 @@ TEST(UnitModule, SampleRateAboveTheMaximumIsIgnored)
         {"192 kHz runs", 192000.0f, true},
         {"44.1 kHz runs", 44100.0f, true},
         {"200 kHz is ignored", 200000.0f, false},
-        {"+inf is ignored", kInf, false},
+        {"+inf is ignored", kUnitInf, false},
         {"0 Hz is ignored", 0.0f, false},
         {"negative is ignored", -48000.0f, false},
         {"NaN is ignored", std::nanf(""), false},
@@ -225,8 +225,8 @@ TEST(UnitModule, NonFiniteAndOutOfRangeNormalizedValuesAreClamped)
     };
     const Case cases[] = {
         {"NaN becomes 0", std::nanf(""), 0.0f, 0.0f},
-        {"+inf becomes 1", kInf, 1.0f, 4.0f},
-        {"-inf becomes 0", -kInf, 0.0f, 0.0f},
+        {"+inf becomes 1", kUnitInf, 1.0f, 4.0f},
+        {"-inf becomes 0", -kUnitInf, 0.0f, 0.0f},
         {"1.5 becomes 1", 1.5f, 1.0f, 4.0f},
         {"-0.25 becomes 0", -0.25f, 0.0f, 0.0f},
         {"0.5 stays", 0.5f, 0.5f, 2.0f},
@@ -253,10 +253,10 @@ TEST(UnitModule, NonFinitePlainValuesBecomeABound)
     };
     const Case cases[] = {
         {"NaN mode is the lower bound", ProbeModule::kMode, std::nanf(""), 0.0f, 0.0f},
-        {"+inf mode is the upper bound", ProbeModule::kMode, kInf, 4.0f, 1.0f},
-        {"-inf frequency is the lower bound", ProbeModule::kFreq, -kInf, 20.0f, 0.0f},
+        {"+inf mode is the upper bound", ProbeModule::kMode, kUnitInf, 4.0f, 1.0f},
+        {"-inf frequency is the lower bound", ProbeModule::kFreq, -kUnitInf, 20.0f, 0.0f},
         {"NaN frequency is the lower bound", ProbeModule::kFreq, std::nanf(""), 20.0f, 0.0f},
-        {"+inf gain is the upper bound", ProbeModule::kGain, kInf, 1.0f, 1.0f},
+        {"+inf gain is the upper bound", ProbeModule::kGain, kUnitInf, 1.0f, 1.0f},
         {"finite values pass as they are", ProbeModule::kMode, 3.0f, 3.0f, 0.75f},
     };
     for (const Case& c : cases) {

@@ -16,19 +16,19 @@
 
 namespace {
 
-using Generator = Kestova::Processor::ZephFunction::Generator;
+using FunctionGenerator = Kestova::Processor::ZephFunction::Generator;
 constexpr float kRate = 48000.0f;
 
 struct Event
 {
     std::uint32_t block;
     std::string what;
-    std::function<void(Generator&, Kestova::dsp::ProcessContext&)> apply;
+    std::function<void(FunctionGenerator&, Kestova::dsp::ProcessContext&)> apply;
 };
 
 struct Lane
 {
-    std::unique_ptr<Generator> generator = std::make_unique<Generator>();
+    std::unique_ptr<FunctionGenerator> generator = std::make_unique<FunctionGenerator>();
     std::vector<float> out;
     float* outputs[1] = {nullptr};
     Kestova::dsp::ProcessContext context;
@@ -43,18 +43,18 @@ struct Lane
         context.mOutputsNb = 1;
         context.mFrames = frames;
         context.mTempo = 120.0f;
-        Generator& g = *generator;
-        g.SetPlainParameter(Generator::kMode, 0.0f); // one-shot
-        g.SetPlainParameter(Generator::kRateUnSynced, 25.0f);
-        g.SetPlainParameter(Generator::kLastActivePointIndex, 2.0f);
-        g.SetPlainParameter(Generator::kPointX + 1, 0.3f);
-        g.SetPlainParameter(Generator::kPointY + 0, 0.1f);
-        g.SetPlainParameter(Generator::kPointY + 1, 0.9f);
-        g.SetPlainParameter(Generator::kPointY + 2, 0.4f);
+        FunctionGenerator& g = *generator;
+        g.SetPlainParameter(FunctionGenerator::kMode, 0.0f); // one-shot
+        g.SetPlainParameter(FunctionGenerator::kRateUnSynced, 25.0f);
+        g.SetPlainParameter(FunctionGenerator::kLastActivePointIndex, 2.0f);
+        g.SetPlainParameter(FunctionGenerator::kPointX + 1, 0.3f);
+        g.SetPlainParameter(FunctionGenerator::kPointY + 0, 0.1f);
+        g.SetPlainParameter(FunctionGenerator::kPointY + 1, 0.9f);
+        g.SetPlainParameter(FunctionGenerator::kPointY + 2, 0.4f);
     }
 };
 
-std::string Difference(Generator& a, Generator& b, const std::vector<float>& outA, const std::vector<float>& outB)
+std::string Difference(FunctionGenerator& a, FunctionGenerator& b, const std::vector<float>& outA, const std::vector<float>& outB)
 {
     if (std::bit_cast<std::uint32_t>(outA[0]) != std::bit_cast<std::uint32_t>(outB[0]))
         return "output";
@@ -71,33 +71,33 @@ std::string Difference(Generator& a, Generator& b, const std::vector<float>& out
 
 TEST(FunctionHeldBlock, MatchesTheFullBlockThroughHoldsAndEveryKindOfChange)
 {
-    auto gate = [](Generator& g, Kestova::dsp::ProcessContext&) {
-        g.SetParameter(Generator::kGateIn, 0.0f);
-        g.SetParameter(Generator::kGateIn, 1.0f);
+    auto gate = [](FunctionGenerator& g, Kestova::dsp::ProcessContext&) {
+        g.SetParameter(FunctionGenerator::kGateIn, 0.0f);
+        g.SetParameter(FunctionGenerator::kGateIn, 1.0f);
     };
     const std::vector<Event> events = {
         {300, "retrigger", gate},
-        {700, "tempo", [](Generator&, Kestova::dsp::ProcessContext& c) { c.mTempo = 93.0f; }},
-        {900, "song position", [](Generator&, Kestova::dsp::ProcessContext& c) { c.mSongPosition = 16.0f; }},
-        {1100, "transport starts", [](Generator&, Kestova::dsp::ProcessContext& c) { c.mPlaying = true; }},
-        {1200, "transport stops", [](Generator&, Kestova::dsp::ProcessContext& c) { c.mPlaying = false; }},
-        {1500, "end level", [](Generator& g, Kestova::dsp::ProcessContext&) { g.SetPlainParameter(Generator::kPointY + 2, 0.7f); }},
-        {1800, "bipolar", [](Generator& g, Kestova::dsp::ProcessContext&) { g.SetPlainParameter(Generator::kBipolar, 1.0f); }},
+        {700, "tempo", [](FunctionGenerator&, Kestova::dsp::ProcessContext& c) { c.mTempo = 93.0f; }},
+        {900, "song position", [](FunctionGenerator&, Kestova::dsp::ProcessContext& c) { c.mSongPosition = 16.0f; }},
+        {1100, "transport starts", [](FunctionGenerator&, Kestova::dsp::ProcessContext& c) { c.mPlaying = true; }},
+        {1200, "transport stops", [](FunctionGenerator&, Kestova::dsp::ProcessContext& c) { c.mPlaying = false; }},
+        {1500, "end level", [](FunctionGenerator& g, Kestova::dsp::ProcessContext&) { g.SetPlainParameter(FunctionGenerator::kPointY + 2, 0.7f); }},
+        {1800, "bipolar", [](FunctionGenerator& g, Kestova::dsp::ProcessContext&) { g.SetPlainParameter(FunctionGenerator::kBipolar, 1.0f); }},
         {2100, "slow smoothing, then a retrigger",
-         [gate](Generator& g, Kestova::dsp::ProcessContext& c) {
-             g.SetPlainParameter(Generator::kSmooth, 0.5f);
+         [gate](FunctionGenerator& g, Kestova::dsp::ProcessContext& c) {
+             g.SetPlainParameter(FunctionGenerator::kSmooth, 0.5f);
              gate(g, c);
          }},
-        {2600, "synced", [](Generator& g, Kestova::dsp::ProcessContext&) { g.SetPlainParameter(Generator::kMidiSync, 1.0f); }},
+        {2600, "synced", [](FunctionGenerator& g, Kestova::dsp::ProcessContext&) { g.SetPlainParameter(FunctionGenerator::kMidiSync, 1.0f); }},
         {3000, "free again and retriggered",
-         [gate](Generator& g, Kestova::dsp::ProcessContext& c) {
-             g.SetPlainParameter(Generator::kMidiSync, 0.0f);
+         [gate](FunctionGenerator& g, Kestova::dsp::ProcessContext& c) {
+             g.SetPlainParameter(FunctionGenerator::kMidiSync, 0.0f);
              gate(g, c);
          }},
-        {3400, "song position back", [](Generator&, Kestova::dsp::ProcessContext& c) { c.mSongPosition = 4.0f; }},
-        {3600, "looping", [](Generator& g, Kestova::dsp::ProcessContext&) { g.SetPlainParameter(Generator::kMode, 1.0f); }},
-        {3900, "one-shot again", [gate](Generator& g, Kestova::dsp::ProcessContext& c) {
-             g.SetPlainParameter(Generator::kMode, 0.0f);
+        {3400, "song position back", [](FunctionGenerator&, Kestova::dsp::ProcessContext& c) { c.mSongPosition = 4.0f; }},
+        {3600, "looping", [](FunctionGenerator& g, Kestova::dsp::ProcessContext&) { g.SetPlainParameter(FunctionGenerator::kMode, 1.0f); }},
+        {3900, "one-shot again", [gate](FunctionGenerator& g, Kestova::dsp::ProcessContext& c) {
+             g.SetPlainParameter(FunctionGenerator::kMode, 0.0f);
              gate(g, c);
          }},
     };

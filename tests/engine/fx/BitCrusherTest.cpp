@@ -20,7 +20,7 @@ using ZephTest::Fx::Sine;
 using ZephTest::Sound::Signal;
 namespace MappingTools = Kestova::MappingTools;
 
-struct Setting
+struct CrusherSetting
 {
     float bits = 8.0f;
     float downsample = 1.0f;
@@ -30,7 +30,7 @@ struct Setting
 };
 
 // A crusher with the ranges its slot gives it.
-std::unique_ptr<BitCrusher> MakeCrusher(const Setting& s, float rate = 44100.0f)
+std::unique_ptr<BitCrusher> MakeCrusher(const CrusherSetting& s, float rate = 44100.0f)
 {
     auto fx = std::make_unique<BitCrusher>();
     fx->InitParameter(BitCrusher::kBitdepth, MappingTools::kMappingReverse, 1.5f, 16.0f, 0.0f, 0.5f, false);

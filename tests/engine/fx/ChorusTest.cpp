@@ -17,7 +17,7 @@ using ZephTest::ModFx::Impulse;
 using ZephTest::ModFx::Noise;
 using ZephTest::ModFx::PeakIndex;
 using ZephTest::ModFx::RenderStereo;
-using ZephTest::ModFx::Signal;
+using ZephTest::Sound::Signal;
 using ZephTest::ModFx::TunedSlot;
 
 // One voice, no sweep, filters off, stereo: a plain delay line when fully wet.

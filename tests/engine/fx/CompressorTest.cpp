@@ -20,7 +20,7 @@ using ZephTest::Fx::Constant;
 using ZephTest::Fx::RunEffect;
 using ZephTest::Sound::Signal;
 
-struct Setting
+struct CompressorSetting
 {
     float threshold = -20.0f;
     float ratio = 4.0f;
@@ -35,7 +35,7 @@ struct Setting
 };
 
 // A compressor with the ranges its slot gives it, unity gains and the setting's values.
-std::unique_ptr<Compressor> MakeCompressor(const Setting& s, float rate = 48000.0f)
+std::unique_ptr<Compressor> MakeCompressor(const CompressorSetting& s, float rate = 48000.0f)
 {
     auto fx = std::make_unique<Compressor>();
     using MappingTools::kMappingExponential;
@@ -63,7 +63,7 @@ std::unique_ptr<Compressor> MakeCompressor(const Setting& s, float rate = 48000.
 }
 
 // Output over input at the end of a steady DC input, in dB.
-double SteadyGainDb(const Setting& s, float level)
+double SteadyGainDb(const CompressorSetting& s, float level)
 {
     auto fx = MakeCompressor(s);
     const auto out = RunEffect(*fx, 48000.0f, Constant(level, 9600), Constant(level, 9600));
@@ -234,7 +234,7 @@ TEST(FxCompressor, AShortNoteAtTheHighestInputGainStaysWithin12DbOfTheCurve)
 {
     for (const float rate : {44100.0f, 96000.0f}) {
         SCOPED_TRACE(rate);
-        const Setting extreme{.threshold = -80.0f, .ratio = 100.0f, .attackMs = 1000.0f, .releaseMs = 150.0f,
+        const CompressorSetting extreme{.threshold = -80.0f, .ratio = 100.0f, .attackMs = 1000.0f, .releaseMs = 150.0f,
                               .knee = 0.0f, .makeup = true};
         auto fx = MakeCompressor(extreme, rate);
         fx->SetPlainParameter(Compressor::kInputGain, 18.0f);
@@ -290,7 +290,7 @@ TEST(FxCompressor, ASweptInputGainStaysWithin12DbOfTheCurveAtEveryRate)
                                          std::to_string(times.attackMs) + " ms, release " +
                                          std::to_string(times.releaseMs) + " ms" +
                                          (smoothDetector ? ", smoothed detector" : "");
-                const Setting extreme{.threshold = -80.0f, .ratio = 100.0f, .attackMs = times.attackMs,
+                const CompressorSetting extreme{.threshold = -80.0f, .ratio = 100.0f, .attackMs = times.attackMs,
                                       .releaseMs = times.releaseMs, .makeup = true, .smoothDetector = smoothDetector};
                 auto fx = MakeCompressor(extreme, rate);
                 fx->SetPlainParameter(Compressor::kInputGain, -kTopGainDb);

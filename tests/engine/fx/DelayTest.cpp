@@ -15,7 +15,7 @@ using ZephTest::ModFx::Impulse;
 using ZephTest::ModFx::Noise;
 using ZephTest::ModFx::PeakIndex;
 using ZephTest::ModFx::RenderStereo;
-using ZephTest::ModFx::Signal;
+using ZephTest::Sound::Signal;
 using ZephTest::ModFx::TunedSlot;
 
 // Filters opened, fully wet, free time.

@@ -20,7 +20,7 @@ using Kestova::dsp::Module;
 using Kestova::dsp::Phaser;
 using ZephTest::ModFx::Noise;
 using ZephTest::ModFx::RenderStereo;
-using ZephTest::ModFx::Signal;
+using ZephTest::Sound::Signal;
 using ZephTest::ModFx::TunedSlot;
 
 struct Effect

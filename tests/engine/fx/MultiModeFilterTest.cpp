@@ -13,13 +13,12 @@
 namespace {
 
 using Kestova::dsp::MultiModeFilter;
-using ZephTest::Fx::Impulse;
 using ZephTest::Fx::ResponseAt;
 using ZephTest::Fx::RunEffect;
 using ZephTest::Sound::Db;
 using ZephTest::Sound::Signal;
 
-struct Setting
+struct FilterSetting
 {
     MultiModeFilter::Mode mode = MultiModeFilter::kLowPass;
     float freq = 1000.0f;
@@ -30,7 +29,7 @@ struct Setting
     float wet = 1.0f;
 };
 
-std::unique_ptr<MultiModeFilter> MakeFilter(const Setting& s, float rate = 48000.0f)
+std::unique_ptr<MultiModeFilter> MakeFilter(const FilterSetting& s, float rate = 48000.0f)
 {
     auto fx = std::make_unique<MultiModeFilter>();
     fx->SetPlainParameter(MultiModeFilter::kWet, s.wet);
@@ -54,10 +53,10 @@ struct Response
     double At(double hz) const { return Db(ResponseAt(h, 0, hz, rate)); }
 };
 
-Response Measure(const Setting& s, float rate = 48000.0f)
+Response Measure(const FilterSetting& s, float rate = 48000.0f)
 {
     auto fx = MakeFilter(s, rate);
-    return {RunEffect(*fx, rate, Impulse(0, 16384))[0], rate};
+    return {RunEffect(*fx, rate, ZephTest::Fx::Impulse(0, 16384))[0], rate};
 }
 
 TEST(FxMultiModeFilter, LowAndHighPassSlopesAtQHalf)
@@ -121,7 +120,7 @@ TEST(FxMultiModeFilter, FeedForwardCombImpulseResponse)
 {
     // 441 Hz at 44.1 kHz: 100 samples; normalized Q 1 gives the feedback 0.99.
     auto fx = MakeFilter({.mode = MultiModeFilter::kFeedForwardComb, .combQNormalized = 1.0f}, 44100.0f);
-    const Signal y = RunEffect(*fx, 44100.0f, Impulse(0, 400))[0];
+    const Signal y = RunEffect(*fx, 44100.0f, ZephTest::Fx::Impulse(0, 400))[0];
     for (std::size_t i = 0; i < y.size(); ++i) {
         const float expected = i == 0 ? 1.0f : (i == 100 ? 0.99f : 0.0f);
         ASSERT_FLOAT_EQ(y[i], expected) << "frame " << i;
@@ -140,7 +139,7 @@ TEST(FxMultiModeFilter, FeedbackCombImpulseResponse)
         }
         // Let the compensation settle from its reset value (the table row), then an impulse.
         const std::size_t start = 44100 / 2;
-        const Signal y = RunEffect(*fx, kRate, Impulse(start, start + 1000))[0];
+        const Signal y = RunEffect(*fx, kRate, ZephTest::Fx::Impulse(start, start + 1000))[0];
         for (std::size_t i = start; i < y.size(); ++i) {
             const std::size_t k = i - start;
             const double expected = k % 100 == 0 ? compensation * std::pow(f, static_cast<double>(k / 100)) : 0.0;
@@ -204,7 +203,7 @@ TEST(FxMultiModeFilter, TheClosedFormResponseIsTheMeasuredOne)
         for (const float qNormalized : {0.5f, 0.9f}) {
             auto fx = MakeFilter({.mode = mode, .combFreq = 300.0f, .combQNormalized = qNormalized}, kRate);
             const std::size_t start = static_cast<std::size_t>(kRate) / 2;
-            const Signal h = RunEffect(*fx, kRate, Impulse(start, start + 16384))[0];
+            const Signal h = RunEffect(*fx, kRate, ZephTest::Fx::Impulse(start, start + 16384))[0];
             const double feedback = R::kCombFeedbackScale * qNormalized;
             for (const double f : {150.0, 300.0, 450.0, 600.0, 1234.0, 3000.0}) {
                 const double drawn = R::ToDb(R::CombTransfer(mode == MultiModeFilter::kFeedbackComb, 300.0, feedback, 1.0, f, kRate));

@@ -21,7 +21,7 @@ using ZephTest::Fx::RunEffect;
 using ZephTest::Fx::Sine;
 using ZephTest::Sound::Signal;
 
-struct Setting
+struct OverdriveSetting
 {
     float dryWet = 1.0f;
     float drive = 1.0f;
@@ -31,7 +31,7 @@ struct Setting
     bool stereo = true;
 };
 
-std::unique_ptr<Overdrive> MakeOverdrive(const Setting& s, float rate = 48000.0f)
+std::unique_ptr<Overdrive> MakeOverdrive(const OverdriveSetting& s, float rate = 48000.0f)
 {
     auto fx = std::make_unique<Overdrive>();
     fx->SetParameter(Overdrive::kDryWet, s.dryWet);

@@ -16,7 +16,7 @@ using Kestova::dsp::Phaser;
 using ZephTest::ModFx::Impulse;
 using ZephTest::ModFx::Noise;
 using ZephTest::ModFx::RenderStereo;
-using ZephTest::ModFx::Signal;
+using ZephTest::Sound::Signal;
 using ZephTest::ModFx::TunedSlot;
 
 void StaticPhaser(Phaser& phaser, float hz, float poles, float gain)

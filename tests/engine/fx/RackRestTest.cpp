@@ -26,7 +26,7 @@ using Kestova::Processor::FXVariant;
 using ZephTest::Fx::Channels;
 namespace dsp = Kestova::dsp;
 
-std::uint32_t SlotIndex(std::uint32_t slot, std::uint32_t local) { return slot * FXVariant::kParameterCount + local; }
+std::uint32_t RestSlotIndex(std::uint32_t slot, std::uint32_t local) { return slot * FXVariant::kParameterCount + local; }
 
 constexpr float kRate = 48000.0f;
 // The most a cleared tail may change an output sample: -160 dBFS.
@@ -39,17 +39,17 @@ void ApplyPatch(FXContainer& rack, bool parallel)
     auto plain = [&rack](std::uint32_t index, float value) { rack.SetPlainParameter(index, value); };
     plain(FXContainer::kEnableIndex, 1.0f);
     plain(FXContainer::kRoutingIndex, parallel ? 1.0f : 0.0f);
-    plain(SlotIndex(0, FXVariant::kModuleTypeIndex), 2.0f); // delay
-    plain(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kDelayTimeMs), 40.0f);
-    plain(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kFeedback), 0.4f);
-    plain(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kWet), 0.5f);
-    rack.SetParameter(SlotIndex(0, FXVariant::kDryWetIndex), 0.6f);
-    plain(SlotIndex(1, FXVariant::kModuleTypeIndex), 1.0f); // plate reverb
-    rack.SetParameter(SlotIndex(1, FXVariant::kDryWetIndex), 0.6f);
-    plain(SlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDecay), 0.3f);
-    plain(SlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDamping), 0.7f);
-    plain(SlotIndex(1, FXVariant::kReverbFirst + dsp::PlateReverb::kEarlyON), 1.0f);
-    plain(SlotIndex(1, FXVariant::kReverbFirst + dsp::PlateReverb::kEarlyMix), 0.3f);
+    plain(RestSlotIndex(0, FXVariant::kModuleTypeIndex), 2.0f); // delay
+    plain(RestSlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kDelayTimeMs), 40.0f);
+    plain(RestSlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kFeedback), 0.4f);
+    plain(RestSlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kWet), 0.5f);
+    rack.SetParameter(RestSlotIndex(0, FXVariant::kDryWetIndex), 0.6f);
+    plain(RestSlotIndex(1, FXVariant::kModuleTypeIndex), 1.0f); // plate reverb
+    rack.SetParameter(RestSlotIndex(1, FXVariant::kDryWetIndex), 0.6f);
+    plain(RestSlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDecay), 0.3f);
+    plain(RestSlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDamping), 0.7f);
+    plain(RestSlotIndex(1, FXVariant::kReverbFirst + dsp::PlateReverb::kEarlyON), 1.0f);
+    plain(RestSlotIndex(1, FXVariant::kReverbFirst + dsp::PlateReverb::kEarlyMix), 0.3f);
 }
 
 // Two racks on the same input: `resting` may rest, `reference` never does.
@@ -195,13 +195,13 @@ TEST(FxRackRest, WritesRowsAndTempoWakeIt)
         {"delay time write",
          [](Pair& p) {
              p.Both([](FXContainer& r) {
-                 r.SetPlainParameter(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kDelayTimeMs), 90.0f);
+                 r.SetPlainParameter(RestSlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kDelayTimeMs), 90.0f);
              });
          },
          [](Pair&) {}},
         {"reverb wet write",
          [](Pair& p) {
-             p.Both([](FXContainer& r) { r.SetParameter(SlotIndex(1, FXVariant::kReverbFirst + dsp::PlateReverb::kWet), 0.2f); });
+             p.Both([](FXContainer& r) { r.SetParameter(RestSlotIndex(1, FXVariant::kReverbFirst + dsp::PlateReverb::kWet), 0.2f); });
          },
          [](Pair&) {}},
         {"reverb size modulation row",
@@ -222,7 +222,7 @@ TEST(FxRackRest, WritesRowsAndTempoWakeIt)
         {"synced delay at a new tempo",
          [](Pair& p) {
              p.Both([](FXContainer& r) {
-                 r.SetPlainParameter(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kMidiSync), 1.0f);
+                 r.SetPlainParameter(RestSlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kMidiSync), 1.0f);
              });
              p.a.context.mTempo = 150.0f;
              p.b.context.mTempo = 150.0f;
@@ -250,9 +250,9 @@ TEST(FxRackRest, AChorusRestsWithNothingPlayedAndOnceItsTailIsInaudible)
 {
     Pair pair;
     pair.Both([](FXContainer& r) {
-        r.SetPlainParameter(SlotIndex(2, FXVariant::kModuleTypeIndex), 3.0f);
-        r.SetPlainParameter(SlotIndex(2, FXVariant::kChorusFirst + dsp::Chorus::kVoices), 3.0f);
-        r.SetPlainParameter(SlotIndex(2, FXVariant::kChorusFirst + dsp::Chorus::kFeedback), 0.6f);
+        r.SetPlainParameter(RestSlotIndex(2, FXVariant::kModuleTypeIndex), 3.0f);
+        r.SetPlainParameter(RestSlotIndex(2, FXVariant::kChorusFirst + dsp::Chorus::kVoices), 3.0f);
+        r.SetPlainParameter(RestSlotIndex(2, FXVariant::kChorusFirst + dsp::Chorus::kFeedback), 0.6f);
     });
     // The chorus's settings settle within a second; from then on a rack that never played rests.
     ASSERT_TRUE(pair.SilenceUntilRest(2.0));
@@ -269,12 +269,12 @@ TEST(FxRackRest, RestsWithinTenSecondsOfTheTailFallingUnderMinus150dB)
 {
     Pair pair;
     pair.Both([](FXContainer& r) {
-        r.SetPlainParameter(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kDelayTimeMs), 500.0f);
-        r.SetPlainParameter(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kFeedback), 0.4f);
-        r.SetPlainParameter(SlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDecay), 0.8f);
-        r.SetPlainParameter(SlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDamping), 0.2f);
-        r.SetPlainParameter(SlotIndex(2, FXVariant::kModuleTypeIndex), 3.0f);
-        r.SetPlainParameter(SlotIndex(2, FXVariant::kChorusFirst + dsp::Chorus::kVoices), 3.0f);
+        r.SetPlainParameter(RestSlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kDelayTimeMs), 500.0f);
+        r.SetPlainParameter(RestSlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kFeedback), 0.4f);
+        r.SetPlainParameter(RestSlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDecay), 0.8f);
+        r.SetPlainParameter(RestSlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDamping), 0.2f);
+        r.SetPlainParameter(RestSlotIndex(2, FXVariant::kModuleTypeIndex), 3.0f);
+        r.SetPlainParameter(RestSlotIndex(2, FXVariant::kChorusFirst + dsp::Chorus::kVoices), 3.0f);
     });
     ASSERT_TRUE(pair.Sound(200));
     constexpr float kMinus150dB = 3.1622776e-8f;
@@ -312,7 +312,7 @@ TEST(FxRackRest, EveryEffectTypeRestsAndWakesWithItsFirstInputSample)
         bool bitExact; // the rest clears nothing but exact zeros
         std::function<void(FXContainer&)> setUp;
     };
-    auto local = [](std::uint32_t first, std::uint32_t index) { return SlotIndex(0, first + index); };
+    auto local = [](std::uint32_t first, std::uint32_t index) { return RestSlotIndex(0, first + index); };
     const std::vector<Case> cases = {
         {"off", 0.0f, true, [](FXContainer&) {}},
         {"plate reverb", 1.0f, false, [](FXContainer&) {}},
@@ -362,9 +362,9 @@ TEST(FxRackRest, EveryEffectTypeRestsAndWakesWithItsFirstInputSample)
         SCOPED_TRACE(c.name);
         Pair pair;
         pair.Both([&c](FXContainer& r) {
-            r.SetPlainParameter(SlotIndex(1, FXVariant::kModuleTypeIndex), 0.0f);
-            r.SetPlainParameter(SlotIndex(0, FXVariant::kModuleTypeIndex), c.type);
-            r.SetParameter(SlotIndex(0, FXVariant::kDryWetIndex), 0.7f);
+            r.SetPlainParameter(RestSlotIndex(1, FXVariant::kModuleTypeIndex), 0.0f);
+            r.SetPlainParameter(RestSlotIndex(0, FXVariant::kModuleTypeIndex), c.type);
+            r.SetParameter(RestSlotIndex(0, FXVariant::kDryWetIndex), 0.7f);
             c.setUp(r);
         });
         ASSERT_TRUE(pair.Sound(100));

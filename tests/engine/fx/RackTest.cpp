@@ -17,7 +17,7 @@ using ZephTest::Fx::Channels;
 constexpr std::uint32_t kEnable = FXContainer::kEnableIndex;
 constexpr std::uint32_t kRouting = FXContainer::kRoutingIndex;
 
-std::uint32_t SlotIndex(std::uint32_t slot, std::uint32_t local) { return slot * 140 + local; }
+std::uint32_t RackSlotIndex(std::uint32_t slot, std::uint32_t local) { return slot * 140 + local; }
 
 struct RackRig
 {
@@ -47,9 +47,9 @@ struct RackRig
 // Silences a slot: bypassed without copy.
 void Silence(RackRig& rig, std::uint32_t slot, float type)
 {
-    rig.Plain(SlotIndex(slot, FXVariant::kModuleTypeIndex), type);
-    rig.Plain(SlotIndex(slot, FXVariant::kCopyOnBypassIndex), 0);
-    rig.Plain(SlotIndex(slot, FXVariant::kBypassIndex), 1);
+    rig.Plain(RackSlotIndex(slot, FXVariant::kModuleTypeIndex), type);
+    rig.Plain(RackSlotIndex(slot, FXVariant::kCopyOnBypassIndex), 0);
+    rig.Plain(RackSlotIndex(slot, FXVariant::kBypassIndex), 1);
 }
 
 TEST(FxRack, RackOffIsAnExactCopyWhateverTheSlotsHold)
@@ -106,12 +106,12 @@ TEST(FxRack, ParallelAveragesTheThreeSlots)
     RackRig rig;
     rig.Plain(kEnable, 1);
     rig.Plain(kRouting, 1);
-    rig.Plain(SlotIndex(1, FXVariant::kModuleTypeIndex), 2);
-    rig.Plain(SlotIndex(1, FXVariant::kCopyOnBypassIndex), 0);
+    rig.Plain(RackSlotIndex(1, FXVariant::kModuleTypeIndex), 2);
+    rig.Plain(RackSlotIndex(1, FXVariant::kCopyOnBypassIndex), 0);
     rig.Block(); // the first block after a reset sees every parameter as changed
-    rig.Plain(SlotIndex(1, FXVariant::kCrossfadeOnBypassIndex), 1);
+    rig.Plain(RackSlotIndex(1, FXVariant::kCrossfadeOnBypassIndex), 1);
     rig.Block();
-    rig.Plain(SlotIndex(1, FXVariant::kBypassIndex), 1);
+    rig.Plain(RackSlotIndex(1, FXVariant::kBypassIndex), 1);
     rig.Block();
     const double step = 1.0 / (44100.0 * 0.05);
     for (std::uint32_t i = 0; i < rig.frames; ++i) {
@@ -134,12 +134,12 @@ TEST(FxRack, SerialChainsTheSlotsInOrder)
     // The last slot's crossfade scales what the first two passed on.
     RackRig rig;
     rig.Plain(kEnable, 1);
-    rig.Plain(SlotIndex(2, FXVariant::kModuleTypeIndex), 9);
-    rig.Plain(SlotIndex(2, FXVariant::kCopyOnBypassIndex), 0);
+    rig.Plain(RackSlotIndex(2, FXVariant::kModuleTypeIndex), 9);
+    rig.Plain(RackSlotIndex(2, FXVariant::kCopyOnBypassIndex), 0);
     rig.Block();
-    rig.Plain(SlotIndex(2, FXVariant::kCrossfadeOnBypassIndex), 1);
+    rig.Plain(RackSlotIndex(2, FXVariant::kCrossfadeOnBypassIndex), 1);
     rig.Block();
-    rig.Plain(SlotIndex(2, FXVariant::kBypassIndex), 1);
+    rig.Plain(RackSlotIndex(2, FXVariant::kBypassIndex), 1);
     rig.Block();
     EXPECT_NEAR(rig.Out(1, 10) / rig.In(1, 10), 1.0 - 11.0 / 2205.0, 1e-5);
 }
@@ -148,11 +148,11 @@ TEST(FxRack, SwitchingTheRackOffResetsTheSlots)
 {
     RackRig rig;
     rig.Plain(kEnable, 1);
-    rig.Plain(SlotIndex(0, FXVariant::kModuleTypeIndex), 2);
+    rig.Plain(RackSlotIndex(0, FXVariant::kModuleTypeIndex), 2);
     rig.Block();
-    rig.Plain(SlotIndex(0, FXVariant::kCrossfadeOnBypassIndex), 1);
+    rig.Plain(RackSlotIndex(0, FXVariant::kCrossfadeOnBypassIndex), 1);
     rig.Block();
-    rig.Plain(SlotIndex(0, FXVariant::kBypassIndex), 1);
+    rig.Plain(RackSlotIndex(0, FXVariant::kBypassIndex), 1);
     rig.Block();
     ASSERT_TRUE(rig.rack->GetSlot(0).IsCrossfading());
     rig.Plain(kEnable, 0);

@@ -27,7 +27,7 @@ using Kestova::Processor::FXVariant;
 using ZephTest::Fx::Channels;
 
 // Heap allocations and resident blocks (the rings' own allocator) taken on this thread.
-class ScopedAllocationCounter
+class SlotAllocationCounter
 {
 public:
     std::size_t Count() const
@@ -40,12 +40,12 @@ private:
     std::uint64_t mResidentBefore = Kestova::ResidentBlocksTakenOnThisThread();
 };
 
-constexpr float kRate = 48000.0f;
+constexpr float kMemoryRate = 48000.0f;
 constexpr std::uint32_t kReverb = 1, kDelay = 2, kChorus = 3, kFlanger = 4, kFilter = 9;
 // The effects that have delay lines.
 constexpr std::uint32_t kLineTypes[] = {kReverb, kDelay, kChorus, kFlanger, kFilter};
 
-std::uint32_t SlotIndex(std::uint32_t slot, std::uint32_t index)
+std::uint32_t MemorySlotIndex(std::uint32_t slot, std::uint32_t index)
 {
     return slot * FXContainer::kSlotParameterCount + index;
 }
@@ -64,10 +64,10 @@ std::vector<std::size_t> RingBytes(FXContainer& rack)
 void Voice(FXContainer& rack, std::uint32_t slot, std::uint32_t type)
 {
     rack.SetParameter(FXContainer::kEnableIndex, 1.0f);
-    rack.SetPlainParameter(SlotIndex(slot, FXVariant::kModuleTypeIndex), static_cast<float>(type));
-    rack.SetPlainParameter(SlotIndex(slot, FXVariant::kDryWetIndex), 1.0f);
+    rack.SetPlainParameter(MemorySlotIndex(slot, FXVariant::kModuleTypeIndex), static_cast<float>(type));
+    rack.SetPlainParameter(MemorySlotIndex(slot, FXVariant::kDryWetIndex), 1.0f);
     if (type == kDelay)
-        rack.SetPlainParameter(SlotIndex(slot, FXVariant::kDelayFirst + Kestova::dsp::Delay::kDelayTimeMs), 5.0f);
+        rack.SetPlainParameter(MemorySlotIndex(slot, FXVariant::kDelayFirst + Kestova::dsp::Delay::kDelayTimeMs), 5.0f);
 }
 
 bool SameBits(const Channels& a, const Channels& b)
@@ -89,7 +89,7 @@ bool PassesInputThrough(const Channels& channels)
 TEST(FxSlotMemory, TheDefaultPatchHoldsNoDelayRings)
 {
     auto synth = std::make_unique<Kestova::Processor::ZephSynthesizer>();
-    synth->SetSampleRate(kRate);
+    synth->SetSampleRate(kMemoryRate);
     FXContainer& rack = synth->Effects();
     for (std::uint32_t s = 0; s < FXContainer::kSlotCount; ++s) {
         EXPECT_EQ(rack.GetSlot(s).SelectedMember(), 0u) << "slot " << s << " is off by default";
@@ -103,8 +103,8 @@ TEST(FxSlotMemory, ASetUpTakesTheRingsOfTheSelectedEffectsOnly)
     struct Case { std::uint32_t slot; std::uint32_t type; };
     for (const Case c : {Case{0, kReverb}, Case{1, kDelay}, Case{2, kChorus}, Case{0, kFlanger}, Case{1, kFilter}}) {
         auto rack = std::make_unique<FXContainer>();
-        rack->SetPlainParameter(SlotIndex(c.slot, FXVariant::kModuleTypeIndex), static_cast<float>(c.type));
-        rack->SetSampleRate(kRate);
+        rack->SetPlainParameter(MemorySlotIndex(c.slot, FXVariant::kModuleTypeIndex), static_cast<float>(c.type));
+        rack->SetSampleRate(kMemoryRate);
         const std::vector<std::size_t> bytes = RingBytes(*rack);
         for (std::uint32_t s = 0; s < FXContainer::kSlotCount; ++s)
             for (std::uint32_t type = 0; type < FXVariant::kTypeCount; ++type) {
@@ -117,7 +117,7 @@ TEST(FxSlotMemory, ASetUpTakesTheRingsOfTheSelectedEffectsOnly)
         EXPECT_TRUE(rack->GetSlot(c.slot).IsSelectedReady());
 
         // A second set-up at another rate, with another effect selected, keeps nothing of the first.
-        rack->SetPlainParameter(SlotIndex(c.slot, FXVariant::kModuleTypeIndex), 0.0f);
+        rack->SetPlainParameter(MemorySlotIndex(c.slot, FXVariant::kModuleTypeIndex), 0.0f);
         rack->SetSampleRate(96000.0f);
         for (const std::size_t held : RingBytes(*rack))
             EXPECT_EQ(held, 0u);
@@ -129,8 +129,8 @@ TEST(FxSlotMemory, AnEffectSwitchedMidPlayAllocatesNothingThereAndSoundsAfterThe
 {
     for (const std::uint32_t type : kLineTypes) {
         auto rack = std::make_unique<FXContainer>();
-        rack->SetSampleRate(kRate);
-        Channels channels(FXContainer::kInputCount, 2, Kestova::dsp::GetBlockSizeForSampleRate(kRate));
+        rack->SetSampleRate(kMemoryRate);
+        Channels channels(FXContainer::kInputCount, 2, Kestova::dsp::GetBlockSizeForSampleRate(kMemoryRate));
         for (int block = 0; block < 10; ++block) {
             channels.NextBlock();
             rack->Process(channels.context);
@@ -138,7 +138,7 @@ TEST(FxSlotMemory, AnEffectSwitchedMidPlayAllocatesNothingThereAndSoundsAfterThe
 
         std::size_t allocations = 0;
         {
-            ScopedAllocationCounter counter;
+            SlotAllocationCounter counter;
             Voice(*rack, 0, type);
             for (int block = 0; block < 4; ++block) {
                 channels.NextBlock();
@@ -153,7 +153,7 @@ TEST(FxSlotMemory, AnEffectSwitchedMidPlayAllocatesNothingThereAndSoundsAfterThe
         // The host's other thread, between two blocks.
         std::thread([&rack] { rack->PrepareMemory(); }).join();
         {
-            ScopedAllocationCounter counter;
+            SlotAllocationCounter counter;
             channels.NextBlock();
             rack->Process(channels.context);
             allocations += counter.Count();
@@ -164,8 +164,8 @@ TEST(FxSlotMemory, AnEffectSwitchedMidPlayAllocatesNothingThereAndSoundsAfterThe
 
         // Leaving it gives its rings back at once; the next preparation releases them.
         {
-            ScopedAllocationCounter counter;
-            rack->SetPlainParameter(SlotIndex(0, FXVariant::kModuleTypeIndex), 6.0f); // the overdrive: no lines
+            SlotAllocationCounter counter;
+            rack->SetPlainParameter(MemorySlotIndex(0, FXVariant::kModuleTypeIndex), 6.0f); // the overdrive: no lines
             channels.NextBlock();
             rack->Process(channels.context);
             allocations += counter.Count();
@@ -183,12 +183,12 @@ TEST(FxSlotMemory, AnEffectSwitchedMidPlayAllocatesNothingThereAndSoundsAfterThe
 TEST(FxSlotMemory, TypesMovingEveryBlockWithoutPreparationStaySafe)
 {
     auto rack = std::make_unique<FXContainer>();
-    rack->SetSampleRate(kRate);
-    Channels channels(FXContainer::kInputCount, 2, Kestova::dsp::GetBlockSizeForSampleRate(kRate));
+    rack->SetSampleRate(kMemoryRate);
+    Channels channels(FXContainer::kInputCount, 2, Kestova::dsp::GetBlockSizeForSampleRate(kMemoryRate));
     std::size_t allocations = 0;
     for (int round = 0; round < 6; ++round) {
         {
-            ScopedAllocationCounter counter;
+            SlotAllocationCounter counter;
             for (int block = 0; block < 40; ++block) {
                 for (std::uint32_t s = 0; s < FXContainer::kSlotCount; ++s)
                     Voice(*rack, s, kLineTypes[(block + s + round) % 5]);
@@ -203,19 +203,19 @@ TEST(FxSlotMemory, TypesMovingEveryBlockWithoutPreparationStaySafe)
     for (std::uint32_t s = 0; s < FXContainer::kSlotCount; ++s)
         Voice(*rack, s, kDelay);
     {
-        ScopedAllocationCounter counter;
+        SlotAllocationCounter counter;
         channels.NextBlock();
         rack->Process(channels.context);
         allocations += counter.Count();
     }
     {
-        ScopedAllocationCounter counter;
+        SlotAllocationCounter counter;
         rack->PrepareMemory();
         rack->PrepareMemory(); // the first may have found the arrival queue still full
         EXPECT_GT(counter.Count(), 0u) << "the counter sees the rings made on this thread";
     }
     for (int block = 0; block < 3; ++block) {
-        ScopedAllocationCounter counter;
+        SlotAllocationCounter counter;
         channels.NextBlock();
         rack->Process(channels.context);
         allocations += counter.Count();
@@ -239,18 +239,18 @@ TEST(FxSlotMemory, AnEffectPreparedBeforeItsFirstBlockSoundsAsOneSelectedAtTheSe
     for (const std::uint32_t type : kLineTypes) {
         auto fresh = std::make_unique<FXContainer>();
         Voice(*fresh, 1, type);
-        fresh->SetSampleRate(kRate);
+        fresh->SetSampleRate(kMemoryRate);
 
         auto later = std::make_unique<FXContainer>();
-        later->SetSampleRate(kRate);
+        later->SetSampleRate(kMemoryRate);
         Voice(*later, 1, type);
         later->PrepareMemory();
 
         auto switched = std::make_unique<FXContainer>();
         Voice(*switched, 1, type == kDelay ? kReverb : kDelay);
-        switched->SetSampleRate(kRate);
+        switched->SetSampleRate(kMemoryRate);
         {
-            Channels played(FXContainer::kInputCount, 2, Kestova::dsp::GetBlockSizeForSampleRate(kRate));
+            Channels played(FXContainer::kInputCount, 2, Kestova::dsp::GetBlockSizeForSampleRate(kMemoryRate));
             for (int block = 0; block < 50; ++block) {
                 played.NextBlock();
                 switched->Process(played.context);
@@ -261,7 +261,7 @@ TEST(FxSlotMemory, AnEffectPreparedBeforeItsFirstBlockSoundsAsOneSelectedAtTheSe
         switched->Reset(true);
         switched->PrepareMemory();
 
-        const std::uint32_t frames = Kestova::dsp::GetBlockSizeForSampleRate(kRate);
+        const std::uint32_t frames = Kestova::dsp::GetBlockSizeForSampleRate(kMemoryRate);
         Channels a(FXContainer::kInputCount, 2, frames), b(FXContainer::kInputCount, 2, frames),
             c(FXContainer::kInputCount, 2, frames);
         for (int block = 0; block < 400; ++block) {

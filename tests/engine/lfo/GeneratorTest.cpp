@@ -23,8 +23,7 @@ using ZephTest::GenRig;
 using ZephTest::RampCycleStarts;
 using ZephTest::SetFreeRateHz;
 
-constexpr float kRate = 48000.0f;
-
+using ZephTest::kRate;
 // A dsp::LFO drawing a rising ramp (output = 2 phase - 1), so phases and cycle starts can be
 // read from its output.
 std::unique_ptr<LFO> RampLfo(std::int32_t mode, float freeHz = 1.0f)

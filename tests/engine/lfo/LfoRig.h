@@ -15,6 +15,9 @@
 
 namespace ZephTest {
 
+// The rate the LFO tests run at.
+inline constexpr float kRate = 48000.0f;
+
 using Signal = std::vector<float>;
 
 class GenRig

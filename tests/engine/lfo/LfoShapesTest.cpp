@@ -25,7 +25,7 @@ using PlainLfo = Kestova::dsp::LFO;
 using MainLfo = Kestova::Processor::LFO;
 using Formula = std::function<double(double g)>;
 
-constexpr float kRate = 48000.0f;
+using ZephTest::kRate;
 constexpr double kPi = std::numbers::pi;
 constexpr float kShapeHz = 100.0f; // 480 samples per cycle
 

@@ -22,8 +22,7 @@ using ZephTest::GenRig;
 using PlainLfo = Kestova::dsp::LFO;
 using MainLfo = Kestova::Processor::LFO;
 
-constexpr float kRate = 48000.0f;
-
+using ZephTest::kRate;
 float Wild(std::mt19937& random)
 {
     static const float values[] = {0.0f,

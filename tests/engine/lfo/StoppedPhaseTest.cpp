@@ -21,8 +21,7 @@ using PlainLfo = Kestova::dsp::LFO;
 using MainLfo = Kestova::Processor::LFO;
 namespace lfo = Kestova::dsp::lfo;
 
-constexpr float kRate = 48000.0f;
-
+using ZephTest::kRate;
 float MainShape(std::int32_t shape, float g)
 {
     switch (shape) {

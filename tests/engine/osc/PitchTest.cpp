@@ -19,7 +19,7 @@ double MeasureHz(const Sound::Signal& x, float rate, double lowHz, double highHz
     return EstimateFrequency(x, rate, 0, std::min(kAnalysisFrames, Sound::PowerOfTwoAtMost(x.size())), lowHz, highHz);
 }
 
-double SecondsFor(float rate)
+double PitchSecondsFor(float rate)
 {
     return static_cast<double>(kAnalysisFrames) / rate + 0.01;
 }
@@ -45,7 +45,7 @@ TEST(OscPitch, A4SoundsAt440HzAtEveryRate)
     std::printf("rate      factor  osc1 Hz      cents   osc2 Hz      cents\n");
     for (float rate : {22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f}) {
         OscRig rig(rate);
-        const auto out = rig.Render(SecondsFor(rate));
+        const auto out = rig.Render(PitchSecondsFor(rate));
         const double hz1 = MeasureHz(out[0], rate, 400.0, 480.0);
         const double hz2 = MeasureHz(out[1], rate, 400.0, 480.0);
         std::printf("%-9.0f %-7u %-12.5f %+6.3f  %-12.5f %+6.3f\n", rate, rig.osc->GetOversamplingFactor(), hz1,
@@ -93,7 +93,7 @@ TEST(OscPitch, ParametersAndInputsMoveThePitch)
             if (row.input >= 0)
                 std::fill(inputs[row.input].begin(), inputs[row.input].end(), row.inputValue);
         };
-        const auto out = rig.Render(SecondsFor(kRate), 8, fill);
+        const auto out = rig.Render(PitchSecondsFor(kRate), 8, fill);
         const double expected1 = HzOf(69 + row.semitones1);
         const double expected2 = HzOf(69 + row.semitones2);
         const double hz1 = MeasureHz(out[0], kRate, expected1 * 0.97, expected1 * 1.03);
@@ -133,7 +133,7 @@ TEST(OscPitch, UnisonVoicesSpreadUpToOneSemitone)
                            {ZephOsc::kVoiceIndex, (row.index + 0.5f) / 8.0f},
                            {ZephOsc::kUnisonSpread, row.spread}});
         ASSERT_EQ(rig.osc->GetPlain(ZephOsc::kUnisonNb), static_cast<float>(row.voices)) << row.name;
-        const auto out = rig.Render(SecondsFor(kRate));
+        const auto out = rig.Render(PitchSecondsFor(kRate));
         const double expected = HzOf(69 + row.semitones);
         const double hz1 = MeasureHz(out[0], kRate, 400.0, 480.0);
         const double hz2 = MeasureHz(out[1], kRate, 400.0, 480.0);
@@ -147,7 +147,7 @@ TEST(OscPitch, IncrementNeverExceeds20kHz)
     constexpr float kRate = 96000.0f;
     OscRig rig(kRate, {{ZephOsc::kFreq1, 1.0f}, {ZephOsc::kMasterTune, 1.0f}});
     rig.osc->SetPlainParameter(ZephOsc::kKeyCV1, 9.0f);
-    const auto out = rig.Render(SecondsFor(kRate));
+    const auto out = rig.Render(PitchSecondsFor(kRate));
     const double hz = MeasureHz(out[0], kRate, 10000.0, 40000.0);
     EXPECT_NEAR(hz, 20000.0, 2.0);
 }
@@ -178,7 +178,7 @@ TEST(OscSync, Osc2TakesThePeriodOfOsc1)
                                  {ZephOsc::kFreq2, row.freq2}});
             synced.SetKey(ZephOsc::kKeyCV1, 57);
             synced.SetKey(ZephOsc::kKeyCV2, 57);
-            const auto out = synced.Render(SecondsFor(rate));
+            const auto out = synced.Render(PitchSecondsFor(rate));
             const double hz1 = MeasureHz(out[0], rate, 200.0, 240.0);
             const double hz2 = MeasureHz(out[1], rate, 150.0, 250.0);
             EXPECT_NEAR(Cents(hz2, hz1), 0.0, 0.05) << row.name << " at " << rate << ": osc 1 " << hz1 << ", osc 2 " << hz2;
@@ -191,7 +191,7 @@ TEST(OscSync, Osc2TakesThePeriodOfOsc1)
             free.SetKey(ZephOsc::kKeyCV1, 57);
             free.SetKey(ZephOsc::kKeyCV2, 57);
             const double ownHz = HzOf(57) * std::pow(2.0, 5.0 * row.freq2);
-            const auto freeOut = free.Render(SecondsFor(rate));
+            const auto freeOut = free.Render(PitchSecondsFor(rate));
             EXPECT_NEAR(Cents(MeasureHz(freeOut[1], rate, ownHz * 0.97, ownHz * 1.03), ownHz), 0.0, 1.2) << row.name;
         }
     }

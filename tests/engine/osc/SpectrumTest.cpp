@@ -27,7 +27,7 @@ Measured Analyse(const Sound::Signal& x, float rate, double expectedHz)
     return m;
 }
 
-double SecondsFor(float rate)
+double SpectrumSecondsFor(float rate)
 {
     return static_cast<double>(kFrames) / rate + 0.01;
 }
@@ -37,7 +37,7 @@ TEST(OscWaveform, SawHarmonicsFallAsOneOverN)
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
         OscRig rig(rate);
         rig.SetKey(ZephOsc::kKeyCV1, 57); // 220 Hz: harmonic 10 well inside the pass band
-        const auto out = rig.Render(SecondsFor(rate));
+        const auto out = rig.Render(SpectrumSecondsFor(rate));
         const Measured m = Analyse(out[0], rate, 220.0);
         const auto amplitudes = Sound::HarmonicAmplitudes(m.spectrum, m.f0, 10);
         // The fundamental of a +-5 sawtooth has amplitude 10 / pi.
@@ -55,7 +55,7 @@ TEST(OscWaveform, SquarePulseHasNoEvenHarmonics)
         // "PW" 0 is a width of 0.5.
         OscRig rig(rate, {{ZephOsc::kSaw1, 0.0f}, {ZephOsc::kSquare1, 1.0f}, {ZephOsc::kPW, 0.0f}});
         rig.SetKey(ZephOsc::kKeyCV1, 57);
-        const auto out = rig.Render(SecondsFor(rate));
+        const auto out = rig.Render(SpectrumSecondsFor(rate));
         const Measured m = Analyse(out[0], rate, 220.0);
         const auto amplitudes = Sound::HarmonicAmplitudes(m.spectrum, m.f0, 12);
         double worstEven = -300.0;
@@ -75,7 +75,7 @@ TEST(OscWaveform, PulseWidthShapesTheHarmonics)
     constexpr float kRate = 48000.0f;
     OscRig rig(kRate, {{ZephOsc::kSaw1, 0.0f}, {ZephOsc::kSquare1, 1.0f}, {ZephOsc::kPW, 0.625f}});
     rig.SetKey(ZephOsc::kKeyCV1, 57);
-    const auto out = rig.Render(SecondsFor(kRate));
+    const auto out = rig.Render(SpectrumSecondsFor(kRate));
     const Measured m = Analyse(out[0], kRate, 220.0);
     const auto amplitudes = Sound::HarmonicAmplitudes(m.spectrum, m.f0, 8);
     const auto expected = [](int n) { return std::fabs(std::sin(std::numbers::pi * n * 0.75)) / n; };
@@ -92,7 +92,7 @@ TEST(OscWaveform, TriangleHasOddHarmonicsFallingAsOneOverNSquared)
         OscRig rig(rate, {{ZephOsc::kSaw1, 0.0f}, {ZephOsc::kSaw2, 0.0f}});
         rig.SetKey(ZephOsc::kKeyCV1, 57);
         rig.SetKey(ZephOsc::kKeyCV2, 57);
-        const auto out = rig.Render(SecondsFor(rate));
+        const auto out = rig.Render(SpectrumSecondsFor(rate));
         for (int channel : {0, 1}) {
             const Measured m = Analyse(out[channel], rate, 220.0);
             const auto amplitudes = Sound::HarmonicAmplitudes(m.spectrum, m.f0, 9);
@@ -151,7 +151,7 @@ TEST(OscWaveform, SawAliasesFarLessThanANaiveSaw)
     constexpr float kRate = 44100.0f;
     OscRig rig(kRate);
     rig.osc->SetPlainParameter(ZephOsc::kKeyCV1, static_cast<float>(std::log2(5000.0 / 32.703197)));
-    const auto out = rig.Render(SecondsFor(kRate));
+    const auto out = rig.Render(SpectrumSecondsFor(kRate));
     const Measured m = Analyse(out[0], kRate, 5000.0);
 
     Sound::Signal naive(kFrames);

@@ -31,7 +31,7 @@ namespace {
 using Kestova::Processor::Filter;
 using Kestova::Processor::ZephOsc;
 
-constexpr float kRate = 48000.0f;
+constexpr float kDcRate = 48000.0f;
 // A3: 220 Hz, so one second at 48 kHz holds exactly 220 periods.
 constexpr std::uint8_t kNote = 57;
 constexpr double kNoteHz = 220.0;
@@ -43,7 +43,7 @@ struct Level
 };
 
 // Mean and RMS over the whole periods that fit in [offset, end) of `x`.
-Level MeasureWholePeriods(const Sound::Signal& x, std::size_t offset, double rate = kRate)
+Level MeasureWholePeriods(const Sound::Signal& x, std::size_t offset, double rate = kDcRate)
 {
     const double period = rate / kNoteHz;
     const auto periods = static_cast<std::size_t>(static_cast<double>(x.size() - offset) / period);
@@ -91,7 +91,7 @@ StageSignals RunVoicePath(bool fourPole, float freq, float res, float keyTrack, 
         osc->SetParameter(param, value);
     osc->SetPlainParameter(ZephOsc::kKeyCV1, KeyCVOfNote(kNote));
     osc->SetPlainParameter(ZephOsc::kKeyCV2, KeyCVOfNote(kNote));
-    osc->SetSampleRate(kRate);
+    osc->SetSampleRate(kDcRate);
 
     auto filter = std::make_unique<Filter>("Filter");
     filter->SetParameter(Filter::kFreq, freq);
@@ -99,15 +99,15 @@ StageSignals RunVoicePath(bool fourPole, float freq, float res, float keyTrack, 
     filter->SetParameter(Filter::k4PoleMode, fourPole ? 1.0f : 0.0f);
     filter->SetParameter(Filter::kKeyTrack, keyTrack);
     filter->SetPlainParameter(Filter::kKeyCV, KeyCVOfNote(kNote));
-    filter->SetSampleRate(kRate);
+    filter->SetSampleRate(kDcRate);
 
     auto vca = std::make_unique<Kestova::dsp::VCA>("VCA");
-    vca->SetSampleRate(kRate);
+    vca->SetSampleRate(kDcRate);
 
-    Sound::Renderer oscRender(*osc, kRate, ZephOsc::kInputCount, ZephOsc::kOutputCount);
-    Sound::Renderer filterRender(*filter, kRate, Filter::kInputCount, Filter::kOutputCount);
-    Sound::Renderer vcaRender(*vca, kRate, 1, Kestova::dsp::VCA::kOutputCount);
-    const std::uint32_t blocks = Sound::Renderer::BlocksFor(seconds, kRate);
+    Sound::Renderer oscRender(*osc, kDcRate, ZephOsc::kInputCount, ZephOsc::kOutputCount);
+    Sound::Renderer filterRender(*filter, kDcRate, Filter::kInputCount, Filter::kOutputCount);
+    Sound::Renderer vcaRender(*vca, kDcRate, 1, Kestova::dsp::VCA::kOutputCount);
+    const std::uint32_t blocks = Sound::Renderer::BlocksFor(seconds, kDcRate);
     StageSignals out;
     for (std::uint32_t b = 0; b < blocks; ++b) {
         const Sound::Signal o = oscRender.Render(1)[0];
@@ -126,10 +126,10 @@ StageSignals RunVoicePath(bool fourPole, float freq, float res, float keyTrack, 
 
 TEST(DcOffset, SteadyNoteAtTheSynthesizerOutput)
 {
-    SynthRig rig(kRate);
+    SynthRig rig(kDcRate);
     rig.NoteOn(kNote);
     rig.Blocks(rig.BlocksFor(3.0));
-    const std::size_t settled = static_cast<std::size_t>(1.0 * kRate);
+    const std::size_t settled = static_cast<std::size_t>(1.0 * kDcRate);
     for (const auto& [name, signal] : {std::pair{"left", &rig.recordedLeft}, {"right", &rig.recordedRight}}) {
         const Level level = MeasureWholePeriods(*signal, settled);
         Report(std::string("synth output, steady, ") + name, level);
@@ -160,7 +160,7 @@ TEST(DcOffset, SteadyNoteStageByStage)
 {
     for (const PathCase& path : kPaths) {
         const StageSignals s = RunVoicePath(path.fourPole, path.freq, path.res, path.keyTrack, 3.0);
-        const std::size_t settled = static_cast<std::size_t>(1.0 * kRate);
+        const std::size_t settled = static_cast<std::size_t>(1.0 * kDcRate);
         std::printf("%s\n", path.name);
         const Level osc = MeasureWholePeriods(s.osc, settled);
         const Level filter = MeasureWholePeriods(s.filter, settled);
@@ -180,13 +180,13 @@ TEST(DcOffset, SteadyNoteStageByStage)
 // Mean against RMS over the first half second of a note started on a fresh voice.
 double OnsetRatio(bool fourPole)
 {
-    SynthRig rig(kRate);
+    SynthRig rig(kDcRate);
     rig.Set("Filter_4PoleMode", fourPole ? 1.0f : 0.0f);
     rig.Blocks(4);
     rig.ClearRecordings();
     rig.NoteOn(kNote);
     rig.Blocks(rig.BlocksFor(0.5));
-    rig.recordedLeft.resize(static_cast<std::size_t>(0.5 * kRate));
+    rig.recordedLeft.resize(static_cast<std::size_t>(0.5 * kDcRate));
     const Level level = MeasureWholePeriods(rig.recordedLeft, 0);
     Report(fourPole ? "synth output, first 0.5 s, four-pole" : "synth output, first 0.5 s, two-pole", level);
     return level.mean / level.rms;
@@ -199,10 +199,10 @@ double SilentResetMean(bool fourPole)
     Filter filter("Filter");
     filter.SetParameter(Filter::kFreq, 0.55f);
     filter.SetParameter(Filter::k4PoleMode, fourPole ? 1.0f : 0.0f);
-    filter.SetSampleRate(kRate);
-    Sound::Renderer renderer(filter, kRate, Filter::kInputCount, Filter::kOutputCount);
-    Sound::Signal out = renderer.Render(Sound::Renderer::BlocksFor(0.5, kRate))[0];
-    out.resize(static_cast<std::size_t>(0.5 * kRate));
+    filter.SetSampleRate(kDcRate);
+    Sound::Renderer renderer(filter, kDcRate, Filter::kInputCount, Filter::kOutputCount);
+    Sound::Signal out = renderer.Render(Sound::Renderer::BlocksFor(0.5, kDcRate))[0];
+    out.resize(static_cast<std::size_t>(0.5 * kDcRate));
     double sum = 0.0;
     for (float v : out)
         sum += v;
@@ -259,7 +259,7 @@ TEST(DcOffset, HeldWavesStayUnderMinus60dBFS)
         {"8-saw chord, four-pole", {{"Filter_4PoleMode", 1.0f}}, chord},
     };
     for (const Row& row : rows) {
-        SynthRig rig(kRate);
+        SynthRig rig(kDcRate);
         for (const auto& [name, value] : row.settings)
             rig.Set(name, value);
         rig.Blocks(8);
@@ -267,15 +267,15 @@ TEST(DcOffset, HeldWavesStayUnderMinus60dBFS)
         for (std::uint8_t note : row.notes)
             rig.NoteOn(note);
         rig.Blocks(rig.BlocksFor(3.0));
-        const auto held = static_cast<std::size_t>(3.0 * kRate);
-        const auto window = static_cast<std::size_t>(0.25 * kRate);
+        const auto held = static_cast<std::size_t>(3.0 * kDcRate);
+        const auto window = static_cast<std::size_t>(0.25 * kDcRate);
         for (const Sound::Signal* channel : {&rig.recordedLeft, &rig.recordedRight}) {
             double sum = 0.0;
             for (std::size_t n = 0; n < held; ++n)
                 sum += (*channel)[n];
             double worst = 0.0;
             std::size_t worstAt = 0;
-            for (std::size_t at = static_cast<std::size_t>(0.5 * kRate); at + window <= held; at += window / 2) {
+            for (std::size_t at = static_cast<std::size_t>(0.5 * kDcRate); at + window <= held; at += window / 2) {
                 const double dc = std::fabs(Sound::DcOffset(*channel, at, window));
                 if (dc > worst) {
                     worst = dc;
@@ -283,9 +283,9 @@ TEST(DcOffset, HeldWavesStayUnderMinus60dBFS)
                 }
             }
             std::printf("  %-24s whole hold %7.1f dBFS, worst window %6.1f dBFS at %.3f s\n", row.name,
-                        Dbfs(sum / static_cast<double>(held)), Dbfs(worst), static_cast<double>(worstAt) / kRate);
+                        Dbfs(sum / static_cast<double>(held)), Dbfs(worst), static_cast<double>(worstAt) / kDcRate);
             EXPECT_LT(Dbfs(sum / static_cast<double>(held)), -60.0) << row.name;
-            EXPECT_LT(Dbfs(worst), -60.0) << row.name << ", window at " << static_cast<double>(worstAt) / kRate << " s";
+            EXPECT_LT(Dbfs(worst), -60.0) << row.name << ", window at " << static_cast<double>(worstAt) / kDcRate << " s";
         }
     }
 }
@@ -301,14 +301,14 @@ TEST(DcOffset, TheVoiceFilterLetsGoOfItsOffsetWithinASecond)
         filter.SetParameter(Filter::kFreq, 0.7f);
         filter.SetParameter(Filter::kRes, 0.3f);
         filter.SetParameter(Filter::k4PoleMode, fourPole ? 1.0f : 0.0f);
-        filter.SetSampleRate(kRate);
-        Sound::Renderer renderer(filter, kRate, Filter::kInputCount, Filter::kOutputCount);
+        filter.SetSampleRate(kDcRate);
+        Sound::Renderer renderer(filter, kDcRate, Filter::kInputCount, Filter::kOutputCount);
         std::size_t frame = 0;
-        const auto stop = static_cast<std::size_t>(kRate);
-        const Sound::Signal out = renderer.Render(Sound::Renderer::BlocksFor(2.25, kRate),
+        const auto stop = static_cast<std::size_t>(kDcRate);
+        const Sound::Signal out = renderer.Render(Sound::Renderer::BlocksFor(2.25, kDcRate),
                                                   [&](std::uint32_t, std::vector<Sound::Signal>& in) {
                                                       for (float& x : in[0]) {
-                                                          const double phase = std::fmod(frame * kNoteHz / kRate, 1.0);
+                                                          const double phase = std::fmod(frame * kNoteHz / kDcRate, 1.0);
                                                           x = frame < stop ? static_cast<float>(5.0 * (2.0 * phase - 1.0)) : 0.0f;
                                                           ++frame;
                                                       }
@@ -330,7 +330,7 @@ TEST(DcOffset, TheVoiceFilterLetsGoOfItsOffsetWithinASecond)
 // synthesizer's output blocker (run on the sines) together.
 TEST(DcOffset, A20HzSineLosesAtMostATenthOfADecibelToTheBlockers)
 {
-    const double stepRate = 4.0 * kRate;
+    const double stepRate = 4.0 * kDcRate;
     const auto coupling = Kestova::Processor::FilterCircuit::TwoPoleConstants::ForRate(stepRate);
     const auto couplingGain = [&](double hz) {
         // out = h4 out' + h5 (x - x'): H(z) = h5 (1 - 1/z) / (1 - h4 / z).
@@ -339,13 +339,13 @@ TEST(DcOffset, A20HzSineLosesAtMostATenthOfADecibelToTheBlockers)
     };
     const auto blockerGain = [](double hz) {
         Kestova::dsp::DcBlocker blocker;
-        blocker.SetSampleRate(kRate);
-        Sound::Signal x(static_cast<std::size_t>(3.0 * kRate));
+        blocker.SetSampleRate(kDcRate);
+        Sound::Signal x(static_cast<std::size_t>(3.0 * kDcRate));
         for (std::size_t n = 0; n < x.size(); ++n)
-            x[n] = static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(n) / kRate));
+            x[n] = static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(n) / kDcRate));
         const Sound::Signal in = x;
         blocker.Process(x.data(), static_cast<std::uint32_t>(x.size()));
-        const auto n = static_cast<std::size_t>(2.0 * kRate); // whole periods, past the start
+        const auto n = static_cast<std::size_t>(2.0 * kDcRate); // whole periods, past the start
         return Sound::Rms(x, x.size() - n, n) / Sound::Rms(in, in.size() - n, n);
     };
     const double couplingLoss = 20.0 * std::log10(couplingGain(20.0) / couplingGain(1000.0));

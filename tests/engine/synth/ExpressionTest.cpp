@@ -13,7 +13,7 @@ namespace {
 using namespace Kestova::Processor;
 using ZephTest::SynthRig;
 
-float KeyCV(ZephProcessor& synth, std::uint32_t v, std::uint32_t which)
+float ExpressionKeyCV(ZephProcessor& synth, std::uint32_t v, std::uint32_t which)
 {
     return synth.Oscillators().GetCopy(v).FindParameter(which)->GetPlain();
 }
@@ -23,7 +23,7 @@ float VoiceAftertouch(ZephProcessor& synth, std::uint32_t v)
     return synth.Modulation().Matrix().VoiceSourceSlot(v, kSourceAftertouch)[0];
 }
 
-float PlainOf(ZephProcessor& synth, std::uint32_t index) { return synth.FindParameter(index)->GetPlain(); }
+float ExpressionPlainOf(ZephProcessor& synth, std::uint32_t index) { return synth.FindParameter(index)->GetPlain(); }
 
 TEST(Expression, PolyAftertouchReachesOnlyTheMatchingVoice)
 {
@@ -33,10 +33,10 @@ TEST(Expression, PolyAftertouchReachesOnlyTheMatchingVoice)
     rig.NoteOn(67);
     rig.Block(false);
     ASSERT_EQ(rig.synth->Voice(1).note, 64);
-    ASSERT_EQ(PlainOf(*rig.synth, SynthParam::kAftertouchType), 0.0f);
+    ASSERT_EQ(ExpressionPlainOf(*rig.synth, SynthParam::kAftertouchType), 0.0f);
     rig.synth->HandleMidiEvent(0xA3, 64, 100);
     const float expected = std::pow(100.0f / 127.0f, 3.0f);
-    EXPECT_EQ(PlainOf(*rig.synth, SynthParam::kAftertouchType), 1.0f) << "switched to polyphonic";
+    EXPECT_EQ(ExpressionPlainOf(*rig.synth, SynthParam::kAftertouchType), 1.0f) << "switched to polyphonic";
     EXPECT_TRUE(!rig.synth->Modulation().Matrix().IsSourceMono(kSourceAftertouch));
     EXPECT_NEAR(VoiceAftertouch(*rig.synth, 1), expected, 1e-6);
     EXPECT_EQ(VoiceAftertouch(*rig.synth, 0), 0.0f);
@@ -65,7 +65,7 @@ TEST(Expression, ChannelAftertouchIsCubedAndSharedAgain)
         rig.Set(SynthParam::kAfterTouch, v);
         rig.Blocks(2, false);
         Modulations& matrix = rig.synth->Modulation().Matrix();
-        EXPECT_EQ(PlainOf(*rig.synth, SynthParam::kAftertouchType), 0.0f) << "aftertouch " << v;
+        EXPECT_EQ(ExpressionPlainOf(*rig.synth, SynthParam::kAftertouchType), 0.0f) << "aftertouch " << v;
         EXPECT_TRUE(matrix.IsSourceMono(kSourceAftertouch)) << "aftertouch " << v;
         EXPECT_NEAR(matrix.GlobalSourceSlot(kSourceAftertouch)[0], v * v * v, 1e-6) << "aftertouch " << v;
     }
@@ -96,15 +96,15 @@ TEST(Expression, PitchBendTableAndSecondOscillatorOnly)
         SynthRig rig;
         rig.NoteOn(60);
         rig.Blocks(2, false);
-        const float base1 = KeyCV(*rig.synth, 0, ZephOsc::kKeyCV1);
-        const float base2 = KeyCV(*rig.synth, 0, ZephOsc::kKeyCV2);
+        const float base1 = ExpressionKeyCV(*rig.synth, 0, ZephOsc::kKeyCV1);
+        const float base2 = ExpressionKeyCV(*rig.synth, 0, ZephOsc::kKeyCV2);
         ASSERT_NEAR(base1, 60.0f / 12.0f - 2.0f, 1e-5) << c.name;
         rig.synth->SetPlainParameter(SynthParam::kBendOsc2Only, c.osc2Only ? 1.0f : 0.0f);
         rig.synth->SetPlainParameter(SynthParam::kPitchBendRange, c.range);
         rig.synth->SetPlainParameter(SynthParam::kPitchBend, c.bend);
         rig.Block(false);
-        EXPECT_NEAR(KeyCV(*rig.synth, 0, ZephOsc::kKeyCV1) - base1, c.shift1, 1e-5) << c.name << " KeyCV1";
-        EXPECT_NEAR(KeyCV(*rig.synth, 0, ZephOsc::kKeyCV2) - base2, c.shift2, 1e-5) << c.name << " KeyCV2";
+        EXPECT_NEAR(ExpressionKeyCV(*rig.synth, 0, ZephOsc::kKeyCV1) - base1, c.shift1, 1e-5) << c.name << " KeyCV1";
+        EXPECT_NEAR(ExpressionKeyCV(*rig.synth, 0, ZephOsc::kKeyCV2) - base2, c.shift2, 1e-5) << c.name << " KeyCV2";
     }
 }
 
@@ -139,21 +139,21 @@ TEST(Expression, MpeBendsMoveOnlyTheirChannelsVoices)
         rig.Blocks(2, false);
         float base[3];
         for (std::uint32_t v = 0; v < 3; ++v)
-            base[v] = KeyCV(*rig.synth, v, ZephOsc::kKeyCV2);
+            base[v] = ExpressionKeyCV(*rig.synth, v, ZephOsc::kKeyCV2);
         rig.synth->SetPlainParameter(SynthParam::kMpePitchBend0 + 1, c.bend);
         rig.Block(false);
         const float moved = c.enabled ? c.range * c.bend / 12.0f : 0.0f;
         const float expected[3] = {std::min(moved, 9.0f - base[0]), 0.0f, std::min(moved, 9.0f - base[2])};
         for (std::uint32_t v = 0; v < 3; ++v) {
-            EXPECT_NEAR(KeyCV(*rig.synth, v, ZephOsc::kKeyCV2) - base[v], expected[v], 1e-5)
+            EXPECT_NEAR(ExpressionKeyCV(*rig.synth, v, ZephOsc::kKeyCV2) - base[v], expected[v], 1e-5)
                 << c.name << " voice " << v << " (channel " << int(rig.synth->Voice(v).channel) << ")";
-            EXPECT_NEAR(KeyCV(*rig.synth, v, ZephOsc::kKeyCV1) - base[v], expected[v], 1e-5)
+            EXPECT_NEAR(ExpressionKeyCV(*rig.synth, v, ZephOsc::kKeyCV1) - base[v], expected[v], 1e-5)
                 << c.name << " voice " << v << " KeyCV1";
         }
         // A new note on the bent channel starts at the bent pitch.
         rig.NoteOn(60, 100, 1);
         rig.Block(false);
-        EXPECT_NEAR(KeyCV(*rig.synth, 3, ZephOsc::kKeyCV2), std::min(60.0f / 12.0f - 2.0f + moved, 9.0f), 1e-5)
+        EXPECT_NEAR(ExpressionKeyCV(*rig.synth, 3, ZephOsc::kKeyCV2), std::min(60.0f / 12.0f - 2.0f + moved, 9.0f), 1e-5)
             << c.name << " new note";
     }
 }
@@ -173,10 +173,10 @@ TEST(Expression, StolenVoiceLeavesItsOldChannelsList)
     ASSERT_EQ(rig.synth->Voice(0).note, 50);
     EXPECT_FALSE(rig.synth->ChannelVoices(3).Contains(0));
     EXPECT_TRUE(rig.synth->ChannelVoices(5).Contains(0));
-    const float before = KeyCV(*rig.synth, 0, ZephOsc::kKeyCV2);
+    const float before = ExpressionKeyCV(*rig.synth, 0, ZephOsc::kKeyCV2);
     rig.synth->SetPlainParameter(SynthParam::kMpePitchBend0 + 3, 1.0f);
     rig.Block(false);
-    EXPECT_EQ(KeyCV(*rig.synth, 0, ZephOsc::kKeyCV2), before) << "channel 3's bend moved a channel 5 note";
+    EXPECT_EQ(ExpressionKeyCV(*rig.synth, 0, ZephOsc::kKeyCV2), before) << "channel 3's bend moved a channel 5 note";
     rig.NoteOff(50, 5);
     rig.Blocks(rig.BlocksFor(1.0), false);
     EXPECT_EQ(rig.synth->ChannelVoices(5).count, 0u) << "a freed voice stays listed";

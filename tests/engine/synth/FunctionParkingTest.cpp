@@ -25,12 +25,12 @@ using Kestova::Processor::Functions;
 using Kestova::Processor::ZephFunction;
 using Generator = ZephFunction::Generator;
 constexpr std::uint32_t kVoices = Kestova::Processor::kSynthVoices;
-constexpr float kRate = 48000.0f;
+constexpr float kParkingRate = 48000.0f;
 
 struct Lane
 {
     std::unique_ptr<FunctionSection> section = std::make_unique<FunctionSection>();
-    std::uint32_t frames = Kestova::dsp::GetBlockSizeForSampleRate(kRate);
+    std::uint32_t frames = Kestova::dsp::GetBlockSizeForSampleRate(kParkingRate);
     std::vector<std::vector<float>> inputs{kVoices * Functions::kInputCount};
     std::vector<std::vector<float>> outputs{kVoices * Functions::kOutputCount};
     std::vector<float*> in;
@@ -39,7 +39,7 @@ struct Lane
 
     Lane()
     {
-        section->SetSampleRate(kRate);
+        section->SetSampleRate(kParkingRate);
         for (auto& channel : inputs) {
             channel.assign(frames, 0.0f);
             in.push_back(channel.data());
@@ -170,7 +170,7 @@ TEST(FunctionParking, SectionPassMatchesVoiceByVoiceBlocks)
         {700, [](Lane& l) { l.Amount(9, 2, 0.125f); }},
         {900, [](Lane& l) { l.section->SetPlainParameter(Generator::kRateUnSynced, 9.0f); }},
         {1300, [](Lane& l) { l.context.mTempo = 97.0f; }},
-        {1600, [](Lane& l) { l.section->SetSampleRate(kRate); }},
+        {1600, [](Lane& l) { l.section->SetSampleRate(kParkingRate); }},
         {2000, [](Lane& l) { l.context.mPlaying = true; }},
         {2010, [](Lane& l) { l.context.mPlaying = false; }},
         {2300, [](Lane& l) { l.context.mSongPosition = 8.0f; }},
@@ -364,7 +364,7 @@ TEST(FunctionTwins, TwinsMatchCopiesThatRunApart)
         {2600, [](Lane& l) { l.context.mTempo = 133.0f; }},
         {2800, [](Lane& l) { l.context.mPlaying = true; }},
         {2850, [](Lane& l) { l.context.mPlaying = false; }},
-        {3400, [](Lane& l) { l.section->SetSampleRate(kRate); }},
+        {3400, [](Lane& l) { l.section->SetSampleRate(kParkingRate); }},
         {3600, [](Lane& l) { l.context.mFrames = l.frames / 2; }},
         {4200, [](Lane& l) { l.context.mFrames = l.frames; }},
         {4400, [](Lane& l) { l.section->Reset(false); }},
@@ -531,7 +531,7 @@ TEST(FunctionTwins, RandomEventsMatchCopiesThatRunApart)
         else if (roll < 0.030f)
             event = [value](Lane& l) { l.context.mFrames = value < 0.5f ? l.frames / 2 : l.frames; };
         else if (roll < 0.0305f)
-            event = [](Lane& l) { l.section->SetSampleRate(kRate); };
+            event = [](Lane& l) { l.section->SetSampleRate(kParkingRate); };
         else if (roll < 0.031f)
             event = [](Lane& l) { l.section->Reset(false); };
         if (event) {
@@ -667,7 +667,7 @@ void CoastAgainstRunning(bool twins)
         else if (roll < 0.038f)
             event = [value](Lane& l) { l.context.mFrames = value < 0.5f ? l.frames / 2 : l.frames; };
         else if (roll < 0.0385f)
-            event = [](Lane& l) { l.section->SetSampleRate(kRate); };
+            event = [](Lane& l) { l.section->SetSampleRate(kParkingRate); };
         else if (roll < 0.039f)
             event = [](Lane& l) { l.section->Reset(false); };
         else if (roll < 0.045f)

@@ -18,7 +18,7 @@ using namespace Kestova::Processor;
 using ZephTest::SynthRig;
 namespace Sound = ZephTest::Sound;
 
-float PlainOf(ZephProcessor& synth, std::uint32_t index) { return synth.FindParameter(index)->GetPlain(); }
+float ProcessorPlainOf(ZephProcessor& synth, std::uint32_t index) { return synth.FindParameter(index)->GetPlain(); }
 
 bool AllZero(const Sound::Signal& x, std::size_t from, std::size_t to)
 {
@@ -47,7 +47,7 @@ TEST(ZephProcessor, ReleaseEndsInDigitalSilenceAndFreesTheVoice)
     rig.NoteOn(60);
     rig.Blocks(rig.BlocksFor(0.3));
     ASSERT_EQ(rig.synth->ActiveVoices().size(), 1u);
-    const double release = PlainOf(*rig.synth, ZephTest::IndexOf(*rig.synth, "Env2_Release"));
+    const double release = ProcessorPlainOf(*rig.synth, ZephTest::IndexOf(*rig.synth, "Env2_Release"));
     rig.ClearRecordings();
     rig.NoteOff(60);
     const std::uint32_t allowed = rig.BlocksFor(release) + 2;
@@ -336,16 +336,16 @@ TEST(ZephProcessor, SpreadDisplaysFollowTheirFormulas)
     rig.Blocks(3, false); // the spread change reaches the mix: stereo from here on
     for (int b = 0; b < 40; ++b) {
         rig.Block(false);
-        const float g = PlainOf(*rig.synth, SynthParam::kSpreadWithModulation);
+        const float g = ProcessorPlainOf(*rig.synth, SynthParam::kSpreadWithModulation);
         const float m = *rig.synth->Modulation().MovementLeft() + 0.5f;
         const float focusRandom = rig.synth->VoiceRandomValue(
             static_cast<std::uint32_t>(rig.synth->Modulation().Matrix().GetFocusVoice()));
-        EXPECT_FLOAT_EQ(PlainOf(*rig.synth, SynthParam::kOutOscSpread), m * g * 0.1f * 6.8493f) << "block " << b;
-        EXPECT_FLOAT_EQ(PlainOf(*rig.synth, SynthParam::kOutOscSpread + 1), focusRandom * -0.1f * m * g * 6.4935f)
+        EXPECT_FLOAT_EQ(ProcessorPlainOf(*rig.synth, SynthParam::kOutOscSpread), m * g * 0.1f * 6.8493f) << "block " << b;
+        EXPECT_FLOAT_EQ(ProcessorPlainOf(*rig.synth, SynthParam::kOutOscSpread + 1), focusRandom * -0.1f * m * g * 6.4935f)
             << "block " << b;
-        EXPECT_FLOAT_EQ(PlainOf(*rig.synth, SynthParam::kOutOscSpread + 2), (2.0f * 0.3f - 1.0f) * g) << "block " << b;
+        EXPECT_FLOAT_EQ(ProcessorPlainOf(*rig.synth, SynthParam::kOutOscSpread + 2), (2.0f * 0.3f - 1.0f) * g) << "block " << b;
     }
-    EXPECT_GT(PlainOf(*rig.synth, SynthParam::kSpreadWithModulation), 0.5f);
+    EXPECT_GT(ProcessorPlainOf(*rig.synth, SynthParam::kSpreadWithModulation), 0.5f);
 }
 
 // A shared function (its "Func_Poly" off) lives in voice 0 and restarts at every voice start;
@@ -564,7 +564,7 @@ TEST(ZephProcessor, ArpModeInternalSkipsModeOne)
         SynthRig rig;
         rig.Set(SynthParam::kArpModeInternal, row.internal / 5.0f);
         rig.Block();
-        EXPECT_EQ(PlainOf(*rig.synth, ParameterLayout::kArpFirst + Kestova::dsp::ArpSeqCore::kArpMode), row.arpMode)
+        EXPECT_EQ(ProcessorPlainOf(*rig.synth, ParameterLayout::kArpFirst + Kestova::dsp::ArpSeqCore::kArpMode), row.arpMode)
             << "internal " << row.internal;
     }
 }

@@ -17,7 +17,7 @@ using ZephTest::SynthRig;
 namespace Sound = ZephTest::Sound;
 
 // The first voice that plays `note` with its key down, or -1.
-int VoicePlaying(ZephProcessor& synth, std::uint8_t note)
+int UnisonVoicePlaying(ZephProcessor& synth, std::uint8_t note)
 {
     for (std::uint32_t v = 0; v < ZephProcessor::kVoices; ++v)
         if (synth.Voice(v).state == VoiceRecord::kPlaying && synth.Voice(v).note == note && synth.IsGateOn(v))
@@ -126,10 +126,10 @@ void LoseKey48(SynthRig& rig)
         rig.NoteOn(static_cast<std::uint8_t>(48 + k));
     rig.Block(false);
     rig.NoteOn(90);
-    for (std::uint32_t b = 0; b < 20 && VoicePlaying(*rig.synth, 90) < 0; ++b)
+    for (std::uint32_t b = 0; b < 20 && UnisonVoicePlaying(*rig.synth, 90) < 0; ++b)
         rig.Block(false);
-    ASSERT_EQ(VoicePlaying(*rig.synth, 90), 0);
-    ASSERT_EQ(VoicePlaying(*rig.synth, 48), -1);
+    ASSERT_EQ(UnisonVoicePlaying(*rig.synth, 90), 0);
+    ASSERT_EQ(UnisonVoicePlaying(*rig.synth, 48), -1);
     ASSERT_TRUE(rig.synth->HeldNotes().Contains(48));
 }
 
@@ -139,8 +139,8 @@ TEST(HandOver, ReleasedVoiceGoesToTheHeldKeyThatLostItsVoice)
     LoseKey48(rig);
     rig.NoteOff(55);
     rig.Block(false);
-    EXPECT_EQ(VoicePlaying(*rig.synth, 48), 7) << "voice 7 takes the held key";
-    EXPECT_EQ(VoicePlaying(*rig.synth, 55), -1);
+    EXPECT_EQ(UnisonVoicePlaying(*rig.synth, 48), 7) << "voice 7 takes the held key";
+    EXPECT_EQ(UnisonVoicePlaying(*rig.synth, 55), -1);
     rig.NoteOff(54); // every held key has a voice now: a plain release
     rig.Block(false);
     EXPECT_FALSE(rig.synth->IsGateOn(6));
@@ -155,7 +155,7 @@ TEST(HandOver, RefusedWhenSustainIsSwitchedOffInTheSameBlock)
     rig.Set(SynthParam::kSustain, 0.0f);
     rig.NoteOff(55);
     rig.Block(false);
-    EXPECT_EQ(VoicePlaying(*rig.synth, 48), -1) << "handed over while the pedal came up";
+    EXPECT_EQ(UnisonVoicePlaying(*rig.synth, 48), -1) << "handed over while the pedal came up";
     EXPECT_FALSE(rig.synth->IsGateOn(7));
 }
 
@@ -171,18 +171,18 @@ TEST(ChordMemory, IntervalsMakeChordsAndRemovingOneReleasesItNextBlock)
     rig.Block(false);
     const std::uint8_t sounding[] = {60, 64, 67, 50, 54, 57};
     for (const std::uint8_t note : sounding)
-        EXPECT_GE(VoicePlaying(*rig.synth, note), 0) << "note " << int(note);
+        EXPECT_GE(UnisonVoicePlaying(*rig.synth, note), 0) << "note " << int(note);
     EXPECT_EQ(rig.synth->ActiveVoices().size(), 6u);
     rig.Set(SynthParam::kChordKey1 + 7, 0.0f);
     rig.Block(false);
-    EXPECT_EQ(VoicePlaying(*rig.synth, 67), -1) << "fifth of 60 still held";
-    EXPECT_EQ(VoicePlaying(*rig.synth, 57), -1) << "fifth of 50 still held";
+    EXPECT_EQ(UnisonVoicePlaying(*rig.synth, 67), -1) << "fifth of 60 still held";
+    EXPECT_EQ(UnisonVoicePlaying(*rig.synth, 57), -1) << "fifth of 50 still held";
     for (const std::uint8_t note : {60, 64, 50, 54})
-        EXPECT_GE(VoicePlaying(*rig.synth, static_cast<std::uint8_t>(note)), 0) << "note " << note;
+        EXPECT_GE(UnisonVoicePlaying(*rig.synth, static_cast<std::uint8_t>(note)), 0) << "note " << note;
     rig.NoteOn(70);
     rig.Block(false);
-    EXPECT_GE(VoicePlaying(*rig.synth, 74), 0);
-    EXPECT_EQ(VoicePlaying(*rig.synth, 77), -1) << "removed interval still applied";
+    EXPECT_GE(UnisonVoicePlaying(*rig.synth, 74), 0);
+    EXPECT_EQ(UnisonVoicePlaying(*rig.synth, 77), -1) << "removed interval still applied";
 }
 
 } // namespace
@@ -292,7 +292,7 @@ TEST(SpreadStart, SecondOscillatorStartsATenthOfACycleLaterInSpreadModeOne)
         rig.synth->SetPlainParameter(SynthParam::kSpreadMode, c.spreadMode);
         rig.Block(false);
         rig.synth->NoteOn(60, 100, 0); // starts the voice at once, before any block renders it
-        const int v = VoicePlaying(*rig.synth, 60);
+        const int v = UnisonVoicePlaying(*rig.synth, 60);
         ASSERT_GE(v, 0) << c.name;
         auto& pair = rig.synth->Oscillators().GetCopy(static_cast<std::uint32_t>(v));
         const auto& first = pair.GetCopyA();

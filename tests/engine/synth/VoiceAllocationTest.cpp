@@ -15,7 +15,7 @@ using namespace Kestova::Processor;
 using ZephTest::SynthRig;
 
 // The voice that plays `note` with a key down, or -1.
-int VoicePlaying(ZephProcessor& synth, std::uint8_t note)
+int AllocationVoicePlaying(ZephProcessor& synth, std::uint8_t note)
 {
     for (std::uint32_t v = 0; v < ZephProcessor::kVoices; ++v)
         if (synth.Voice(v).state == VoiceRecord::kPlaying && synth.Voice(v).note == note && synth.IsGateOn(v))
@@ -31,7 +31,7 @@ int VoiceBeingStolen(ZephProcessor& synth)
     return -1;
 }
 
-float KeyCV(ZephProcessor& synth, std::uint32_t v, std::uint32_t which)
+float AllocationKeyCV(ZephProcessor& synth, std::uint32_t v, std::uint32_t which)
 {
     return synth.Oscillators().GetCopy(v).FindParameter(which)->GetPlain();
 }
@@ -46,7 +46,7 @@ void FillEightVoices(SynthRig& rig)
         rig.NoteOn(static_cast<std::uint8_t>(48 + k));
     rig.Block(false);
     for (std::uint8_t k = 0; k < 8; ++k)
-        ASSERT_EQ(VoicePlaying(*rig.synth, static_cast<std::uint8_t>(48 + k)), k) << "note " << 48 + k;
+        ASSERT_EQ(AllocationVoicePlaying(*rig.synth, static_cast<std::uint8_t>(48 + k)), k) << "note " << 48 + k;
 }
 
 TEST(VoiceAllocation, RoundRobinStartsConsecutiveVoices)
@@ -56,8 +56,8 @@ TEST(VoiceAllocation, RoundRobinStartsConsecutiveVoices)
     rig.NoteOn(60);
     rig.NoteOn(62);
     rig.Block(false);
-    EXPECT_EQ(VoicePlaying(*rig.synth, 60), 0);
-    EXPECT_EQ(VoicePlaying(*rig.synth, 62), 1);
+    EXPECT_EQ(AllocationVoicePlaying(*rig.synth, 60), 0);
+    EXPECT_EQ(AllocationVoicePlaying(*rig.synth, 62), 1);
     rig.NoteOff(60);
     rig.NoteOff(62);
     rig.Blocks(rig.BlocksFor(1.0), false);
@@ -66,8 +66,8 @@ TEST(VoiceAllocation, RoundRobinStartsConsecutiveVoices)
     rig.NoteOn(64);
     rig.NoteOn(65);
     rig.Block(false);
-    EXPECT_EQ(VoicePlaying(*rig.synth, 64), 2);
-    EXPECT_EQ(VoicePlaying(*rig.synth, 65), 3);
+    EXPECT_EQ(AllocationVoicePlaying(*rig.synth, 64), 2);
+    EXPECT_EQ(AllocationVoicePlaying(*rig.synth, 65), 3);
 }
 
 TEST(VoiceAllocation, NinthNoteStealsTheQuietestReleasedVoice)
@@ -103,8 +103,8 @@ TEST(VoiceAllocation, AllHeldStealsTheOldestAndTiesGoToTheLowestVoice)
     rig.Block(false);
     rig.NoteOn(71);
     rig.Block(false);
-    ASSERT_EQ(VoicePlaying(*rig.synth, 70), 0);
-    ASSERT_EQ(VoicePlaying(*rig.synth, 71), 1);
+    ASSERT_EQ(AllocationVoicePlaying(*rig.synth, 70), 0);
+    ASSERT_EQ(AllocationVoicePlaying(*rig.synth, 71), 1);
     rig.NoteOn(90);
     rig.Block(false);
     EXPECT_EQ(VoiceBeingStolen(*rig.synth), 2);
@@ -114,19 +114,19 @@ TEST(VoiceAllocation, StolenNoteStartsOnlyAfterTheFade)
 {
     SynthRig rig;
     FillEightVoices(rig);
-    const float before = KeyCV(*rig.synth, 0, ZephOsc::kKeyCV2);
+    const float before = AllocationKeyCV(*rig.synth, 0, ZephOsc::kKeyCV2);
     rig.NoteOn(90);
     rig.Block(false);
     ASSERT_EQ(VoiceBeingStolen(*rig.synth), 0);
     EXPECT_EQ(rig.synth->Voice(0).note, 48) << "the old note plays on while it fades";
-    EXPECT_EQ(KeyCV(*rig.synth, 0, ZephOsc::kKeyCV2), before) << "no pitch jump during the fade";
+    EXPECT_EQ(AllocationKeyCV(*rig.synth, 0, ZephOsc::kKeyCV2), before) << "no pitch jump during the fade";
     const std::uint32_t fadeFrames = static_cast<std::uint32_t>(std::ceil(0.003 * rig.sampleRate));
     std::uint32_t elapsed = rig.frames; // the steal block ran the first part of the fade
-    while (VoicePlaying(*rig.synth, 90) < 0 && elapsed < 10 * fadeFrames) {
+    while (AllocationVoicePlaying(*rig.synth, 90) < 0 && elapsed < 10 * fadeFrames) {
         rig.Block(false);
         elapsed += rig.frames;
     }
-    EXPECT_EQ(VoicePlaying(*rig.synth, 90), 0);
+    EXPECT_EQ(AllocationVoicePlaying(*rig.synth, 90), 0);
     EXPECT_GE(elapsed, fadeFrames) << "the new note started before 3 ms of fade";
     EXPECT_LE(elapsed, fadeFrames + 2 * rig.frames) << "the new note waited too long";
 }
@@ -171,9 +171,9 @@ TEST(VoiceAllocation, WaitingNoteZeroOnChannelFiveKeepsBoth)
     EXPECT_EQ(record.pendingNote, 0);
     EXPECT_EQ(record.pendingChannel, 5);
     EXPECT_EQ(record.pendingVelocity, 90);
-    for (std::uint32_t b = 0; b < 40 && VoicePlaying(*rig.synth, 0) < 0; ++b)
+    for (std::uint32_t b = 0; b < 40 && AllocationVoicePlaying(*rig.synth, 0) < 0; ++b)
         rig.Block(false);
-    EXPECT_EQ(VoicePlaying(*rig.synth, 0), 0) << "note 0 was dropped";
+    EXPECT_EQ(AllocationVoicePlaying(*rig.synth, 0), 0) << "note 0 was dropped";
     EXPECT_EQ(rig.synth->Voice(0).channel, 5);
     EXPECT_FALSE(rig.synth->Voice(0).hasPending);
 }
@@ -200,7 +200,7 @@ TEST(VoiceAllocation, GlideMovesTwelveSemitonesPerPortamentoSeconds)
         rig.Block(false);
         rig.NoteOn(static_cast<std::uint8_t>(c.to));
         rig.Block(false); // one glide step at the end of the note's first block
-        const int v = VoicePlaying(*rig.synth, static_cast<std::uint8_t>(c.to));
+        const int v = AllocationVoicePlaying(*rig.synth, static_cast<std::uint8_t>(c.to));
         ASSERT_EQ(v, 1) << c.name;
         const double perBlock = 12.0 * rig.frames / rig.sampleRate / c.seconds;
         const double sign = c.to > c.from ? 1.0 : -1.0;
@@ -208,7 +208,7 @@ TEST(VoiceAllocation, GlideMovesTwelveSemitonesPerPortamentoSeconds)
         for (std::uint32_t k = 1; k < steps; k += std::max(1u, steps / 7)) {
             const double expected = c.from + sign * perBlock * k;
             EXPECT_NEAR(rig.synth->GlidePitch(1), expected, 1e-3 * k + 1e-4) << c.name << " after " << k << " blocks";
-            EXPECT_NEAR(KeyCV(*rig.synth, 1, ZephOsc::kKeyCV2), rig.synth->GlidePitch(1) / 12.0 - 2.0, 1e-5)
+            EXPECT_NEAR(AllocationKeyCV(*rig.synth, 1, ZephOsc::kKeyCV2), rig.synth->GlidePitch(1) / 12.0 - 2.0, 1e-5)
                 << c.name << " pitch written to the oscillator";
             const std::uint32_t next = std::min(steps, k + std::max(1u, steps / 7));
             rig.Blocks(next - k, false);
@@ -260,13 +260,13 @@ TEST(VoiceAllocation, HandOverIsRefusedWhileTheSustainPedalIsDown)
         rig.NoteOn(50);
         rig.Blocks(4, false);
         rig.NoteOn(62);
-        for (int b = 0; b < 40 && VoicePlaying(*rig.synth, 62) != 0; ++b)
+        for (int b = 0; b < 40 && AllocationVoicePlaying(*rig.synth, 62) != 0; ++b)
             rig.Block(false);
-        ASSERT_EQ(VoicePlaying(*rig.synth, 62), 0) << "sustain " << sustain;
+        ASSERT_EQ(AllocationVoicePlaying(*rig.synth, 62), 0) << "sustain " << sustain;
         if (!sustain) {
             rig.NoteOff(62);
             rig.Blocks(2, false);
-            EXPECT_EQ(VoicePlaying(*rig.synth, 50), 0) << "the released voice goes to the held key";
+            EXPECT_EQ(AllocationVoicePlaying(*rig.synth, 50), 0) << "the released voice goes to the held key";
             EXPECT_EQ(rig.synth->GlidePitch(0), 50.0f);
             continue;
         }
@@ -274,10 +274,10 @@ TEST(VoiceAllocation, HandOverIsRefusedWhileTheSustainPedalIsDown)
         rig.Block(false);
         rig.NoteOff(62);
         rig.Blocks(2, false);
-        EXPECT_EQ(VoicePlaying(*rig.synth, 62), 0) << "the pedal holds the released key";
+        EXPECT_EQ(AllocationVoicePlaying(*rig.synth, 62), 0) << "the pedal holds the released key";
         rig.synth->NoteOff(62, false, false);
         rig.Block(false);
-        EXPECT_EQ(VoicePlaying(*rig.synth, 50), -1) << "the held key took the voice under the pedal";
+        EXPECT_EQ(AllocationVoicePlaying(*rig.synth, 50), -1) << "the held key took the voice under the pedal";
         EXPECT_FALSE(rig.synth->IsGateOn(0));
     }
 }
@@ -334,7 +334,7 @@ TEST(VoiceAllocation, QuantizedGlideMovesInWholeSemitones)
     for (int b = 0; b < 400; ++b) {
         rig.Block(false);
         const float glide = rig.synth->GlidePitch(1);
-        const float heard = (KeyCV(*rig.synth, 1, ZephOsc::kKeyCV2) + 2.0f) * 12.0f;
+        const float heard = (AllocationKeyCV(*rig.synth, 1, ZephOsc::kKeyCV2) + 2.0f) * 12.0f;
         ASSERT_NEAR(heard, std::floor(glide), 1e-3) << "block " << b;
         between = between || glide != std::floor(glide);
     }
@@ -359,7 +359,7 @@ TEST(VoiceAllocation, GlideTimeFollowsItsModulation)
     rig.Block(false);
     rig.NoteOn(72);
     rig.Block(false);
-    const int v = VoicePlaying(*rig.synth, 72);
+    const int v = AllocationVoicePlaying(*rig.synth, 72);
     ASSERT_GE(v, 0);
     const auto voice = static_cast<std::uint32_t>(v);
     const float before = rig.synth->GlidePitch(voice);

@@ -20,7 +20,7 @@ const std::string kKnobType = "knob";
 
 // A declared object with one attribute of each accessor form; setters of "x" and "label" count
 // their calls.
-class Widget : public AttributesHolder
+class HolderWidget : public AttributesHolder
 {
 public:
     std::string title;
@@ -57,44 +57,44 @@ public:
     {
         AttributeTable table("widget");
         table.Add("title", AttributeEntry{AttributeKind::String, AttributeValue(std::string()),
-                                          [](const AttributesHolder& h) { return AttributeValue(std::cref(HolderAs<Widget>(h).title)); },
-                                          [](AttributesHolder& h, const AttributeValue& v) { HolderAs<Widget>(h).title = static_cast<const std::string&>(v); },
+                                          [](const AttributesHolder& h) { return AttributeValue(std::cref(HolderAs<HolderWidget>(h).title)); },
+                                          [](AttributesHolder& h, const AttributeValue& v) { HolderAs<HolderWidget>(h).title = static_cast<const std::string&>(v); },
                                           {}, Kestova::JuceKestovaLib::kAttributeNotCopied})
             .Add("x", AttributeEntry{AttributeKind::Int, AttributeValue(std::int64_t{0}),
-                                     [](const AttributesHolder& h) { return AttributeValue(std::int64_t{HolderAs<Widget>(h).x}); },
+                                     [](const AttributesHolder& h) { return AttributeValue(std::int64_t{HolderAs<HolderWidget>(h).x}); },
                                      [](AttributesHolder& h, const AttributeValue& v) {
-                                         Widget& w = HolderAs<Widget>(h);
+                                         HolderWidget& w = HolderAs<HolderWidget>(h);
                                          const int value = v;
                                          w.x = value;
                                          ++w.xSets;
                                      },
                                      {}, 0})
             .Add("label", AttributeEntry{AttributeKind::String, AttributeValue(std::string()),
-                                         [](const AttributesHolder& h) { return AttributeValue(std::cref(HolderAs<Widget>(h).label)); },
+                                         [](const AttributesHolder& h) { return AttributeValue(std::cref(HolderAs<HolderWidget>(h).label)); },
                                          [](AttributesHolder& h, const AttributeValue& v) {
-                                             Widget& w = HolderAs<Widget>(h);
+                                             HolderWidget& w = HolderAs<HolderWidget>(h);
                                              w.label = static_cast<const std::string&>(v);
                                              ++w.labelSets;
                                          },
                                          {}, 0})
-            .MakeFlagMemberAttribute<Widget>("enabled", &Widget::enabled, true)
-            .MakeFloatMemberAttribute<Widget>("alpha", &Widget::alpha, 0.25f)
-            .MakeColourMemberAttribute<Widget>("fg-color", &Widget::fg)
-            .MakeStringMemberAttribute<Widget>("tooltip", &Widget::tooltip)
-            .MakeStringAttribute<Widget>("bg-image")
+            .MakeFlagMemberAttribute<HolderWidget>("enabled", &HolderWidget::enabled, true)
+            .MakeFloatMemberAttribute<HolderWidget>("alpha", &HolderWidget::alpha, 0.25f)
+            .MakeColourMemberAttribute<HolderWidget>("fg-color", &HolderWidget::fg)
+            .MakeStringMemberAttribute<HolderWidget>("tooltip", &HolderWidget::tooltip)
+            .MakeStringAttribute<HolderWidget>("bg-image")
             .MakeAttribute("type", AttributeValue(std::cref(kWidgetType)));
         return table;
     }
 };
 
 // A derived class: the base table under its own name, "type" replaced.
-class Knob : public Widget
+class Knob : public HolderWidget
 {
 public:
     const AttributeTable& GetAttributes() const override
     {
         static const AttributeTable table = [] {
-            AttributeTable knob("knob", Widget::MakeTable());
+            AttributeTable knob("knob", HolderWidget::MakeTable());
             knob.MakeAttribute("type", AttributeValue(std::cref(kKnobType)));
             return knob;
         }();
@@ -130,7 +130,7 @@ public:
 
 TEST(AttributeTable, CopyBetweenInstancesOfOneClassSkipsTitleAndConstantsAndEqualValues)
 {
-    Widget source;
+    HolderWidget source;
     source.title = "Template";
     source.x = 12;
     source.enabled = false;
@@ -140,7 +140,7 @@ TEST(AttributeTable, CopyBetweenInstancesOfOneClassSkipsTitleAndConstantsAndEqua
     source.label = "text";
     source.images["bg-image"] = "knob.png";
 
-    Widget clone;
+    HolderWidget clone;
     clone.title = "Clone 1";
     clone.label = "text"; // already equal: its setter must not run
     clone.CopyAttributesFrom(source);
@@ -155,7 +155,7 @@ TEST(AttributeTable, CopyBetweenInstancesOfOneClassSkipsTitleAndConstantsAndEqua
     EXPECT_EQ(clone.labelSets, 0);
     EXPECT_EQ(clone.GetImageFileName("bg-image"), "knob.png");
 
-    Widget second;
+    HolderWidget second;
     second.x = 12; // the template's "x" already: no bounds change
     second.CopyAttributesFrom(source);
     EXPECT_EQ(second.xSets, 0);
@@ -164,7 +164,7 @@ TEST(AttributeTable, CopyBetweenInstancesOfOneClassSkipsTitleAndConstantsAndEqua
 TEST(AttributeTable, CopyFromAnotherClassTakesOnlyNamesOfTheSameKind)
 {
     Label source;
-    Widget destination;
+    HolderWidget destination;
     destination.x = 3;
     destination.label = "same";
     destination.CopyAttributesFrom(source);
@@ -178,7 +178,7 @@ TEST(AttributeTable, CopyFromAnotherClassTakesOnlyNamesOfTheSameKind)
 TEST(AttributeTable, DerivedTableCopiesTheBaseUnderItsOwnName)
 {
     Knob knob;
-    Widget widget;
+    HolderWidget widget;
     EXPECT_EQ(knob.GetAttributes().GetName(), "knob");
     EXPECT_EQ(knob.GetAttributes().GetEntries().size(), widget.GetAttributes().GetEntries().size());
     const AttributeEntry& type = AttributesHolder::GetAttributeAccessor(knob.GetAttributes(), "type");
@@ -191,7 +191,7 @@ TEST(AttributeTable, DerivedTableCopiesTheBaseUnderItsOwnName)
 
 TEST(AttributeTable, EntryFormsReadAndWrite)
 {
-    Widget widget;
+    HolderWidget widget;
     const AttributeTable& table = widget.GetAttributes();
     struct Row
     {
@@ -242,7 +242,7 @@ TEST(AttributeTable, EntryFormsReadAndWrite)
 
 TEST(AttributeTable, RefusalsLeaveTheAttributeUnchanged)
 {
-    Widget widget;
+    HolderWidget widget;
     widget.x = 4;
     const AttributeTable& table = widget.GetAttributes();
     try {

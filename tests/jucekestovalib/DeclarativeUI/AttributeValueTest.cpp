@@ -58,7 +58,7 @@ std::string Convert(const AttributeValue& value, Target target)
     }
 }
 
-struct Case
+struct ValueCase
 {
     const char* name;
     AttributeValue value;
@@ -70,70 +70,70 @@ struct Case
 TEST(AttributeValue, ConversionsAndRefusals)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Case cases[] = {
+    const ValueCase cases[] = {
         // bool
         {"bool to int", true, Target::Int, "1"},
         {"bool to double", false, Target::Double, "0.000000"},
-        {"bool to string", true, Target::String, "Number attribute '1' can't implicitly convert to string. Use ToString().", Case::Invalid},
-        {"bool to colour", true, Target::Colour, "Number attribute '1' can't convert to juce::Colour.", Case::Invalid},
+        {"bool to string", true, Target::String, "Number attribute '1' can't implicitly convert to string. Use ToString().", ValueCase::Invalid},
+        {"bool to colour", true, Target::Colour, "Number attribute '1' can't convert to juce::Colour.", ValueCase::Invalid},
         // signed
         {"int64 0 to bool", std::int64_t{0}, Target::Bool, "false"},
         {"int64 -5 to int", std::int64_t{-5}, Target::Int, "-5"},
-        {"int64 -1 to uint64", std::int64_t{-1}, Target::UInt64, "Attribute value '-1' doesn't fit in an uint64.", Case::OutOfRange},
-        {"int64 -1 to unsigned is M6 not M8", std::int64_t{-1}, Target::Unsigned, "Attribute value '-1' doesn't fit in an uint64.", Case::OutOfRange},
-        {"int64 2^31 to int", std::int64_t{2147483648LL}, Target::Int, "Attribute value '2147483648' doesn't fit in an int.", Case::OutOfRange},
+        {"int64 -1 to uint64", std::int64_t{-1}, Target::UInt64, "Attribute value '-1' doesn't fit in an uint64.", ValueCase::OutOfRange},
+        {"int64 -1 to unsigned is M6 not M8", std::int64_t{-1}, Target::Unsigned, "Attribute value '-1' doesn't fit in an uint64.", ValueCase::OutOfRange},
+        {"int64 2^31 to int", std::int64_t{2147483648LL}, Target::Int, "Attribute value '2147483648' doesn't fit in an int.", ValueCase::OutOfRange},
         {"int64 -2^31 to int", std::int64_t{-2147483648LL}, Target::Int, "-2147483648"},
-        {"int64 to string", std::int64_t{-7}, Target::String, "Number attribute '-7' can't implicitly convert to string. Use ToString().", Case::Invalid},
+        {"int64 to string", std::int64_t{-7}, Target::String, "Number attribute '-7' can't implicitly convert to string. Use ToString().", ValueCase::Invalid},
         // unsigned
         {"uint64 1 to bool", std::uint64_t{1}, Target::Bool, "true"},
         {"uint64 1 to int", std::uint64_t{1}, Target::Int, "1"},
         {"uint64 1 to float", std::uint64_t{1}, Target::Float, "1.000000"},
-        {"uint64 1 to string", std::uint64_t{1}, Target::String, "Number attribute '1' can't implicitly convert to string. Use ToString().", Case::Invalid},
-        {"uint64 2^63 to int is M4", std::uint64_t{1} << 63, Target::Int, "Attribute value '9223372036854775808' doesn't fit in an int64.", Case::OutOfRange},
-        {"uint64 2^32 to unsigned", std::uint64_t{1} << 32, Target::Unsigned, "Attribute value '4294967296' doesn't fit in an unsigned.", Case::OutOfRange},
+        {"uint64 1 to string", std::uint64_t{1}, Target::String, "Number attribute '1' can't implicitly convert to string. Use ToString().", ValueCase::Invalid},
+        {"uint64 2^63 to int is M4", std::uint64_t{1} << 63, Target::Int, "Attribute value '9223372036854775808' doesn't fit in an int64.", ValueCase::OutOfRange},
+        {"uint64 2^32 to unsigned", std::uint64_t{1} << 32, Target::Unsigned, "Attribute value '4294967296' doesn't fit in an unsigned.", ValueCase::OutOfRange},
         {"uint64 max to double", std::numeric_limits<std::uint64_t>::max(), Target::Double, "18446744073709551616.000000"},
         // double
         {"double 2.9 to int truncates", 2.9, Target::Int, "2"},
         {"double -2.9 to int truncates", -2.9, Target::Int, "-2"},
         {"double 2^31 to int64", 2147483648.0, Target::Int64, "2147483648"},
-        {"double 2^31 to int", 2147483648.0, Target::Int, "Attribute value '2147483648' doesn't fit in an int.", Case::OutOfRange},
-        {"double 2^63 to int64", 9223372036854775808.0, Target::Int64, "Attribute value '9223372036854775808.000000' doesn't fit in an int64.", Case::OutOfRange},
+        {"double 2^31 to int", 2147483648.0, Target::Int, "Attribute value '2147483648' doesn't fit in an int.", ValueCase::OutOfRange},
+        {"double 2^63 to int64", 9223372036854775808.0, Target::Int64, "Attribute value '9223372036854775808.000000' doesn't fit in an int64.", ValueCase::OutOfRange},
         {"double -2^63 to int64", -9223372036854775808.0, Target::Int64, "-9223372036854775808"},
-        {"double 2^64 to uint64", 18446744073709551616.0, Target::UInt64, "Attribute value '18446744073709551616.000000' doesn't fit in an uint64.", Case::OutOfRange},
-        {"double -1 to unsigned", -1.0, Target::Unsigned, "Attribute value '-1.000000' doesn't fit in an uint64.", Case::OutOfRange},
+        {"double 2^64 to uint64", 18446744073709551616.0, Target::UInt64, "Attribute value '18446744073709551616.000000' doesn't fit in an uint64.", ValueCase::OutOfRange},
+        {"double -1 to unsigned", -1.0, Target::Unsigned, "Attribute value '-1.000000' doesn't fit in an uint64.", ValueCase::OutOfRange},
         {"double NaN to bool", nan, Target::Bool, "false"},
         {"double -0 to bool", -0.0, Target::Bool, "false"},
-        {"double NaN to int", nan, Target::Int, "Attribute value 'nan' doesn't fit in an int64.", Case::OutOfRange},
-        {"double NaN to uint64", nan, Target::UInt64, "Attribute value 'nan' doesn't fit in an uint64.", Case::OutOfRange},
-        {"double NaN to float", nan, Target::Float, "Attribute value 'nan' doesn't fit in a float.", Case::OutOfRange},
+        {"double NaN to int", nan, Target::Int, "Attribute value 'nan' doesn't fit in an int64.", ValueCase::OutOfRange},
+        {"double NaN to uint64", nan, Target::UInt64, "Attribute value 'nan' doesn't fit in an uint64.", ValueCase::OutOfRange},
+        {"double NaN to float", nan, Target::Float, "Attribute value 'nan' doesn't fit in a float.", ValueCase::OutOfRange},
         {"double largest float", 3.4028234663852886e38, Target::Float, std::to_string(std::numeric_limits<float>::max())},
-        {"double 3.5e38 to float", 3.5e38, Target::Float, "Attribute value '" + std::to_string(3.5e38) + "' doesn't fit in a float.", Case::OutOfRange},
-        {"double to string", 1.5, Target::String, "Number attribute '1.500000' can't implicitly convert to string. Use ToString().", Case::Invalid},
-        {"double to colour", 1.5, Target::Colour, "Number attribute '1.500000' can't convert to juce::Colour.", Case::Invalid},
+        {"double 3.5e38 to float", 3.5e38, Target::Float, "Attribute value '" + std::to_string(3.5e38) + "' doesn't fit in a float.", ValueCase::OutOfRange},
+        {"double to string", 1.5, Target::String, "Number attribute '1.500000' can't implicitly convert to string. Use ToString().", ValueCase::Invalid},
+        {"double to colour", 1.5, Target::Colour, "Number attribute '1.500000' can't convert to juce::Colour.", ValueCase::Invalid},
         // text
         {"text to string", std::string("hello"), Target::String, "hello"},
         {"text reference to string", std::cref(kReferenced), Target::String, "abc"},
-        {"text true to bool", std::string("true"), Target::Bool, "std::string attribute 'true' can't convert to bool.", Case::Invalid},
-        {"text to int", std::string("12"), Target::Int, "std::string attribute '12' can't implicitly convert to int. Use ToInt()", Case::Invalid},
-        {"text to unsigned", std::string("12"), Target::Unsigned, "std::string attribute '12' can't implicitly convert to unsigned. Use ToUnsigned()", Case::Invalid},
-        {"text to float", std::string("1.5"), Target::Float, "std::string attribute '1.5' can't implicitly convert to double. Use ToDouble()", Case::Invalid},
-        {"text reference to colour", std::cref(kReferenced), Target::Colour, "std::string attribute 'abc' can't implicitly convert to Colour. Use ToColour()", Case::Invalid},
+        {"text true to bool", std::string("true"), Target::Bool, "std::string attribute 'true' can't convert to bool.", ValueCase::Invalid},
+        {"text to int", std::string("12"), Target::Int, "std::string attribute '12' can't implicitly convert to int. Use ToInt()", ValueCase::Invalid},
+        {"text to unsigned", std::string("12"), Target::Unsigned, "std::string attribute '12' can't implicitly convert to unsigned. Use ToUnsigned()", ValueCase::Invalid},
+        {"text to float", std::string("1.5"), Target::Float, "std::string attribute '1.5' can't implicitly convert to double. Use ToDouble()", ValueCase::Invalid},
+        {"text reference to colour", std::cref(kReferenced), Target::Colour, "std::string attribute 'abc' can't implicitly convert to Colour. Use ToColour()", ValueCase::Invalid},
         // colour
         {"colour to colour", juce::Colour(0xFF00FF00u), Target::Colour, "FF00FF00"},
-        {"colour to bool", juce::Colour(0xFF00FF00u), Target::Bool, "Colour attribute 'FF00FF00' can't convert to bool", Case::Invalid},
-        {"colour to int", juce::Colour(0x80123456u), Target::Int, "Colour attribute '80123456' can't convert to int", Case::Invalid},
-        {"colour to unsigned says int", juce::Colour(0x80123456u), Target::Unsigned, "Colour attribute '80123456' can't convert to int", Case::Invalid},
-        {"colour to uint64 says int", juce::Colour(0x0000000Au), Target::UInt64, "Colour attribute '0000000A' can't convert to int", Case::Invalid},
-        {"colour to float", juce::Colour(0xFFFFFFFFu), Target::Float, "Colour attribute 'FFFFFFFF' can't convert to double", Case::Invalid},
-        {"colour to string", juce::Colour(0xFFFFFFFFu), Target::String, "Colour attribute 'FFFFFFFF' can't implicitly convert to string. Use ToString().", Case::Invalid},
+        {"colour to bool", juce::Colour(0xFF00FF00u), Target::Bool, "Colour attribute 'FF00FF00' can't convert to bool", ValueCase::Invalid},
+        {"colour to int", juce::Colour(0x80123456u), Target::Int, "Colour attribute '80123456' can't convert to int", ValueCase::Invalid},
+        {"colour to unsigned says int", juce::Colour(0x80123456u), Target::Unsigned, "Colour attribute '80123456' can't convert to int", ValueCase::Invalid},
+        {"colour to uint64 says int", juce::Colour(0x0000000Au), Target::UInt64, "Colour attribute '0000000A' can't convert to int", ValueCase::Invalid},
+        {"colour to float", juce::Colour(0xFFFFFFFFu), Target::Float, "Colour attribute 'FFFFFFFF' can't convert to double", ValueCase::Invalid},
+        {"colour to string", juce::Colour(0xFFFFFFFFu), Target::String, "Colour attribute 'FFFFFFFF' can't implicitly convert to string. Use ToString().", ValueCase::Invalid},
     };
-    for (const Case& c : cases) {
+    for (const ValueCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " (" + TargetName(c.target) + ")");
         switch (c.outcome) {
-        case Case::Ok:
+        case ValueCase::Ok:
             EXPECT_EQ(Convert(c.value, c.target), c.expected);
             break;
-        case Case::Invalid:
+        case ValueCase::Invalid:
             try {
                 const std::string result = Convert(c.value, c.target);
                 ADD_FAILURE() << "converted to " << result;
@@ -141,7 +141,7 @@ TEST(AttributeValue, ConversionsAndRefusals)
                 EXPECT_EQ(std::string(e.what()), c.expected);
             }
             break;
-        case Case::OutOfRange:
+        case ValueCase::OutOfRange:
             try {
                 const std::string result = Convert(c.value, c.target);
                 ADD_FAILURE() << "converted to " << result;

@@ -1,4 +1,5 @@
 #include "DrawableTestSupport.h"
+#include "support/gui/PureColours.h"
 
 #include "jucekestovalib/src/graphics/DrawableShapes.h"
 
@@ -17,9 +18,9 @@ using DeclarativeUITest::Render;
 using DeclarativeUITest::SearchedResources;
 using ZephGuiTest::ProbePixels;
 
-const juce::Colour kClear(0x00000000u);
-const juce::Colour kRed(0xFFFF0000u);
-const juce::Colour kBlue(0xFF0000FFu);
+using ZephTest::kClear;
+using ZephTest::kRed;
+using ZephTest::kBlue;
 
 // A line read from one element inside a parent of the given size.
 struct Line

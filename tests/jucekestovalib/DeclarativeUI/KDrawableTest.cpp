@@ -1,4 +1,5 @@
 #include "DrawableTestSupport.h"
+#include "support/gui/PureColours.h"
 
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/KDrawable.h"
@@ -19,11 +20,12 @@ using DeclarativeUITest::ParseXml;
 using DeclarativeUITest::Render;
 using ZephGuiTest::ProbePixels;
 
-const juce::Colour kClear(0x00000000u);
+using ZephTest::kClear;
+
 const juce::Colour kBg(0xFF336699u);
-const juce::Colour kRed(0xFFFF0000u);
-const juce::Colour kBlue(0xFF0000FFu);
-const juce::Colour kGreen(0xFF00FF00u);
+using ZephTest::kRed;
+using ZephTest::kBlue;
+using ZephTest::kGreen;
 
 // A drawable read from one GUI XML element inside a parent of the given size.
 struct Read

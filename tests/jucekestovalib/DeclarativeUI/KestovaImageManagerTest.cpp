@@ -19,9 +19,9 @@ using DeclarativeUITest::MessageOf;
 using DeclarativeUITest::SearchedResources;
 using Bytes = std::vector<unsigned char>;
 
-constexpr juce::uint32 kRed = 0xFFFF0000u;
-constexpr juce::uint32 kGreen = 0xFF00FF00u;
-constexpr juce::uint32 kBlue = 0xFF0000FFu;
+constexpr juce::uint32 kRedArgb = 0xFFFF0000u;
+constexpr juce::uint32 kGreenArgb = 0xFF00FF00u;
+constexpr juce::uint32 kBlueArgb = 0xFF0000FFu;
 
 KestovaImageManager& Images()
 {
@@ -72,7 +72,7 @@ Bytes JpegWithFrame(unsigned char marker, int width, int height)
     return b;
 }
 
-struct SizeCase
+struct ImageSizeCase
 {
     const char* name;
     Bytes bytes;
@@ -91,7 +91,7 @@ TEST(KestovaImageManagerTest, ReadsSizesFromHeadersOnly)
     const Bytes smallGif = Gif(5, 5);
     Bytes hugePng = Encode(png, 3, 2);
     hugePng[16] = 0x80; // a width beyond 2^31
-    const SizeCase cases[] = {
+    const ImageSizeCase cases[] = {
         {"png", Encode(png, 37, 21), true, 37, 21},
         {"jpeg baseline after JFIF segment", Encode(jpeg, 45, 19), true, 45, 19},
         {"jpeg progressive C2", JpegWithFrame(0xC2, 300, 200), true, 300, 200},
@@ -104,7 +104,7 @@ TEST(KestovaImageManagerTest, ReadsSizesFromHeadersOnly)
         {"png width beyond 2^31", hugePng, false, 0, 0},
     };
     ZephTest::ScratchFolder scratch;
-    for (const SizeCase& c : cases) {
+    for (const ImageSizeCase& c : cases) {
         const auto path = scratch.Path() / "image.bin";
         WriteBytes(path, c.bytes);
         std::int32_t width = -1;
@@ -166,9 +166,9 @@ TEST(KestovaImageManagerTest, SizeReaderSurvivesMutatedHeaders)
 TEST(KestovaImageManagerTest, SkinAndSizeVariablesFollowChanges)
 {
     SearchedResources resources;
-    resources.AddSolidImage("img/dark/knob.png", 4, 4, juce::Colour(kRed));
-    resources.AddSolidImage("img/light/knob.png", 4, 4, juce::Colour(kGreen));
-    resources.AddSolidImage("img/light/90/knob.png", 4, 4, juce::Colour(kBlue));
+    resources.AddSolidImage("img/dark/knob.png", 4, 4, juce::Colour(kRedArgb));
+    resources.AddSolidImage("img/light/knob.png", 4, 4, juce::Colour(kGreenArgb));
+    resources.AddSolidImage("img/light/90/knob.png", 4, 4, juce::Colour(kBlueArgb));
     const std::string name = "img/__SKIN__/knob.png";
     const std::string sized = "img/__SKIN__/__SIZE__/knob.png";
     KestovaImageManager& images = Images();
@@ -178,13 +178,13 @@ TEST(KestovaImageManagerTest, SkinAndSizeVariablesFollowChanges)
     EXPECT_FALSE(images.GetCachedImage(name).isValid()) << "asking the cache never loads";
     images.ReloadImage(name);
     ASSERT_TRUE(images.GetCachedImage(name).isValid());
-    EXPECT_EQ(images.GetCachedImage(name).getPixelAt(1, 1).getARGB(), kRed);
+    EXPECT_EQ(images.GetCachedImage(name).getPixelAt(1, 1).getARGB(), kRedArgb);
 
     ZephGuiTest::LogCapture log;
     images.SetSkin("light");
-    EXPECT_EQ(images.GetCachedImage(name).getPixelAt(1, 1).getARGB(), kGreen) << "reloaded from img/light";
+    EXPECT_EQ(images.GetCachedImage(name).getPixelAt(1, 1).getARGB(), kGreenArgb) << "reloaded from img/light";
     images.ReloadImage(sized);
-    EXPECT_EQ(images.GetCachedImage(sized).getPixelAt(1, 1).getARGB(), kBlue);
+    EXPECT_EQ(images.GetCachedImage(sized).getPixelAt(1, 1).getARGB(), kBlueArgb);
     log.Clear();
     images.SetSkin("light");
     EXPECT_EQ(CountLines(log, "[KestovaImageManager] Load image from file"), 0) << "the same skin reloads nothing";
@@ -255,29 +255,29 @@ TEST(KestovaImageManagerTest, StripFramesLoadOnDemandAndMissingFramesAreLogged)
 TEST(KestovaImageManagerTest, ASkinChangeReloadsStripFramesFromTheNewSkin)
 {
     SearchedResources resources;
-    resources.AddImageStrip("strips/dark/fader", 3, 3, 3, [](int) { return juce::Colour(kRed); });
-    resources.AddImageStrip("strips/light/fader", 3, 3, 3, [](int) { return juce::Colour(kGreen); });
+    resources.AddImageStrip("strips/dark/fader", 3, 3, 3, [](int) { return juce::Colour(kRedArgb); });
+    resources.AddImageStrip("strips/light/fader", 3, 3, 3, [](int) { return juce::Colour(kGreenArgb); });
     KestovaImageManager& images = Images();
     const std::string name = "strips/__SKIN__/fader.png";
     images.SetSkin("dark");
     ASSERT_TRUE(images.GetImageFromStrip(name, 2).isValid());
-    EXPECT_EQ(images.GetImageFromStrip(name, 2).getPixelAt(1, 1).getARGB(), kRed);
+    EXPECT_EQ(images.GetImageFromStrip(name, 2).getPixelAt(1, 1).getARGB(), kRedArgb);
     images.SetSkin("light");
     for (const std::uint32_t frame : {2u, 1u}) {
         const juce::Image image = images.GetImageFromStrip(name, frame);
         ASSERT_TRUE(image.isValid()) << frame;
-        EXPECT_EQ(image.getPixelAt(1, 1).getARGB(), kGreen) << "frame " << frame << " of the light skin";
+        EXPECT_EQ(image.getPixelAt(1, 1).getARGB(), kGreenArgb) << "frame " << frame << " of the light skin";
     }
     images.SetSkin("dark");
-    EXPECT_EQ(images.GetImageFromStrip(name, 2).getPixelAt(1, 1).getARGB(), kRed) << "and back";
+    EXPECT_EQ(images.GetImageFromStrip(name, 2).getPixelAt(1, 1).getARGB(), kRedArgb) << "and back";
 }
 
 TEST(KestovaImageManagerTest, ExistenceCheckKeepsVariablesAndFindsStrips)
 {
     SearchedResources resources;
-    resources.AddSolidImage("kit/__x/knob1.png", 2, 2, juce::Colour(kRed));
-    resources.AddSolidImage("kit/plain.png", 2, 2, juce::Colour(kRed));
-    resources.AddSolidImage("kit/zeph46skin/one.png", 2, 2, juce::Colour(kRed));
+    resources.AddSolidImage("kit/__x/knob1.png", 2, 2, juce::Colour(kRedArgb));
+    resources.AddSolidImage("kit/plain.png", 2, 2, juce::Colour(kRedArgb));
+    resources.AddSolidImage("kit/zeph46skin/one.png", 2, 2, juce::Colour(kRedArgb));
     KestovaImageManager& images = Images();
     images.SetSkin("zeph46skin");
     struct Case
@@ -304,7 +304,7 @@ TEST(KestovaImageManagerTest, ExistenceCheckKeepsVariablesAndFindsStrips)
 TEST(KestovaImageManagerTest, CaseCheckNamesTheExpectedComponent)
 {
     SearchedResources resources;
-    resources.AddSolidImage("skins/a.png", 2, 2, juce::Colour(kRed));
+    resources.AddSolidImage("skins/a.png", 2, 2, juce::Colour(kRedArgb));
     KestovaImageManager& images = Images();
     const std::string wrong = resources.Root().string() + "/Skins/a.png";
     ZephGuiTest::LogCapture log;
@@ -339,7 +339,7 @@ TEST(KestovaImageManagerTest, DrawablesAreCachedEvenWhenInvalid)
         juce::Graphics g(canvas);
         red->drawWithin(g, canvas.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
     }
-    EXPECT_EQ(canvas.getPixelAt(5, 5).getARGB(), kRed);
+    EXPECT_EQ(canvas.getPixelAt(5, 5).getARGB(), kRedArgb);
 
     EXPECT_EQ(images.GetDrawable("vec/bad.svg"), nullptr);
     resources.AddTextFile("vec/bad.svg", svg);

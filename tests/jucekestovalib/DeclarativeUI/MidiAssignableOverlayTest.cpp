@@ -22,11 +22,11 @@ using SmartComponentTest::FakeParameterTable;
 using ZephGuiTest::ProbePixels;
 
 const juce::Colour kViolet(0x7F8A2BE2u);
-const juce::Colour kRed(0x7FFF0000u);
+const juce::Colour kHalfRed(0x7FFF0000u);
 const juce::Colour kNone(0x00FFFFFFu);
 
 // A widget that paints grey and then the overlay as the widgets do.
-class Widget : public juce::Component
+class OverlayWidget : public juce::Component
 {
 public:
     void paint(juce::Graphics& g) override
@@ -38,9 +38,9 @@ public:
     MidiAssignable* mAssignable = nullptr;
 };
 
-struct Fixture
+struct OverlayFixture
 {
-    Fixture()
+    OverlayFixture()
     {
         widget.setSize(40, 30);
         parent.addAndMakeVisible(widget);
@@ -52,7 +52,7 @@ struct Fixture
     FakeParameterTable table;
     FakeParameterController controller{table, 7, nullptr};
     juce::Component parent;
-    Widget widget;
+    OverlayWidget widget;
     MidiAssignable assignable;
 };
 
@@ -69,13 +69,13 @@ TEST(MidiAssignableOverlay, TheTintFollowsModeAssignmentAndEnablement)
     };
     const Case cases[] = {
         {"learn mode, not assigned", true, -1, true, true, kViolet},
-        {"learn mode, assigned", true, 74, true, true, kRed},
+        {"learn mode, assigned", true, 74, true, true, kHalfRed},
         {"no mode shown", false, 74, true, true, kNone},
         {"disabled widget", true, -1, false, true, kNone},
         {"disabled parent", true, -1, true, false, kNone},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        OverlayFixture f;
         f.assignable.mLearnModeShown = c.learnMode;
         f.assignable.SetAssignment(c.controller, c.controller == -1 ? -1 : 0);
         f.widget.setEnabled(c.widgetEnabled);
@@ -95,13 +95,13 @@ TEST(MidiAssignableOverlay, MacroModesTintEligibleParametersAndTheLearnModeWins)
         using FakeParameterController::FakeParameterController;
         bool IsSecondMacroAssignable() const override { return true; }
     };
-    Fixture f;
+    OverlayFixture f;
     MacroController macro(f.table, 8, nullptr);
     f.assignable.SetController(&macro);
     f.assignable.mMacroModeShown = true;
     EXPECT_EQ(f.assignable.GetOverlayColour(), kViolet) << "eligible";
     f.assignable.mMacroSelected = true;
-    EXPECT_EQ(f.assignable.GetOverlayColour(), kRed) << "selected";
+    EXPECT_EQ(f.assignable.GetOverlayColour(), kHalfRed) << "selected";
     f.assignable.mLearnModeShown = true;
     EXPECT_EQ(f.assignable.GetOverlayColour(), kViolet) << "learn mode overrides: assignable, not assigned";
     f.assignable.SetController(&macro);
@@ -110,7 +110,7 @@ TEST(MidiAssignableOverlay, MacroModesTintEligibleParametersAndTheLearnModeWins)
 
 TEST(MidiAssignableOverlay, TheLearnTargetGetsABlackFrameUnderItsTint)
 {
-    Fixture f;
+    OverlayFixture f;
     f.assignable.mLearnModeShown = true;
     f.assignable.mSelectedForLearn = true;
     const juce::Image image = ZephGuiTest::Snapshot(f.widget);
@@ -121,7 +121,7 @@ TEST(MidiAssignableOverlay, TheLearnTargetGetsABlackFrameUnderItsTint)
 
 TEST(MidiAssignableOverlay, WithoutAMidiConfigurationNothingIsDrawn)
 {
-    Fixture f;
+    OverlayFixture f;
     MidiAssignable bare;
     bare.Init(nullptr, &f.widget);
     bare.SetController(&f.controller);

@@ -43,9 +43,9 @@ constexpr const char* kMain = R"(<?xml version="1.0" encoding="utf-8"?>
   </components>
 </rootnode>)";
 
-struct Fixture
+struct WriterFixture
 {
-    Fixture()
+    WriterFixture()
     {
         BuilderTest::FillParameters(table);
         root.setSize(400, 300);
@@ -95,7 +95,7 @@ struct Fixture
 
 TEST(PositionWriter, EachAxisWritesTheAttributeTheElementHas)
 {
-    Fixture f;
+    WriterFixture f;
     ASSERT_TRUE(f.built) << f.builder->GetLastError();
     struct Case
     {
@@ -118,53 +118,53 @@ TEST(PositionWriter, EachAxisWritesTheAttributeTheElementHas)
         ASSERT_NE(component, nullptr) << c.title;
         component->setTopLeftPosition(c.x, c.y);
         ASSERT_TRUE(f.builder->SaveComponentBoundsInFile(component, f.path)) << c.title;
-        EXPECT_EQ(Fixture::Attribute(f.path, c.title, c.attributeX), c.valueX) << c.title;
-        EXPECT_EQ(Fixture::Attribute(f.path, c.title, c.attributeY), c.valueY) << c.title;
+        EXPECT_EQ(WriterFixture::Attribute(f.path, c.title, c.attributeX), c.valueX) << c.title;
+        EXPECT_EQ(WriterFixture::Attribute(f.path, c.title, c.attributeY), c.valueY) << c.title;
     }
     // No position attribute of its own (its style places it): found, nothing added.
     SmartComponent* plain = f.builder->FindComponent("Plain");
     ASSERT_TRUE(f.builder->SaveComponentBoundsInFile(plain, f.path));
-    EXPECT_EQ(Fixture::Attribute(f.path, "Plain", "x"), "");
-    const std::string text = Fixture::Text(f.path);
+    EXPECT_EQ(WriterFixture::Attribute(f.path, "Plain", "x"), "");
+    const std::string text = WriterFixture::Text(f.path);
     EXPECT_NE(text.find("kept comment"), std::string::npos) << "the rewrite keeps the comments";
 }
 
 TEST(PositionWriter, PositionsAtAResolutionAreWrittenAtTheReferenceScale)
 {
-    Fixture f;
+    WriterFixture f;
     ASSERT_TRUE(f.built) << f.builder->GetLastError();
     f.builder->SetResolution("50%");
     SmartComponent* component = f.builder->FindComponent("Absolute");
     component->setTopLeftPosition(10, 20);
     ASSERT_TRUE(f.builder->SaveComponentBoundsInFile(component, f.path));
-    EXPECT_EQ(Fixture::Attribute(f.path, "Absolute", "x"), "20");
-    EXPECT_EQ(Fixture::Attribute(f.path, "Absolute", "y"), "40");
+    EXPECT_EQ(WriterFixture::Attribute(f.path, "Absolute", "x"), "20");
+    EXPECT_EQ(WriterFixture::Attribute(f.path, "Absolute", "y"), "40");
 }
 
 TEST(PositionWriter, AnIncludedComponentIsWrittenIntoItsOwnFileAndAnUnknownOneNowhere)
 {
-    Fixture f;
+    WriterFixture f;
     ASSERT_TRUE(f.built) << f.builder->GetLastError();
     const std::string sub = (f.files.Path() / "sub.xml").string();
     SmartComponent* included = f.builder->FindComponent("Included");
     ASSERT_NE(included, nullptr);
     included->setTopLeftPosition(7, 9);
-    const std::string mainBefore = Fixture::Text(f.path);
+    const std::string mainBefore = WriterFixture::Text(f.path);
     ASSERT_TRUE(f.builder->SaveComponentBoundsInFile(included, f.path));
-    EXPECT_EQ(Fixture::Attribute(sub, "Included", "x"), "7");
-    EXPECT_EQ(Fixture::Attribute(sub, "Included", "y"), "9");
-    EXPECT_EQ(Fixture::Text(f.path), mainBefore) << "the including file is left alone";
+    EXPECT_EQ(WriterFixture::Attribute(sub, "Included", "x"), "7");
+    EXPECT_EQ(WriterFixture::Attribute(sub, "Included", "y"), "9");
+    EXPECT_EQ(WriterFixture::Text(f.path), mainBefore) << "the including file is left alone";
 
     SmartComponent stranger("Stranger");
-    const std::string subBefore = Fixture::Text(sub);
+    const std::string subBefore = WriterFixture::Text(sub);
     EXPECT_FALSE(f.builder->SaveComponentBoundsInFile(&stranger, f.path));
-    EXPECT_EQ(Fixture::Text(f.path), mainBefore);
-    EXPECT_EQ(Fixture::Text(sub), subBefore);
+    EXPECT_EQ(WriterFixture::Text(f.path), mainBefore);
+    EXPECT_EQ(WriterFixture::Text(sub), subBefore);
 }
 
 TEST(PositionWriter, FilesWithoutTheirSectionsAreRefused)
 {
-    Fixture f;
+    WriterFixture f;
     ASSERT_TRUE(f.built) << f.builder->GetLastError();
     SmartComponent* component = f.builder->FindComponent("Absolute");
     struct Case

@@ -36,10 +36,10 @@ using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 using ZephGuiTest::PixelProbe;
 using ZephGuiTest::ProbePixels;
 
-const juce::Colour kRed(0xFFD02020u);
-const juce::Colour kGreen(0xFF20B040u);
+const juce::Colour kRootRed(0xFFD02020u);
+const juce::Colour kRootGreen(0xFF20B040u);
 const juce::Colour kYellow(0xFFE0D020u);
-const juce::Colour kBlue(0xFF2040D0u);
+const juce::Colour kRootBlue(0xFF2040D0u);
 
 // Pumps the message loop until `done` holds; a generous bound keeps a missing GL from hanging the
 // suite (nothing is asserted on time).
@@ -91,10 +91,10 @@ struct Editor
     explicit Editor(bool guiBuilt = true) : base("Editor", guiBuilt), root("Root")
     {
         root.SetSize(400, 300);
-        AddPanel(root, std::make_unique<SmartComponent>("Red"), {20, 20, 120, 90}, kRed);
-        SmartComponent* blue = AddPanel(root, std::make_unique<SmartComponent>("Blue"), {180, 100, 200, 180}, kBlue);
+        AddPanel(root, std::make_unique<SmartComponent>("Red"), {20, 20, 120, 90}, kRootRed);
+        SmartComponent* blue = AddPanel(root, std::make_unique<SmartComponent>("Blue"), {180, 100, 200, 180}, kRootBlue);
         glPanel = static_cast<OpenGLRenderedSmartComponent*>(AddPanel(
-            *blue, std::make_unique<OpenGLRenderedSmartComponent>("Drawn"), {20, 20, 160, 140}, kGreen));
+            *blue, std::make_unique<OpenGLRenderedSmartComponent>("Drawn"), {20, 20, 160, 140}, kRootGreen));
         AddPanel(*glPanel, std::make_unique<SmartComponent>("Box"), {40, 40, 50, 30}, kYellow);
         base.SetUIBuilder(&build);
         root.SetBaseView(&base);
@@ -175,9 +175,9 @@ TEST(RootView, AnOpenGLFrameMatchesTheSoftwareSnapshotOfTheSameTree)
     const juce::Image frame = ReadFrontBuffer(*editor.root.GetOpenGLContext(), 400, 300);
     const std::initializer_list<PixelProbe> probes = {
         {"root background", 10, 150, software.getPixelAt(10, 150), 3},
-        {"red panel", 80, 60, kRed, 3},
-        {"blue panel", 190, 270, kBlue, 3},
-        {"drawn panel, through its texture", 205, 130, kGreen, 3},
+        {"red panel", 80, 60, kRootRed, 3},
+        {"blue panel", 190, 270, kRootBlue, 3},
+        {"drawn panel, through its texture", 205, 130, kRootGreen, 3},
         {"box inside the drawn panel", 245, 175, kYellow, 3},
     };
     EXPECT_TRUE(ProbePixels(software, probes, "software"));
@@ -235,7 +235,7 @@ TEST(RootView, AnOldOpenGLVersionFallsBackToSoftwareWithItsLogLine)
         // Software painting: the drawn panel paints itself like any component.
         EXPECT_EQ(editor.glPanel->GetCachedImage(), nullptr) << c.name;
         EXPECT_TRUE(ProbePixels(ZephGuiTest::Snapshot(editor.base),
-                                {{"drawn panel", 205, 130, kGreen, 2}, {"box", 245, 175, kYellow, 2}}, c.name));
+                                {{"drawn panel", 205, 130, kRootGreen, 2}, {"box", 245, 175, kYellow, 2}}, c.name));
     }
 }
 
@@ -272,7 +272,7 @@ TEST(RootView, OnADisplayWithoutGlxTheViewDrawsInSoftwareWithoutAContext)
     WaitFor([] { return false; }, 1);
     EXPECT_EQ(editor.root.GetRenderedFrameCount(), 0);
     EXPECT_TRUE(ProbePixels(ZephGuiTest::Snapshot(editor.base),
-                            {{"drawn panel", 205, 130, kGreen, 2}, {"box", 245, 175, kYellow, 2}}, "without GLX"));
+                            {{"drawn panel", 205, 130, kRootGreen, 2}, {"box", 245, 175, kYellow, 2}}, "without GLX"));
 }
 
 TEST(RootView, SetOpenGLRenderingStopsAndResumesFrames)

@@ -91,20 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(<c x="190" y="0" w="20" h="10" check-bounds="0"/>)", false, {190, 0, 20, 10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct ErrorCase
+struct AttributeErrorCase
 {
     const char* name;
     const char* xml;
     const char* expected;
 };
 
-class RefusedElements : public ::testing::TestWithParam<ErrorCase>
+class RefusedElements : public ::testing::TestWithParam<AttributeErrorCase>
 {
 };
 
 TEST_P(RefusedElements, ThrowTheirText)
 {
-    const ErrorCase& c = GetParam();
+    const AttributeErrorCase& c = GetParam();
     Reader reader;
     EXPECT_EQ(reader.Read(c.xml), c.expected);
 }
@@ -112,46 +112,46 @@ TEST_P(RefusedElements, ThrowTheirText)
 INSTANTIATE_TEST_SUITE_P(
     SmartComponentAttributes, RefusedElements,
     ::testing::Values(
-        ErrorCase{"height_zero", R"(<c x="0" y="0" w="10" h="0"/>)",
+        AttributeErrorCase{"height_zero", R"(<c x="0" y="0" w="10" h="0"/>)",
                   "Height is negative or null for component n (h=0.000000)"},
-        ErrorCase{"width_negative", R"(<c x="0" y="0" w="5 - 10" h="3"/>)",
+        AttributeErrorCase{"width_negative", R"(<c x="0" y="0" w="5 - 10" h="3"/>)",
                   "Width is negative or null for component n (w=-5.000000)"},
-        ErrorCase{"no_x", R"(<c y="0" w="10" h="10"/>)", "n: Attribute (x) required not defined"},
-        ErrorCase{"no_y", R"(<c x="0" w="10" h="10"/>)", "n: Attribute (y) required not defined"},
-        ErrorCase{"x_negative", R"(<c x="-5" y="0" w="10" h="10"/>)",
+        AttributeErrorCase{"no_x", R"(<c y="0" w="10" h="10"/>)", "n: Attribute (x) required not defined"},
+        AttributeErrorCase{"no_y", R"(<c x="0" w="10" h="10"/>)", "n: Attribute (y) required not defined"},
+        AttributeErrorCase{"x_negative", R"(<c x="-5" y="0" w="10" h="10"/>)",
                   "Position X is negative for component n (x=-5.000000)"},
-        ErrorCase{"y_negative", R"(<c x="0" y="-1" w="10" h="10"/>)",
+        AttributeErrorCase{"y_negative", R"(<c x="0" y="-1" w="10" h="10"/>)",
                   "Position Y is negative for component n (y=-1.000000)"},
-        ErrorCase{"right_of_parent", R"(<c x="190" y="0" w="20" h="10"/>)",
+        AttributeErrorCase{"right_of_parent", R"(<c x="190" y="0" w="20" h="10"/>)",
                   "Horizontal Bounds Failure: n (x:190.000000,w:20.000000,right:210.000000) Parent : Parent (w:200)\n"},
-        ErrorCase{"below_parent", R"(<c x="0" y="95" w="20" h="10"/>)",
+        AttributeErrorCase{"below_parent", R"(<c x="0" y="95" w="20" h="10"/>)",
                   "Vertical Bounds Failure: n (y:95.000000,h:10.000000,bot:105.000000) Parent : Parent (h:100)\n"},
-        ErrorCase{"scale_without_image", R"(<c x="0" y="0" w="scale" h="10"/>)",
+        AttributeErrorCase{"scale_without_image", R"(<c x="0" y="0" w="scale" h="10"/>)",
                   "n: 'scale' is available only when using an image to deduce the size."},
-        ErrorCase{"both_scales", R"(<c x="0" y="0" w="scale" h="scale" check-bounds="0" using-scale="1"/>)",
+        AttributeErrorCase{"both_scales", R"(<c x="0" y="0" w="scale" h="scale" check-bounds="0" using-scale="1"/>)",
                   "n: 'scale' is available only when using an image to deduce the size."},
-        ErrorCase{"three_piece_region", R"(<c x="0" y="0" w="10" h="10" excluded-region="1,2,3"/>)",
+        AttributeErrorCase{"three_piece_region", R"(<c x="0" y="0" w="10" h="10" excluded-region="1,2,3"/>)",
                   "Excluded region must explicit x, y, w & h coordinates for component n"},
-        ErrorCase{"one_piece_popup", R"(<c x="0" y="0" w="10" h="10" popup-position="10"/>)",
+        AttributeErrorCase{"one_piece_popup", R"(<c x="0" y="0" w="10" h="10" popup-position="10"/>)",
                   "Poupup position must be defined as a string \"x,y\" for component n"},
-        ErrorCase{"popup_not_integer", R"(<c x="0" y="0" w="10" h="10" popup-position="10,1.5"/>)",
+        AttributeErrorCase{"popup_not_integer", R"(<c x="0" y="0" w="10" h="10" popup-position="10,1.5"/>)",
                   "x and y position for popup must be integers for component n"},
-        ErrorCase{"two_scales", R"(<c x="0" y="0" w="10" h="10" using-scale="1" using-desktop-scale="1"/>)",
+        AttributeErrorCase{"two_scales", R"(<c x="0" y="0" w="10" h="10" using-scale="1" using-desktop-scale="1"/>)",
                   "n: Can't use both 'using-scale' and 'using-desktop-scale'"},
-        ErrorCase{"using_scale_off_alone", R"(<c x="0" y="0" w="10" h="10" using-scale="0"/>)",
+        AttributeErrorCase{"using_scale_off_alone", R"(<c x="0" y="0" w="10" h="10" using-scale="0"/>)",
                   "Attribute empty for node c"},
-        ErrorCase{"bad_bool", R"(<c x="0" y="0" w="10" h="10" ellipsize="yes"/>)",
+        AttributeErrorCase{"bad_bool", R"(<c x="0" y="0" w="10" h="10" ellipsize="yes"/>)",
                   "Invalid argument for attribute ellipsize in node c: required 0 or 1 instead of : yes"},
-        ErrorCase{"fit_both", R"(<c x="0" y="0" w="10" h="10" fit-height-to-text="1" fit-width-to-text="1"/>)",
+        AttributeErrorCase{"fit_both", R"(<c x="0" y="0" w="10" h="10" fit-height-to-text="1" fit-width-to-text="1"/>)",
                   "n: fit-height-to-text and fit-width-to-text are incompatible"},
-        ErrorCase{"fit_height_ellipsized", R"(<c x="0" y="0" w="10" h="10" fit-height-to-text="1" ellipsize="1"/>)",
+        AttributeErrorCase{"fit_height_ellipsized", R"(<c x="0" y="0" w="10" h="10" fit-height-to-text="1" ellipsize="1"/>)",
                   "n: fit-height-to-text=\"1\" is not compatible with ellipsize=\"1\""},
-        ErrorCase{"unknown_drawable",
+        AttributeErrorCase{"unknown_drawable",
                   R"(<c x="0" y="0" w="10" h="10"><graphics><circle title="ring"/></graphics></c>)",
                   "Unknown drawable type : circle for drawable ring"},
-        ErrorCase{"drawable_without_title", R"(<c x="0" y="0" w="10" h="10"><graphics><drawable/></graphics></c>)",
+        AttributeErrorCase{"drawable_without_title", R"(<c x="0" y="0" w="10" h="10"><graphics><drawable/></graphics></c>)",
                   "Attribute (title) required not defined"},
-        ErrorCase{"missing_image", R"(<c x="0" y="0" w="10" h="10" bg-image="nowhere/none.png"/>)",
+        AttributeErrorCase{"missing_image", R"(<c x="0" y="0" w="10" h="10" bg-image="nowhere/none.png"/>)",
                   "Can't find background image nowhere/none.png for component n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,6 +2,7 @@
 // backgrounds, image roles and strips, and the clip arithmetic of the OpenGL tree.
 
 #include "DrawableTestSupport.h"
+#include "support/gui/PureColours.h"
 #include "SmartComponentTestSupport.h"
 
 #include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
@@ -19,10 +20,10 @@ using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 using ZephGuiTest::PixelProbe;
 using ZephGuiTest::ProbePixels;
 
-const juce::Colour kRed(0xFFFF0000u);
-const juce::Colour kGreen(0xFF00FF00u);
-const juce::Colour kBlue(0xFF0000FFu);
-const juce::Colour kClear(0x00000000u);
+using ZephTest::kRed;
+using ZephTest::kGreen;
+using ZephTest::kBlue;
+using ZephTest::kClear;
 
 TEST(SmartComponentDrawing, TheExcludedRegionIsLeftUnpainted)
 {

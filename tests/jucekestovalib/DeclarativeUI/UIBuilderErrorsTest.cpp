@@ -11,7 +11,7 @@ namespace {
 
 using namespace BuilderTest;
 
-struct ErrorCase
+struct BuilderErrorCase
 {
     const char* name;
     const char* body;     // the children of "rootnode"
@@ -22,7 +22,7 @@ struct ErrorCase
 #define COMPONENTS(inner) "<components x=\"0\" y=\"0\" w=\"200\" h=\"200\">" inner "</components>"
 #define LABEL(title) "<label title=\"" title "\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>"
 
-const ErrorCase kCases[] = {
+const BuilderErrorCase kCases[] = {
     {"no components", "<constants/>", "Node (components) required not defined "},
     {"component without title", COMPONENTS("<label x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>"),
      "label: Attribute (title) required not defined. Parent: View Component"},
@@ -143,13 +143,13 @@ const ErrorCase kCases[] = {
      "Attribute (param) required not defined"},
 };
 
-class BuilderErrors : public ::testing::TestWithParam<ErrorCase>
+class BuilderErrors : public ::testing::TestWithParam<BuilderErrorCase>
 {
 };
 
 TEST_P(BuilderErrors, TheBuildFailsWithTheMessageAndLeavesTheRootAsItWas)
 {
-    const ErrorCase& c = GetParam();
+    const BuilderErrorCase& c = GetParam();
     ParameterTable parameters;
     FillParameters(parameters);
     GuiFiles files;

@@ -45,20 +45,20 @@ protected:
     TestBuilder builder{parameters, &root};
 };
 
-struct SizeCase
+struct ScaleSizeCase
 {
     const char* name;
     double scale;
     float sizeValue;
 };
 
-class ResolutionSizes : public Resolutions, public ::testing::WithParamInterface<SizeCase>
+class ResolutionSizes : public Resolutions, public ::testing::WithParamInterface<ScaleSizeCase>
 {
 };
 
 TEST_P(ResolutionSizes, EveryWidgetScalesExactlyAndTheSizeParameterFollows)
 {
-    const SizeCase& c = GetParam();
+    const ScaleSizeCase& c = GetParam();
     builder.SetResolution(c.name);
     EXPECT_FLOAT_EQ(builder.GetScale(), static_cast<float>(c.scale));
     EXPECT_EQ(root.getBounds(), juce::Rectangle<int>(0, 0, static_cast<int>(800 * c.scale), static_cast<int>(480 * c.scale)));
@@ -73,8 +73,8 @@ TEST_P(ResolutionSizes, EveryWidgetScalesExactlyAndTheSizeParameterFollows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ResolutionSizes,
-                         ::testing::Values(SizeCase{"100%", 0.5, 0.0f}, SizeCase{"150%", 0.75, 0.5f},
-                                           SizeCase{"200%", 1.0, 1.0f}),
+                         ::testing::Values(ScaleSizeCase{"100%", 0.5, 0.0f}, ScaleSizeCase{"150%", 0.75, 0.5f},
+                                           ScaleSizeCase{"200%", 1.0, 1.0f}),
                          [](const auto& info) { return std::to_string(static_cast<int>(info.param.scale * 200)); });
 
 TEST_F(Resolutions, TextIsDrawnSharpAtEverySize)

@@ -51,7 +51,7 @@ Walk RunWalk(const std::string& children, ConstantTables& tables, int flags, con
     return walk;
 }
 
-struct Case
+struct TemplatingCase
 {
     const char* name;
     std::string xml;
@@ -63,9 +63,9 @@ struct Case
     std::string filter = "";
 };
 
-void RunCases(const std::vector<Case>& cases)
+void RunCases(const std::vector<TemplatingCase>& cases)
 {
-    for (const Case& c : cases) {
+    for (const TemplatingCase& c : cases) {
         ConstantTables tables;
         tables.mStringConstants = c.strings;
         tables.mConstants = c.numbers;

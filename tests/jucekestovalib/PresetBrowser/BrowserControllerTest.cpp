@@ -10,7 +10,7 @@ namespace {
 using namespace BrowserTest;
 namespace fs = std::filesystem;
 
-std::unique_ptr<PresetBrowserController> MakeController(const fs::path& root)
+std::unique_ptr<PresetBrowserController> MakeBrowserController(const fs::path& root)
 {
     return std::make_unique<PresetBrowserController>((root / "db.db3").string(), Instruments(), kInstrumentZeph, "");
 }
@@ -44,9 +44,9 @@ TEST(BrowserController, TwoControllersOnOneDatabaseSeeEachOthersChanges)
 {
     ZephTest::ScratchFolder folder;
     PresetRootTest::GenerateRoot(folder.Path(), 20);
-    auto first = MakeController(folder.Path());
+    auto first = MakeBrowserController(folder.Path());
     first->InitFilters(false);
-    auto second = MakeController(folder.Path());
+    auto second = MakeBrowserController(folder.Path());
     second->InitFilters(false);
     ASSERT_EQ(first->GetModel().mResults.size(), 20u);
     ASSERT_EQ(second->GetModel().mResults.size(), 20u);
@@ -95,7 +95,7 @@ TEST_P(BrowserControllerClaim, WaitsForAnotherInstancesFreshPassOnly)
     ZephTest::ScratchFolder folder;
     PresetRootTest::GenerateRoot(folder.Path(), 3);
     {
-        auto setUp = MakeController(folder.Path());
+        auto setUp = MakeBrowserController(folder.Path());
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
@@ -103,13 +103,13 @@ TEST_P(BrowserControllerClaim, WaitsForAnotherInstancesFreshPassOnly)
                                                 "('DBUpdate', ?, ?)",
                                                 {std::string(test.mValue), std::to_string(now - test.mAgeSeconds)});
     }
-    auto controller = MakeController(folder.Path());
+    auto controller = MakeBrowserController(folder.Path());
     controller->InitFilters(false);
     EXPECT_EQ(controller->GetTimerPeriod(0), test.mWaits ? 5000 : 0) << test.mName;
     EXPECT_EQ(controller->GetModel().mResults.size(), test.mWaits ? 0u : 3u) << test.mName;
     if (test.mWaits) {
         // The other instance ends its pass: the watch takes over the result.
-        auto other = MakeController(folder.Path());
+        auto other = MakeBrowserController(folder.Path());
         other->populateDatabase(true);
         controller->timerCallback(0);
         EXPECT_EQ(controller->GetModel().mResults.size(), 3u) << test.mName;
@@ -129,7 +129,7 @@ TEST(BrowserController, BackgroundPassIsTakenUpByTheWatch)
 {
     ZephTest::ScratchFolder folder;
     PresetRootTest::GenerateRoot(folder.Path(), 40);
-    auto controller = MakeController(folder.Path());
+    auto controller = MakeBrowserController(folder.Path());
     controller->InitFilters(true);
     EXPECT_EQ(controller->GetTimerPeriod(0), 100);
     controller->WaitForBackgroundPass();
@@ -142,7 +142,7 @@ TEST(BrowserController, BackgroundPassIsTakenUpByTheWatch)
 TEST(BrowserController, AWatchTickOnAnUnusableDatabaseThrowsNothing)
 {
     ZephTest::ScratchFolder folder;
-    auto controller = MakeController(folder.Path());
+    auto controller = MakeBrowserController(folder.Path());
     controller->InitFilters(false);
     controller->GetModel().GetDatabase().execute("DROP TABLE Preset_Id");
     EXPECT_NO_THROW(controller->timerCallback(0));

@@ -14,7 +14,7 @@ using DatabaseTest::Count;
 using DatabaseTest::Query;
 using DatabaseTest::Sqlite3Cli;
 
-const std::vector<std::string> kInstruments{"Zeph V", "Poly Synth V"};
+const std::vector<std::string> kDatabaseInstruments{"Zeph V", "Poly Synth V"};
 
 void MakeVersionedFile(const std::filesystem::path& file, int version, const std::string& table)
 {
@@ -26,7 +26,7 @@ TEST(PresetDatabase, NewFileHasEveryTableAndTheVersionAsTheCommandLineToolSeesIt
     ZephTest::ScratchFolder folder;
     const auto file = folder.Path() / "db.db3";
     {
-        PresetBrowserModel model(file.string(), kInstruments);
+        PresetBrowserModel model(file.string(), kDatabaseInstruments);
         EXPECT_EQ(model.GetInstruments(), (std::vector<std::string>{"51", "22"}));
     }
     EXPECT_EQ(Sqlite3Cli(file, "PRAGMA user_version;"), "35");
@@ -59,7 +59,7 @@ TEST_P(PresetDatabaseVersions, OlderFilesAreRebuiltNewerOnesKept)
     ZephTest::ScratchFolder folder;
     const auto file = folder.Path() / "db.db3";
     MakeVersionedFile(file, c.mVersion, "Leftover");
-    PresetBrowserModel model(file.string(), kInstruments);
+    PresetBrowserModel model(file.string(), kDatabaseInstruments);
     EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Leftover'"), c.mOldTableKept ? "1" : "0");
     EXPECT_EQ(Query(file, "PRAGMA user_version"), std::to_string(c.mVersionAfter));
 }
@@ -84,7 +84,7 @@ TEST(PresetDatabase, GarbageFileIsReplacedByAnEmptyDatabase)
     const auto file = folder.Path() / "db.db3";
     ZephTest::WriteFile(file, std::string(8192, 'x') + "not a database");
     ZephTest::WriteFile(folder.Path() / "db.db3-wal", std::string(100, 'y'));
-    PresetBrowserModel model(file.string(), kInstruments);
+    PresetBrowserModel model(file.string(), kDatabaseInstruments);
     EXPECT_TRUE(model.GetDatabase().IsLoaded());
     EXPECT_EQ(Sqlite3Cli(file, "PRAGMA integrity_check;"), "ok");
     EXPECT_EQ(Sqlite3Cli(file, "PRAGMA user_version;"), "35");
@@ -115,7 +115,7 @@ TEST(PresetDatabase, ARebuiltFileLosesTheWriteAheadLogAndIndexOfTheFileItReplace
     const std::string stale[] = {ZephTest::ReadFile(file.string() + "-wal"), ZephTest::ReadFile(file.string() + "-shm")};
     ZephTest::WriteFile(file, std::string(8192, 'x') + "not a database");
     {
-        PresetBrowserModel model(file.string(), kInstruments);
+        PresetBrowserModel model(file.string(), kDatabaseInstruments);
         EXPECT_TRUE(model.GetDatabase().IsLoaded());
         int side = 0;
         for (const char* suffix : {"-wal", "-shm"}) {

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace BrowserTest;
-using Request = PresetBrowserController::FilterRequest;
+using ListsRequest = PresetBrowserController::FilterRequest;
 using Pick = std::function<std::string(const PresetDataId&)>;
 using Keep = std::function<bool(std::size_t, const ModelPreset&)>;
 
@@ -102,7 +102,7 @@ TEST(FilterLists, FavouritesOnlyNarrowsTheCharacteristicsAlone)
     root.Reset();
     PresetBrowserController& c = root.Controller();
     c.GetPacks().SetSelection({"Pack 1"}, false); // user presets only: no favourite among them
-    Request request;
+    ListsRequest request;
     request.mFavoritesOnly = true;
     c.filterPresetList(request);
     EXPECT_TRUE(c.GetModel().mResults.empty());
@@ -118,7 +118,7 @@ TEST(FilterLists, ASearchNarrowsEveryListOfThePass)
     SharedRoot& root = SharedRoot::Get();
     root.Reset();
     PresetBrowserController& c = root.Controller();
-    Request request;
+    ListsRequest request;
     request.mSearchText = "extra 3";
     c.filterPresetList(request);
     const Keep matches = [](std::size_t i, const ModelPreset&) { return i < kGenerated && i % 15 == 3; };

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace BrowserTest;
-using Request = PresetBrowserController::FilterRequest;
+using QueryRequest = PresetBrowserController::FilterRequest;
 
 // What a preset of the model gives for a case: no value when it must not be listed, else its
 // search rank (0 without a search).
@@ -20,7 +20,7 @@ enum class Order { Name, FavoritesFirst, RecentFirst, BankDescendingThenName };
 struct FilterCase
 {
     const char* mName;
-    std::function<void(PresetBrowserController&, Request&)> mSetUp;
+    std::function<void(PresetBrowserController&, QueryRequest&)> mSetUp;
     Expectation mExpected;
     Order mOrder = Order::Name;
     std::size_t mLimit = 0;
@@ -94,7 +94,7 @@ const std::vector<FilterCase>& Cases()
              return Listed(HasCharacteristic(p.mId, wanted.at(0)) && HasCharacteristic(p.mId, wanted.at(1)));
          }},
         {"TwoCharacteristicsAndFavouritesOnly",
-         [](auto& c, Request& r) {
+         [](auto& c, QueryRequest& r) {
              c.GetCharacteristics().SetSelection(AllCharacteristics(First()), false);
              r.mFavoritesOnly = true;
          },
@@ -114,7 +114,7 @@ const std::vector<FilterCase>& Cases()
         {"SelectedNameWithoutRowAddsNoCondition",
          [](auto& c, auto&) { c.GetPacks().SetSelection({"x') OR 1=1 --"}, false); },
          [](std::size_t, const ModelPreset&) { return Listed(true); }},
-        {"SearchRanksNameBeforeTag", [](auto&, Request& r) { r.mSearchText = "3"; },
+        {"SearchRanksNameBeforeTag", [](auto&, QueryRequest& r) { r.mSearchText = "3"; },
          [](std::size_t, const ModelPreset& p) -> std::optional<int> {
              if (Folded(p.mId.mName).find('3') != std::string::npos)
                  return 1;
@@ -123,19 +123,19 @@ const std::vector<FilterCase>& Cases()
                      return 3;
              return std::nullopt;
          }},
-        {"SearchFindsComments", [](auto&, Request& r) { r.mSearchText = "MENT 7"; },
+        {"SearchFindsComments", [](auto&, QueryRequest& r) { r.mSearchText = "MENT 7"; },
          [](std::size_t, const ModelPreset& p) -> std::optional<int> {
              if (Folded(p.mId.mComment).find("ment7") != std::string::npos)
                  return 2;
              return std::nullopt;
          }},
-        {"SearchFindsTagsOnly", [](auto&, Request& r) { r.mSearchText = "extra 3"; },
+        {"SearchFindsTagsOnly", [](auto&, QueryRequest& r) { r.mSearchText = "extra 3"; },
          [](std::size_t i, const ModelPreset&) -> std::optional<int> {
              if (i < kGenerated && i % 3 == 0 && i % 5 == 3)
                  return 3;
              return std::nullopt;
          }},
-        {"SearchUnderscoreMatchesAnyOneCharacter", [](auto&, Request& r) { r.mSearchText = "_x_"; },
+        {"SearchUnderscoreMatchesAnyOneCharacter", [](auto&, QueryRequest& r) { r.mSearchText = "_x_"; },
          [](std::size_t i, const ModelPreset&) -> std::optional<int> {
              if (i == kQuoted)
                  return 1; // "o'brien's100%_x_"
@@ -143,7 +143,7 @@ const std::vector<FilterCase>& Cases()
                  return 3; // "tagextra<n>": "ext"
              return std::nullopt;
          }},
-        {"SearchPercentMatchesAnyRun", [](auto&, Request& r) { r.mSearchText = "Preset 1%9"; },
+        {"SearchPercentMatchesAnyRun", [](auto&, QueryRequest& r) { r.mSearchText = "Preset 1%9"; },
          [](std::size_t, const ModelPreset& p) -> std::optional<int> {
              const std::string name = Folded(p.mId.mName);
              const auto one = name.find("preset1");
@@ -151,27 +151,27 @@ const std::vector<FilterCase>& Cases()
                  return 1;
              return std::nullopt;
          }},
-        {"SearchWithApostropheMatchesLiterally", [](auto&, Request& r) { r.mSearchText = "o'BRIEN's"; },
+        {"SearchWithApostropheMatchesLiterally", [](auto&, QueryRequest& r) { r.mSearchText = "o'BRIEN's"; },
          [](std::size_t i, const ModelPreset&) -> std::optional<int> {
              if (i == kQuoted)
                  return 1;
              return std::nullopt;
          }},
         {"SearchHoldingSqlFindsNothingAndBreaksNothing",
-         [](auto&, Request& r) { r.mSearchText = "x'); DROP TABLE Preset_Id; --"; },
+         [](auto&, QueryRequest& r) { r.mSearchText = "x'); DROP TABLE Preset_Id; --"; },
          [](std::size_t, const ModelPreset&) { return Listed(false); }},
-        {"SearchOfBlanksOnlyRanksEveryPresetFirst", [](auto&, Request& r) { r.mSearchText = "   "; },
+        {"SearchOfBlanksOnlyRanksEveryPresetFirst", [](auto&, QueryRequest& r) { r.mSearchText = "   "; },
          [](std::size_t, const ModelPreset&) -> std::optional<int> { return 1; }},
-        {"FavouritesFirst", [](auto&, Request& r) { r.mFavoritesFirst = true; },
+        {"FavouritesFirst", [](auto&, QueryRequest& r) { r.mFavoritesFirst = true; },
          [](std::size_t, const ModelPreset&) { return Listed(true); }, Order::FavoritesFirst},
-        {"FavouritesOnly", [](auto&, Request& r) { r.mFavoritesOnly = true; },
+        {"FavouritesOnly", [](auto&, QueryRequest& r) { r.mFavoritesOnly = true; },
          [](std::size_t, const ModelPreset& p) { return Listed(p.mFavorite); }},
-        {"RecentlyPlayedNewestFirstAtMost100", [](auto&, Request& r) { r.mRecentsOnly = true; },
+        {"RecentlyPlayedNewestFirstAtMost100", [](auto&, QueryRequest& r) { r.mRecentsOnly = true; },
          [](std::size_t, const ModelPreset& p) { return Listed(p.mLastOpen != 0); }, Order::RecentFirst, 100},
-        {"UserPresetsOnly", [](auto&, Request& r) { r.mUserPresetsOnly = true; },
+        {"UserPresetsOnly", [](auto&, QueryRequest& r) { r.mUserPresetsOnly = true; },
          [](std::size_t, const ModelPreset& p) { return Listed(!p.mId.mIsFactory); }},
         {"BankDescendingThenName",
-         [](auto&, Request& r) {
+         [](auto&, QueryRequest& r) {
              r.mSortKind = 5;
              r.mSortDescending = true;
              r.mSecondSortKind = 1;
@@ -191,7 +191,7 @@ TEST_P(FilterQuery, ListsTheExpectedKeysInOrder)
     root.Reset();
     const FilterCase& test = Cases()[GetParam()];
     PresetBrowserController& controller = root.Controller();
-    Request request;
+    QueryRequest request;
     test.mSetUp(controller, request);
     controller.filterPresetList(request);
 

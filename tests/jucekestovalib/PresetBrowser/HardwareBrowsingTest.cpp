@@ -17,7 +17,7 @@ namespace {
 using namespace Kestova::JuceKestovaLib;
 namespace fs = std::filesystem;
 
-struct LoadTarget : IPresetLoadTarget
+struct HardwareLoadTarget : IPresetLoadTarget
 {
     void BeginPresetUndoStep(std::int32_t) override {}
     void CancelPresetUndoStep() override {}
@@ -76,7 +76,7 @@ protected:
     ZephTest::ScratchFolder mFolder;
     fs::path mRoot = mFolder.Path();
     KeyboardBrowser mBrowser{(mRoot / "db.db3").string(), {"Zeph V", "Poly Synth V"}, kInstrumentZeph, ""};
-    LoadTarget mTarget;
+    HardwareLoadTarget mTarget;
     PresetLoader mLoader{mTarget};
 };
 

@@ -30,7 +30,7 @@ std::string Bytes(const fs::path& path)
 }
 
 // Records what the loader asks of the preset manager.
-struct LoadTarget : IPresetLoadTarget
+struct EditsLoadTarget : IPresetLoadTarget
 {
     void BeginPresetUndoStep(std::int32_t) override { ++begun; }
     void CancelPresetUndoStep() override { ++cancelled; }
@@ -73,7 +73,7 @@ protected:
     fs::path mRoot = mFolder.Path();
     fs::path mDb = mRoot / "db.db3";
     PresetBrowserController mController{mDb.string(), {"Zeph V", "Poly Synth V"}, kInstrumentZeph, ""};
-    LoadTarget mTarget;
+    EditsLoadTarget mTarget;
     PresetLoader mLoader{mTarget};
 };
 

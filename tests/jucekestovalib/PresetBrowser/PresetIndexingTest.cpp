@@ -18,14 +18,14 @@ using DatabaseTest::Count;
 using DatabaseTest::Query;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kInstruments{"Zeph V", "Poly Synth V"};
+const std::vector<std::string> kIndexingInstruments{"Zeph V", "Poly Synth V"};
 
-std::unique_ptr<PresetBrowserController> MakeController(const fs::path& root)
+std::unique_ptr<PresetBrowserController> MakeIndexingController(const fs::path& root)
 {
-    return std::make_unique<PresetBrowserController>((root / "db.db3").string(), kInstruments, kInstrumentZeph, "");
+    return std::make_unique<PresetBrowserController>((root / "db.db3").string(), kIndexingInstruments, kInstrumentZeph, "");
 }
 
-std::string KeyOf(const fs::path& root, const fs::path& preset)
+std::string KeyInRoot(const fs::path& root, const fs::path& preset)
 {
     const std::string path = NormalizePresetPath(preset.string());
     return Query(root / "db.db3", "SELECT key_id FROM Preset_Id WHERE file_path = ?", &path);
@@ -63,7 +63,7 @@ TEST(PresetIndexing, GeneratedRootOf2000PresetsIsMirroredAndASecondPassOpensNoFi
     ZephTest::ScratchFolder folder;
     const fs::path root = folder.Path();
     const auto expected = PresetRootTest::GenerateRoot(root, 2000);
-    auto controller = MakeController(root);
+    auto controller = MakeIndexingController(root);
     PresetIndexState& state = controller->GetState();
 
     controller->populateDatabase(true);
@@ -88,13 +88,13 @@ TEST(PresetIndexing, GeneratedRootOf2000PresetsIsMirroredAndASecondPassOpensNoFi
     changed.mId.mComment = "rewritten";
     changed.mId.mTags = {"Tag 1"};
     const fs::path changedPath = PresetRootTest::PresetPath(root, changed.mId);
-    const std::string key = KeyOf(root, changedPath);
+    const std::string key = KeyInRoot(root, changedPath);
     ASSERT_FALSE(key.empty());
     PresetRootTest::WritePreset(changedPath, changed);
     Touch(changedPath, 5);
     controller->populateDatabase(true);
     EXPECT_EQ(state.mPresetFilesRead.load(), 2001u);
-    EXPECT_EQ(KeyOf(root, changedPath), key);
+    EXPECT_EQ(KeyInRoot(root, changedPath), key);
     EXPECT_EQ(Query(root / "db.db3", "SELECT comment FROM Preset_Id WHERE key_id = " + key), "rewritten");
     EXPECT_EQ(Query(root / "db.db3", "SELECT group_concat(t.name) FROM Preset_Tags pt JOIN Tags t ON t.key_id = "
                                      "pt.tag_key WHERE pt.preset_key = " + key),
@@ -102,11 +102,11 @@ TEST(PresetIndexing, GeneratedRootOf2000PresetsIsMirroredAndASecondPassOpensNoFi
 
     // A deleted file loses its rows and its links.
     const fs::path deleted = PresetRootTest::PresetPath(root, PresetRootTest::MakeIdentity(11));
-    const std::string deletedKey = KeyOf(root, deleted);
+    const std::string deletedKey = KeyInRoot(root, deleted);
     ASSERT_FALSE(deletedKey.empty());
     fs::remove(deleted);
     controller->populateDatabase(true);
-    EXPECT_EQ(KeyOf(root, deleted), "");
+    EXPECT_EQ(KeyInRoot(root, deleted), "");
     EXPECT_EQ(Count(root / "db.db3", "Preset_Id"), 1999u);
     for (const char* table : {"Preset_Characteristics", "Preset_Tags", "Preset_Metadata"})
         EXPECT_EQ(Query(root / "db.db3", std::string("SELECT COUNT(*) FROM ") + table + " WHERE preset_key = " + deletedKey),
@@ -123,7 +123,7 @@ TEST(PresetIndexing, HiddenFilesAreSkippedAndAOneCharacterNameIsIndexed)
     const fs::path pack = PresetRootTest::PresetPath(root, preset.mId).parent_path();
     PresetRootTest::WritePreset(pack / "a", preset);
     PresetRootTest::WritePreset(pack / ".hidden", preset);
-    auto controller = MakeController(root);
+    auto controller = MakeIndexingController(root);
     controller->populateDatabase(true);
     EXPECT_EQ(Query(root / "db.db3", "SELECT group_concat(name) FROM Preset_Id"), "a");
     // Without a sound designer a new preset takes its file name as one.
@@ -152,7 +152,7 @@ TEST(PresetIndexing, HostileTextsRoundTripThroughEveryWritePath)
         paths.push_back(PresetRootTest::PresetPath(root, preset.mId));
         PresetRootTest::WritePreset(paths.back(), preset);
     }
-    auto controller = MakeController(root);
+    auto controller = MakeIndexingController(root);
     controller->populateDatabase(true);
     ASSERT_EQ(Count(db, "Preset_Id"), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -173,7 +173,7 @@ TEST(PresetIndexing, HostileTextsRoundTripThroughEveryWritePath)
     }
 
     // The save path writes the same texts for an updated identity, keeping the key.
-    const std::string key = KeyOf(root, paths[0]);
+    const std::string key = KeyInRoot(root, paths[0]);
     PresetDataId identity = PresetRootTest::MakeIdentity(0);
     identity.mName = texts[0];
     identity.mPackName = texts[1];
@@ -189,7 +189,7 @@ TEST(PresetIndexing, AStopRequestEndsABackgroundPassEarlyAndReleasesTheStatusRow
     ZephTest::ScratchFolder folder;
     const fs::path root = folder.Path();
     PresetRootTest::GenerateRoot(root, 600);
-    auto controller = MakeController(root);
+    auto controller = MakeIndexingController(root);
     PresetIndexState& state = controller->GetState();
     ASSERT_TRUE(controller->StartBackgroundPass());
     EXPECT_FALSE(controller->StartBackgroundPass()); // one pass at a time
@@ -217,21 +217,21 @@ TEST(PresetIndexing, TwoProcessesIndexingOneRootAtOnceLeaveAnIntactCompleteFile)
     ZephTest::ScratchFolder folder;
     const fs::path root = folder.Path();
     const auto expected = PresetRootTest::GenerateRoot(root, 400);
-    { MakeController(root); } // the schema exists before both start
+    { MakeIndexingController(root); } // the schema exists before both start
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         int code = 1;
         try {
-            auto controller = MakeController(root);
+            auto controller = MakeIndexingController(root);
             controller->populateDatabase(true);
             code = 0;
         } catch (...) {
         }
         _exit(code);
     }
-    auto controller = MakeController(root);
+    auto controller = MakeIndexingController(root);
     controller->populateDatabase(true);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -17,7 +17,7 @@ namespace {
 using namespace Kestova::JuceKestovaLib;
 namespace fs = std::filesystem;
 
-struct LoadTarget : IPresetLoadTarget
+struct LoaderLoadTarget : IPresetLoadTarget
 {
     void BeginPresetUndoStep(std::int32_t) override { ++begun; }
     void CancelPresetUndoStep() override { ++cancelled; }
@@ -82,7 +82,7 @@ TEST(PresetLoader, ADamagedOrMissingPresetChangesNothingAndSaysWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ZephTest::LogCapture log{"preset"};
-        LoadTarget target;
+        LoaderLoadTarget target;
         PresetLoader loader(target);
         const int result = loader.InitPresetToLoad(0, c.path.string(), kInstrumentZeph, true, false);
         EXPECT_EQ(result, c.expected);
@@ -113,7 +113,7 @@ TEST(PresetLoader, TheLoadedRecordIsTheFilesAndFollowsItsPlaceOnDisk)
         std::ifstream file(path, std::ios::binary);
         before.assign(std::istreambuf_iterator<char>(file), {});
     }
-    LoadTarget target;
+    LoaderLoadTarget target;
     PresetLoader loader(target);
     ASSERT_EQ(loader.InitPresetToLoad(0, path.string(), kInstrumentZeph, true, false), PresetLoader::kPrepared);
     ASSERT_TRUE(loader.LoadInitializedPreset());

@@ -31,12 +31,12 @@ using DatabaseTest::Query;
 using DatabaseTest::Sqlite3Cli;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kInstruments{"Zeph V", "Poly Synth V"};
+const std::vector<std::string> kRepairInstruments{"Zeph V", "Poly Synth V"};
 
 std::unique_ptr<PresetBrowserController> MakeRepairController(const fs::path& root, const fs::path& factory = {})
 {
     auto controller =
-        std::make_unique<PresetBrowserController>((root / "db.db3").string(), kInstruments, kInstrumentZeph, "");
+        std::make_unique<PresetBrowserController>((root / "db.db3").string(), kRepairInstruments, kInstrumentZeph, "");
     controller->SetPresetRoot(root.string());
     controller->SetFactoryFolder(factory.empty() ? std::string() : NormalizePresetPath(factory.string()));
     return controller;
@@ -57,7 +57,7 @@ std::map<std::string, std::string> Contents(const fs::path& folder)
     return files;
 }
 
-std::string KeyOf(const fs::path& db, const fs::path& preset)
+std::string KeyInDb(const fs::path& db, const fs::path& preset)
 {
     const std::string path = NormalizePresetPath(preset.string());
     return Query(db, "SELECT key_id FROM Preset_Id WHERE file_path = ?", &path);
@@ -87,8 +87,8 @@ TEST_P(SchemaRepair, AFileThatLostATableIsRebuiltFromThePresetFiles)
         controller->populateDatabase(true);
         // The file first, then the row, as the browser marks them.
         for (const fs::path& preset : {factory, user}) {
-            ASSERT_TRUE(controller->SetFavorite(KeyOf(db, preset), true));
-            controller->SetFavorites({KeyOf(db, preset)}, true);
+            ASSERT_TRUE(controller->SetFavorite(KeyInDb(db, preset), true));
+            controller->SetFavorites({KeyInDb(db, preset)}, true);
         }
     }
     ASSERT_EQ(FavoriteOf(db, factory), "1");
@@ -236,8 +236,8 @@ TEST(SchemaRepair, AFileAnotherProcessWritesIsRepairedOnceItLetsGoAndNothingIsLo
     {
         auto controller = MakeRepairController(root);
         controller->populateDatabase(true);
-        ASSERT_TRUE(controller->SetFavorite(KeyOf(db, user), true));
-        controller->SetFavorites({KeyOf(db, user)}, true);
+        ASSERT_TRUE(controller->SetFavorite(KeyInDb(db, user), true));
+        controller->SetFavorites({KeyInDb(db, user)}, true);
     }
     Sqlite3Cli(db, "DROP TABLE Tags;");
 
@@ -274,7 +274,7 @@ TEST(SchemaRepair, AFileAnotherProcessWritesIsRepairedOnceItLetsGoAndNothingIsLo
     EXPECT_EQ(controller->GetModel().mResults.size(), expected.mPresets + 1);
     EXPECT_GE(Count(db, "Tags"), expected.mTags.size());
     EXPECT_EQ(FavoriteOf(db, user), "1");
-    EXPECT_FALSE(KeyOf(db, PresetRootTest::PresetPath(root, saved.mId)).empty());
+    EXPECT_FALSE(KeyInDb(db, PresetRootTest::PresetPath(root, saved.mId)).empty());
     EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM Instruments"), "2");
     EXPECT_EQ(Query(db, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(Contents(root), before);
@@ -293,9 +293,9 @@ TEST(SchemaRepair, AMissingColumnRebuildsTheFileAndACompleteFileIsKept)
     MakeRepairController(root)->populateDatabase(true);
     // A complete file keeps its rows and keys.
     const fs::path preset = PresetRootTest::PresetPath(root, PresetRootTest::MakeIdentity(3));
-    const std::string key = KeyOf(db, preset);
+    const std::string key = KeyInDb(db, preset);
     MakeRepairController(root);
-    EXPECT_EQ(KeyOf(db, preset), key);
+    EXPECT_EQ(KeyInDb(db, preset), key);
     EXPECT_EQ(Count(db, "Preset_Id"), 8u);
 
     Sqlite3Cli(db, "ALTER TABLE Preset_Id DROP COLUMN sample_duration;");
@@ -322,12 +322,12 @@ TEST(FactoryFolder, IsIndexedBesideTheRootAndACopyListsEachPresetOnce)
         EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);
         // The factory preset's mark goes under the user's root, not into the bundle.
         RegisterFactoryPresetFolder(NormalizePresetPath(bundleA.string()), root.string());
-        ASSERT_TRUE(controller->SetFavorite(KeyOf(db, PresetRootTest::PresetPath(bundleA, first)), true));
+        ASSERT_TRUE(controller->SetFavorite(KeyInDb(db, PresetRootTest::PresetPath(bundleA, first)), true));
     }
     EXPECT_FALSE(fs::exists(bundleA.parent_path() / "FactoryEdit"));
     EXPECT_FALSE(fs::exists(bundleA / "FactoryEdit"));
     EXPECT_TRUE(fs::exists(root / "FactoryEdit" / "Zeph V" / "Factory" / first.mPackName / (first.mName + ".info")));
-    const std::string key = KeyOf(db, PresetRootTest::PresetPath(bundleA, first));
+    const std::string key = KeyInDb(db, PresetRootTest::PresetPath(bundleA, first));
 
     // The bundle copied elsewhere, the original left in place: each preset once, at the copy.
     fs::create_directories(bundleB.parent_path());
@@ -341,7 +341,7 @@ TEST(FactoryFolder, IsIndexedBesideTheRootAndACopyListsEachPresetOnce)
     EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM Preset_Id WHERE file_path LIKE ?", &underB),
               std::to_string(expected.mPresets));
     // The row followed the copy: its key, and so everything linked to it, stayed.
-    EXPECT_EQ(KeyOf(db, PresetRootTest::PresetPath(bundleB, first)), key);
+    EXPECT_EQ(KeyInDb(db, PresetRootTest::PresetPath(bundleB, first)), key);
 
     // A preset the user's root holds at the same place takes the factory one's place.
     PresetRootTest::WritePreset(PresetRootTest::PresetPath(root, first), PresetData{});
@@ -350,8 +350,8 @@ TEST(FactoryFolder, IsIndexedBesideTheRootAndACopyListsEachPresetOnce)
         controller->populateDatabase(true);
     }
     EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);
-    EXPECT_FALSE(KeyOf(db, PresetRootTest::PresetPath(root, first)).empty());
-    EXPECT_TRUE(KeyOf(db, PresetRootTest::PresetPath(bundleB, first)).empty());
+    EXPECT_FALSE(KeyInDb(db, PresetRootTest::PresetPath(root, first)).empty());
+    EXPECT_TRUE(KeyInDb(db, PresetRootTest::PresetPath(bundleB, first)).empty());
 }
 
 } // namespace

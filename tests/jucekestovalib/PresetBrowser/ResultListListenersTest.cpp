@@ -18,7 +18,7 @@ namespace {
 using namespace Kestova::JuceKestovaLib;
 namespace fs = std::filesystem;
 
-struct LoadTarget : IPresetLoadTarget
+struct ListenersLoadTarget : IPresetLoadTarget
 {
     void BeginPresetUndoStep(std::int32_t) override {}
     void CancelPresetUndoStep() override {}
@@ -61,7 +61,7 @@ protected:
     ZephTest::ScratchFolder mFolder;
     fs::path mRoot = mFolder.Path();
     ListeningBrowser mBrowser{(mRoot / "db.db3").string(), {"Zeph V", "Poly Synth V"}, kInstrumentZeph, ""};
-    LoadTarget mTarget;
+    ListenersLoadTarget mTarget;
     PresetLoader mLoader{mTarget};
 };
 

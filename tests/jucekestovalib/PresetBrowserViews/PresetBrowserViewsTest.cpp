@@ -255,9 +255,9 @@ struct FakePresetSource : juce::Component, IPresetDragSource
 };
 
 // Collects one signal's int values, or counts a signal without values.
-struct IntSink : Slots
+struct ViewsIntSink : Slots
 {
-    IntSink(Signals& source, const std::string& signal, bool withValue)
+    ViewsIntSink(Signals& source, const std::string& signal, bool withValue)
     {
         RegisterSlot<void(int)>("Take", [this](int value) { values.push_back(value); });
         RegisterSlot<void()>("Count", [this] { values.push_back(-1); });
@@ -282,8 +282,8 @@ TEST(DropPresetComponent, SeveralPresetsAreRefusedByASlotZoneAndOnlyReportedByAD
     EXPECT_FALSE(zone.isInterestedInDragSource(DragFrom(notPresets)));
     EXPECT_FALSE(dragOnly.isInterestedInDragSource(DragFrom(notPresets)));
     ASSERT_TRUE(dragOnly.isInterestedInDragSource(DragFrom(three)));
-    IntSink over(dragOnly, "DragIsOver", true);
-    IntSink slotToLoad(dragOnly, "SlotToLoad", true);
+    ViewsIntSink over(dragOnly, "DragIsOver", true);
+    ViewsIntSink slotToLoad(dragOnly, "SlotToLoad", true);
     ASSERT_TRUE(over.connected);
     dragOnly.itemDragEnter(DragFrom(three));
     EXPECT_EQ(over.values, (std::vector<int>{1}));
@@ -308,10 +308,10 @@ TEST(DropPresetComponent, EnclosingGroupsAreMarkedOnTheFirstZoneEnteredAndCleare
     outer.addChildComponent(inner);
     inner.addChildComponent(first);
     inner.addChildComponent(second);
-    IntSink outerEnter(outer, "ItemDragEnterVoid", false);
-    IntSink outerOver(outer, "ItemDragIsOverGroup", true);
-    IntSink innerOver(inner, "ItemDragIsOverGroup", true);
-    IntSink innerExit(inner, "ItemDragExitVoid", false);
+    ViewsIntSink outerEnter(outer, "ItemDragEnterVoid", false);
+    ViewsIntSink outerOver(outer, "ItemDragIsOverGroup", true);
+    ViewsIntSink innerOver(inner, "ItemDragIsOverGroup", true);
+    ViewsIntSink innerExit(inner, "ItemDragExitVoid", false);
     ASSERT_TRUE(outerEnter.connected && outerOver.connected && innerOver.connected && innerExit.connected);
 
     FakePresetSource one(1, "/presets/Warm Strings");

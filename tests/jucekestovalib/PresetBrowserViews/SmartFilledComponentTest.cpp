@@ -25,9 +25,9 @@ namespace {
 using namespace Kestova::JuceKestovaLib;
 using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 
-struct IntSink : Slots
+struct FilledIntSink : Slots
 {
-    IntSink(Signals& source, const std::string& signal)
+    FilledIntSink(Signals& source, const std::string& signal)
     {
         RegisterSlot<void(int)>("Take", [this](int value) { values.push_back(value); });
         connected = SignalConnector(&source, this).Connect(signal, "Take");
@@ -90,7 +90,7 @@ TEST(SimpleFilledComponent, FewerNamesHideTheSpareItemsAndAnEmptyListIsOnePixelH
 {
     SimpleFilledComponent list("Banks", Attributes(0, 22, 4));
     list.setBounds(0, 0, 300, 22);
-    IntSink empty(list, "IsEmpty");
+    FilledIntSink empty(list, "IsEmpty");
     ASSERT_TRUE(empty.connected);
     list.SetNames({"A", "B", "C", "D", "E"}, false, true);
     list.SetNames({"A", "B", "C"}, false, true);

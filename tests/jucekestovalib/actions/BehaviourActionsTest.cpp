@@ -2,6 +2,7 @@
 // click-and-drag selector painting a toggle state over buttons and its build errors.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "support/ExceptionText.h"
 #include "jucekestovalib/src/actions/layout/ClickAndDragSelector.h"
 #include "jucekestovalib/src/actions/layout/FunctionGenerator.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -24,12 +25,7 @@ using Kestova::JuceKestovaLib::ButtonControlled;
 using Kestova::JuceKestovaLib::Actions::ClickAndDragSelector;
 using Kestova::JuceKestovaLib::Actions::FunctionGenerator;
 
-std::string MessageOf(const std::exception& error)
-{
-    std::string text = error.what();
-    const std::size_t at = text.rfind('(');
-    return at == std::string::npos ? text : text.substr(0, at);
-}
+using ZephTest::MessageOf;
 
 // The written parameter (id 1) and the speed parameter (id 2); the generator is ticked by hand.
 struct Generator

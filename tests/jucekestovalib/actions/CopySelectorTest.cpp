@@ -66,7 +66,7 @@ public:
 
 // Four icons "I1".."I4" (index 1..4), an index parameter of five items (none first) at id 1,
 // four choice flags at 11..14 and four marks at 21..24.
-struct Row
+struct CopyRow
 {
     Model model;
     BuilderContext context;
@@ -75,7 +75,7 @@ struct Row
     std::unique_ptr<CopySelector> selector;
     std::vector<std::string> signals;
 
-    explicit Row(const std::string& attributes = R"(copy-text="COPY" copied-text="FROM" paste-text="PASTE")",
+    explicit CopyRow(const std::string& attributes = R"(copy-text="COPY" copied-text="FROM" paste-text="PASTE")",
                  std::int32_t indexItems = 5)
     {
         model.Add(1, {"Index", indexItems});
@@ -113,7 +113,7 @@ struct Row
 
 TEST(CopySelector, TheFirstClickChoosesTheSourceAndTheSecondPastesAsOneNamedStep)
 {
-    Row row;
+    CopyRow row;
     EXPECT_EQ(row.Icon(2).GetText(), "COPY");
     row.Click(2);
     EXPECT_EQ(row.signals, std::vector<std::string>{"TrigCopy"});
@@ -146,7 +146,7 @@ TEST(CopySelector, TheFirstClickChoosesTheSourceAndTheSecondPastesAsOneNamedStep
 
 TEST(CopySelector, ASecondDestinationBeforeThePasteIsDoneOpensNoSecondStep)
 {
-    Row row;
+    CopyRow row;
     row.Click(1);
     row.Click(2);
     row.Click(4);
@@ -177,7 +177,7 @@ TEST(CopySelector, EdgeCasesOfTheDeclaration)
          {"Paste Function 3"}},
     };
     for (const Case& c : cases) {
-        Row row(c.attributes, c.indexItems);
+        CopyRow row(c.attributes, c.indexItems);
         EXPECT_EQ(row.Icon(1).GetText(), c.copyText) << c.name;
         row.Click(1);
         if (c.indexItems == 1) {
@@ -208,7 +208,7 @@ TEST(CopySelector, OnlyTheFirstAtOfTheStepNameIsTheDestination)
 
 TEST(CopySelector, MarkedIconsArePastedTogether)
 {
-    Row row;
+    CopyRow row;
     row.model[22].value = 1.0f; // icons 2 and 4 marked
     row.model[24].value = 1.0f;
     row.selector->UpdateViewFromModel(22);
@@ -256,7 +256,7 @@ TEST(CopySelector, AComponentThatIsNoCopyIconIsRefused)
 // an icon that outlives the selector tells it nothing more.
 TEST(CopySelector, AnIconDeletedFirstLeavesNoIconListening)
 {
-    auto row = std::make_unique<Row>();
+    auto row = std::make_unique<CopyRow>();
     row->icons[1].reset();
     EXPECT_TRUE(row->selector->GetIcons().empty());
     for (int k : {1, 3, 4})

@@ -46,7 +46,7 @@ struct Fixture
 };
 
 // Offsets and sizes the dispatch reads; the rebuild must write each block back at the same place.
-struct Layout
+struct BlockLayout
 {
     const char* blocks;
     std::size_t mainSize;
@@ -55,7 +55,7 @@ struct Layout
 
 TEST(DataDispatcher, RebuildPacksEveryBlockWhereTheDispatchReadsIt)
 {
-    const Layout layouts[] = {
+    const BlockLayout layouts[] = {
         {R"(<data_block forward_to="A" block_size="1"/><data_block forward_to="B"/>
             <data_block forward_to="Raw" block_size="3"/><data_block skip="2"/>
             <data_block forward_to="C" block_size="1"/>)",
@@ -64,7 +64,7 @@ TEST(DataDispatcher, RebuildPacksEveryBlockWhereTheDispatchReadsIt)
             <data_block forward_to="C" block_size="1"/><data_block forward_to="Raw" block_size="3"/>)",
          9, {4, 0, 6, 5}},
     };
-    for (const Layout& layout : layouts) {
+    for (const BlockLayout& layout : layouts) {
         Fixture f;
         auto d = f.Make(std::string(R"(<data_dispatcher param="Main" build_data_when_children_changed="1">)") +
                         layout.blocks + "</data_dispatcher>");

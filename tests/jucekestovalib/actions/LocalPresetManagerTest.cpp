@@ -5,6 +5,7 @@
 // the build errors.
 
 #include "basictools/Exception.h"
+#include "support/ExceptionText.h"
 #include "jucekestovalib/src/actions/layout/LocalPresetManager.h"
 #include "support/TestSupport.h"
 #include "tests/jucekestovalib/actions/RecordingModel.h"
@@ -22,20 +23,14 @@ using Kestova::JuceKestovaLib::Actions::LocalPresetManager;
 namespace fs = std::filesystem;
 
 template <typename Signature, typename... Args>
-void CallSlot(Slots& owner, const std::string& name, Args... args)
+void CallManagerSlot(Slots& owner, const std::string& name, Args... args)
 {
     SignalSlotEntry slot;
     ASSERT_TRUE(owner.GetSlot(name, slot)) << name;
     boost::any_cast<std::function<Signature>>(slot.mHolder)(args...);
 }
 
-// The message of a CException, without its "(location:line)".
-std::string MessageOf(const std::exception& error)
-{
-    std::string text = error.what();
-    const std::size_t at = text.rfind('(');
-    return at == std::string::npos ? text : text.substr(0, at);
-}
+using ZephTest::MessageOf;
 
 void Write(const fs::path& path, const std::string& text)
 {
@@ -288,18 +283,18 @@ TEST(LocalPresetManager, NextAndPreviousWrapAroundTheListAndDoNothingWithoutPres
 {
     Section s;
     s.manager->ScanPresets();
-    CallSlot<void()>(*s.manager, "LoadNext");
+    CallManagerSlot<void()>(*s.manager, "LoadNext");
     EXPECT_EQ(s.manager->GetCurrentIndex(), 0u) << "no preset: nothing to load";
     for (const char* name : {"A", "B", "C"})
         Write(s.Folder() / "Factory" / (std::string(name) + ".fxp"), FactoryFile("Factory", "0.1"));
     s.manager->ScanPresets();
-    CallSlot<void()>(*s.manager, "LoadPrevious");
+    CallManagerSlot<void()>(*s.manager, "LoadPrevious");
     EXPECT_EQ(s.manager->GetCurrentIndex(), 2u) << "from index 0 back to the last";
-    CallSlot<void()>(*s.manager, "LoadNext");
+    CallManagerSlot<void()>(*s.manager, "LoadNext");
     EXPECT_EQ(s.manager->GetCurrentIndex(), 0u);
-    CallSlot<void()>(*s.manager, "LoadNext");
+    CallManagerSlot<void()>(*s.manager, "LoadNext");
     EXPECT_EQ(s.manager->GetCurrentIndex(), 1u);
-    CallSlot<void(int)>(*s.manager, "LoadIdx", 9);
+    CallManagerSlot<void(int)>(*s.manager, "LoadIdx", 9);
     EXPECT_EQ(s.manager->GetCurrentIndex(), 1u) << "an index out of range loads nothing";
 }
 

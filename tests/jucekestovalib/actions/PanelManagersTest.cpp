@@ -3,6 +3,7 @@
 // constrainer's cap, saved count, restore and "DisableItem" reports.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "support/ExceptionText.h"
 #include "jucekestovalib/src/actions/layout/PanelManagers.h"
 #include "jucekestovalib/src/actions/layout/UnisonPolyConstrainer.h"
 #include "tests/jucekestovalib/actions/RecordingModel.h"
@@ -21,12 +22,7 @@ using Kestova::JuceKestovaLib::Actions::EnvelopePanelManager;
 using Kestova::JuceKestovaLib::Actions::EnvelopeTabbedGroup;
 using Kestova::JuceKestovaLib::Actions::UnisonPolyConstrainer;
 
-std::string MessageOf(const std::exception& error)
-{
-    std::string text = error.what();
-    const std::size_t at = text.rfind('(');
-    return at == std::string::npos ? text : text.substr(0, at);
-}
+using ZephTest::MessageOf;
 
 // A root with panels P0..P3 and preset strips S0, S1; a selector (5 items: none and four
 // envelopes, id 1), four envelope parameters of three items (ids 2..5) and a sync switch (id 6).

@@ -25,13 +25,13 @@ const juce::Colour kActive(0xFF404040u);
 
 // N = 4 partials "P_Item_1".."P_Item_4": active parameter 1 (five items, none first), selected
 // flags 11..14, muted 21..24 and soloed 31..34 (the last two blocks only when asked).
-struct Row
+struct PartialRow
 {
     Model model;
     std::unique_ptr<PartialSelector> selector;
     std::vector<std::pair<int, int>> statuses;
 
-    explicit Row(int blocks = 3, PartialSelectorAttributes attributes = Colours())
+    explicit PartialRow(int blocks = 3, PartialSelectorAttributes attributes = Colours())
     {
         std::vector<std::uint32_t> ids{model.Add(1, {"Active", 5, 0.25f})};
         for (std::uint32_t k = 1; k <= 4; ++k)
@@ -75,7 +75,7 @@ struct Row
 
 TEST(PartialSelector, TheActiveParameterPicksTheActiveLook)
 {
-    Row row;
+    PartialRow row;
     EXPECT_EQ(row.selector->GetItemStatus(0), PartialSelector::kActive) << "item 1 of none + 4: partial 0";
     EXPECT_EQ(row.Look(0), kActive);
     EXPECT_EQ(row.Look(1), kNormal);
@@ -91,7 +91,7 @@ TEST(PartialSelector, TheActiveParameterPicksTheActiveLook)
 
 TEST(PartialSelector, SetLastActiveWritesTheActivePartialAndTheSelection)
 {
-    Row row;
+    PartialRow row;
     row.selector->ClearActive();
     row.selector->SCList::SetLastActive(0, false);
     row.selector->SCList::SetLastActive(2, false);
@@ -109,7 +109,7 @@ TEST(PartialSelector, SetLastActiveWritesTheActivePartialAndTheSelection)
 
 TEST(PartialSelector, AClickOnAnItemMakesItsPartialActiveThroughTheListsSignal)
 {
-    Row row;
+    PartialRow row;
     DeclarativeUI::SignalConnector(row.selector.get(), row.selector.get())
         .Connect("SCList_LastActive", "PartialSelect_LastActive");
     ZephGuiTest::MouseEventBuilder(*row.selector->GetItem(3)).Click(5, 5);
@@ -128,9 +128,9 @@ TEST(PartialSelector, MuteAndSoloGiveTheDisabledLook)
     images.mSelectedImage = "_sel";
     images.mDisabledImage = "_dis";
     images.mActiveImage = "_on";
-    const auto image = [](Row& row, int item) { return row.selector->GetItemImage(item); };
+    const auto image = [](PartialRow& row, int item) { return row.selector->GetItemImage(item); };
     {
-        Row row(3, images);
+        PartialRow row(3, images);
         row.Write(22, 1.0f); // partial 1 muted
         EXPECT_EQ(image(row, 1), "img/2_dis.png");
         row.Write(33, 1.0f); // partial 2 soloed: every other unsoloed one is silenced, muted or not
@@ -147,7 +147,7 @@ TEST(PartialSelector, MuteAndSoloGiveTheDisabledLook)
     }
     {
         // With N = 4 and five parameters (no mute or solo block), no item is ever disabled.
-        Row row(1, images);
+        PartialRow row(1, images);
         for (int i = 0; i < 4; ++i)
             EXPECT_NE(image(row, i), "img/" + std::to_string(i + 1) + "_dis.png") << i;
     }
@@ -162,7 +162,7 @@ TEST(PartialSelector, BlinkShowsDisabledAndActiveImagesThenTheStatus)
     images.mSelectedImage = "_off";
     images.mDisabledImage = "_dis";
     images.mActiveImage = "_on";
-    Row row(1, images);
+    PartialRow row(1, images);
     row.selector->Blink(3);
     ASSERT_TRUE(row.selector->isTimerRunning());
     std::vector<std::string> shown;

@@ -3,6 +3,7 @@
 // preset menu's target.
 
 #include "jucekestovalib/src/actions/layout/LocalPresetComboboxBrowser.h"
+#include "support/ExceptionText.h"
 #include "jucekestovalib/src/actions/layout/LocalPresetManager.h"
 #include "jucekestovalib/src/actions/layout/MsegPresetBrowser.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
@@ -27,12 +28,7 @@ using Kestova::JuceKestovaLib::Actions::LocalPresetManager;
 using Kestova::JuceKestovaLib::Actions::MsegPresetBrowser;
 namespace fs = std::filesystem;
 
-std::string MessageOf(const std::exception& error)
-{
-    std::string text = error.what();
-    const std::size_t at = text.rfind('(');
-    return at == std::string::npos ? text : text.substr(0, at);
-}
+using ZephTest::MessageOf;
 
 // Twelve factory shapes of one level parameter per function (targets 0..2: ids 11..13), a
 // selector of four items (none, function 1..3: id 1), a strip of five slots.

@@ -102,7 +102,7 @@ void Record(TabbedGroup& group, std::vector<std::string>& log)
 }
 
 template <typename Signature, typename... Args>
-void CallSlot(Slots& owner, const std::string& name, Args... args)
+void CallGroupSlot(Slots& owner, const std::string& name, Args... args)
 {
     SignalSlotEntry entry;
     ASSERT_TRUE(owner.GetSlot(name, entry)) << name;
@@ -135,12 +135,12 @@ TEST(TabbedGroupTest, EachButtonShowsItsPageAloneAndTheAllOffPageTakesOverWhenIt
     EXPECT_EQ(log, expected);
 
     // HidePage hides button and page without touching toggles; SetActive re-shows the page only.
-    CallSlot<void(int)>(*group, "HidePage", 1);
+    CallGroupSlot<void(int)>(*group, "HidePage", 1);
     EXPECT_FALSE(gui.Component("B1")->isVisible());
-    CallSlot<void(int)>(*group, "SetActive", 1);
+    CallGroupSlot<void(int)>(*group, "SetActive", 1);
     EXPECT_EQ(ShownPages(gui, 3), "1");
     EXPECT_FALSE(gui.Component("B1")->isVisible());
-    CallSlot<void()>(*group, "AllVisible");
+    CallGroupSlot<void()>(*group, "AllVisible");
     EXPECT_TRUE(gui.Component("B1")->isVisible());
     EXPECT_EQ(ShownPages(gui, 3), "012");
 }
@@ -161,7 +161,7 @@ TEST(TabbedGroupTest, ASinglePageGroupSwitchesItsPageAgainstTheOffWidget)
     EXPECT_TRUE(gui.Component("P0")->isVisible());
     EXPECT_FALSE(gui.Component("Off")->isVisible());
     EXPECT_EQ(log, std::vector<std::string>{"ChangeFinished"});
-    CallSlot<void()>(*group, "ResetActive");
+    CallGroupSlot<void()>(*group, "ResetActive");
     EXPECT_FALSE(gui.Component("P0")->isVisible());
 }
 
@@ -178,7 +178,7 @@ TEST(TabbedGroupTest, AControlledGroupFollowsItsParameterAndItsButtonsWriteIt)
     Click(*gui.Component("B3"));
     EXPECT_FLOAT_EQ(gui.Parameter(1), 1.0f);
     EXPECT_EQ(ShownPages(gui, 4), "3");
-    CallSlot<void()>(*group, "ActivateParameterIdx_2");
+    CallGroupSlot<void()>(*group, "ActivateParameterIdx_2");
     EXPECT_FLOAT_EQ(gui.Parameter(1), 2.0f / 3.0f);
     EXPECT_EQ(ShownPages(gui, 4), "2");
     EXPECT_EQ(LitButtons(gui, 4), "2");
@@ -187,7 +187,7 @@ TEST(TabbedGroupTest, AControlledGroupFollowsItsParameterAndItsButtonsWriteIt)
     gui.SetParameter(1, 1.0f / 3.0f);
     group->UpdateViewFromModel(1);
     EXPECT_EQ(ShownPages(gui, 4), "1");
-    CallSlot<void(int)>(*group, "SetActive", 3);
+    CallGroupSlot<void(int)>(*group, "SetActive", 3);
     EXPECT_EQ(ShownPages(gui, 4), "1");
 }
 

@@ -35,21 +35,21 @@ enum : std::uint32_t
     kDelay,
     kPhase,
     kPosition,
-    kEdited,
+    kAdsrEdited,
 };
 
 using ZephGuiTest::MouseEventOn;
 
 // 300 x 200 with 64-pixel points: without delay three segments of L = 100 pixels; a level v
 // sits at y = 200 - 168 v.
-struct Editor
+struct AdsrRig
 {
     Model model;
     BuilderContext context;
     juce::Component parent;
     std::unique_ptr<ADSREnvelope> editor;
 
-    explicit Editor(const std::string& attributes = "", bool delay = false, bool feedback = false)
+    explicit AdsrRig(const std::string& attributes = "", bool delay = false, bool feedback = false)
     {
         model.Add(kA, {"A", 0, 0.5f});
         model.Add(kD, {"D", 0, 0.25f});
@@ -58,7 +58,7 @@ struct Editor
         model.Add(kDelay, {"Delay", 0, 0.0f});
         model.Add(kPhase, {"Phase", 5, 0.0f});
         model.Add(kPosition, {"Position", 0, 0.0f});
-        model.Add(kEdited, {"Edited", 4, 0.0f});
+        model.Add(kAdsrEdited, {"Edited", 4, 0.0f});
         model.Bind(context);
         std::string xml = "<adsrenvelope " + attributes + ">"
                           "<multiple_params param=\"A\" title=\"attack\"/><multiple_params param=\"D\" title=\"decay\"/>"
@@ -77,7 +77,7 @@ struct Editor
         editor->setBounds(0, 0, 300, 200);
         editor->UpdateAfterChildrenLoading();
     }
-    ~Editor() { parent.removeChildComponent(editor.get()); }
+    ~AdsrRig() { parent.removeChildComponent(editor.get()); }
 
     void Set(std::uint32_t id, float value)
     {
@@ -120,7 +120,7 @@ struct Editor
 
 TEST(ADSREnvelope, PointsSitWhereTheParametersPutThem)
 {
-    Editor e("linear-time=\"0\"");
+    AdsrRig e("linear-time=\"0\"");
     EXPECT_FLOAT_EQ(e.editor->SegmentLength(), 100.0f);
     EXPECT_EQ(e.Centre(1).x, 0) << "no delay: the attack starts at the left edge";
     EXPECT_EQ(e.Centre(2), juce::Point<int>(50, 32)) << "attack 0.5; no peak parameter: the top";
@@ -140,7 +140,7 @@ TEST(ADSREnvelope, PointsSitWhereTheParametersPutThem)
 // exactly the fraction of a segment it moves.
 TEST(ADSREnvelope, WithAnInsetTheHandlesStayWholeAtTheEndsOfTheirTravel)
 {
-    Editor e("linear-time=\"0\" handle-inset=\"1\" sustain-style=\"line\" sustain-size=\"0.3\"");
+    AdsrRig e("linear-time=\"0\" handle-inset=\"1\" sustain-style=\"line\" sustain-size=\"0.3\"");
     const float inset = e.editor->Inset();
     EXPECT_FLOAT_EQ(inset, 22.0f);
     const float radius = DraggablePoint::kHoverDiameter * 0.5f * 64.0f / DraggablePoint::kReferenceSize + 64.0f / 26.0f;
@@ -209,7 +209,7 @@ TEST(ADSREnvelope, TimeAxesByFlag)
         {"linear rates", "using-rates=\"1\"", 0.5f, 100.0f * (10.0f - half) / 10.0f},
     };
     for (const Case& c : cases) {
-        Editor e(c.attributes);
+        AdsrRig e(c.attributes);
         e.model[kA].range = range;
         e.Set(kA, c.attack);
         EXPECT_NEAR(e.Centre(2).x - e.Centre(1).x, c.length, 1.0) << c.name;
@@ -218,7 +218,7 @@ TEST(ADSREnvelope, TimeAxesByFlag)
 
 TEST(ADSREnvelope, ADragStaysBetweenItsLimitsAndWritesItsParameters)
 {
-    Editor e("linear-time=\"0\" shift-drag-enable=\"1\"");
+    AdsrRig e("linear-time=\"0\" shift-drag-enable=\"1\"");
     // Point 3 (decay, sustain level): far left stops at point 2, far right at the width.
     e.DragTo(3, {-500, 116});
     EXPECT_EQ(e.Centre(3).x, e.Centre(2).x);
@@ -236,7 +236,7 @@ TEST(ADSREnvelope, ADragStaysBetweenItsLimitsAndWritesItsParameters)
     e.DragTo(2, {e.Centre(1).x + 30, 100});
     EXPECT_NEAR(e.model[kA].value, 0.3f, 0.011f);
     EXPECT_EQ(e.model[kS].writes, sustainWrites);
-    EXPECT_NEAR(e.model[kEdited].value, 1.0f / 3.0f, 1e-6f) << "the pressed point is the edited one";
+    EXPECT_NEAR(e.model[kAdsrEdited].value, 1.0f / 3.0f, 1e-6f) << "the pressed point is the edited one";
     // With Shift, point 3 moves only the boundary: it stays between points 2 and 4 and within
     // one segment of each, and the release takes what the decay gave up.
     const int left = e.Centre(2).x;
@@ -254,8 +254,8 @@ TEST(ADSREnvelope, ADragStaysBetweenItsLimitsAndWritesItsParameters)
 
 TEST(ADSREnvelope, TheStatusSlotAnswersToTheIndex)
 {
-    Editor first("index=\"1\"");
-    Editor second("index=\"2\"");
+    AdsrRig first("index=\"1\"");
+    AdsrRig second("index=\"2\"");
     first.CallSlot("adsrenvelope_status", 0, 2);
     second.CallSlot("adsrenvelope_status", 0, 2);
     EXPECT_EQ(first.editor->GetStatus(), 2);
@@ -274,7 +274,7 @@ TEST(ADSREnvelope, TheStatusSlotAnswersToTheIndex)
     EXPECT_EQ(second.editor->GetIndex(), 5);
     second.editor->SetIndex(-3);
     EXPECT_EQ(second.editor->GetIndex(), -3);
-    Editor none;
+    AdsrRig none;
     EXPECT_EQ(none.editor->GetIndex(), -1);
     none.CallSlot("adsrenvelope_status", 0, 0);
     EXPECT_EQ(none.editor->GetStatus(), 3);
@@ -282,7 +282,7 @@ TEST(ADSREnvelope, TheStatusSlotAnswersToTheIndex)
 
 TEST(ADSREnvelope, TheLastPointsPosition)
 {
-    Editor e("linear-time=\"0\"");
+    AdsrRig e("linear-time=\"0\"");
     // Point 4 at x = 175: its right edge 175 + 32 in a 600-pixel parent.
     EXPECT_EQ(e.LastPositions(), std::vector<double>{(175.0 + 32.0) / 600.0});
     EXPECT_FLOAT_EQ(e.editor->GetZoomExtent(), (175.0f + 32.0f) / 600.0f);
@@ -298,7 +298,7 @@ TEST(ADSREnvelope, TheLastPointsPosition)
 
 TEST(ADSREnvelope, ThePhaseMarkerCountsTheDelayPhase)
 {
-    Editor e("linear-time=\"0\"", false, true);
+    AdsrRig e("linear-time=\"0\"", false, true);
     EXPECT_FALSE(e.editor->PhaseMarkerCentre().has_value()) << "idle: no marker";
     // The engine's phase 1 (attack) without a delay parameter is drawn as phase 2, half-way.
     e.Set(kPhase, 1.0f / 5.0f + 0.01f);
@@ -359,7 +359,7 @@ TEST(ADSREnvelope, DrawsTheCurveWhereThePointsAre)
 {
     const juce::Colour background(0xFF14171Bu);
     const juce::Colour curve(0xFF3FD0C8u);
-    Editor e("linear-time=\"0\" pretty-alpha=\"0\" draw-glow=\"0\"");
+    AdsrRig e("linear-time=\"0\" pretty-alpha=\"0\" draw-glow=\"0\"");
     e.editor->SetBackgroundColour(background);
     e.editor->SetForegroundColour(curve);
     // The attack runs straight from (0, 200) to point 2 at (50, 32): its middle is (25, 116).
@@ -383,7 +383,7 @@ TEST(ADSREnvelope, DrawsTheCurveWhereThePointsAre)
 // value (a time re-read from whole pixels would move), and the message line names the sustain.
 TEST(ADSREnvelope, AVerticalDragKeepsTheTimeAndNamesTheLevel)
 {
-    Editor e("linear-time=\"0\"");
+    AdsrRig e("linear-time=\"0\"");
     e.Set(kD, 0.2537f);
     const int decayWrites = e.model[kD].writes;
     DraggablePoint& point = e.editor->GetPoint(3);

@@ -25,8 +25,8 @@ using Kestova::JuceKestovaLib::Button;
 using Kestova::JuceKestovaLib::VelocityCurveEditor;
 using Kestova::JuceKestovaLib::VelocityCurveFiles;
 
-constexpr std::uint32_t kCount = 128;
-constexpr int kPairs = 4;
+constexpr std::uint32_t kBrowsableCount = 128;
+constexpr int kBrowsablePairs = 4;
 
 struct Browser
 {
@@ -41,8 +41,8 @@ struct Browser
     {
         for (std::uint32_t n = 0; n < 128; ++n)
             model.Add(n, {"Key" + std::to_string(n)});
-        model.Add(kCount, {"Count", kPairs + 1, 2.0f / kPairs});
-        for (int p = 0; p < kPairs; ++p) {
+        model.Add(kBrowsableCount, {"Count", kBrowsablePairs + 1, 2.0f / kBrowsablePairs});
+        for (int p = 0; p < kBrowsablePairs; ++p) {
             model.Add(129 + 2 * p, {"X" + std::to_string(p), 0, p == 0 ? 0.0f : 1.0f});
             model.Add(130 + 2 * p, {"Y" + std::to_string(p), 0, p == 0 ? 0.0f : 1.0f});
         }
@@ -51,7 +51,7 @@ struct Browser
         for (int n = 0; n < 128; ++n)
             xml += "<multiple_params param=\"Key" + std::to_string(n) + "\"/>";
         xml += "<multiple_params param=\"Count\"/>";
-        for (int p = 0; p < kPairs; ++p)
+        for (int p = 0; p < kBrowsablePairs; ++p)
             xml += "<multiple_params param=\"X" + std::to_string(p) + "\"/><multiple_params param=\"Y" + std::to_string(p) + "\"/>";
         xml += "</velocitycurveeditor>";
         Xml doc(xml);
@@ -105,7 +105,7 @@ TEST(BrowsableVelocityEditor, ChoosingAStoredCurveLoadsItIntoTheEditorAndItsPara
     EXPECT_EQ(b.widget->GetCurrentName(), "Knee");
     ASSERT_EQ(b.editor->GetPointCount(), 3);
     EXPECT_FALSE(b.editor->IsModified());
-    EXPECT_NEAR(b.model[kCount].value, 3.0f / kPairs, 1e-6f) << "the loaded curve reached the parameters";
+    EXPECT_NEAR(b.model[kBrowsableCount].value, 3.0f / kBrowsablePairs, 1e-6f) << "the loaded curve reached the parameters";
     EXPECT_NEAR(b.model[131].value, 64.0f / 127.0f, 1e-6f);
     EXPECT_NEAR(b.model[132].value, 32.0f / 127.0f, 1e-6f);
 }
@@ -133,8 +133,8 @@ TEST(BrowsableVelocityEditor, ADamagedOrOversizedCurveLeavesTheEditorAsItWas)
     Browser b;
     b.Put("Factory/Broken.vel", "<rootnode><velocity-curve-point x=");
     std::string many = "<rootnode>";
-    for (int i = 0; i <= kPairs; ++i)
-        many += "<velocity-curve-point x=\"" + std::to_string(i / double(kPairs)) + "\" y=\"0.5\"/>";
+    for (int i = 0; i <= kBrowsablePairs; ++i)
+        many += "<velocity-curve-point x=\"" + std::to_string(i / double(kBrowsablePairs)) + "\" y=\"0.5\"/>";
     b.Put("Factory/Many.vel", many + "</rootnode>");
     b.widget->ScanCurves();
     for (const auto& entry : std::vector<VelocityCurveFiles::Entry>(b.widget->GetCurves())) {

@@ -22,9 +22,9 @@ using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 namespace {
 
 // A built editor of one fixture file.
-struct Editor
+struct ComboRig
 {
-    explicit Editor(const std::string& components, const std::string& shared = {})
+    explicit ComboRig(const std::string& components, const std::string& shared = {})
     {
         using namespace BuilderTest;
         table.Add(1, {"Cutoff", {}, 0.25f, 0.5f});
@@ -85,7 +85,7 @@ void Press(juce::Component& c)
 
 TEST(Combobox, ShowsTheCurrentItemAndWritesTheChosenOne)
 {
-    Editor editor(R"(<combobox title="Osc" param="Mode" x="10" y="10" w="100" h="20"/>)");
+    ComboRig editor(R"(<combobox title="Osc" param="Mode" x="10" y="10" w="100" h="20"/>)");
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
     auto* box = editor.Find<Combobox>("Osc");
     ASSERT_NE(box, nullptr);
@@ -117,7 +117,7 @@ TEST(Combobox, DisplayOrderExclusionsAndSubmenusMapPositionsToValues)
          R"(<submenu title="More" display-order="3_4"/>)", {0, 1, 2, 3, 4}, 3, 5, 1.0f},
     };
     for (const Case& c : cases) {
-        Editor editor(std::string(R"(<combobox title="W" param="Wave" x="0" y="0" w="80" h="20" )") + c.attributes +
+        ComboRig editor(std::string(R"(<combobox title="W" param="Wave" x="0" y="0" w="80" h="20" )") + c.attributes +
                       ">" + c.children + "</combobox>");
         ASSERT_TRUE(editor.built) << c.name << ": " << editor.builder->GetLastError();
         auto* box = editor.Find<Combobox>("W");
@@ -144,13 +144,13 @@ TEST(Combobox, RefusesMalformedOrders)
         {R"(display-drop-down="1")", "Attribute (drop-down-color) required not defined"},
     };
     for (const Case& c : cases) {
-        Editor editor(std::string(R"(<combobox title="W" param="Wave" x="0" y="0" w="80" h="20" )") + c.attributes +
+        ComboRig editor(std::string(R"(<combobox title="W" param="Wave" x="0" y="0" w="80" h="20" )") + c.attributes +
                       "/>");
         EXPECT_FALSE(editor.built) << c.attributes;
         EXPECT_NE(editor.builder->GetLastError().find(c.error), std::string::npos)
             << c.attributes << ": " << editor.builder->GetLastError();
     }
-    Editor continuous(R"(<combobox title="C" param="Cutoff" x="0" y="0" w="80" h="20"/>)");
+    ComboRig continuous(R"(<combobox title="C" param="Cutoff" x="0" y="0" w="80" h="20"/>)");
     EXPECT_FALSE(continuous.built);
     EXPECT_NE(continuous.builder->GetLastError().find("should be discrete"), std::string::npos)
         << continuous.builder->GetLastError();
@@ -158,7 +158,7 @@ TEST(Combobox, RefusesMalformedOrders)
 
 TEST(Combobox, NextAndPreviousWrapOverTheDisplayedEntries)
 {
-    Editor editor(R"(<combobox title="W" param="Wave" x="0" y="0" w="80" h="20" display-order="2_0" nb-char-max="3"/>)");
+    ComboRig editor(R"(<combobox title="W" param="Wave" x="0" y="0" w="80" h="20" display-order="2_0" nb-char-max="3"/>)");
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
     auto* box = editor.Find<Combobox>("W");
     // "Sawtooth" (value 0) is position 1 and shows its first three bytes.
@@ -186,7 +186,7 @@ TEST(Combobox, NextAndPreviousWrapOverTheDisplayedEntries)
 
 TEST(Combobox, DeletedWhileItsPopupRunsWritesNothing)
 {
-    auto editor = std::make_unique<Editor>(R"(<combobox title="Osc" param="Mode" x="10" y="10" w="100" h="20"/>)");
+    auto editor = std::make_unique<ComboRig>(R"(<combobox title="Osc" param="Mode" x="10" y="10" w="100" h="20"/>)");
     ASSERT_TRUE(editor->built) << editor->builder->GetLastError();
     Kestova::JuceKestovaLib::DeclarativeUI::ParameterTable* table = &editor->table;
     // The host closes the editor while the menu waits: the whole component tree goes.
@@ -198,7 +198,7 @@ TEST(Combobox, DeletedWhileItsPopupRunsWritesNothing)
 TEST(Combobox, ArrowGlyphIsDrawnInTheRightSquare)
 {
     Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
-    Editor editor(R"(<combobox title="Osc" param="Mode" x="0" y="0" w="120" h="24" bg-color="FF202020"
+    ComboRig editor(R"(<combobox title="Osc" param="Mode" x="0" y="0" w="120" h="24" bg-color="FF202020"
                       text-color="FFFFFFFF" display-drop-down="1" drop-down-color="FF30C0FF"/>)");
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
     auto* box = editor.Find<Combobox>("Osc");
@@ -219,7 +219,7 @@ TEST(Combobox, ArrowGlyphIsDrawnInTheRightSquare)
 
 TEST(ComboboxCustom, ItemClickWritesAndThePanelHidesAfterTheCloseTimer)
 {
-    Editor editor(R"(
+    ComboRig editor(R"(
       <smartcomponent title="Panel" x="100" y="100" w="90" h="60" visible="0">
         <button title="Panel_Item1" x="0" y="0" w="90" h="20"/>
         <button title="Panel_Item2" x="0" y="20" w="90" h="20"/>
@@ -259,7 +259,7 @@ TEST(ComboboxCustom, PlacementCodes)
 
 TEST(MessageManager, HoverAndDragPutTitleAndValueIntoTheLine)
 {
-    Editor editor(R"(<combobox title="Osc" param="Mode" x="10" y="10" w="100" h="20"/>
+    ComboRig editor(R"(<combobox title="Osc" param="Mode" x="10" y="10" w="100" h="20"/>
                      <softknob title="Knob" param="Cutoff" x="10" y="60" w="40" h="40" unbounded-drag="0"/>)",
                   R"(<messagemanager title="M" x="10" y="270" w="300" h="20" text-color="FFFFFFFF" bg-color="FF000000"
                                      popup-active="0"/>)");
@@ -304,7 +304,7 @@ TEST(MessageManager, HoverAndDragPutTitleAndValueIntoTheLine)
 
 TEST(MessageManager, CannotShareTheEditorWithTheTextTooltip)
 {
-    Editor editor(R"(<smartcomponent title="A" x="0" y="0" w="10" h="10"/>)", R"(<text_tooltip/><messagemanager/>)");
+    ComboRig editor(R"(<smartcomponent title="A" x="0" y="0" w="10" h="10"/>)", R"(<text_tooltip/><messagemanager/>)");
     EXPECT_FALSE(editor.built);
     EXPECT_NE(editor.builder->GetLastError().find("Can't have both \"text_tooltip\" and \"messagemanager\"."),
               std::string::npos)
@@ -315,7 +315,7 @@ TEST(VuMeter, LevelFollowsTheAmplitudeAndFallsLinearlyToZero)
 {
     // A sine of amplitude a: the meter reads the dB curve of a at once, then falls over
     // "time-to-zero" (400 ms, 10 ticks of 40 ms) once the sound stops.
-    Editor editor(R"(<vumeter title="Vu" param="Level" x="0" y="0" w="20" h="100" bg-color="FFFF0000"/>)");
+    ComboRig editor(R"(<vumeter title="Vu" param="Level" x="0" y="0" w="20" h="100" bg-color="FFFF0000"/>)");
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
     auto* meter = editor.Find<VuMeter>("Vu");
     meter->stopTimer();
@@ -366,7 +366,7 @@ TEST(VuMeter, LevelFollowsTheAmplitudeAndFallsLinearlyToZero)
 
 TEST(VuMeter, PeakHoldsThenFalls)
 {
-    Editor editor(R"(<vumeter title="Vu" param="Level" x="0" y="0" w="20" h="100" show-peak="1"
+    ComboRig editor(R"(<vumeter title="Vu" param="Level" x="0" y="0" w="20" h="100" show-peak="1"
                       time-show-peak="200" time-to-zero="400" go-back-to-zero="0"/>)");
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
     auto* meter = editor.Find<VuMeter>("Vu");
@@ -397,7 +397,7 @@ TEST(VuMeter, ItsTickStopsInSilenceAndStartsAgainWithTheFirstLevel)
             time-show-peak="200" time-to-zero="400"/>)",
     };
     for (const char* xml : meters) {
-        Editor editor(xml);
+        ComboRig editor(xml);
         ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
         auto* meter = editor.Find<VuMeter>("Vu");
         SCOPED_TRACE(xml);
@@ -436,7 +436,7 @@ TEST(VuMeter, ItsTickStopsInSilenceAndStartsAgainWithTheFirstLevel)
 
 TEST(Led, OpacityFollowsTheParameter)
 {
-    Editor editor(R"(<led title="L" param="Cutoff" x="0" y="0" w="40" h="40" bg-color="FF000000" fg-color="FF00FF00"/>)");
+    ComboRig editor(R"(<led title="L" param="Cutoff" x="0" y="0" w="40" h="40" bg-color="FF000000" fg-color="FF00FF00"/>)");
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
     auto* led = editor.Find<Led>("L");
     EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(*led), {{"nothing before a value", 20, 20, juce::Colour(0u)}},

@@ -20,10 +20,10 @@ namespace {
 using namespace ActionTest;
 using Kestova::JuceKestovaLib::CurveEditor;
 
-constexpr std::uint32_t kCurve = 1;
-constexpr int kSamples = 33; // centre index 16
+constexpr std::uint32_t kCurveId = 1;
+constexpr int kCurveSamples = 33; // centre index 16
 
-std::vector<std::uint8_t> Bytes(const std::vector<float>& values)
+std::vector<std::uint8_t> CurveBytes(const std::vector<float>& values)
 {
     std::vector<std::uint8_t> bytes(values.size() * sizeof(float));
     std::memcpy(bytes.data(), values.data(), bytes.size());
@@ -33,15 +33,15 @@ std::vector<std::uint8_t> Bytes(const std::vector<float>& values)
 using ZephGuiTest::MouseEventOn;
 
 // 200 x 100 pixels: pixel x = (x + 1) x 100, y = (1 - y) x 50.
-struct Editor
+struct CurveRig
 {
     Model model;
     BuilderContext context;
     std::unique_ptr<CurveEditor> editor;
 
-    Editor()
+    CurveRig()
     {
-        model.Add(kCurve, {"Shape", 0, 0.0f, 0.0f, true, Bytes(std::vector<float>(kSamples, 0.25f))});
+        model.Add(kCurveId, {"Shape", 0, 0.0f, 0.0f, true, CurveBytes(std::vector<float>(kCurveSamples, 0.25f))});
         model.Bind(context);
         Xml doc(R"(<curve-editor color="FF3FD0C8"><multiple_params param="Shape" title="Curve"/></curve-editor>)");
         editor = CurveEditor::Create(doc.Root(), "Shape Editor", context);
@@ -62,15 +62,15 @@ struct Editor
     }
     std::vector<float> Curve()
     {
-        std::vector<float> values(kSamples);
-        std::memcpy(values.data(), model[kCurve].bytes.data(), kSamples * sizeof(float));
+        std::vector<float> values(kCurveSamples);
+        std::memcpy(values.data(), model[kCurveId].bytes.data(), kCurveSamples * sizeof(float));
         return values;
     }
 };
 
 TEST(CurveEditor, ALineAcrossCopiesEverySampleButTheFirst)
 {
-    Editor e;
+    CurveRig e;
     e.Stroke(CurveEditor::kLine, {-1.0f, -1.0f}, {1.0f, 1.0f});
     const std::vector<float> curve = e.Curve();
     EXPECT_FLOAT_EQ(curve[0], 0.25f) << "the first sample of the span keeps its value";
@@ -98,14 +98,14 @@ TEST(CurveEditor, ToolsOnASpan)
         {"sine over one sample writes 0", CurveEditor::kSine, 0.5f, 0.52f, 0.5f, 24, 0.25f},
     };
     for (const Case& c : cases) {
-        Editor e;
+        CurveRig e;
         e.Stroke(c.tool, {c.x0, 0.0f}, {c.x1, c.y});
         EXPECT_NEAR(e.Curve()[static_cast<std::size_t>(c.sample)], c.expected, 1e-4f) << c.name;
     }
-    Editor one;
+    CurveRig one;
     one.editor->SetTool(CurveEditor::kSine);
-    const auto a = Editor::Pixel(0.5f, 0.0f);
-    const auto b = Editor::Pixel(0.52f, 0.5f);
+    const auto a = CurveRig::Pixel(0.5f, 0.0f);
+    const auto b = CurveRig::Pixel(0.52f, 0.5f);
     one.editor->mouseDown(MouseEventOn(*one.editor, a, a));
     one.editor->mouseDrag(MouseEventOn(*one.editor, b, a));
     EXPECT_FLOAT_EQ(one.editor->GetWorkBuffer()[24], 0.0f) << "the single sample of the span holds sin(0)";
@@ -113,7 +113,7 @@ TEST(CurveEditor, ToolsOnASpan)
 
 TEST(CurveEditor, UndoAndRedoStepThroughWholeCurves)
 {
-    Editor e;
+    CurveRig e;
     const std::vector<float> loaded = e.Curve();
     e.editor->Undo();
     EXPECT_EQ(e.Curve(), loaded) << "one state: nothing to undo";
@@ -133,12 +133,12 @@ TEST(CurveEditor, UndoAndRedoStepThroughWholeCurves)
 
 TEST(CurveEditor, FreehandRecordsOnceAtTheReleaseFlattenAtEveryStep)
 {
-    Editor e;
+    CurveRig e;
     const std::size_t start = e.editor->GetUndoDepth();
     e.Stroke(CurveEditor::kFreehand, {-0.5f, 0.8f}, {0.5f, -0.8f}, 4);
     EXPECT_EQ(e.editor->GetUndoDepth(), start + 1);
     EXPECT_NEAR(e.Curve()[16], 0.0f, 0.05f) << "the stroke went through the middle";
-    Editor f;
+    CurveRig f;
     const std::size_t before = f.editor->GetUndoDepth();
     f.Stroke(CurveEditor::kFlatten, {-1.0f, 0.0f}, {1.0f, 0.0f}, 4);
     EXPECT_EQ(f.editor->GetUndoDepth(), before + 4) << "one state per drag step";
@@ -149,10 +149,10 @@ TEST(CurveEditor, FreehandRecordsOnceAtTheReleaseFlattenAtEveryStep)
 // Mid-stroke the curve shows a break over the span, where the magenta preview runs.
 TEST(CurveEditor, AStrokeInProgressIsPreviewedInItsOwnColour)
 {
-    Editor e;
+    CurveRig e;
     e.editor->SetTool(CurveEditor::kLine);
-    const auto a = Editor::Pixel(-0.5f, -0.8f);
-    const auto b = Editor::Pixel(0.5f, 0.8f);
+    const auto a = CurveRig::Pixel(-0.5f, -0.8f);
+    const auto b = CurveRig::Pixel(0.5f, 0.8f);
     e.editor->mouseDown(MouseEventOn(*e.editor, a, a));
     e.editor->mouseDrag(MouseEventOn(*e.editor, b, a));
     juce::Image image(juce::Image::ARGB, 200, 100, true);

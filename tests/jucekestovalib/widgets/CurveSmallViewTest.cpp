@@ -22,11 +22,11 @@ namespace {
 using namespace ActionTest;
 using Kestova::JuceKestovaLib::CurveSmallView;
 
-constexpr std::uint32_t kCurve = 0x80000001u; // an internal parameter: the top bit set
+constexpr std::uint32_t kInternalCurve = 0x80000001u; // an internal parameter: the top bit set
 constexpr std::uint32_t kQuantization = 2;
 constexpr std::uint32_t kRemanence = 3;
 constexpr std::uint32_t kTracking = 4;
-constexpr int kSamples = 48;
+constexpr int kSmallViewSamples = 48;
 
 template <typename T>
 std::vector<std::uint8_t> BytesOf(const std::vector<T>& values)
@@ -45,10 +45,10 @@ struct View
 
     explicit View(const std::string& params)
     {
-        std::vector<float> ramp(kSamples);
-        for (int k = 0; k < kSamples; ++k)
-            ramp[static_cast<std::size_t>(k)] = -1.0f + 2.0f * static_cast<float>(k) / (kSamples - 1);
-        model.Add(kCurve, {"Shape", 0, 0.0f, 0.0f, true, BytesOf(ramp)});
+        std::vector<float> ramp(kSmallViewSamples);
+        for (int k = 0; k < kSmallViewSamples; ++k)
+            ramp[static_cast<std::size_t>(k)] = -1.0f + 2.0f * static_cast<float>(k) / (kSmallViewSamples - 1);
+        model.Add(kInternalCurve, {"Shape", 0, 0.0f, 0.0f, true, BytesOf(ramp)});
         model.Add(kQuantization, {"Steps", 9, 0.0f});
         model.Add(kRemanence, {"Trail", 0, 0.0f, 0.0f, true, std::vector<std::uint8_t>(256, 0)});
         model.Add(kTracking, {"Play", 0, 0.0f});
@@ -110,7 +110,7 @@ TEST(CurveSmallView, QuantizationShowsTheCurveInFewerSteps)
         v.SetIndex(kQuantization, c.index, 9);
         EXPECT_EQ(v.view->GetQuantizationSteps(), c.steps) << "index " << c.index;
         std::vector<int> shown;
-        for (int k = 0; k < kSamples; ++k)
+        for (int k = 0; k < kSmallViewSamples; ++k)
             if (shown.empty() || shown.back() != v.view->DisplayIndex(k))
                 shown.push_back(v.view->DisplayIndex(k));
         EXPECT_EQ(static_cast<int>(shown.size()), c.distinct) << "index " << c.index;
@@ -173,7 +173,7 @@ TEST(CurveSmallView, TrackingAgesFadeBehindThePlayPosition)
     v.model[kTracking].value = 0.5f;
     v.model.Notify(kTracking);
     EXPECT_EQ(v.view->GetTrackingDirection(), 0);
-    for (int k = 0; k < kSamples; ++k)
+    for (int k = 0; k < kSmallViewSamples; ++k)
         ASSERT_EQ(v.view->GetTrackingAge(k), 0) << k;
     EXPECT_EQ(v.view->GetTrackingGradient().getColourAtPosition(0.3).getAlpha(), 255);
 }

@@ -18,8 +18,8 @@ using namespace ActionTest;
 using Kestova::JuceKestovaLib::DeprecatedBasicCurveEditor;
 using Kestova::JuceKestovaLib::DeprecatedVelocityCurveEditor;
 
-constexpr std::uint32_t kCount = 128;
-constexpr int kPairs = 4;
+constexpr std::uint32_t kDeprecatedCount = 128;
+constexpr int kDeprecatedPairs = 4;
 
 using ZephGuiTest::MouseEventOn;
 
@@ -34,8 +34,8 @@ struct Older
     {
         for (std::uint32_t n = 0; n < 128; ++n)
             model.Add(n, {"Key" + std::to_string(n)});
-        model.Add(kCount, {"Count", kPairs + 1, 2.0f / kPairs});
-        for (int p = 0; p < kPairs; ++p) {
+        model.Add(kDeprecatedCount, {"Count", kDeprecatedPairs + 1, 2.0f / kDeprecatedPairs});
+        for (int p = 0; p < kDeprecatedPairs; ++p) {
             model.Add(129 + 2 * p, {"X" + std::to_string(p), 0, p == 0 ? 0.0f : 1.0f});
             model.Add(130 + 2 * p, {"Y" + std::to_string(p), 0, p == 0 ? 0.0f : 1.0f});
         }
@@ -44,7 +44,7 @@ struct Older
         for (int n = 0; n < 128; ++n)
             xml += "<multiple_params param=\"Key" + std::to_string(n) + "\"/>";
         xml += "<multiple_params param=\"Count\"/>";
-        for (int p = 0; p < kPairs; ++p)
+        for (int p = 0; p < kDeprecatedPairs; ++p)
             xml += "<multiple_params param=\"X" + std::to_string(p) + "\"/><multiple_params param=\"Y" + std::to_string(p) + "\"/>";
         xml += "</velocitycurveeditor>";
         Xml doc(xml);
@@ -80,7 +80,7 @@ TEST(DeprecatedCurveEditors, APressAddsAPointThatTheSameGestureDoesNotDrag)
     EXPECT_EQ(o.editor->TopLeft(1), juce::Point<int>(100, 50));
     o.editor->mouseDrag(MouseEventOn(*o.editor, at + juce::Point<float>(40.0f, 0.0f), at));
     EXPECT_EQ(o.editor->TopLeft(1), juce::Point<int>(100, 50)) << "the new point waits for its own press";
-    EXPECT_FLOAT_EQ(o.model[kCount].value, 3.0f / kPairs);
+    EXPECT_FLOAT_EQ(o.model[kDeprecatedCount].value, 3.0f / kDeprecatedPairs);
     EXPECT_FLOAT_EQ(o.model[131].value, 0.5f) << "written unrounded";
     EXPECT_FLOAT_EQ(o.model[132].value, 0.5f);
 }
@@ -93,7 +93,7 @@ TEST(DeprecatedCurveEditors, CurvePointsRoundTripAndTooManyAreRefused)
     ASSERT_EQ(points.size(), 3u);
     EXPECT_FLOAT_EQ(points[1].first, 0.25f);
     EXPECT_FLOAT_EQ(points[1].second, 1.0f) << "1.5 limited to the top";
-    EXPECT_THROW(o.editor->SetCurvePoints(std::vector<std::pair<float, float>>(kPairs + 1, {0.5f, 0.5f})),
+    EXPECT_THROW(o.editor->SetCurvePoints(std::vector<std::pair<float, float>>(kDeprecatedPairs + 1, {0.5f, 0.5f})),
                  Kestova::CException);
     EXPECT_EQ(o.editor->GetPointCount(), 3) << "the refused load changed nothing";
 }
@@ -101,8 +101,8 @@ TEST(DeprecatedCurveEditors, CurvePointsRoundTripAndTooManyAreRefused)
 TEST(DeprecatedCurveEditors, ACountOfFourStacksTwoPointsAtTheBottomRight)
 {
     Older o;
-    o.model[kCount].value = 1.0f; // 4 of 4
-    o.model.Notify(kCount);
+    o.model[kDeprecatedCount].value = 1.0f; // 4 of 4
+    o.model.Notify(kDeprecatedCount);
     ASSERT_EQ(o.editor->GetPointCount(), 4);
     // Added after the end point (equal x goes after): they wait there for their parameters.
     EXPECT_EQ(o.editor->TopLeft(2), juce::Point<int>(200, 100));

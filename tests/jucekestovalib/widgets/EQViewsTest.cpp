@@ -79,13 +79,13 @@ std::string BandXml(const std::string& type, int b, const std::vector<std::strin
 
 const std::string kTwoBands = BandXml("LowShelf", 1, {"Freq", "Gain", "Q", "Active"})
                               + BandXml("Peak", 2, {"Freq", "Gain", "Q", "Active"});
-const std::string kEdited = "<multiple_params param=\"Edited\" title=\"EditedBand\"/>";
+const std::string kEqEdited = "<multiple_params param=\"Edited\" title=\"EditedBand\"/>";
 
 } // namespace
 
 TEST(MultiBandEQView, TheBandsMagnitudesReachTheirGainWhereThePartSaysAndTheProductIsDrawn)
 {
-    MultiScreen s(kTwoBands, kEdited);
+    MultiScreen s(kTwoBands, kEqEdited);
     ASSERT_TRUE(s.built) << s.builder.GetLastError();
     ASSERT_EQ(s.view->GetBandCount(), 2u);
     Band& shelf = s.view->GetBand(0);
@@ -177,7 +177,7 @@ TEST(MultiBandEQView, RefusalsNameTheirFault)
         {"no Gain", BandXml("Peak", 1, {"Freq", "Q"}), "", 2, "[MultiBandEQ] Unable to find mandatory parameter(s) : Gain."},
         {"unknown type", BandXml("Notch", 1, {"Freq", "Gain"}), "", 2, "[MultiBandEQ] Unknown band type : Notch."},
         {"no type", "<band><multiple_params param=\"B1 Freq\" title=\"Freq\"/></band>", "", 2, "type"},
-        {"edited band items", kTwoBands, kEdited, 3,
+        {"edited band items", kTwoBands, kEqEdited, 3,
          "multibandeq EQ: the number of bands (2) must match the number of values in the EditedBand param (3)."},
     };
     for (const Case& c : cases) {
@@ -186,12 +186,12 @@ TEST(MultiBandEQView, RefusalsNameTheirFault)
         EXPECT_NE(s.builder.GetLastError().find(c.text), std::string::npos) << c.name << ": " << s.builder.GetLastError();
     }
     // A band without a Q role: a right-drag has nothing to move; the band is drawn with Q 0.7.
-    MultiScreen noQ(BandXml("HiShelf", 1, {"Freq", "Gain"}), kEdited, 1);
+    MultiScreen noQ(BandXml("HiShelf", 1, {"Freq", "Gain"}), kEqEdited, 1);
     ASSERT_TRUE(noQ.built) << noQ.builder.GetLastError();
     EXPECT_FALSE(noQ.view->GetBand(0).HasRole(Band::Q));
     EXPECT_FLOAT_EQ(noQ.view->GetBand(0).GetQ(), 0.7f);
     // No bands with an edited band of no items: the 0 dB line alone.
-    MultiScreen empty("", kEdited, 0);
+    MultiScreen empty("", kEqEdited, 0);
     ASSERT_TRUE(empty.built) << empty.builder.GetLastError();
     for (const float row : empty.view->GetColumnLevels())
         ASSERT_FLOAT_EQ(row, 74.5f);

@@ -102,7 +102,7 @@ protected:
     BuilderContext context;
 };
 
-using Names = std::vector<std::string>;
+using PedalNames = std::vector<std::string>;
 
 TEST_F(PedalBoard, TheCablesFollowTheChainOfOccupiedSlots)
 {
@@ -111,7 +111,7 @@ TEST_F(PedalBoard, TheCablesFollowTheChainOfOccupiedSlots)
     {
         const char* name;
         int routing, pedal, slot1, slot2, slot3;
-        Names cables;
+        PedalNames cables;
     };
     const std::vector<Case> cases = {
         {"all empty, out", 1, 0, 0, 0, 0, {"No Stomp Cable"}},
@@ -179,7 +179,7 @@ TEST_F(PedalBoard, MissingPicturesAreLoggedAndTheRestOfTheBoardWorks)
         auto board = Make(Images(false));
         Set(*board, 3, 1);
         Set(*board, 5, 3);
-        EXPECT_EQ(board->GetShownCables(), (Names{"In Cable 1", "Out Cable 3"})) << "no link picture: no link drawn";
+        EXPECT_EQ(board->GetShownCables(), (PedalNames{"In Cable 1", "Out Cable 3"})) << "no link picture: no link drawn";
         int links = 0;
         for (const std::string& m : log.Messages())
             links += m.find("There is no background image for the link cable") != std::string::npos ? 1 : 0;

@@ -21,13 +21,13 @@ using ZephGuiTest::MouseEventOn;
 
 // Slots 0 to 10 are ids 0 to 10: levels 0.2, 1, 0.6, 0.6, 0; times 0.1, 0.3, 0.5, 0.4, 0.8
 // (the last the alternative one).
-struct Editor
+struct EnvelopeRig
 {
     Model model;
     BuilderContext context;
     std::unique_ptr<EnvelopeEditor> editor;
 
-    explicit Editor(const std::string& attributes = "")
+    explicit EnvelopeRig(const std::string& attributes = "")
     {
         const float values[11] = {0.2f, 0.1f, 1.0f, 0.3f, 0.6f, 0.5f, 0.6f, 0.4f, 0.0f, 0.8f, 0.0f};
         for (std::uint32_t id = 0; id < 11; ++id)
@@ -59,7 +59,7 @@ struct Editor
 
 TEST(EnvelopeEditor, PointsSitAtTheirTimesAndLevels)
 {
-    Editor e;
+    EnvelopeRig e;
     const juce::Point<float> expected[5] = {{0.0f, 0.2f}, {0.1f, 1.0f}, {0.4f, 0.6f}, {0.9f, 0.6f}, {1.5f, 0.0f}};
     for (int i = 1; i <= 5; ++i) {
         EXPECT_NEAR(e.editor->GetModelPoint(i).x, expected[i - 1].x, 1e-6f) << "point " << i;
@@ -100,7 +100,7 @@ TEST(EnvelopeEditor, ADragWritesItsPointsTimeAndLevel)
         {"the locked last level", "y5-locked=\"1\"", {1.5f, 0.0f}, {1.7f, 0.5f}, juce::ModifierKeys::leftButtonModifier, 7, 0.6f, 8, 0.0f},
     };
     for (const Case& c : cases) {
-        Editor e(c.attributes);
+        EnvelopeRig e(c.attributes);
         e.Drag(c.from, c.to, c.mods);
         EXPECT_NEAR(e.model[c.timeSlot].value, c.time, 0.012f) << c.name;
         EXPECT_NEAR(e.model[c.levelSlot].value, c.level, 0.012f) << c.name;
@@ -110,7 +110,7 @@ TEST(EnvelopeEditor, ADragWritesItsPointsTimeAndLevel)
 
 TEST(EnvelopeEditor, TheAlternativeTimeShowsWhileTheDragWritesTheMainOne)
 {
-    Editor e;
+    EnvelopeRig e;
     e.model[10].value = 1.0f;
     e.model.Notify(10);
     const float x = e.editor->GetModelPoint(5).x;
@@ -123,7 +123,7 @@ TEST(EnvelopeEditor, TheAlternativeTimeShowsWhileTheDragWritesTheMainOne)
 
 TEST(EnvelopeEditor, APressTakesTheNearestPointOrNone)
 {
-    Editor e;
+    EnvelopeRig e;
     // Two points 0.1 apart in level and time: half-way, the lower-numbered one.
     e.model[2].value = 0.2f;
     e.model[1].value = 0.0f;

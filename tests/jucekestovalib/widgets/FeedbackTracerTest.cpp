@@ -23,7 +23,7 @@ namespace {
 using namespace BuilderTest;
 using namespace Kestova::JuceKestovaLib;
 
-std::vector<std::uint8_t> Bytes(const std::vector<float>& samples)
+std::vector<std::uint8_t> SampleBytes(const std::vector<float>& samples)
 {
     std::vector<std::uint8_t> bytes(samples.size() * sizeof(float));
     if (!samples.empty())
@@ -102,7 +102,7 @@ TEST_F(FeedbackTracerView, ByteBlocksReadAsZeroToOneAndFloatBlocksAsWholeFloats)
     // Float data: whole floats only (a trailing partial float is not a sample); an empty block
     // changes nothing.
     FeedbackTracer& floats = *Build(R"(feedback-history-size="10")");
-    auto block = Bytes({0.25f, 0.75f});
+    auto block = SampleBytes({0.25f, 0.75f});
     block.push_back(7);
     EXPECT_EQ(floats.SamplesOf(block), (std::vector<float>{0.25f, 0.75f}));
     EXPECT_FALSE(floats.AppendSamples({}));
@@ -113,7 +113,7 @@ TEST_F(FeedbackTracerView, AConstantFoldsIntoVerticesOfEightAndAFullFlatLineIsNo
     FeedbackTracer* tracer = Build(R"(feedback-history-size="64")");
     ASSERT_NE(tracer, nullptr) << lastError;
     // Blocks of 16 samples at 0.6: the first vertex starts the line, the others hold 8 each.
-    const std::vector<std::uint8_t> block = Bytes(std::vector<float>(16, 0.6f));
+    const std::vector<std::uint8_t> block = SampleBytes(std::vector<float>(16, 0.6f));
     Feed(*tracer, block);
     const auto& history = tracer->GetHistory();
     ASSERT_EQ(history.size(), 3u);
@@ -130,7 +130,7 @@ TEST_F(FeedbackTracerView, AConstantFoldsIntoVerticesOfEightAndAFullFlatLineIsNo
         Feed(*tracer, block);
     EXPECT_EQ(tracer->GetRepaintCount(), repaints);
     EXPECT_EQ(tracer->GetTotal(), 64u);
-    Feed(*tracer, Bytes(std::vector<float>(16, 0.7f)));
+    Feed(*tracer, SampleBytes(std::vector<float>(16, 0.7f)));
     EXPECT_EQ(tracer->GetRepaintCount(), repaints + 1);
     EXPECT_EQ(tracer->GetFlatValue(), -1.0f) << "two levels are no flat line";
 
@@ -203,7 +203,7 @@ TEST_F(FeedbackTracerView, SlotsRecolourSwitchPolarityAndHide)
     CallSlot<void(int)>(*tracer, "SetUnipolar", 1);
     EXPECT_FALSE(tracer->IsBipolar());
 
-    Feed(*tracer, Bytes({0.2f, 0.8f, 0.4f}));
+    Feed(*tracer, SampleBytes({0.2f, 0.8f, 0.4f}));
     EXPECT_EQ(tracer->GetTotal(), 3u);
     const std::uint64_t repaints = tracer->GetRepaintCount();
     CallSlot<void(int)>(*tracer, "ShowFeedback", 1);
@@ -212,10 +212,10 @@ TEST_F(FeedbackTracerView, SlotsRecolourSwitchPolarityAndHide)
     EXPECT_FALSE(tracer->IsShown());
     EXPECT_EQ(tracer->GetTotal(), 0u);
     EXPECT_TRUE(tracer->GetHistory().empty());
-    Feed(*tracer, Bytes({0.5f}));
+    Feed(*tracer, SampleBytes({0.5f}));
     EXPECT_EQ(tracer->GetTotal(), 0u) << "hidden: blocks are not taken";
     CallSlot<void(int)>(*tracer, "ShowFeedback", 1);
-    Feed(*tracer, Bytes({0.5f, 0.6f}));
+    Feed(*tracer, SampleBytes({0.5f, 0.6f}));
     EXPECT_EQ(tracer->GetTotal(), 2u) << "a new history from the next block";
     // Rebinding its parameter empties the history.
     tracer->OnParamIdChanged(0, 2);
@@ -241,7 +241,7 @@ TEST_F(FeedbackTracerView, HeightsAndTheCurvesPlaceAcrossTheWidth)
     }
     // Half the history filled: the curve starts in the middle and ends at the right edge.
     tracer->SetBipolar(true);
-    Feed(*tracer, Bytes({0.1f, 0.9f, 0.2f, 0.8f, 0.3f}));
+    Feed(*tracer, SampleBytes({0.1f, 0.9f, 0.2f, 0.8f, 0.3f}));
     const auto points = tracer->CurvePoints();
     ASSERT_GE(points.size(), 2u);
     EXPECT_NEAR(points.front().x, 2.0f + 98.0f, 0.01f);

@@ -48,7 +48,7 @@ struct Target
 };
 
 template <typename Signature>
-Signal<Signature>* SignalOf(SmartComponent& component, const std::string& name)
+Signal<Signature>* DropSignalOf(SmartComponent& component, const std::string& name)
 {
     SignalSlotEntry entry;
     if (!component.GetSignal(name, entry))
@@ -191,16 +191,16 @@ TEST(FileDropTarget, HoverShowsTheDragLookAndADropSignalsEveryPath)
     EXPECT_EQ(textBefore, "Presets");
 
     std::vector<std::string> events;
-    SignalOf<void(const std::string&)>(target, "FileDropped")->connect([&](const std::string& p) {
+    DropSignalOf<void(const std::string&)>(target, "FileDropped")->connect([&](const std::string& p) {
         events.push_back("dropped " + fs::path(p).filename().string());
     });
-    SignalOf<void(const std::string&, int, int)>(target, "FileDroppedCoords")
+    DropSignalOf<void(const std::string&, int, int)>(target, "FileDroppedCoords")
         ->connect([&](const std::string& p, int x, int y) {
             events.push_back("coords " + fs::path(p).filename().string() + " " + std::to_string(x) + "," +
                              std::to_string(y));
         });
-    SignalOf<void()>(target, "FileDroppedVoid")->connect([&] { events.push_back("void"); });
-    SignalOf<void(const std::string&)>(target, "MultipleFilesDropped")->connect([&](const std::string& p) {
+    DropSignalOf<void()>(target, "FileDroppedVoid")->connect([&] { events.push_back("void"); });
+    DropSignalOf<void(const std::string&)>(target, "MultipleFilesDropped")->connect([&](const std::string& p) {
         events.push_back("multiple " + p);
     });
 

@@ -86,7 +86,7 @@ TEST(HighlightRegion, BytesReadAsATipOnlyWhenTheyHoldTwoOrderedBoundsInsideTheRa
 
 // ---- The screen -----------------------------------------------------------------------------------
 
-constexpr std::uint32_t kCutoff = 1, kOn = 10, kEdit = 11, kHover = 12, kKnobTip = 20, kPanelTip = 21, kFarTip = 22;
+constexpr std::uint32_t kTipsCutoff = 1, kOnParam = 10, kEdit = 11, kHover = 12, kKnobTip = 20, kPanelTip = 21, kFarTip = 22;
 
 constexpr const char* kPopup = R"(
       <message-popup title="MessagePopup" x="50" y="40" w="300" h="160" hide="1">
@@ -98,7 +98,7 @@ constexpr const char* kPopup = R"(
 
 std::string Shared() { return R"(<multiple_params param="On" title="highlight-on"/><multiple_params param="Edit" title="highlight-edit"/><multiple_params param="Hover" title="highlight-hover"/>)"; }
 
-std::string Screen()
+std::string TipsScreen()
 {
     return R"(<rootnode><components x="0" y="0" w="400" h="300" bg-color="FF808080">
       <highlight_overlay title="Highlight Overlay" x="0" y="0" w="400" h="300" bg-color="C0000000" leds="Led"/>
@@ -138,8 +138,8 @@ protected:
     {
         // The edit button's glyph comes from the product's icon font.
         Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
-        parameters.Add(kCutoff, {"Cutoff", {}, 0.5f, 0.5f});
-        parameters.Add(kOn, {"On", {"Off", "On"}, 0.0f, 0.0f});
+        parameters.Add(kTipsCutoff, {"Cutoff", {}, 0.5f, 0.5f});
+        parameters.Add(kOnParam, {"On", {"Off", "On"}, 0.0f, 0.0f});
         parameters.Add(kEdit, {"Edit", {"Off", "On"}, 0.0f, 0.0f});
         parameters.Add(kHover, {"Hover", {"Off", "On"}, 0.0f, 0.0f});
         for (auto [id, name] : {std::pair{kKnobTip, "KnobTip"}, {kPanelTip, "PanelTip"}, {kFarTip, "FarTip"}}) {
@@ -198,7 +198,7 @@ protected:
 
 TEST_F(Tips, InEditModeTheEditButtonCreatesTheKnobsQuarterAndThePanelsWholeTipAndRemoveAllClearsBoth)
 {
-    ASSERT_TRUE(Build(Screen())) << builder.GetLastError();
+    ASSERT_TRUE(Build(TipsScreen())) << builder.GetLastError();
     auto* knob = Find<HighlightContainer>("Cutoff bg");
     auto* panel = Find<HighlightContainer>("Panel Tip");
     auto* menu = Find<HighlightMenu>("Tips Menu");
@@ -214,7 +214,7 @@ TEST_F(Tips, InEditModeTheEditButtonCreatesTheKnobsQuarterAndThePanelsWholeTipAn
     ASSERT_EQ(shownMenus.size(), 1u);
     EXPECT_EQ(shownMenus[0], "Sound Design Tips|Show Tips|(Advanced) Edit Tips|---|Remove All|");
     EXPECT_EQ(parameters.Find(kEdit)->mValue, 1.0f);
-    EXPECT_EQ(parameters.Find(kOn)->mValue, 1.0f);
+    EXPECT_EQ(parameters.Find(kOnParam)->mValue, 1.0f);
 
     // Without a tip the edit button shows only while the pointer is over the container.
     EXPECT_FALSE(knob->GetEditButton().isVisible());
@@ -246,7 +246,7 @@ TEST_F(Tips, InEditModeTheEditButtonCreatesTheKnobsQuarterAndThePanelsWholeTipAn
 
     // A knob at 0.9 gets [0.9, 1].
     SetTip(kKnobTip, NoTip());
-    Set(kCutoff, 0.9f);
+    Set(kTipsCutoff, 0.9f);
     EXPECT_FALSE(knob->GetEditButton().GetToggleState());
     knob->mouseEnter(over.At(50, 50).Build());
     edit.Click(5, 5);
@@ -274,15 +274,15 @@ TEST_F(Tips, InEditModeTheEditButtonCreatesTheKnobsQuarterAndThePanelsWholeTipAn
     Choose(HighlightMenu::kEditTips);
     press.Click(10, 10);
     EXPECT_EQ(parameters.Find(kEdit)->mValue, 0.0f);
-    EXPECT_EQ(parameters.Find(kOn)->mValue, 1.0f);
+    EXPECT_EQ(parameters.Find(kOnParam)->mValue, 1.0f);
     Choose(HighlightMenu::kShowTips);
     press.Click(10, 10);
-    EXPECT_EQ(parameters.Find(kOn)->mValue, 0.0f);
+    EXPECT_EQ(parameters.Find(kOnParam)->mValue, 0.0f);
 }
 
 TEST_F(Tips, ThePreviewButtonDrivesTheHoverParameterAndTheContainersReportTheirTipsOnce)
 {
-    ASSERT_TRUE(Build(Screen())) << builder.GetLastError();
+    ASSERT_TRUE(Build(TipsScreen())) << builder.GetLastError();
     auto* knob = Find<HighlightContainer>("Cutoff bg");
     auto* preview = Find<SmartComponent>("Tips Preview");
     ASSERT_TRUE(knob && preview);
@@ -314,7 +314,7 @@ TEST_F(Tips, ThePreviewButtonDrivesTheHoverParameterAndTheContainersReportTheirT
 // the preview, unless edit mode is on. A shown tip tints the caption towards the highlight colour.
 TEST_F(Tips, AHoverOnlyTipShowsOnlyInThePreviewOrInEditModeAndAShownTipTintsItsCaption)
 {
-    std::string screen = Screen();
+    std::string screen = TipsScreen();
     const std::string plain = R"(title="Far Tip" x="280" y="10" w="100" h="100" comp="Far" label="" highlight-method="none")";
     screen.replace(screen.find(plain), plain.size(),
                    R"(title="Far Tip" x="280" y="10" w="100" h="100" comp="Far" label="" highlight-method="none" hover-only="1")");
@@ -337,7 +337,7 @@ TEST_F(Tips, AHoverOnlyTipShowsOnlyInThePreviewOrInEditModeAndAShownTipTintsItsC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "on " << c.on << ", edit " << c.edit << ", hover " << c.hover);
-        Set(kOn, c.on);
+        Set(kOnParam, c.on);
         Set(kEdit, c.edit);
         Set(kHover, c.hover);
         EXPECT_EQ(knob->IsTipHighlighted(), c.knobShown);
@@ -348,7 +348,7 @@ TEST_F(Tips, AHoverOnlyTipShowsOnlyInThePreviewOrInEditModeAndAShownTipTintsItsC
 
 TEST_F(Tips, TheOverlayDarkensAllButTheShowingTipsAndItsLeds)
 {
-    ASSERT_TRUE(Build(Screen())) << builder.GetLastError();
+    ASSERT_TRUE(Build(TipsScreen())) << builder.GetLastError();
     auto* overlay = Find<HighlightOverlay>("Highlight Overlay");
     auto* far = Find<HighlightContainer>("Far Tip");
     ASSERT_TRUE(overlay && far);

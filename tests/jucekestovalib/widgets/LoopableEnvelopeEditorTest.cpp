@@ -18,13 +18,13 @@ namespace {
 using namespace ActionTest;
 using Kestova::JuceKestovaLib::LoopableMultipointEnvelopEditor;
 
-constexpr int kMax = 6;
-constexpr std::uint32_t kCount = 100;
+constexpr int kLoopableMax = 6;
+constexpr std::uint32_t kLoopableCount = 100;
 constexpr std::uint32_t kLoopStart = 104;
 constexpr std::uint32_t kSustain = 105;
 constexpr std::uint32_t kDisplay = 106;
 
-float Item(int k) { return static_cast<float>(k) / (kMax - 1); }
+float Item(int k) { return static_cast<float>(k) / (kLoopableMax - 1); }
 
 // Five points at x = 0, 100, ... 400 of a 400 x 300 editor, the loop on points 1..3.
 struct Loopable
@@ -35,23 +35,23 @@ struct Loopable
 
     explicit Loopable(bool shown, const std::string& extra = "")
     {
-        for (int i = 0; i < kMax; ++i) {
+        for (int i = 0; i < kLoopableMax; ++i) {
             model.Add(2 * i, {"P" + std::to_string(i) + "X", 0, std::min(i * 0.25f, 1.0f)});
             model.Add(2 * i + 1, {"P" + std::to_string(i) + "Y", 0, 0.5f});
         }
-        for (int j = 0; j + 1 < kMax; ++j)
+        for (int j = 0; j + 1 < kLoopableMax; ++j)
             model.Add(20 + j, {"T" + std::to_string(j), 0, 0.5f});
-        model.Add(kCount, {"Count", kMax, Item(4)});
-        model.Add(kLoopStart, {"Start", kMax, Item(1)});
-        model.Add(kSustain, {"Sustain", kMax, Item(3)});
+        model.Add(kLoopableCount, {"Count", kLoopableMax, Item(4)});
+        model.Add(kLoopStart, {"Start", kLoopableMax, Item(1)});
+        model.Add(kSustain, {"Sustain", kLoopableMax, Item(3)});
         model.Add(kDisplay, {"Display", 2, shown ? 1.0f : 0.0f});
         model.Bind(context);
         std::string xml = "<loopablemultisegment segment-color=\"FF3FD0C8\" max-points=\"6\" pin-size=\"0.1\" "
                           "pin-color=\"FFFFFFFF\" loop-color=\"40FFFFFF\" " + extra + ">";
-        for (int i = 0; i < kMax; ++i)
+        for (int i = 0; i < kLoopableMax; ++i)
             xml += "<multiple_params param=\"P" + std::to_string(i) + "X\" title=\"x\"/><multiple_params param=\"P" +
                    std::to_string(i) + "Y\" title=\"y\"/>";
-        for (int j = 0; j + 1 < kMax; ++j)
+        for (int j = 0; j + 1 < kLoopableMax; ++j)
             xml += "<multiple_params param=\"T" + std::to_string(j) + "\" title=\"t\"/>";
         xml += "<multiple_params param=\"Count\" title=\"EnvelopLastActivePointIndex\"/>"
                "<multiple_params param=\"Start\" title=\"Loop Start\"/>"
@@ -62,7 +62,7 @@ struct Loopable
         editor->setBounds(0, 0, 400, 300);
         editor->UpdateAfterChildrenLoading();
     }
-    int Discrete(std::uint32_t id) { return static_cast<int>(model[id].value * (kMax - 1) + 0.5f); }
+    int Discrete(std::uint32_t id) { return static_cast<int>(model[id].value * (kLoopableMax - 1) + 0.5f); }
 };
 
 using ZephGuiTest::MouseEventOn;

@@ -14,7 +14,7 @@ using namespace BuilderTest;
 using Kestova::JuceKestovaLib::MatrixHighlight;
 using Kestova::JuceKestovaLib::MatrixLine;
 
-const juce::Colour kOn(0xFFE04040u);
+const juce::Colour kOnColour(0xFFE04040u);
 const juce::Colour kOff(0xFF4040E0u);
 
 class SwitchMatrix : public ::testing::Test
@@ -24,7 +24,7 @@ protected:
     {
         parameters.Add(1, {"Row1", {}, 5.0f, 0.0f});
         parameters.Add(2, {"Row2", {}, 0.0f, 0.0f});
-        for (const auto& [name, colour] : {std::pair{"cellOn.png", kOn}, std::pair{"cellOff.png", kOff}}) {
+        for (const auto& [name, colour] : {std::pair{"cellOn.png", kOnColour}, std::pair{"cellOff.png", kOff}}) {
             juce::Image image(juce::Image::ARGB, 20, 20, true);
             image.clear(image.getBounds(), colour);
             ASSERT_TRUE(ZephGuiTest::WritePng(image, files.Path() / name));
@@ -57,8 +57,8 @@ TEST_F(SwitchMatrix, CellsShowTheBitsAndAPressTogglesTheCellUnderIt)
     // Ten cells 20 wide at a pitch of (220 - 20) / 9: bits 0 and 2 of 5 are on.
     EXPECT_NEAR(line->GetPitch(), 200.0f / 9.0f, 1e-4);
     EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root),
-                                         {{"cell 0 on", 8, 10, kOn}, {"cell 1 off", 30, 10, kOff},
-                                          {"cell 2 on", 52, 10, kOn}, {"cell 9 off", 210, 10, kOff},
+                                         {{"cell 0 on", 8, 10, kOnColour}, {"cell 1 off", 30, 10, kOff},
+                                          {"cell 2 on", 52, 10, kOnColour}, {"cell 9 off", 210, 10, kOff},
                                           {"row 2: only cell 1", 30, 40, kOff}},
                                          "matrix"));
     EXPECT_FALSE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"row 2, cell 0 masked", 8, 40, kOff}},

@@ -21,10 +21,10 @@ using namespace WidgetTest;
 
 constexpr std::uint32_t kRequest = 10;
 constexpr std::uint32_t kReply = 11;
-constexpr std::uint32_t kCutoff = 20;
+constexpr std::uint32_t kControlledCutoff = 20;
 
 // One recorded parameter per id.
-class Parameters : public IParameterControllerGenerator
+class RecordingParameters : public IParameterControllerGenerator
 {
 public:
     std::map<std::uint32_t, RecordedParameter> byId;
@@ -40,7 +40,7 @@ public:
 class Knob : public SmartComponent, public IViewControlled
 {
 public:
-    Knob(Parameters& parameters, std::uint32_t id) : SmartComponent("Knob"), IViewControlled(&parameters, id, this) {}
+    Knob(RecordingParameters& parameters, std::uint32_t id) : SmartComponent("Knob"), IViewControlled(&parameters, id, this) {}
     ~Knob() override { ExpireSlotConnections(); }
     void UpdateViewFromModel(std::int32_t) override {}
 };
@@ -51,15 +51,15 @@ protected:
     void SetUp() override
     {
         parameters.byId[kReply].dataSize = 64;
-        parameters.byId[kCutoff].name = "Cutoff";
-        parameters.byId[kCutoff].value = 0.5f;
+        parameters.byId[kControlledCutoff].name = "Cutoff";
+        parameters.byId[kControlledCutoff].value = 0.5f;
         parent.setSize(800, 100);
         manager = std::make_unique<MessageManagerControlled>("Message Manager", &parameters,
                                                              std::vector<std::uint32_t>{kRequest, kReply});
         manager->setBounds(0, 0, 400, 20);
         parent.addChildComponent(manager.get());
         manager->UpdateAfterChildrenLoading();
-        knob = std::make_unique<Knob>(parameters, kCutoff);
+        knob = std::make_unique<Knob>(parameters, kControlledCutoff);
     }
     void TearDown() override
     {
@@ -77,7 +77,7 @@ protected:
     }
     std::string Line() { return manager->GetMessageLine().GetText(); }
 
-    Parameters parameters;
+    RecordingParameters parameters;
     SmartComponent parent{"Editor"};
     std::unique_ptr<MessageManagerControlled> manager;
     std::unique_ptr<Knob> knob;

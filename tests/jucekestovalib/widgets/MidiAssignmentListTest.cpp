@@ -23,7 +23,7 @@ using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
 namespace {
 
-class Manager : public IMidiAssignmentManager
+class AssignmentManager : public IMidiAssignmentManager
 {
 public:
     bool IsAftertouchController(std::int32_t controller) const override { return controller == 128; }
@@ -48,10 +48,10 @@ public:
     std::int32_t target = -1;
 };
 
-class Controller : public IParameterController
+class ListController : public IParameterController
 {
 public:
-    explicit Controller(std::uint32_t id) : mId(id), mName("Param " + std::to_string(id)) {}
+    explicit ListController(std::uint32_t id) : mId(id), mName("Param " + std::to_string(id)) {}
     std::uint32_t GetParamId() const override { return mId; }
     float GetValue() const override { return 0.0f; }
     float GetDefaultValue() const override { return 0.0f; }
@@ -65,18 +65,18 @@ private:
     std::string mName;
 };
 
-class Generator : public IParameterControllerGenerator
+class ListGenerator : public IParameterControllerGenerator
 {
 public:
     std::unique_ptr<IParameterController> CreateParameterController(std::uint32_t id, SmartComponent*,
                                                                     IViewControlled*) override
     {
-        return std::make_unique<Controller>(id);
+        return std::make_unique<ListController>(id);
     }
     void ChangeControllerParam(IParameterController&, std::uint32_t) override {}
 };
 
-ResultListAttributes ListAttributes()
+ResultListAttributes AssignmentListAttributes()
 {
     ResultListAttributes a;
     a.mFont = "DejaVu Sans";
@@ -91,7 +91,7 @@ ResultListAttributes ListAttributes()
 }
 
 // Clicks in a test come faster than a hand's: each is a click of its own, not half of a double one.
-class List : public MidiAssigmentResultList
+class AssignmentList : public MidiAssigmentResultList
 {
 public:
     using MidiAssigmentResultList::MidiAssigmentResultList;
@@ -107,7 +107,7 @@ struct Fixture
         style.mBorderColour = juce::Colours::grey;
         style.mBorderThickness = 1.0f;
         style.mTextColour = juce::Colours::white;
-        list = std::make_unique<List>("MIDI List", ListAttributes(), style, nullptr, &manager,
+        list = std::make_unique<AssignmentList>("MIDI List", AssignmentListAttributes(), style, nullptr, &manager,
                                                          &generator);
         list->setBounds(0, 0, 400, 200);
         list->UpdateAfterChildrenLoading();
@@ -128,10 +128,10 @@ struct Fixture
         mouse.Modifiers(mods.withFlags(juce::ModifierKeys::leftButtonModifier)).Click(100, static_cast<float>(row * 20 + 5));
     }
 
-    Manager manager;
-    Generator generator;
+    AssignmentManager manager;
+    ListGenerator generator;
     MidiSliderStyle style;
-    std::unique_ptr<List> list;
+    std::unique_ptr<AssignmentList> list;
 };
 
 } // namespace
@@ -294,7 +294,7 @@ TEST(MidiAssignmentList, ARightClickSwitchesARowBetweenAbsoluteAndRelative)
 
 TEST(MidiAssignmentList, TheHeaderTitlesItsFiveColumnsAndABuildWithoutTheAssignButtonFails)
 {
-    MidiAssigmentResultListHeader header("Header", ListAttributes());
+    MidiAssigmentResultListHeader header("Header", AssignmentListAttributes());
     std::vector<std::string> titles;
     for (const auto& column : header.GetColumns())
         titles.push_back(column.mTitle);

@@ -30,7 +30,7 @@ namespace {
 
 constexpr std::int32_t kDataParam = 9001;
 
-class Manager : public IMidiAssignmentManager
+class ToolbarManager : public IMidiAssignmentManager
 {
 public:
     bool IsAftertouchController(std::int32_t controller) const override { return controller == 128; }
@@ -138,15 +138,15 @@ constexpr const char* kScreen = R"(<rootnode><components x="0" y="0" w="600" h="
   </message-popup>
 </components></rootnode>)";
 
-struct Screen
+struct ToolbarScreen
 {
-    Screen()
+    ToolbarScreen()
     {
         BuilderTest::FillParameters(table);
         table.Add(static_cast<std::uint32_t>(kDataParam), {"MIDI Assignment", {}, 0.0f, 0.0f});
         root.setSize(600, 420);
     }
-    ~Screen()
+    ~ToolbarScreen()
     {
         KestovaToolbarMidiConfig::SetMenuRunner({});
         KestovaToolbarMidiConfig::SetFileRunner({});
@@ -214,7 +214,7 @@ struct Screen
 
     BuilderTest::GuiFiles files;
     ParameterTable table;
-    Manager manager;
+    ToolbarManager manager;
     std::vector<MidiAssignmentRecord> records;
     SmartComponent root{"root"};
     Builder builder{table, &root, &manager, records};
@@ -253,7 +253,7 @@ TEST(MidiConfigToolbar, TheMenuEnablesWhatTheStoredConfigurationsAllow)
           "Export Current Config", "Desk", "Live"}},
     };
     for (const Case& c : cases) {
-        Screen s;
+        ToolbarScreen s;
         if (c.stored) {
             s.Store("Desk", {{1, 7, 0}});
             s.Store("Live", {{2, 74, 0}});
@@ -273,7 +273,7 @@ TEST(MidiConfigToolbar, TheMenuEnablesWhatTheStoredConfigurationsAllow)
 TEST(MidiConfigToolbar, SavingAsAReservedNameWarnsAndStoresNothing)
 {
     for (const char* reserved : {"Default", "Empty"}) {
-        Screen s;
+        ToolbarScreen s;
         s.Store("Desk", {{1, 7, 0}});
         s.manager.LoadConfig("Desk");
         ASSERT_TRUE(s.Build());
@@ -293,7 +293,7 @@ TEST(MidiConfigToolbar, SavingAsAReservedNameWarnsAndStoresNothing)
 
 TEST(MidiConfigToolbar, SavingOverAStoredNameAsksFirstAndOverwriteMakesItCurrent)
 {
-    Screen s;
+    ToolbarScreen s;
     s.Store("Desk", {{1, 7, 0}});
     s.Store("Live", {{2, 74, 0}});
     s.manager.LoadConfig("Desk");
@@ -321,7 +321,7 @@ TEST(MidiConfigToolbar, ALongNameIsStoredAsItsFirst127BytesOnACharacterBoundary)
         std::string stored;
     } cases[] = {{std::string(200, 'a'), std::string(127, 'a')}, {accented, accented.substr(0, 126)}};
     for (const auto& c : cases) {
-        Screen s;
+        ToolbarScreen s;
         ASSERT_TRUE(s.Build());
         s.Choose(KestovaToolbarMidiConfig::kSaveAs);
         s.NameEditor().GetEditor().setText(juce::String::fromUTF8(c.typed.c_str()));
@@ -334,7 +334,7 @@ TEST(MidiConfigToolbar, ALongNameIsStoredAsItsFirst127BytesOnACharacterBoundary)
 
 TEST(MidiConfigToolbar, ASwitchPublishesTheWithdrawalsThenTheAssignmentsAndTheTablesFollow)
 {
-    Screen s;
+    ToolbarScreen s;
     s.Store("Desk", {{1, 7, 0}});
     s.Store("Live", {{2, 74, 0}, {3, 10, 3}});
     s.manager.LoadConfig("Desk");
@@ -377,7 +377,7 @@ TEST(MidiConfigToolbar, ASwitchPublishesTheWithdrawalsThenTheAssignmentsAndTheTa
 TEST(MidiConfigToolbar, SwitchingFromAModifiedConfigurationOffersSaveOrDiscard)
 {
     for (const bool save : {true, false}) {
-        Screen s;
+        ToolbarScreen s;
         s.Store("Desk", {{1, 7, 0}});
         s.Store("Live", {{2, 74, 0}});
         s.manager.LoadConfig("Desk");
@@ -396,7 +396,7 @@ TEST(MidiConfigToolbar, SwitchingFromAModifiedConfigurationOffersSaveOrDiscard)
 
 TEST(MidiConfigToolbar, AReservedWorkingConfigurationAsksForANameAndDiscardStillSwitches)
 {
-    Screen s;
+    ToolbarScreen s;
     s.Store("Live", {{2, 74, 0}});
     s.manager.LoadConfig(MidiConfigManager::kEmptyConfigName);
     ASSERT_TRUE(s.Build());
@@ -422,7 +422,7 @@ TEST(MidiConfigToolbar, AReservedWorkingConfigurationAsksForANameAndDiscardStill
 
 TEST(MidiConfigToolbar, DeletingAsksFirstAndLeavesDefaultCurrent)
 {
-    Screen s;
+    ToolbarScreen s;
     s.Store("Desk", {{1, 7, 0}});
     s.manager.LoadConfig("Desk");
     ASSERT_TRUE(s.Build());
@@ -442,7 +442,7 @@ TEST(MidiConfigToolbar, ExportReplacesAnExistingFileAndImportAddsTheConfiguratio
     ZephTest::ScratchFolder folder;
     const std::string path = (folder.Path() / "Stage.xml").string();
     std::ofstream(path) << "old";
-    Screen s;
+    ToolbarScreen s;
     s.Store("Desk", {{1, 7, 0}});
     s.manager.LoadConfig("Desk");
     ASSERT_TRUE(s.Build());

@@ -65,45 +65,45 @@ public:
     bool open = false;
 };
 
-constexpr int kMax = 5;
-constexpr std::uint32_t kCount = 100;
+constexpr int kMultiPointMax = 5;
+constexpr std::uint32_t kMultiPointCount = 100;
 constexpr std::uint32_t kPhasePoint = 101;
 constexpr std::uint32_t kPhaseFraction = 102;
 constexpr std::uint32_t kSnap = 103;
-constexpr int kWidth = 400;
-constexpr int kHeight = 232; // 32-pixel points: y = 16 + (1 - Y) x 200
+constexpr int kMultiPointWidth = 400;
+constexpr int kMultiPointHeight = 232; // 32-pixel points: y = 16 + (1 - Y) x 200
 
 // Ids 0..9: X and Y of five points; 10..13 the four tensions; then the roles.
-struct Editor
+struct MultiPointRig
 {
     Model model;
     BuilderContext context;
     FakeUndo undo;
     std::unique_ptr<BasicMultiPointEnvelopEditor> editor;
 
-    explicit Editor(const std::vector<std::pair<float, float>>& points, std::string extra = "",
+    explicit MultiPointRig(const std::vector<std::pair<float, float>>& points, std::string extra = "",
                     std::vector<float> curves = {})
     {
-        for (int i = 0; i < kMax; ++i) {
+        for (int i = 0; i < kMultiPointMax; ++i) {
             const float x = i < static_cast<int>(points.size()) ? points[i].first : 0.0f;
             const float y = i < static_cast<int>(points.size()) ? points[i].second : 0.0f;
             model.Add(2 * i, {"P" + std::to_string(i + 1) + "X", 0, x});
             model.Add(2 * i + 1, {"P" + std::to_string(i + 1) + "Y", 0, y});
         }
-        for (int j = 0; j + 1 < kMax; ++j)
+        for (int j = 0; j + 1 < kMultiPointMax; ++j)
             model.Add(10 + j, {"T" + std::to_string(j + 1), 0, j < static_cast<int>(curves.size()) ? curves[j] : 0.5f});
-        model.Add(kCount, {"Count", kMax, (static_cast<float>(points.size()) - 1.0f) / (kMax - 1)});
-        model.Add(kPhasePoint, {"Phase Point", kMax});
+        model.Add(kMultiPointCount, {"Count", kMultiPointMax, (static_cast<float>(points.size()) - 1.0f) / (kMultiPointMax - 1)});
+        model.Add(kPhasePoint, {"Phase Point", kMultiPointMax});
         model.Add(kPhaseFraction, {"Phase Fraction"});
         model.Add(kSnap, {"Snap", 2});
         model.Bind(context);
         std::string xml = "<multisegment segment-color=\"FF3FD0C8\" max-points=\"5\" max-tension=\"10\" "
                           "widgets-scale=\"0.5\" grid-size=\"16\" " + extra + ">";
-        for (int i = 1; i <= kMax; ++i)
+        for (int i = 1; i <= kMultiPointMax; ++i)
             xml += "<multiple_params param=\"P" + std::to_string(i) + "X\" title=\"P" + std::to_string(i) +
                    "X\"/><multiple_params param=\"P" + std::to_string(i) + "Y\" title=\"P" + std::to_string(i) +
                    "Y\"/>";
-        for (int j = 1; j < kMax; ++j)
+        for (int j = 1; j < kMultiPointMax; ++j)
             xml += "<multiple_params param=\"T" + std::to_string(j) + "\" title=\"T" + std::to_string(j) + "\"/>";
         xml += "<multiple_params param=\"Count\" title=\"EnvelopLastActivePointIndex\"/>"
                "<multiple_params param=\"Phase Point\" title=\"Current Phase Position\"/>"
@@ -111,7 +111,7 @@ struct Editor
                "<multiple_params param=\"Snap\" title=\"Snap To Grid\"/></multisegment>";
         Xml doc(xml);
         editor = BasicMultiPointEnvelopEditor::Create(doc.Root(), "Env", context, &undo);
-        editor->setBounds(0, 0, kWidth, kHeight);
+        editor->setBounds(0, 0, kMultiPointWidth, kMultiPointHeight);
         editor->UpdateAfterChildrenLoading();
     }
     float Value(std::uint32_t id) { return model[id].value; }
@@ -146,7 +146,7 @@ const std::vector<std::pair<float, float>> kThree = {{0.0f, 0.25f}, {0.5f, 1.0f}
 
 TEST(MultiPointEditor, PointsStandWhereTheModelPutsThem)
 {
-    Editor e(kThree);
+    MultiPointRig e(kThree);
     ASSERT_EQ(e.editor->GetPointCount(), 3);
     EXPECT_EQ(e.editor->GetPointSize(), 32);
     const int expected[][2] = {{0, PixelY(0.25f)}, {200, PixelY(1.0f)}, {400, PixelY(0.5f)}};
@@ -170,7 +170,7 @@ TEST(MultiPointEditor, ThePathSamplesTheBendFormula)
     };
     const Case cases[] = {{"slow start", 0.8f}, {"fast start", 0.15f}, {"extreme", 1.0f}, {"slight", 0.52f}};
     for (const Case& c : cases) {
-        Editor e(kThree, "", {c.curve, 0.5f});
+        MultiPointRig e(kThree, "", {c.curve, 0.5f});
         const double b = (2.0 * c.curve - 1.0) * 10.0;
         const double x0 = e.editor->CentreX(0), y0 = e.editor->CentreY(0);
         const double x1 = e.editor->CentreX(1), y1 = e.editor->CentreY(1);
@@ -196,7 +196,7 @@ TEST(MultiPointEditor, ThePathSamplesTheBendFormula)
         ASSERT_NE(end1, vertices.end());
         EXPECT_EQ((end1 + 1)->x, static_cast<float>(e.editor->CentreX(2))) << c.name;
     }
-    Editor nearlyStraight(kThree, "", {0.5f + 0.0000025f, 0.5f}); // bend 0.00005
+    MultiPointRig nearlyStraight(kThree, "", {0.5f + 0.0000025f, 0.5f}); // bend 0.00005
     int inside = 0;
     juce::Path::Iterator it(nearlyStraight.editor->GetEnvelopePath());
     while (it.next())
@@ -216,8 +216,8 @@ TEST(MultiPointEditor, ADragStaysBetweenTheNeighboursAndWritesTheModel)
         float y;
     };
     const Case cases[] = {
-        {"inside", 1, -40.0f, 50.0f, 160.0f / kWidth, 1.0f - (PixelY(1.0f) + 50 - 16) / 200.0f},
-        {"past the right neighbour", 1, 500.0f, 0.0f, 300.0f / kWidth, 1.0f},
+        {"inside", 1, -40.0f, 50.0f, 160.0f / kMultiPointWidth, 1.0f - (PixelY(1.0f) + 50 - 16) / 200.0f},
+        {"past the right neighbour", 1, 500.0f, 0.0f, 300.0f / kMultiPointWidth, 1.0f},
         {"past the left neighbour", 1, -500.0f, 0.0f, 0.0f, 1.0f},
         {"above the top", 1, 0.0f, -500.0f, 0.5f, 1.0f},
         {"below the bottom", 1, 0.0f, 500.0f, 0.5f, 0.0f},
@@ -225,25 +225,25 @@ TEST(MultiPointEditor, ADragStaysBetweenTheNeighboursAndWritesTheModel)
         {"the last point keeps its time", 3, -100.0f, 0.0f, 1.0f, 0.5f},
     };
     for (const Case& c : cases) {
-        Editor e({{0.0f, 0.25f}, {0.5f, 1.0f}, {0.75f, 0.3f}, {1.0f, 0.5f}});
+        MultiPointRig e({{0.0f, 0.25f}, {0.5f, 1.0f}, {0.75f, 0.3f}, {1.0f, 0.5f}});
         DragPoint(e.Point(c.point), c.dx, c.dy);
         EXPECT_NEAR(e.Value(2 * c.point), c.x, 1e-6f) << c.name;
         EXPECT_NEAR(e.Value(2 * c.point + 1), c.y, 1e-6f) << c.name;
         EXPECT_NEAR(e.editor->GetX(c.point), c.x, 1e-6f) << c.name;
-        EXPECT_EQ(e.editor->CentreX(c.point), static_cast<int>(kWidth * c.x)) << c.name;
+        EXPECT_EQ(e.editor->CentreX(c.point), static_cast<int>(kMultiPointWidth * c.x)) << c.name;
     }
 }
 
 TEST(MultiPointEditor, AClickAddsAPointAndARightClickRemovesItEachInOneUndoStep)
 {
-    Editor e(kThree);
+    MultiPointRig e(kThree);
     // A click at x = 100 (left of point 1), then a drag of the new point at once.
     Drag(*e.editor, {100.0f, static_cast<float>(PixelY(0.5f))}, {20.0f, 0.0f});
     ASSERT_EQ(e.editor->GetPointCount(), 4);
     EXPECT_EQ(e.undo.names, (std::vector<std::string>{"Env : Adding Point"}));
     EXPECT_EQ(e.undo.ended, 1);
-    EXPECT_NEAR(e.Value(kCount), 3.0f / 4.0f, 1e-6f);
-    EXPECT_NEAR(e.Value(2), 120.0f / kWidth, 1e-6f) << "the new point 1 followed the drag";
+    EXPECT_NEAR(e.Value(kMultiPointCount), 3.0f / 4.0f, 1e-6f);
+    EXPECT_NEAR(e.Value(2), 120.0f / kMultiPointWidth, 1e-6f) << "the new point 1 followed the drag";
     EXPECT_NEAR(e.Value(3), 0.5f, 1e-6f);
     EXPECT_FLOAT_EQ(e.Value(4), 0.5f) << "the old point 1 is point 2";
     EXPECT_FLOAT_EQ(e.Value(5), 1.0f);
@@ -255,7 +255,7 @@ TEST(MultiPointEditor, AClickAddsAPointAndARightClickRemovesItEachInOneUndoStep)
     ASSERT_EQ(e.editor->GetPointCount(), 3);
     EXPECT_EQ(e.undo.names, (std::vector<std::string>{"Env : Adding Point", "Env : Removing Point"}));
     EXPECT_EQ(e.undo.ended, 2);
-    EXPECT_NEAR(e.Value(kCount), 2.0f / 4.0f, 1e-6f);
+    EXPECT_NEAR(e.Value(kMultiPointCount), 2.0f / 4.0f, 1e-6f);
     EXPECT_FLOAT_EQ(e.Value(4), 1.0f) << "the last point moved down a slot";
 
     // Neither the first nor the held last point goes, nor a point below the minimum.
@@ -267,7 +267,7 @@ TEST(MultiPointEditor, AClickAddsAPointAndARightClickRemovesItEachInOneUndoStep)
 
 TEST(MultiPointEditor, AFullEditorAddsNothing)
 {
-    Editor e({{0.0f, 0.0f}, {0.2f, 0.2f}, {0.4f, 0.4f}, {0.6f, 0.6f}, {1.0f, 1.0f}});
+    MultiPointRig e({{0.0f, 0.0f}, {0.2f, 0.2f}, {0.4f, 0.4f}, {0.6f, 0.6f}, {1.0f, 1.0f}});
     Drag(*e.editor, {300.0f, 100.0f}, {0.0f, 0.0f});
     EXPECT_EQ(e.editor->GetPointCount(), 5);
     EXPECT_TRUE(e.undo.names.empty());
@@ -275,7 +275,7 @@ TEST(MultiPointEditor, AFullEditorAddsNothing)
 
 TEST(MultiPointEditor, AHandleDragBendsTheSegmentInTheLogDomain)
 {
-    Editor e(kThree); // segment 0 rises on screen: its left point is lower (larger y)
+    MultiPointRig e(kThree); // segment 0 rises on screen: its left point is lower (larger y)
     auto& handle = *e.editor->GetSegment(0);
     const juce::Point<float> mid(handle.getWidth() / 2.0f, handle.getHeight() / 2.0f);
     // Left point below the right one on screen (yl > yr): dragging down by 50 raises the bend
@@ -295,18 +295,18 @@ TEST(MultiPointEditor, AHandleDragBendsTheSegmentInTheLogDomain)
 
 TEST(MultiPointEditor, TheModelMovesTheEditor)
 {
-    Editor e(kThree);
+    MultiPointRig e(kThree);
     e.Set(3, 0.0f); // point 1's level
     EXPECT_EQ(e.editor->CentreY(1), PixelY(0.0f));
-    e.Set(kCount, 3.0f / 4.0f); // a fourth point
+    e.Set(kMultiPointCount, 3.0f / 4.0f); // a fourth point
     EXPECT_EQ(e.editor->GetPointCount(), 4);
-    e.Set(kCount, 1.0f / 4.0f); // two points
+    e.Set(kMultiPointCount, 1.0f / 4.0f); // two points
     EXPECT_EQ(e.editor->GetPointCount(), 2);
-    EXPECT_EQ(e.editor->CentreX(1), kWidth) << "the last point stays at the right edge";
+    EXPECT_EQ(e.editor->CentreX(1), kMultiPointWidth) << "the last point stays at the right edge";
     e.Set(10, 1.0f); // segment 0 fully bent
     EXPECT_FLOAT_EQ(e.editor->GetSegment(0)->GetBend(), 10.0f);
     // The phase marker: between points 0 and 1, at the position the engine reports.
-    e.Set(kPhasePoint, 1.5f / kMax);
+    e.Set(kPhasePoint, 1.5f / kMultiPointMax);
     e.Set(kPhaseFraction, 0.5f);
     EXPECT_EQ(e.editor->GetPhasePoint(), 1);
     const juce::Rectangle<float> marker = e.editor->GetPhaseMarkerBounds();
@@ -315,29 +315,29 @@ TEST(MultiPointEditor, TheModelMovesTheEditor)
 
 TEST(MultiPointEditor, SnappingKeepsTimesOnTheGridWithinTheMagnetism)
 {
-    Editor e({{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}});
+    MultiPointRig e({{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}});
     e.Set(kSnap, 1.0f);
     EXPECT_TRUE(e.editor->IsSnapping());
     // 16 columns of 25 pixels: u = 4.1 snaps to 4, u = 4.5 stays.
     DragPoint(e.Point(1), 102.5f - 200.0f, 0.0f);
     EXPECT_NEAR(e.Value(2), 4.0f / 16.0f, 1e-6f);
     DragPoint(e.Point(1), 112.5f - 100.0f, 0.0f);
-    EXPECT_NEAR(e.Value(2), 112.0f / kWidth, 1e-3f);
+    EXPECT_NEAR(e.Value(2), 112.0f / kMultiPointWidth, 1e-3f);
 }
 
 TEST(MultiPointEditor, ADoubleClickResetsTheLevel)
 {
-    Editor e(kThree);
+    MultiPointRig e(kThree);
     e.Point(1).mouseDoubleClick(MouseEventOn(e.Point(1), {16.0f, 16.0f}, {16.0f, 16.0f}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_FLOAT_EQ(e.Value(3), 0.0f) << "unipolar: the bottom";
-    Editor b(kThree, "bipolar=\"1\"");
+    MultiPointRig b(kThree, "bipolar=\"1\"");
     b.Point(1).mouseDoubleClick(MouseEventOn(b.Point(1), {16.0f, 16.0f}, {16.0f, 16.0f}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_FLOAT_EQ(b.Value(3), 0.5f) << "bipolar: the middle";
 }
 
 TEST(MultiPointEditor, DrawsTheCurveOverItsFill)
 {
-    Editor e({{0.0f, 0.5f}, {1.0f, 0.5f}}, "draw-glow=\"0\"");
+    MultiPointRig e({{0.0f, 0.5f}, {1.0f, 0.5f}}, "draw-glow=\"0\"");
     const juce::Image shot = ZephGuiTest::Snapshot(*e.editor);
     const int line = PixelY(0.5f);
     EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, {{"on the curve", 100, line, juce::Colour(0xFF3FD0C8u), 40},
@@ -481,7 +481,7 @@ namespace {
 
 TEST(MultiPointEditor, TheSlotsSetTheStatusAndTheGrid)
 {
-    Editor e(kThree, "index=\"2\" hl-color=\"FFFF0000\" display-color=\"FF00FF00\"");
+    MultiPointRig e(kThree, "index=\"2\" hl-color=\"FFFF0000\" display-color=\"FF00FF00\"");
     const auto call = [&](const std::string& name, auto... args) {
         using Signature = void(decltype(args)...);
         SignalSlotEntry entry;

@@ -20,7 +20,7 @@ namespace {
 using namespace ActionTest;
 using Kestova::JuceKestovaLib::NoteCurveEditor;
 
-constexpr std::uint32_t kCurve = 128;
+constexpr std::uint32_t kNoteCurve = 128;
 constexpr std::uint32_t kProcessor = 129;
 
 std::vector<std::uint8_t> Block(const NoteCurveEditor::NoteCurveData& data)
@@ -54,7 +54,7 @@ struct NoteEditor
     {
         for (std::uint32_t n = 0; n < 128; ++n)
             model.Add(n, {"N" + std::to_string(n)});
-        model.Add(kCurve, {"Curve", 0, 0.0f, 0.0f, true, Block(curve)});
+        model.Add(kNoteCurve, {"Curve", 0, 0.0f, 0.0f, true, Block(curve)});
         model.Add(kProcessor, {"Notes", 0, 0.0f, 0.0f, true, std::vector<std::uint8_t>(512)});
         model.Bind(context);
         std::string xml = std::string("<notecurveeditor segment-color=\"FFFF9F43\" max-points=\"32\" max-tension=\"10\" "
@@ -79,7 +79,7 @@ struct NoteEditor
     NoteCurveEditor::NoteCurveData Curve()
     {
         NoteCurveEditor::NoteCurveData data;
-        std::memcpy(&data, model[kCurve].bytes.data(), sizeof data);
+        std::memcpy(&data, model[kNoteCurve].bytes.data(), sizeof data);
         return data;
     }
 };

@@ -19,7 +19,7 @@ using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 namespace {
 
 // Band 0: F G On; bands 1..3: F G Q On; band 4: F G On; then the selected band.
-std::vector<std::string> Names()
+std::vector<std::string> EqNames()
 {
     std::vector<std::string> names;
     for (int b = 0; b < 5; ++b) {
@@ -38,7 +38,7 @@ struct EQScreen
 {
     explicit EQScreen(std::size_t count = 19, const std::string& extra = "")
     {
-        const std::vector<std::string> names = Names();
+        const std::vector<std::string> names = EqNames();
         std::string children;
         for (std::size_t i = 0; i < names.size(); ++i) {
             const bool selection = i == names.size() - 1;

@@ -27,8 +27,8 @@ using namespace Kestova::JuceKestovaLib;
 using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 using ZephGuiTest::MouseEventBuilder;
 
-// Parameters by id: value, the writes and gestures in order.
-struct Parameters
+// PlayingParameters by id: value, the writes and gestures in order.
+struct PlayingParameters
 {
     struct Entry
     {
@@ -40,10 +40,10 @@ struct Parameters
     std::vector<std::string> writes; // "<id>=<value>" over all ids, in order
 };
 
-class Controller : public IParameterController
+class PlayingController : public IParameterController
 {
 public:
-    Controller(Parameters& parameters, std::uint32_t id, IViewControlled* binding)
+    PlayingController(PlayingParameters& parameters, std::uint32_t id, IViewControlled* binding)
         : mParameters(parameters), mId(id), mBinding(binding)
     {
     }
@@ -75,25 +75,25 @@ public:
     const std::string& GetName() const override { return mName; }
 
 private:
-    Parameters& mParameters;
+    PlayingParameters& mParameters;
     std::uint32_t mId;
     IViewControlled* mBinding;
     std::string mName = "Key";
 };
 
-class Generator : public IParameterControllerGenerator
+class PlayingGenerator : public IParameterControllerGenerator
 {
 public:
-    explicit Generator(Parameters& parameters) : mParameters(parameters) {}
+    explicit PlayingGenerator(PlayingParameters& parameters) : mParameters(parameters) {}
     std::unique_ptr<IParameterController> CreateParameterController(std::uint32_t id, SmartComponent*,
                                                                     IViewControlled* binding) override
     {
-        return std::make_unique<Controller>(mParameters, id, binding);
+        return std::make_unique<PlayingController>(mParameters, id, binding);
     }
     void ChangeControllerParam(IParameterController&, std::uint32_t) override {}
 
 private:
-    Parameters& mParameters;
+    PlayingParameters& mParameters;
 };
 
 class PlayingWidgets : public ::testing::Test
@@ -131,8 +131,8 @@ protected:
     }
 
     ZephTest::ScratchFolder mScratch;
-    Parameters mParameters;
-    Generator mGenerator{mParameters};
+    PlayingParameters mParameters;
+    PlayingGenerator mGenerator{mParameters};
 };
 
 // Velocity v written as a key parameter's value.

@@ -36,7 +36,7 @@ const juce::Colour kDirect(0xFFFFB02Eu);
 // The board's and the stomp row's places in the page.
 constexpr int kBoardX = 20, kBoardY = 40, kStompsX = 20, kStompsY = 444, kModulesX = 430, kModulesY = 306;
 
-using Names = std::vector<std::string>;
+using RackNames = std::vector<std::string>;
 
 class RackPage : public ::testing::Test
 {
@@ -145,7 +145,7 @@ TEST_F(RackPage, ThePedalBoardsCablesFollowTheSlotsItsTabsChoose)
 {
     auto* board = Find<EffectPedals>("Pedal Board");
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->GetShownCables(), (Names{"No Stomp Cable"})) << "all slots empty, routed out";
+    EXPECT_EQ(board->GetShownCables(), (RackNames{"No Stomp Cable"})) << "all slots empty, routed out";
     // Rope points of the pictures (tools/rackimages): each picture's rope midpoint, in the page.
     // The out and no-stomp cables stretch their pictures by 20 x 10 pixels.
     const juce::Point<int> noStomp{kBoardX + 594 + 90 * 200 / 180, kBoardY + 88 + 19 * 50 / 40};
@@ -162,7 +162,7 @@ TEST_F(RackPage, ThePedalBoardsCablesFollowTheSlotsItsTabsChoose)
 
     Click("Pedal Slot 2 Delay");
     EXPECT_EQ(Item("Pedal Slot 2"), 2);
-    EXPECT_EQ(board->GetShownCables(), (Names{"In Cable 2", "Out Cable 2"}));
+    EXPECT_EQ(board->GetShownCables(), (RackNames{"In Cable 2", "Out Cable 2"}));
     image = Screen();
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
                                          {{"in cable of slot 2", in2.x, in2.y, kChain, 48},
@@ -170,7 +170,7 @@ TEST_F(RackPage, ThePedalBoardsCablesFollowTheSlotsItsTabsChoose)
                                           {"no-stomp cable gone", noStomp.x, noStomp.y, kPanel, 24}},
                                          "pedals-slot2"));
     Click("Pedal Routing Direct");
-    EXPECT_EQ(board->GetShownCables(), (Names{"In Cable 2", "Out Cable 2 (direct)"}));
+    EXPECT_EQ(board->GetShownCables(), (RackNames{"In Cable 2", "Out Cable 2 (direct)"}));
     image = Screen();
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
                                          {{"direct out cable", direct.x, direct.y, kDirect, 48},
@@ -182,7 +182,7 @@ TEST_F(RackPage, ThePedalBoardsCablesFollowTheSlotsItsTabsChoose)
     Click("Pedal Slot 2 None");
     Click("Pedal Slot 0 Boost");
     Click("Pedal Slot 3 Reverb");
-    EXPECT_EQ(board->GetShownCables(), (Names{"In Cable 0", "Link Cable 0 to 3", "Out Cable 3"}));
+    EXPECT_EQ(board->GetShownCables(), (RackNames{"In Cable 0", "Link Cable 0 to 3", "Out Cable 3"}));
     image = Screen();
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
                                          {{"link over three slots", link03.x, link03.y, kChain, 48},
@@ -283,7 +283,7 @@ TEST_F(RackPage, TheModuleManagerPlacesTheModulesItsTabsChooseAndTellsWhichItSho
     Click("Module Slot 2 Lfo");
     EXPECT_EQ(Item("Module Slot 2"), 0);
     EXPECT_EQ(Item("Module Slot 1"), 3) << "slot 1 written with the empty value";
-    EXPECT_EQ(events, (Names{"2-", "0+"}));
+    EXPECT_EQ(events, (RackNames{"2-", "0+"}));
     EXPECT_EQ(modules->GetModule(0)->getX(), 200);
     EXPECT_FALSE(modules->GetModule(2)->isVisible());
     EXPECT_TRUE(Find<ButtonControlled>("Module Slot 1 Empty")->GetToggleState());
@@ -294,7 +294,7 @@ TEST_F(RackPage, TheModuleManagerPlacesTheModulesItsTabsChooseAndTellsWhichItSho
     events.clear();
     Click("Module Slot 1 Env");
     EXPECT_EQ(Item("Module Slot 1"), 1);
-    EXPECT_EQ(events, (Names{"1+", "0+"})) << "every module shown is told again";
+    EXPECT_EQ(events, (RackNames{"1+", "0+"})) << "every module shown is told again";
     image = Screen();
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
                                          {{"ENV in slot 1", slot1.x, slot1.y, env, 8}, {"LFO in slot 2", slot2.x, slot2.y, lfo, 8}},

@@ -40,10 +40,10 @@ public:
     std::vector<std::string> texts{"a", "b", "c", "d", "e"};
 };
 
-class List : public ResultList, public ResultList::IListener
+class RecordingList : public ResultList, public ResultList::IListener
 {
 public:
-    explicit List(Rows& rows) : ResultList("List", ListAttributes(), rows)
+    explicit RecordingList(Rows& rows) : ResultList("List", ListAttributes(), rows)
     {
         mColumns.resize(1);
         mColumns[0].mRelativeWidth = 1.0f;
@@ -71,7 +71,7 @@ public:
 TEST(ResultList, ClickCtrlShiftAndArrowsSelectRows)
 {
     Rows rows;
-    List list(rows);
+    RecordingList list(rows);
     EXPECT_EQ(list.getHeight(), (5 + 1) * 20) << "as tall as its rows and one blank row";
     const juce::ModifierKeys ctrl(juce::ModifierKeys::ctrlModifier);
     const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier);
@@ -172,8 +172,8 @@ TEST(ResultList, AListInAZoomableScrollsThroughItsViewport)
 {
     Rows rows;
     rows.texts.assign(20, "row");
-    auto owned = std::make_unique<List>(rows);
-    List* list = owned.get();
+    auto owned = std::make_unique<RecordingList>(rows);
+    RecordingList* list = owned.get();
     list->UpdateLayout(); // as tall as its rows: 21 x 20
     EXPECT_EQ(list->GetViewport(), nullptr);
     list->ScrollToRow(10);
@@ -303,7 +303,7 @@ TEST(ResultListHeader, SortButtonsPickTheColumnAndFlipItsDirection)
 TEST(ResultList, AReleaseBelowTheRowsClicksNoRow)
 {
     Rows rows;
-    List list(rows);
+    RecordingList list(rows);
     list.Click(2);
     ASSERT_EQ(list.GetSelection(), std::vector<int>{2});
     list.clicked.clear();

@@ -23,11 +23,11 @@ using Kestova::JuceKestovaLib::BasicCurveEditor;
 using Kestova::JuceKestovaLib::DraggablePoint;
 using Kestova::JuceKestovaLib::VelocityCurveEditor;
 
-constexpr std::uint32_t kCount = 128;
+constexpr std::uint32_t kVelocityCount = 128;
 constexpr std::uint32_t kFirstPair = 129;
-constexpr int kPairs = 4;
-constexpr int kWidth = 254;
-constexpr int kHeight = 127;
+constexpr int kVelocityPairs = 4;
+constexpr int kVelocityWidth = 254;
+constexpr int kVelocityHeight = 127;
 
 float Step(int steps) { return static_cast<float>(steps) * 0.007874016f; }
 
@@ -55,8 +55,8 @@ struct VelocityEditor
     {
         for (std::uint32_t n = 0; n < 128; ++n)
             model.Add(n, {"Key" + std::to_string(n)});
-        model.Add(kCount, {"Count", kPairs + 1, static_cast<float>(count) / kPairs});
-        for (int p = 0; p < kPairs; ++p) {
+        model.Add(kVelocityCount, {"Count", kVelocityPairs + 1, static_cast<float>(count) / kVelocityPairs});
+        for (int p = 0; p < kVelocityPairs; ++p) {
             model.Add(XId(p), {"X" + std::to_string(p), 0, p == 0 ? 0.0f : 1.0f});
             model.Add(YId(p), {"Y" + std::to_string(p), 0, p == 0 ? 0.0f : 1.0f});
         }
@@ -65,13 +65,13 @@ struct VelocityEditor
         for (int n = 0; n < 128; ++n)
             xml += "<multiple_params param=\"Key" + std::to_string(n) + "\"/>";
         xml += "<multiple_params param=\"Count\"/>";
-        for (int p = 0; p < kPairs; ++p)
+        for (int p = 0; p < kVelocityPairs; ++p)
             xml += "<multiple_params param=\"X" + std::to_string(p) + "\"/><multiple_params param=\"Y" +
                    std::to_string(p) + "\"/>";
         xml += "</velocitycurveeditor>";
         Xml doc(xml);
         editor = VelocityCurveEditor::Create(doc.Root(), "Velocity", context);
-        editor->setBounds(0, 0, kWidth, kHeight);
+        editor->setBounds(0, 0, kVelocityWidth, kVelocityHeight);
         editor->UpdateAfterChildrenLoading();
     }
     void Set(std::uint32_t id, float value)
@@ -162,7 +162,7 @@ TEST(VelocityCurveEditor, DraggingAPointWritesEveryPointInStepsOf127th)
     EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(127, 63));
     DragBy(e.editor->GetPoint(1), 21.0f, 30.0f);
     EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(148, 93));
-    EXPECT_FLOAT_EQ(e.model[kCount].value, 3.0f / kPairs);
+    EXPECT_FLOAT_EQ(e.model[kVelocityCount].value, 3.0f / kVelocityPairs);
     EXPECT_FLOAT_EQ(e.model[XId(1)].value, 74.0f * 0.007874016f) << "148 / 254 x 127 = 74";
     EXPECT_FLOAT_EQ(e.model[YId(1)].value, 34.0f * 0.007874016f) << "(1 - 93 / 127) x 127 = 34";
     EXPECT_FLOAT_EQ(e.model[XId(0)].value, 0.0f);
@@ -178,29 +178,29 @@ TEST(VelocityCurveEditor, TheEndPointsSitOnTheEdgesWhateverTheirParametersSay)
     e.Set(YId(0), 0.2f);
     e.Set(XId(1), 0.3f);
     e.Set(YId(1), 0.8f);
-    EXPECT_EQ(e.editor->GetPointCentre(0), juce::Point<int>(0, static_cast<int>(kHeight * 0.8f)));
-    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kWidth, static_cast<int>(kHeight * (1.0f - 0.8f))));
+    EXPECT_EQ(e.editor->GetPointCentre(0), juce::Point<int>(0, static_cast<int>(kVelocityHeight * 0.8f)));
+    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kVelocityWidth, static_cast<int>(kVelocityHeight * (1.0f - 0.8f))));
 }
 
 TEST(VelocityCurveEditor, APointCountChangeRebuildsThePointsAndABelowTwoCountIsIgnored)
 {
     VelocityEditor e(2);
     e.Set(XId(2), 1.0f);
-    e.Set(kCount, 3.0f / kPairs);
+    e.Set(kVelocityCount, 3.0f / kVelocityPairs);
     EXPECT_EQ(e.editor->GetPointCount(), 3);
-    e.Set(kCount, 1.0f / kPairs);
+    e.Set(kVelocityCount, 1.0f / kVelocityPairs);
     EXPECT_EQ(e.editor->GetPointCount(), 3);
 }
 
 TEST(VelocityCurveEditor, APressOnTheEmptyAreaAtTheMaximumWritesButAddsNothing)
 {
-    VelocityEditor e(kPairs);
-    for (int p = 0; p < kPairs; ++p)
+    VelocityEditor e(kVelocityPairs);
+    for (int p = 0; p < kVelocityPairs; ++p)
         e.model[XId(p)].writes = 0;
     const juce::Point<float> at(60.0f, 60.0f);
     e.editor->mouseDown(MouseEventOn(*e.editor, at, at));
     e.editor->mouseUp(MouseEventOn(*e.editor, at, at, {}));
-    EXPECT_EQ(e.editor->GetPointCount(), kPairs);
+    EXPECT_EQ(e.editor->GetPointCount(), kVelocityPairs);
     EXPECT_EQ(e.model[XId(0)].writes, 1) << "the curve is written all the same";
 }
 
@@ -211,7 +211,7 @@ TEST(VelocityCurveEditor, APlayedVelocityDrawsALineThatFadesAndARepeatRestartsIt
     e.Set(64, 1.0f);
     EXPECT_EQ(e.editor->GetVelocityAge(64), VelocityCurveEditor::kFadeSteps);
     EXPECT_TRUE(e.editor->isTimerRunning());
-    EXPECT_EQ(e.editor->VelocityLineX(1.0f), kWidth - 25) << "half a point left of the right edge";
+    EXPECT_EQ(e.editor->VelocityLineX(1.0f), kVelocityWidth - 25) << "half a point left of the right edge";
     for (int tick = 0; tick < 5; ++tick)
         e.editor->timerCallback();
     EXPECT_EQ(e.editor->GetVelocityAge(64), 15);
@@ -233,7 +233,7 @@ struct InsetVelocityEditor : VelocityEditor
     static constexpr int kInset = 17;
     InsetVelocityEditor() : VelocityEditor(2, "firstxaxisfixed=\"1\" lastxaxisfixed=\"1\" handle-inset=\"1\"")
     {
-        editor->setBounds(0, 0, kWidth + 2 * kInset, kHeight + 2 * kInset);
+        editor->setBounds(0, 0, kVelocityWidth + 2 * kInset, kVelocityHeight + 2 * kInset);
         editor->UpdateAfterChildrenLoading();
     }
 };
@@ -247,15 +247,15 @@ TEST(VelocityCurveEditor, WithAnInsetTheAxesRunInsideItAndADragStillReachesBothE
     EXPECT_LE(radius, static_cast<float>(kInset)) << "a hovered dot and its outline fit in the inset";
     // The parameters' corners are the inset's corners.
     e.Set(YId(1), 1.0f);
-    EXPECT_EQ(e.editor->GetPointCentre(0), juce::Point<int>(kInset, kInset + kHeight));
-    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + kWidth, kInset));
+    EXPECT_EQ(e.editor->GetPointCentre(0), juce::Point<int>(kInset, kInset + kVelocityHeight));
+    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + kVelocityWidth, kInset));
     // A middle point from its parameters: (0.5, 0.5) is pixel (127, 63) inside the inset.
     e.Set(XId(1), 1.0f);
     e.Set(XId(2), 1.0f);
     e.Set(YId(2), 1.0f);
     e.Set(XId(1), 0.5f);
     e.Set(YId(1), 0.5f);
-    e.Set(kCount, 3.0f / kPairs);
+    e.Set(kVelocityCount, 3.0f / kVelocityPairs);
     ASSERT_EQ(e.editor->GetPointCount(), 3);
     EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + 127, kInset + 63));
     // A drag writes the place on the axes in steps of 1/127, and one past any edge stops on the
@@ -265,11 +265,11 @@ TEST(VelocityCurveEditor, WithAnInsetTheAxesRunInsideItAndADragStillReachesBothE
     EXPECT_FLOAT_EQ(e.model[XId(1)].value, Step(74)) << "147 / 254 x 127 = 73.5, to 74";
     EXPECT_FLOAT_EQ(e.model[YId(1)].value, Step(34)) << "(1 - 93 / 127) x 127 = 34";
     DragBy(e.editor->GetPoint(1), 0.0f, 500.0f);
-    EXPECT_EQ(e.editor->GetPointCentre(1).y, kInset + kHeight);
+    EXPECT_EQ(e.editor->GetPointCentre(1).y, kInset + kVelocityHeight);
     EXPECT_EQ(e.model[YId(1)].value, 0.0f) << "the bottom inset line is 0";
     DragBy(e.editor->GetPoint(2), 0.0f, 500.0f);
     DragBy(e.editor->GetPoint(2), 0.0f, -500.0f);
-    EXPECT_EQ(e.editor->GetPointCentre(2), juce::Point<int>(kInset + kWidth, kInset));
+    EXPECT_EQ(e.editor->GetPointCentre(2), juce::Point<int>(kInset + kVelocityWidth, kInset));
     EXPECT_EQ(e.model[YId(2)].value, Step(127)) << "the top inset line is 127";
     EXPECT_EQ(e.model[XId(2)].value, Step(127));
     DragBy(e.editor->GetPoint(0), -500.0f, -500.0f);
@@ -278,13 +278,13 @@ TEST(VelocityCurveEditor, WithAnInsetTheAxesRunInsideItAndADragStillReachesBothE
     EXPECT_EQ(e.model[YId(0)].value, Step(127));
     // A velocity's line stands where the axis has that velocity.
     EXPECT_EQ(e.editor->VelocityLineX(0.0f), kInset);
-    EXPECT_EQ(e.editor->VelocityLineX(1.0f), kInset + kWidth);
+    EXPECT_EQ(e.editor->VelocityLineX(1.0f), kInset + kVelocityWidth);
     // The curve read back and stored again lands on the same pixels.
     const auto points = e.editor->GetCurvePoints();
     ASSERT_EQ(points.size(), 3u);
-    EXPECT_FLOAT_EQ(points[1].first, 147.0f / kWidth);
+    EXPECT_FLOAT_EQ(points[1].first, 147.0f / kVelocityWidth);
     e.editor->SetCurvePoints(points);
-    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + 147, kInset + kHeight));
+    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + 147, kInset + kVelocityHeight));
 }
 
 // The corner points drawn whole: at 100 % and at a host's 200 % (a transform over the editor),

@@ -19,9 +19,9 @@ namespace {
 
 // A 200 x 100 zoomable "Z" showing "Content" (400 x 200, with a child "Handle"; larger than its
 // parent, so it asks for no bounds check), with zoom buttons.
-struct Editor
+struct ZoomRig
 {
-    explicit Editor(const std::string& attributes = R"(attached_comp="Content")", bool buttons = true)
+    explicit ZoomRig(const std::string& attributes = R"(attached_comp="Content")", bool buttons = true)
     {
         root.setSize(400, 300);
         const std::string zoomButtons = buttons ? R"(<button title="h_zoom_in" x="170" y="0" w="30" h="20"/>
@@ -71,7 +71,7 @@ TEST(ZoomableComponent, TheFactoryPutsTheAttachedChildInTheViewWithTheScrollbars
         {R"(attached_comp="Content" show-scrollbar="1" scrollbar-width="9")", true, true},
     };
     for (const Case& c : cases) {
-        Editor editor(c.attributes);
+        ZoomRig editor(c.attributes);
         ASSERT_TRUE(editor.built) << c.attributes << ": " << editor.builder->GetLastError();
         ASSERT_NE(editor.zoom, nullptr);
         EXPECT_EQ(editor.zoom->GetViewport().getViewedComponent(), editor.Content()) << c.attributes;
@@ -83,7 +83,7 @@ TEST(ZoomableComponent, TheFactoryPutsTheAttachedChildInTheViewWithTheScrollbars
         const int buttonIndex = editor.zoom->getIndexOfChildComponent(editor.builder->FindComponent("h_zoom_in"));
         EXPECT_GT(buttonIndex, editor.zoom->getIndexOfChildComponent(&editor.zoom->GetViewport())) << c.attributes;
     }
-    Editor thick(R"(attached_comp="Content" scrollbar-width="9")");
+    ZoomRig thick(R"(attached_comp="Content" scrollbar-width="9")");
     EXPECT_EQ(thick.zoom->GetScrollbarThickness(), 9);
 }
 
@@ -101,12 +101,12 @@ TEST(ZoomableComponent, RefusalsNameWhatIsMissing)
         {R"(attached_comp="Content" zooming="yes")", "zooming"},
     };
     for (const Case& c : cases) {
-        Editor editor(c.attributes);
+        ZoomRig editor(c.attributes);
         EXPECT_FALSE(editor.built) << c.attributes;
         EXPECT_NE(editor.builder->GetLastError().find(c.error), std::string::npos)
             << c.attributes << ": " << editor.builder->GetLastError();
     }
-    Editor controlled(R"(attached_comp="Content" controller_comp="Handle")");
+    ZoomRig controlled(R"(attached_comp="Content" controller_comp="Handle")");
     EXPECT_TRUE(controlled.built) << controlled.builder->GetLastError();
 }
 
@@ -115,7 +115,7 @@ TEST(ZoomableComponent, RefusalsNameWhatIsMissing)
 // never makes it smaller than the view.
 TEST(ZoomableComponent, CtrlDragsZoomAndPlainDragsScroll)
 {
-    Editor editor;
+    ZoomRig editor;
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
     ZoomableComponent& zoom = *editor.zoom;
     SmartComponent& content = *editor.Content();
@@ -160,7 +160,7 @@ TEST(ZoomableComponent, CtrlDragsZoomAndPlainDragsScroll)
 
 TEST(ZoomableComponent, ZoomButtonsWidenAndNarrowByATenth)
 {
-    Editor editor;
+    ZoomRig editor;
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
     auto* in = editor.builder->FindComponent("h_zoom_in");
     auto* out = editor.builder->FindComponent("h_zoom_out");
@@ -182,7 +182,7 @@ TEST(ZoomableComponent, ZoomButtonsWidenAndNarrowByATenth)
 // stops it, and so does one away from the edges. Each step moves the view by 10 pixels.
 TEST(ZoomableComponent, AChildDraggedAtTheEdgeScrollsUntilItLeaves)
 {
-    Editor editor;
+    ZoomRig editor;
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
     ZoomableComponent& zoom = *editor.zoom;
     zoom.ChildDraggedY(95);
@@ -207,7 +207,7 @@ TEST(ZoomableComponent, AChildDraggedAtTheEdgeScrollsUntilItLeaves)
 // component's full size never reports.
 TEST(ZoomableComponent, IsScrollingFollowsTheViewMoving)
 {
-    Editor editor(R"(attached_comp="Content" show-scrollbar="0")", false);
+    ZoomRig editor(R"(attached_comp="Content" show-scrollbar="0")", false);
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
     ZoomableComponent& zoom = *editor.zoom;
     editor.scrolling.clear();

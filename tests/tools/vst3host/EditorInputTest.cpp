@@ -10,6 +10,7 @@
 // The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,9 @@ namespace {
 
 using namespace ZephTest::Host;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
-const std::string kLit = "1F4A4A"; // a lit button's fill, a history row's current mark
+using ZephTest::HostChecks::kScreen;
+
+const std::string kLitFill = "1F4A4A"; // a lit button's fill, a history row's current mark
 const std::string kUnlit = "252A31";
 
 // A lit OSC 1 PULSE, OSC 2 PULSE and OSC 2 SYNC button's top left inside corner.
@@ -48,14 +50,7 @@ int Green(const HostRun& run, const std::string& stage, std::pair<int, int> poin
     return pixel.size() == 6 ? static_cast<int>(std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16)) : -1;
 }
 
-// A record's field `field` for `stage` as a number (NaN when missing).
-double Field(const HostRun& run, const std::string& key, const std::string& stage, std::size_t field)
-{
-    for (const Record& record : run.All(key))
-        if (record.size() > field && record[1] == stage)
-            return std::atof(record[field].c_str());
-    return std::nan("");
-}
+using ZephTest::HostChecks::Field;
 
 class EditorInput : public ::testing::Test
 {
@@ -153,16 +148,16 @@ TEST_P(EditorKeys, HistoryGoesBackAndTheUndoKeysWorkOnlyInTheStandaloneHost)
     ASSERT_EQ(run.All("host-name").size(), 1u) << run.output;
     EXPECT_EQ(run.All("host-name")[0][1], c.hostName);
     // HISTORY (click4): the last of the three edits is the current row.
-    EXPECT_EQ(PixelAt(run, "click4", rowMark[3]), kLit) << "screenshot: " << shot;
+    EXPECT_EQ(PixelAt(run, "click4", rowMark[3]), kLitFill) << "screenshot: " << shot;
     for (int row = 0; row < 3; ++row)
-        EXPECT_NE(PixelAt(run, "click4", rowMark[row]), kLit) << "row " << row;
+        EXPECT_NE(PixelAt(run, "click4", rowMark[row]), kLitFill) << "row " << row;
     // Its first edit's row (click5): OSC 1 PULSE still lit, the later edits undone.
-    EXPECT_EQ(PixelAt(run, "click5", rowMark[1]), kLit);
-    EXPECT_EQ(PixelAt(run, "click5", kPulse1), kLit);
+    EXPECT_EQ(PixelAt(run, "click5", rowMark[1]), kLitFill);
+    EXPECT_EQ(PixelAt(run, "click5", kPulse1), kLitFill);
     EXPECT_EQ(PixelAt(run, "click5", kPulse2), kUnlit);
     EXPECT_EQ(PixelAt(run, "click5", kSync2), kUnlit);
     // key1 Ctrl+Y, key2 Ctrl+Z, key3 Ctrl+Shift+Z.
-    const std::string expected[3] = {c.undoKeys ? kLit : kUnlit, kUnlit, c.undoKeys ? kLit : kUnlit};
+    const std::string expected[3] = {c.undoKeys ? kLitFill : kUnlit, kUnlit, c.undoKeys ? kLitFill : kUnlit};
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(PixelAt(run, "key" + std::to_string(k + 1), kPulse2), expected[k]) << "key" << k + 1;
     EXPECT_EQ(PixelAt(run, "key3", kSync2), kUnlit) << "one step redone";
@@ -253,11 +248,11 @@ TEST_F(EditorInput, ABankOfTheUsersOwnIsListedUnderMyBanksAndItsClickChoosesIt)
     ASSERT_EQ(run.status, 0) << run.output;
     // wait1 the browser open, wait2 after the click on MY BANKS' "Mine".
     EXPECT_NE(PixelAt(run, "wait1", underSecondRow), PixelAt(run, "wait1", emptyList)) << "every preset at first";
-    EXPECT_NE(PixelAt(run, "wait1", mineInBanks), kLit);
+    EXPECT_NE(PixelAt(run, "wait1", mineInBanks), kLitFill);
     EXPECT_NE(PixelAt(run, "wait2", underFirstRow), PixelAt(run, "wait2", emptyList)) << "screenshot my-banks.png";
     EXPECT_EQ(PixelAt(run, "wait2", underSecondRow), PixelAt(run, "wait2", emptyList))
         << "the bank's one preset alone: screenshot my-banks.png";
-    EXPECT_EQ(PixelAt(run, "wait2", mineInBanks), kLit) << "chosen in BANKS too: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait2", mineInBanks), kLitFill) << "chosen in BANKS too: " << run.output;
 }
 
 // The header menu's "Save Preset As...", clicked as soon as the menu shows, opens the save form
@@ -311,16 +306,12 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
         << "NAME keeps no typing look once AUTHOR has the keys: " << run.output;
     EXPECT_NE(PixelAt(run, "type2", authorField), PixelAt(run, "type2", commentField)) << run.output;
     // click9 the browser unfiltered, wait5 after the name typed into its search bar.
-    EXPECT_NE(PixelAt(run, "click9", firstRow), kLit) << run.output;
-    EXPECT_EQ(PixelAt(run, "wait5", firstRow), kLit) << "screenshot: save-found.png";
+    EXPECT_NE(PixelAt(run, "click9", firstRow), kLitFill) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait5", firstRow), kLitFill) << "screenshot: save-found.png";
     EXPECT_EQ(PixelAt(run, "wait5", secondRow), PixelAt(run, "wait5", emptyList)) << "the saved preset alone";
 }
 
-// A channel's 0xRRGGBB pixel, -1 when missing.
-int Channel(const std::string& pixel, int channel)
-{
-    return pixel.size() == 6 ? static_cast<int>(std::strtol(pixel.substr(2 * channel, 2).c_str(), nullptr, 16)) : -1;
-}
+using ZephTest::HostChecks::Channel;
 
 // The learn overlay over a knob's face: blue-violet where the parameter has no controller, red
 // where it has one; none outside MIDI learn.
@@ -457,8 +448,8 @@ TEST_F(EditorInput, OnASmallScreenTheEditorOpensAtTheLargestSizeThatFits)
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_FALSE(run.All("size").empty()) << run.output;
     EXPECT_EQ(run.All("size")[0], (Record{"size", "990", "645"})) << "screenshot: " << shot;
-    EXPECT_NE(PixelAt(run, "open", filterTab), kLit) << "screenshot: " << shot;
-    EXPECT_EQ(PixelAt(run, "click1", filterTab), kLit) << run.output;
+    EXPECT_NE(PixelAt(run, "open", filterTab), kLitFill) << "screenshot: " << shot;
+    EXPECT_EQ(PixelAt(run, "click1", filterTab), kLitFill) << run.output;
     EXPECT_EQ(PixelAt(run, "open", lastButton), kUnlit) << "screenshot: " << shot;
 }
 

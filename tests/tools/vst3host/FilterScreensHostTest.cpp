@@ -15,6 +15,7 @@
 // multiples of the comb frequency the noise measures, after automation and after a drag.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include "basictools/math/mapping/MappedRange.h"
@@ -42,7 +43,7 @@ namespace {
 using namespace ZephTest::Host;
 namespace R = Kestova::dsp::FilterResponse;
 
-const char* const kScreen = "-screen 0 2700x1800x24 +extension GLX";
+const char* const kScreen2700x1800 = "-screen 0 2700x1800x24 +extension GLX";
 
 // Slot 1's filter screen under the Filter page's cells (tools/makegui/fxscreens.py), its pad to
 // the right; the voice filter's screen on the FILTER page with its pin area (the whole cutoff
@@ -58,7 +59,8 @@ constexpr int kPinAreaX = kVoiceScreen.x + 23;
 constexpr int kPinAreaW = 223;
 constexpr int kPin = 14;
 const std::string kEffectsTab = ClickAt(Header::kEffectsTab);
-const std::string kFilterTab = ClickAt(Header::kFilterTab);
+using ZephTest::HostChecks::kFilterTabClick;
+
 // The column the tests read: about 8 kHz on the effect screen, 3.6 kHz on the voice screen.
 constexpr int kEffectColumn = 443;
 constexpr int kVoiceColumn = kVoiceScreen.x + 300;
@@ -71,15 +73,9 @@ std::string ColumnProbes(int x, int top, int bottom)
     return probes;
 }
 
-double Number(const HostRun& run, const std::string& key, const std::string& stage)
-{
-    for (const Record& record : run.All(key))
-        if (record.size() >= 3 && record[1] == stage)
-            return std::atof(record[2].c_str());
-    return std::nan("");
-}
+using ZephTest::HostChecks::Number;
 
-int Channel(const std::string& hex, int index)
+int HexChannel(const std::string& hex, int index)
 {
     return static_cast<int>(std::strtol(hex.substr(static_cast<std::size_t>(2 * index), 2).c_str(), nullptr, 16));
 }
@@ -95,7 +91,7 @@ double LineRow(const HostRun& run, const std::string& stage, int x, const std::s
             continue;
         bool near = true;
         for (int c = 0; c < 3; ++c)
-            near = near && std::abs(Channel(record[4], c) - Channel(colour, c)) <= 0x30;
+            near = near && std::abs(HexChannel(record[4], c) - HexChannel(colour, c)) <= 0x30;
         if (near) {
             sum += std::atof(record[3].c_str());
             ++count;
@@ -210,7 +206,7 @@ protected:
 
     HostRun Editor(const std::string& options)
     {
-        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + options, kScreen, XServer::kPrivate);
+        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + options, kScreen2700x1800, XServer::kPrivate);
     }
 };
 
@@ -272,7 +268,7 @@ TEST_F(HostedFilterScreens, OnTheFilterPageThePinAndTheScreenMoveTheCutoff)
     const int pinY = kVoiceScreen.y + kVoiceScreen.h - static_cast<int>((kVoiceScreen.h - kPin) * 0.15f) - kPin + kPin / 2;
     const int x = kVoiceScreen.x + 280;
     const int y = kVoiceScreen.y + 26;
-    const HostRun run = Editor(kFilterTab + " --drag-param 'Filter Cutoff'"
+    const HostRun run = Editor(kFilterTabClick + " --drag-param 'Filter Cutoff'"
                                + ColumnProbes(kVoiceColumn, kVoiceScreen.y, kVoiceScreen.y + kVoiceScreen.h - 1)
                                + " --drag " + AtPoint(pinX, pinY) + ",40,0"
                                + " --press " + AtPoint(x, y) + " --move " + AtPoint(x + 16, y) + " --move " + AtPoint(x + 116, y)
@@ -461,7 +457,7 @@ TEST_F(HostedFilterScreens, OnTheFilterPageTheDrawnMinusThreeDbPointIsTheMeasure
         for (int x = first; x <= last; ++x)
             for (int y = static_cast<int>(row(16.0)); y <= static_cast<int>(row(-16.0)) + 1; ++y)
                 probes += " --probe " + AtPoint(x, y);
-        const HostRun editor = Editor(kFilterTab + with("--automate") + probes);
+        const HostRun editor = Editor(kFilterTabClick + with("--automate") + probes);
         ASSERT_EQ(editor.status, 0) << editor.output.substr(0, 2000);
         // The stage after the last automation (the probes read the window then).
         const std::string stage = "automated";
@@ -695,14 +691,14 @@ TEST_F(HostedFilterScreens, ThroughOpenGLBothScreensLinesGlowAndInSoftwareTheyDo
         const char* colour;
     };
     const Screen screens[] = {
-        {"the FILTER page's voice screen", kFilterTab + " --wait 0.3", kVoiceColumn, "3FD0C8"},
+        {"the FILTER page's voice screen", kFilterTabClick + " --wait 0.3", kVoiceColumn, "3FD0C8"},
         {"the EFFECTS page's filter screen", kEffectsTab + " --automate 'FX 1 Type=1.0' --wait 0.3", kEffectScreen.x + 120,
          "FF9F43"},
     };
     for (const Screen& screen : screens) {
         const Box& box = screen.column == kVoiceColumn ? kVoiceScreen : kEffectScreen;
         const std::string steps = screen.steps + ColumnProbes(screen.column, box.y, box.y + box.h - 1);
-        const HostRun gl = RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + steps, kScreen,
+        const HostRun gl = RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + steps, kScreen2700x1800,
                                    XServer::kPrivate, "env ZEPH_UNAVAILABLE_LIBRARIES= ");
         ASSERT_EQ(gl.status, 0) << gl.output.substr(0, 2000);
         const std::vector<Record> drawing = gl.All("drawing");
@@ -719,7 +715,7 @@ TEST_F(HostedFilterScreens, ThroughOpenGLBothScreensLinesGlowAndInSoftwareTheyDo
         // software drawing's bare ground.
         const int top = static_cast<int>(std::floor(glRow)) - 2;
         const auto brightest = [](const std::string& hex) {
-            return std::max({Channel(hex, 0), Channel(hex, 1), Channel(hex, 2)});
+            return std::max({HexChannel(hex, 0), HexChannel(hex, 1), HexChannel(hex, 2)});
         };
         const std::string near = PixelAt(gl, "wait1", {screen.column, top - 8});
         const std::string far = PixelAt(gl, "wait1", {screen.column, top - 14});

@@ -7,6 +7,7 @@
 // the host and measured here. The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 
@@ -28,9 +29,10 @@ namespace {
 using namespace ZephTest::Host;
 using namespace ZephTest::Sound;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+using ZephTest::HostChecks::kScreen;
+
 constexpr double kMiddleC = 261.6255653005986;
-constexpr int kRate = 48000;
+using ZephTest::HostChecks::kRate;
 
 // The keyboard: 1008 x 120 at (280, 872) once the strip shows, 36 white keys of 28 pixels from
 // C1; C4 is white key 21 (x 868 .. 895), E4 white key 23 (924 .. 951). Black keys end 74 pixels
@@ -52,10 +54,7 @@ std::filesystem::path KeysArtifacts()
     return path;
 }
 
-std::string At(std::pair<int, int> point)
-{
-    return std::to_string(point.first) + "," + std::to_string(point.second);
-}
+using ZephTest::HostChecks::At;
 
 // Green above red by more than 30: the teal of a pressed key (an unpressed ivory key is grey).
 bool Lit(const HostRun& run, const std::string& stage, std::pair<int, int> point)
@@ -68,14 +67,7 @@ bool Lit(const HostRun& run, const std::string& stage, std::pair<int, int> point
     return green > red + 30;
 }
 
-// The frames the host had recorded when a step ended (its "recorded" record), or 0.
-std::size_t RecordedAt(const HostRun& run, const std::string& stage)
-{
-    for (const Record& record : run.All("recorded"))
-        if (record.size() == 3 && record[1] == stage)
-            return static_cast<std::size_t>(std::atoll(record[2].c_str()));
-    return 0;
-}
+using ZephTest::HostChecks::RecordedAt;
 
 // The pitch of what sounds from `start` on (8192 frames, 170 ms), looked for within a fifth of `near`.
 double PitchFrom(const StereoTake& take, std::size_t start, double near)

@@ -4,6 +4,7 @@
 // range the mapping gives it, and the host shows every parameter as the plug-in holds it.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "support/SoundAnalysis.h"
@@ -27,7 +28,8 @@ using namespace ZephTest::Host;
 using namespace ZephTest::Sound;
 using Kestova::JuceKestovaLib::PresetData;
 
-constexpr int kRate = 48000;
+using ZephTest::HostChecks::kRate;
+
 // The id of a host parameter of slot 0: its position among the description's host parameters
 // (the bundle's description lists them one by one, without loops).
 std::int32_t HostParamId(const std::string& name)

@@ -9,6 +9,7 @@
 // is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 
@@ -29,15 +30,16 @@ namespace {
 using namespace ZephTest::Host;
 using namespace ZephTest::Sound;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
-constexpr int kRate = 48000;
+using ZephTest::HostChecks::kScreen;
+using ZephTest::HostChecks::kRate;
 
 // Window coordinates: MACROS (in the oscillators panel's caption row), the filter page's tab, the
 // cutoff knob, Macro 1's knob and its target selector, "Assign" in the selector's menu (its fifth
 // item, the menu opening under the selector), and the end point of the first row's curve editor
 // (the editor's top right corner, inside its handle inset).
 const std::string kMacrosButton = "612,78";
-const std::string kFilterTab = Spot(Header::kFilterTab);
+using ZephTest::HostChecks::kFilterTabSpot;
+
 const std::string kCutoffKnob = "224,175";
 const std::string kMacro1Knob = "514,120";
 const std::string kMacro1Selector = "514,175";
@@ -48,7 +50,7 @@ const std::pair<int, int> kRowGround{700, 335};
 const std::string kRowShown = "252A31";
 
 // The value a "param" record gives the parameter after `stage`; -1 when there is none.
-double ParamAt(const HostRun& run, const std::string& stage, const std::string& title)
+double ParamAtOrMinusOne(const HostRun& run, const std::string& stage, const std::string& title)
 {
     for (const Record& record : run.All("param"))
         if (record.size() >= 4 && record[1] == stage && record[2] == title)
@@ -56,25 +58,8 @@ double ParamAt(const HostRun& run, const std::string& stage, const std::string& 
     return -1.0;
 }
 
-std::size_t RecordedAt(const HostRun& run, const std::string& stage)
-{
-    for (const Record& record : run.All("recorded"))
-        if (record.size() == 3 && record[1] == stage)
-            return static_cast<std::size_t>(std::atoll(record[2].c_str()));
-    return 0;
-}
-
-// How bright the take sounds from 0.2 s after `from` ended to where `to` ended.
-Brightness Between(const StereoTake& take, const HostRun& run, const std::string& from, const std::string& to)
-{
-    const std::size_t start = RecordedAt(run, from) + kRate / 5;
-    const std::size_t end = std::min(RecordedAt(run, to), take.left.size());
-    if (end < start + 8192)
-        return {0.0, 0.0};
-    return MeasureBrightness(Signal(take.left.begin() + static_cast<std::ptrdiff_t>(start),
-                                    take.left.begin() + static_cast<std::ptrdiff_t>(end)),
-                             kRate);
-}
+using ZephTest::HostChecks::RecordedAt;
+using ZephTest::HostChecks::Between;
 
 const std::string kWatch = " --watch 'Filter Cutoff' --watch 'Macro 1'";
 
@@ -87,7 +72,7 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
     const std::string steps =
         " --automate 'Osc 2 Level=0'"
         // The filter page beside the macro panel; the cutoff turned down.
-        " --click " + kMacrosButton + " --click " + kFilterTab + " --drag " + kCutoffKnob + ",0,80"
+        " --click " + kMacrosButton + " --click " + kFilterTabSpot + " --drag " + kCutoffKnob + ",0,80"
         // "Assign" in Macro 1's selector, then the cutoff knob pressed: the touch assigns it.
         " --click " + kMacro1Selector + " --wait-window 3 --screen-shot " + Shot("macro-selector-menu.png")
         + " --click " + kAssignItem + " --wait 0.3 --click " + kCutoffKnob + " --wait 0.3"
@@ -106,13 +91,13 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
     EXPECT_EQ(PixelAt(run, "wait2", kRowGround), kRowShown) << "screenshot macro-assigned.png";
 
     // The cutoff went down with its knob, up with Macro 1, down again with the curve.
-    EXPECT_LT(ParamAt(run, "dragged", "Filter Cutoff"), 0.3) << "the cutoff knob turned down: " << run.output;
-    const double assigned = ParamAt(run, "wait2", "Filter Cutoff");
-    const double opened = ParamAt(run, "wait4", "Filter Cutoff");
-    const double bent = ParamAt(run, "wait5", "Filter Cutoff");
+    EXPECT_LT(ParamAtOrMinusOne(run, "dragged", "Filter Cutoff"), 0.3) << "the cutoff knob turned down: " << run.output;
+    const double assigned = ParamAtOrMinusOne(run, "wait2", "Filter Cutoff");
+    const double opened = ParamAtOrMinusOne(run, "wait4", "Filter Cutoff");
+    const double bent = ParamAtOrMinusOne(run, "wait5", "Filter Cutoff");
     ::testing::Test::RecordProperty("cutoff", std::to_string(assigned) + " " + std::to_string(opened) + " "
                                                   + std::to_string(bent));
-    EXPECT_GT(ParamAt(run, "dragged2", "Macro 1"), 0.3) << run.output;
+    EXPECT_GT(ParamAtOrMinusOne(run, "dragged2", "Macro 1"), 0.3) << run.output;
     EXPECT_GT(opened, assigned + 0.2) << run.output;
     EXPECT_LT(bent, opened - 0.1) << run.output;
 
@@ -137,9 +122,9 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
                                   kScreen, XServer::kPrivate);
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(PixelAt(again, "wait1", kRowGround), kRowShown) << "screenshot macro-restored.png";
-    EXPECT_NEAR(ParamAt(again, "click1", "Macro 1"), ParamAt(run, "wait5", "Macro 1"), 0.01) << again.output;
-    EXPECT_NEAR(ParamAt(again, "click1", "Filter Cutoff"), bent, 0.02) << again.output;
-    EXPECT_LT(ParamAt(again, "wait2", "Filter Cutoff"), bent - 0.1) << "Macro 1 down closes the filter: "
+    EXPECT_NEAR(ParamAtOrMinusOne(again, "click1", "Macro 1"), ParamAtOrMinusOne(run, "wait5", "Macro 1"), 0.01) << again.output;
+    EXPECT_NEAR(ParamAtOrMinusOne(again, "click1", "Filter Cutoff"), bent, 0.02) << again.output;
+    EXPECT_LT(ParamAtOrMinusOne(again, "wait2", "Filter Cutoff"), bent - 0.1) << "Macro 1 down closes the filter: "
                                                                      << again.output;
 }
 

@@ -7,6 +7,7 @@
 // says how loud each part was.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ namespace {
 
 using namespace ZephTest::Host;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+using ZephTest::HostChecks::kScreen;
 
 // The left meter (tools/make-gui.py): x 152..158; its bar from y 12 to 46 (34 rows), its clip
 // light from y 6 to 10. A level's row is 12 + 34 x (1 - position).
@@ -40,11 +41,12 @@ std::pair<int, int> VoiceLight(int k)
 {
     return {220 + 14 * k, 534};
 }
-const std::string kTrack = "2E343C";
+using ZephTest::HostChecks::kTrack;
+
 const std::string kBase = "25807B";
 const std::string kLow = "3FD0C8";
 const std::string kClip = "FF3B3B";
-const std::string kLit = "3FD0C8";
+const std::string kLitSegment = "3FD0C8";
 
 // Frames recorded up to the end of `stage`.
 std::size_t FramesAt(const HostRun& run, const std::string& stage)
@@ -117,8 +119,8 @@ TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightP
     int lit = 0;
     for (int k = 0; k < 8; ++k) {
         const std::string pixel = PixelAt(run, "wait3", VoiceLight(k));
-        EXPECT_TRUE(pixel == kLit || pixel == kTrack) << "voice light " << k + 1 << ": " << pixel;
-        lit += pixel == kLit ? 1 : 0;
+        EXPECT_TRUE(pixel == kLitSegment || pixel == kTrack) << "voice light " << k + 1 << ": " << pixel;
+        lit += pixel == kLitSegment ? 1 : 0;
         EXPECT_EQ(PixelAt(run, "wait5", VoiceLight(k)), kTrack) << "voice light " << k + 1;
     }
     EXPECT_EQ(lit, 4) << run.output;

@@ -4,6 +4,7 @@
 // whose user folder holds the assignment.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
@@ -26,7 +27,7 @@ namespace {
 using namespace ZephTest::Host;
 using namespace ZephTest::Sound;
 
-constexpr int kRate = 48000;
+using ZephTest::HostChecks::kRate;
 
 // A format-0 MIDI file at 120 bpm (960 ticks a second): A2 held from 0 to 2.5 s on channel 1,
 // controller `cc` at 127 from the start and at 0 from 1.5 s.

@@ -8,6 +8,7 @@
 // the sound no more. The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 
@@ -31,8 +32,8 @@ namespace {
 using namespace ZephTest::Host;
 using namespace ZephTest::Sound;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
-constexpr int kRate = 48000;
+using ZephTest::HostChecks::kScreen;
+using ZephTest::HostChecks::kRate;
 
 // Window coordinates: the MIDI button, the panel's first row (its Control cell), the Max slider of
 // that row (left of its text), ASSIGN..., CLOSE and the toolbar's menu button. The parameter menu
@@ -42,7 +43,8 @@ const std::pair<int, int> kRowControl{600, 160};
 const std::pair<int, int> kRowMaxSlider{826, 163};
 const std::pair<int, int> kPanelGround{600, 300};
 const std::string kMidiButton = "688,78";
-const std::string kFilterTab = Spot(Header::kFilterTab);
+using ZephTest::HostChecks::kFilterTabSpot;
+
 const std::string kAssign = "448,428";
 const std::string kFilterCutoffItem = "510,530";
 const std::string kClose = "900,428";
@@ -54,25 +56,8 @@ const std::string kNameEditor = "660,431"; // the save form's name, in the middl
 const std::string kSelected = "1F4A4A"; // a selected row's ground
 const std::string kSliderFill = "246B67";
 
-std::size_t RecordedAt(const HostRun& run, const std::string& stage)
-{
-    for (const Record& record : run.All("recorded"))
-        if (record.size() == 3 && record[1] == stage)
-            return static_cast<std::size_t>(std::atoll(record[2].c_str()));
-    return 0;
-}
-
-// How bright the take sounds from 0.2 s after `from` ended to where `to` ended.
-Brightness Between(const StereoTake& take, const HostRun& run, const std::string& from, const std::string& to)
-{
-    const std::size_t start = RecordedAt(run, from) + kRate / 5;
-    const std::size_t end = std::min(RecordedAt(run, to), take.left.size());
-    if (end < start + 8192)
-        return {0.0, 0.0};
-    return MeasureBrightness(Signal(take.left.begin() + static_cast<std::ptrdiff_t>(start),
-                                    take.left.begin() + static_cast<std::ptrdiff_t>(end)),
-                             kRate);
-}
+using ZephTest::HostChecks::RecordedAt;
+using ZephTest::HostChecks::Between;
 
 std::string FindText(const std::filesystem::path& folder, const std::string& fileName)
 {
@@ -94,7 +79,7 @@ TEST(MidiLearnPanel, AControllerLearnedFromTheListMovesTheSoundUntilItsRowIsDele
     const std::string wav = (work.Path() / "learn.wav").string();
     const std::string steps =
         " --automate 'Osc 2 Level=0'"
-        " --click " + kMidiButton + " --click " + kFilterTab + " --click " + kAssign + " --wait-window 3"
+        " --click " + kMidiButton + " --click " + kFilterTabSpot + " --click " + kAssign + " --wait-window 3"
         " --screen-shot " + Shot("midi-assign-menu.png") + " --click " + kFilterCutoffItem + " --wait 0.3"
         " --midi 0.2:B04A40 --wait 0.3 --shot " + Shot("midi-learned.png")
         // The toolbar: save the working configuration as "Stage".

@@ -11,6 +11,7 @@
 // tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,10 @@ namespace {
 
 using namespace ZephTest::Host;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+using ZephTest::HostChecks::kScreen;
+using ZephTest::HostChecks::kFilterTabClick;
 
-// Tabs, the strip's VELOCITY source and the knobs and bars in window pixels.
-const std::string kFilterTab = ClickAt(Header::kFilterTab);
-const std::string kModTab = ClickAt(Header::kModTab);
+const std::string kModTabClick = ClickAt(Header::kModTab);
 const std::string kVelocity = " --click 592,826";
 // The cutoff knob's ring (the knob's centre is 224,176, its value at 30 % points up left): a point
 // of the ring clockwise of the value and one counter-clockwise, where an arc of Velocity's amount
@@ -54,10 +54,7 @@ const Point kMenuProbe{600, 500};
 const std::string kMenuGround = "20252B";
 const std::string kResonanceItem = "498,442";
 
-int Channel(const std::string& pixel, int index)
-{
-    return pixel.size() == 6 ? static_cast<int>(std::strtol(pixel.substr(2 * index, 2).c_str(), nullptr, 16)) : -1;
-}
+using ZephTest::HostChecks::Channel;
 
 // The ring's modulation arc is amber (red high, blue low); the grid's cells fill violet (blue high).
 bool Amber(const std::string& pixel)
@@ -70,13 +67,7 @@ bool Violet(const std::string& pixel)
     return Channel(pixel, 2) > 0xB0 && Channel(pixel, 1) < 0x90;
 }
 
-double Field(const HostRun& run, const std::string& key, const std::string& stage, std::size_t field)
-{
-    for (const Record& record : run.All(key))
-        if (record.size() > field && record[1] == stage)
-            return std::atof(record[field].c_str());
-    return std::nan("");
-}
+using ZephTest::HostChecks::Field;
 
 class ModulationView : public ::testing::Test
 {
@@ -103,10 +94,10 @@ TEST_F(ModulationView, ARoutingMadeOnARingShowsInTheGridAndTheGridMovesTheRing)
 {
     const std::string probes = Probe(kCutoffRingLeft) + Probe(kCutoffRingRight) + Probe(kCell2Left)
                                + Probe(kCell2Right);
-    const HostRun run = Editor(probes + " --automate 'Filter Cutoff=0.3'" + kFilterTab + kVelocity
-                               + " --drag 224,122,-100 --shot " + Shot("modview-ring-routed.png") + kModTab
+    const HostRun run = Editor(probes + " --automate 'Filter Cutoff=0.3'" + kFilterTabClick + kVelocity
+                               + " --drag 224,122,-100 --shot " + Shot("modview-ring-routed.png") + kModTabClick
                                + " --wait 0.3 --shot " + Shot("modview-grid-shows-ring.png") + " --drag 358,423,-150,0 --shot "
-                               + Shot("modview-grid-moved.png") + kFilterTab + kVelocity + " --wait 0.3 --shot "
+                               + Shot("modview-grid-moved.png") + kFilterTabClick + kVelocity + " --wait 0.3 --shot "
                                + Shot("modview-ring-follows.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     // dragged: the arc from 30 % clockwise.
@@ -135,10 +126,10 @@ TEST_F(ModulationView, ADestinationComesFromAVisibleListAndAnotherPageLetsGoOfTh
 {
     const Point inMenu{kMenuProbe.first, kMenuProbe.second};
     const std::string probes = Probe(kCell3Right) + Probe(kResonanceRingTop) + Probe(kAttackBand) + Probe(inMenu);
-    const HostRun run = Editor(probes + " --drag-param 'Amp Env Attack'" + kModTab + kVelocity
+    const HostRun run = Editor(probes + " --drag-param 'Amp Env Attack'" + kModTabClick + kVelocity
                                + " --click 502,380 --wait-window 3 --screen-shot " + Shot("modview-destination-menu.png")
                                + " --click " + kResonanceItem + " --wait 0.3 --drag 502,423,60,0 --shot "
-                               + Shot("modview-destination-chosen.png") + kFilterTab + " --drag 1028,330,-60" + kVelocity
+                               + Shot("modview-destination-chosen.png") + kFilterTabClick + " --drag 1028,330,-60" + kVelocity
                                + " --wait 0.3 --shot " + Shot("modview-attack-moved.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", inMenu), kMenuGround) << "screenshot modview-destination-menu.png: " << run.output;
@@ -160,10 +151,10 @@ TEST_F(ModulationView, ATappedDestinationStaysOpenUntilARowIsClicked)
 {
     const Point inMenu{kMenuProbe.first, kMenuProbe.second};
     const std::string probes = Probe(kCell3Right) + Probe(kResonanceRingTop) + Probe(inMenu);
-    const HostRun run = Editor(probes + kModTab + kVelocity + " --tap 502,380 --wait 0.6 --move 505,383 --wait 0.5"
+    const HostRun run = Editor(probes + kModTabClick + kVelocity + " --tap 502,380 --wait 0.6 --move 505,383 --wait 0.5"
                                + " --wait-window 2 --screen-shot " + Shot("modview-destination-tapped.png") + " --click "
                                + kResonanceItem + " --wait 0.3 --drag 502,423,60,0 --shot "
-                               + Shot("modview-tapped-chosen.png") + kFilterTab + kVelocity + " --wait 0.3 --shot "
+                               + Shot("modview-tapped-chosen.png") + kFilterTabClick + kVelocity + " --wait 0.3 --shot "
                                + Shot("modview-tapped-ring.png"));
     ASSERT_EQ(run.status, 0) << "the menu closed after the tap: " << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", inMenu), kMenuGround) << "screenshot modview-destination-tapped.png: " << run.output;

@@ -7,6 +7,7 @@
 // each check asserted in both.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -28,7 +29,7 @@ namespace {
 
 using namespace ZephTest::Host;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+using ZephTest::HostChecks::kScreen;
 
 // The panel (tools/makegui/output.py): at 12,60, 640 x 420. The scope at 24,88 and the spectrum
 // at 336,88, 304 x 200 each; the tracer at 24,296, 616 x 144 (its top part).

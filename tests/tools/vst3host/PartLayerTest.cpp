@@ -4,6 +4,7 @@
 // same sound without the part plays the A4 alone.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "support/SoundAnalysis.h"
@@ -29,8 +30,9 @@ using namespace ZephTest::Sound;
 using Kestova::JuceKestovaLib::PresetData;
 using Kestova::JuceKestovaLib::PresetDataId;
 
-constexpr int kRate = 48000;
-constexpr double kA4 = 440.0;
+using ZephTest::HostChecks::kRate;
+using ZephTest::HostChecks::kA4;
+
 constexpr double kFifth = 659.2551138257398; // E5, seven semitones above A4
 
 class JuceHostParts : public ::testing::Test

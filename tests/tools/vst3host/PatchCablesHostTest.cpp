@@ -6,6 +6,7 @@
 // preset redraws the cables to its matrix; an idle patch view repaints nothing.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ namespace {
 
 using namespace ZephTest::Host;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+using ZephTest::HostChecks::kScreen;
+
 // Window pixels at 100 %: the MOD tab, the PATCH switch, the centres of the "Function 2" jack
 // and of row 3's jack, and the editor's UNDO button.
 const Point kModTab = Header::kModTab;
@@ -33,7 +35,7 @@ const std::pair<int, int> kPatch{1269, 348};
 const std::pair<int, int> kGrid{1204, 348};
 const std::pair<int, int> kFunction2{223, 446};
 const std::pair<int, int> kRow3{1097, 492};
-const std::pair<int, int> kUndo{1158, 28};
+const std::pair<int, int> kUndoAt{1158, 28};
 // The toolbar's next-preset button; a point on the default row 1 cable (Velocity), which every
 // factory preset keeps.
 const Point kNextPreset = Header::kNext;
@@ -42,10 +44,7 @@ const std::pair<int, int> kRow1Cable{350, 561};
 const std::pair<int, int> kChordMiddle{660, 469};
 const std::pair<int, int> kSagMiddle{660, 532};
 
-std::string At(std::pair<int, int> p)
-{
-    return std::to_string(p.first) + "," + std::to_string(p.second);
-}
+using ZephTest::HostChecks::At;
 
 // A probe in the teal of the function cables: green high, red low (the performance cables are
 // orange, the panel behind them grey-black).
@@ -72,13 +71,7 @@ bool Orange(const HostRun& run, const std::string& stage, std::pair<int, int> po
     return red > 170 && red > green + 30 && green > blue + 30;
 }
 
-double Field(const HostRun& run, const std::string& key, const std::string& stage, std::size_t field)
-{
-    for (const Record& record : run.All(key))
-        if (record.size() > field && record[1] == stage)
-            return std::atof(record[field].c_str());
-    return std::nan("");
-}
+using ZephTest::HostChecks::Field;
 
 class HostedPatchCables : public ::testing::Test
 {
@@ -114,7 +107,7 @@ TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUnd
                                + " --wait 4 --idle-step 2 --level 100 --right-click " + At(kRow3)
                                + " --wait-window 3 --screen-shot " + Shot("patch-cable-menu.png")
                                + " --key Up --key Return --wait 1 --shot " + Shot("patch-cable-removed.png")
-                               + " --level 100 --click " + At(kUndo) + " --wait 2 --shot "
+                               + " --level 100 --click " + At(kUndoAt) + " --wait 2 --shot "
                                + Shot("patch-cable-undone.png") + " --level 100 --click " + At(kNextPreset)
                                + " --wait 3 --shot " + Shot("patch-preset-loaded.png"));
     ASSERT_EQ(run.status, 0) << run.output;

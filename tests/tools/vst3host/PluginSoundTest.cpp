@@ -3,6 +3,7 @@
 // filter parameter automated through the host, measured in the spectrum.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
@@ -34,7 +35,8 @@ double PowerAbove(const Signal& x, double rate, std::size_t offset, std::size_t 
     return above;
 }
 
-constexpr double kA4 = 440.0;
+using ZephTest::HostChecks::kA4;
+
 constexpr double kHeld = 1.3; // seconds the note is held
 constexpr double kRender = 2.0; // seconds rendered
 

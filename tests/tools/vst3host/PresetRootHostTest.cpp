@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 using namespace ZephTest::Host;
 
 // Open to any local client: the plug-in may run as another user than the server.
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX -ac";
+const char* const kScreenWithoutAccessControl = "-screen 0 1920x1200x24 +extension GLX -ac";
 constexpr uid_t kOrdinaryUser = 65534;
 
 // Every file of `folder` with its bytes and mode, folders with their mode.
@@ -159,7 +159,7 @@ TEST(PresetRootHost, ANewUserOnAReadOnlyCopiedBundleGetsAPresetRootAndEachPreset
     auto openEditor = [&](const fs::path& bundle, const std::string& shot) {
         const HostRun run = RunHost(work.Path(), "editor " + Quote(bundle.string()) + " --screenshot " +
                                                      Quote((work.Path() / shot).string()) + " --idle 4",
-                                    kScreen, XServer::kPrivate, asUser);
+                                    kScreenWithoutAccessControl, XServer::kPrivate, asUser);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(fs::exists(work.Path() / shot)) << "the editor did not open\n" << run.output;
     };

@@ -5,6 +5,7 @@
 // loaded values once the render's messages were dispatched.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Project/ProjectManager.h"
@@ -35,35 +36,13 @@ using namespace ZephTest::Host;
 using namespace ZephTest::Sound;
 namespace fs = std::filesystem;
 
-constexpr int kRate = 48000;
+using ZephTest::HostChecks::kRate;
+
 constexpr std::uint8_t kNextCc = 20;
 constexpr std::uint8_t kPreviousCc = 21;
-constexpr std::uint8_t kNote = 57;
+using ZephTest::HostChecks::kNote;
 
-// A format-0 MIDI file at 120 bpm (960 ticks a second) with events at the given times.
-void WriteScore(const fs::path& path, const std::vector<std::pair<double, std::vector<std::uint8_t>>>& events)
-{
-    std::vector<std::uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
-    long previous = 0;
-    for (const auto& [seconds, bytes] : events) {
-        const long tick = std::lround(seconds * 960.0);
-        unsigned long delta = static_cast<unsigned long>(tick - previous);
-        previous = tick;
-        std::vector<std::uint8_t> vlq{static_cast<std::uint8_t>(delta & 0x7F)};
-        while ((delta >>= 7) != 0)
-            vlq.insert(vlq.begin(), static_cast<std::uint8_t>(0x80 | (delta & 0x7F)));
-        track.insert(track.end(), vlq.begin(), vlq.end());
-        track.insert(track.end(), bytes.begin(), bytes.end());
-    }
-    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
-    const auto size = static_cast<std::uint32_t>(track.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        file.push_back(static_cast<std::uint8_t>(size >> shift));
-    file.insert(file.end(), track.begin(), track.end());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-}
+using ZephTest::HostChecks::WriteScore;
 
 // A host's saved state (one preset archive) made a preset of the user's library: its own name and
 // bank, a type and a sound designer, as the browser lists it.
@@ -107,28 +86,8 @@ std::string SteppingLearnFile()
            "</midiconfig>\n</rootnode>\n";
 }
 
-struct Measure
-{
-    double rmsDb = 0.0;
-    double brightnessDb = 0.0; // share of the energy between 50 Hz and 12 kHz above 1 kHz
-};
-
-Measure MeasureNote(const Signal& x, double from)
-{
-    const auto offset = static_cast<std::size_t>(from * kRate);
-    const std::size_t n = 16384;
-    Measure m;
-    m.rmsDb = Db(Rms(x, offset, n));
-    const Spectrum spectrum = PowerSpectrum(x, kRate, offset, n, Window::Hann);
-    double high = 0.0, all = 0.0;
-    for (std::size_t k = spectrum.BinOf(50.0); k <= spectrum.BinOf(12000.0); ++k) {
-        all += spectrum.power[k];
-        if (k >= spectrum.BinOf(1000.0))
-            high += spectrum.power[k];
-    }
-    m.brightnessDb = 10.0 * std::log10((high + 1e-30) / (all + 1e-30));
-    return m;
-}
+using ZephTest::HostChecks::Measure;
+using ZephTest::HostChecks::MeasureNote;
 
 std::string PresetAt(const fs::path& path)
 {

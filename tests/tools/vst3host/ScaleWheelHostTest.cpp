@@ -6,6 +6,7 @@
 // tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ namespace {
 
 using namespace ZephTest::Host;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+using ZephTest::HostChecks::kScreen;
+
 constexpr double kPi = 3.14159265358979323846;
 
 // The ARP tab; the wheel: 208 x 208 at (1064, 550) (page at y 64, panel at (664, 368), wheel at
@@ -44,10 +46,7 @@ std::pair<int, int> OnBand(int band, double radius)
             static_cast<int>(std::lround(kWheelY + kWheel / 2 + radius * std::cos(a)))};
 }
 
-std::string At(std::pair<int, int> p)
-{
-    return std::to_string(p.first) + "," + std::to_string(p.second);
-}
+using ZephTest::HostChecks::At;
 
 std::filesystem::path Artifacts()
 {
@@ -71,7 +70,7 @@ int Distance(const std::string& a, const std::string& b)
     return worst;
 }
 
-double ParamAt(const HostRun& run, const std::string& stage, const std::string& title)
+double ParamAtOrNan(const HostRun& run, const std::string& stage, const std::string& title)
 {
     for (const Record& record : run.All("param"))
         if (record.size() >= 4 && record[1] == stage && record[2] == title)
@@ -105,8 +104,8 @@ TEST(HostedScaleWheel, DraggingABandWritesItsWeightAndAutomationRedrawsTheWheel)
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The drag: the press at 50 px (value (50 - 7.28) / 88.4), then past the rim: 1.
-    EXPECT_NEAR(ParamAt(run, "press1", weight1), (50.0 - 0.035 * kWheel) / (0.425 * kWheel), 0.03) << run.output;
-    EXPECT_NEAR(ParamAt(run, "lift1", weight1), 1.0, 1e-4) << run.output;
+    EXPECT_NEAR(ParamAtOrNan(run, "press1", weight1), (50.0 - 0.035 * kWheel) / (0.425 * kWheel), 0.03) << run.output;
+    EXPECT_NEAR(ParamAtOrNan(run, "lift1", weight1), 1.0, 1e-4) << run.output;
     // C's bar beside the wheel fills to its top.
     const std::pair<int, int> barTop{kBarX, 480};
     EXPECT_GT(Distance(PixelAt(run, "click1", barTop), PixelAt(run, "lift1", barTop)), 20)

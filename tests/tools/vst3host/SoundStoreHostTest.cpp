@@ -5,6 +5,7 @@
 // that preset plays when an instance starts with it alone.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "support/LoopbackHttpServer.h"
@@ -36,35 +37,12 @@ using namespace ZephTest::Host;
 using namespace ZephTest::Sound;
 namespace fs = std::filesystem;
 
-constexpr int kRate = 48000;
-constexpr std::uint8_t kNote = 57;
-const char* const kPack = "Loopback Bank";
-const char* const kPreset = "Dark Store";
+using ZephTest::HostChecks::kRate;
+using ZephTest::HostChecks::kNote;
+using ZephTest::HostChecks::kStorePack;
+using ZephTest::HostChecks::kStorePreset;
 
-// A format-0 MIDI file at 120 bpm (960 ticks a second) with events at the given times.
-void WriteScore(const fs::path& path, const std::vector<std::pair<double, std::vector<std::uint8_t>>>& events)
-{
-    std::vector<std::uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
-    long previous = 0;
-    for (const auto& [seconds, bytes] : events) {
-        const long tick = std::lround(seconds * 960.0);
-        unsigned long delta = static_cast<unsigned long>(tick - previous);
-        previous = tick;
-        std::vector<std::uint8_t> vlq{static_cast<std::uint8_t>(delta & 0x7F)};
-        while ((delta >>= 7) != 0)
-            vlq.insert(vlq.begin(), static_cast<std::uint8_t>(0x80 | (delta & 0x7F)));
-        track.insert(track.end(), vlq.begin(), vlq.end());
-        track.insert(track.end(), bytes.begin(), bytes.end());
-    }
-    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
-    const auto size = static_cast<std::uint32_t>(track.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        file.push_back(static_cast<std::uint8_t>(size >> shift));
-    file.insert(file.end(), track.begin(), track.end());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-}
+using ZephTest::HostChecks::WriteScore;
 
 // A host's saved state (one preset archive) made a preset file of the pack.
 void MakeStorePreset(const fs::path& state, std::string& bytes)
@@ -84,8 +62,8 @@ void MakeStorePreset(const fs::path& state, std::string& bytes)
     std::istringstream in(std::string(static_cast<const char*>(block.getData()), block.getSize()));
     std::string error;
     ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::TryLoadFromStream(in, record, error)) << error;
-    record.mId.mName = kPreset;
-    record.mId.mPackName = kPack;
+    record.mId.mName = kStorePreset;
+    record.mId.mPackName = kStorePack;
     record.mId.mInstrumentId = 51;
     record.mId.mType = "Pad";
     record.mId.mSoundDesigner = "Store";
@@ -96,28 +74,8 @@ void MakeStorePreset(const fs::path& state, std::string& bytes)
     bytes = out.str();
 }
 
-struct Measure
-{
-    double rmsDb = 0.0;
-    double brightnessDb = 0.0; // share of the energy between 50 Hz and 12 kHz above 1 kHz
-};
-
-Measure MeasureNote(const Signal& x, double from)
-{
-    const auto offset = static_cast<std::size_t>(from * kRate);
-    const std::size_t n = 16384;
-    Measure m;
-    m.rmsDb = Db(Rms(x, offset, n));
-    const Spectrum spectrum = PowerSpectrum(x, kRate, offset, n, Window::Hann);
-    double high = 0.0, all = 0.0;
-    for (std::size_t k = spectrum.BinOf(50.0); k <= spectrum.BinOf(12000.0); ++k) {
-        all += spectrum.power[k];
-        if (k >= spectrum.BinOf(1000.0))
-            high += spectrum.power[k];
-    }
-    m.brightnessDb = 10.0 * std::log10((high + 1e-30) / (all + 1e-30));
-    return m;
-}
+using ZephTest::HostChecks::Measure;
+using ZephTest::HostChecks::MeasureNote;
 
 TEST(SoundStoreHost, AFreePackComesOverTheSocketInstallsAndItsPresetLoadsAndPlays)
 {
@@ -141,7 +99,7 @@ TEST(SoundStoreHost, AFreePackComesOverTheSocketInstallsAndItsPresetLoadsAndPlay
     Measure alone;
     {
         const fs::path own = work.Path() / "alone";
-        SoundStoreTest::WriteFile(own / "Kestova" / "Presets" / "Zeph V" / "Factory" / "Factory" / kPreset, preset);
+        SoundStoreTest::WriteFile(own / "Kestova" / "Presets" / "Zeph V" / "Factory" / "Factory" / kStorePreset, preset);
         ZephTest::ScopedEnv onlyThisPreset("ZEPH_PROGRAMDATA", own.c_str());
         const fs::path wav = work.Path() / "alone.wav";
         const HostRun run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav.string()) +
@@ -154,13 +112,13 @@ TEST(SoundStoreHost, AFreePackComesOverTheSocketInstallsAndItsPresetLoadsAndPlay
 
     // The served catalogue: the free pack (its marker, the preset, its description) and a paid one.
     const fs::path served = work.Path() / "served";
-    const std::string archive = SoundStoreTest::WriteZip({{std::string("Presets/") + kPack + ".json", "{}"},
-                                                          {std::string("Presets/Zeph V/User/") + kPack + "/" + kPreset, preset},
-                                                          {std::string("Shared/") + kPack + "/about.txt", "a pack"}});
+    const std::string archive = SoundStoreTest::WriteZip({{std::string("Presets/") + kStorePack + ".json", "{}"},
+                                                          {std::string("Presets/Zeph V/User/") + kStorePack + "/" + kStorePreset, preset},
+                                                          {std::string("Shared/") + kStorePack + "/about.txt", "a pack"}});
     SoundStoreTest::WriteFile(served / "packs" / "loopback.zip", archive);
     SoundStoreTest::WriteFile(served / "catalogue.json",
                         "{\"packs\": [" +
-                            SoundStoreTest::CataloguePackJson(4242, kPack, true, "packs/loopback.zip", archive.size(),
+                            SoundStoreTest::CataloguePackJson(4242, kStorePack, true, "packs/loopback.zip", archive.size(),
                                                               SoundStoreTest::Sha256(archive)) +
                             ", " +
                             SoundStoreTest::CataloguePackJson(4243, "Paid Bank", false, "packs/paid.zip", 10,
@@ -186,7 +144,7 @@ TEST(SoundStoreHost, AFreePackComesOverTheSocketInstallsAndItsPresetLoadsAndPlay
     const fs::path wav = work.Path() / "store.wav";
     ZephTest::ScopedEnv user("ZEPH_PROGRAMDATA", data.c_str());
     const HostRun run = RunHost(work.Path(), "render " + Quote(copy.string()) + " " + Quote(wav.string()) +
-                                                 " 48000 512 2.6 --store-get " + Quote(kPack) +
+                                                 " 48000 512 2.6 --store-get " + Quote(kStorePack) +
                                                  " --midi store.mid --wait-loads");
     ASSERT_EQ(run.status, 0) << run.output;
 
@@ -200,9 +158,9 @@ TEST(SoundStoreHost, AFreePackComesOverTheSocketInstallsAndItsPresetLoadsAndPlay
     EXPECT_EQ(server.RequestCount("packs/loopback.zip"), 1);
     EXPECT_EQ(server.RequestCount("packs/paid.zip"), 0);
     const fs::path library = data / "Kestova" / "Presets";
-    EXPECT_TRUE(fs::is_regular_file(library / (std::string(kPack) + ".json")));
-    EXPECT_EQ(SoundStoreTest::ReadFile(library / "Zeph V" / "User" / kPack / kPreset), preset);
-    EXPECT_EQ(SoundStoreTest::ReadFile(data / "Kestova" / "Shared" / kPack / "about.txt"), "a pack");
+    EXPECT_TRUE(fs::is_regular_file(library / (std::string(kStorePack) + ".json")));
+    EXPECT_EQ(SoundStoreTest::ReadFile(library / "Zeph V" / "User" / kStorePack / kStorePreset), preset);
+    EXPECT_EQ(SoundStoreTest::ReadFile(data / "Kestova" / "Shared" / kStorePack / "about.txt"), "a pack");
 
     // The program change loaded the installed preset, and the note after it sounds as the preset does.
     ASSERT_EQ(run.All("load").size(), 1u) << run.output;

@@ -7,6 +7,7 @@
 // is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "support/LoopbackHttpServer.h"
@@ -32,11 +33,11 @@ namespace {
 using namespace ZephTest::Host;
 namespace fs = std::filesystem;
 
-const char* const kPack = "Loopback Bank";
-const char* const kPreset = "Dark Store";
+using ZephTest::HostChecks::kStorePack;
+using ZephTest::HostChecks::kStorePreset;
 
 // The header's PRESETS, the browser's STORE.
-const Point kPresets = Header::kPresets;
+const Point kPresetsTab = Header::kPresets;
 const Point kStore{1192, 108};
 // The latest packs' second tile (the free pack: the paid one is newer and comes first).
 const Point kTile{216, 148};
@@ -65,7 +66,8 @@ const Point kSearchBar{400, 108};
 const Point kFirstTileAction{kTile.first - 192 + 104, kTile.second + 181};
 // The left edge of the strip under the pack page's preset list that shows a preset's comment.
 const Point kComment{30, 800};
-const std::string kTeal = "3FD0C8";
+using ZephTest::HostChecks::kTeal;
+
 const std::string kButton = "252A31";
 
 std::string Click(Point point, const std::string& shot = "")
@@ -116,8 +118,8 @@ void MakeDarkPreset(const fs::path& work, std::string& bytes)
     std::istringstream in(std::string(static_cast<const char*>(block.getData()), block.getSize()));
     std::string error;
     ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::TryLoadFromStream(in, record, error)) << error;
-    record.mId.mName = kPreset;
-    record.mId.mPackName = kPack;
+    record.mId.mName = kStorePreset;
+    record.mId.mPackName = kStorePack;
     record.mId.mInstrumentId = 51;
     record.mId.mType = "Pad";
     record.mId.mSoundDesigner = "Store";
@@ -138,15 +140,15 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
     // The served catalogue: the free pack (paced: half its archive, then a pause) and a paid one.
     const fs::path served = work.Path() / "served";
     const std::string archive = SoundStoreTest::WriteZip(
-        {{std::string("Presets/") + kPack + ".json", "{}"},
-         {std::string("Presets/Zeph V/User/") + kPack + "/" + kPreset, preset},
+        {{std::string("Presets/") + kStorePack + ".json", "{}"},
+         {std::string("Presets/Zeph V/User/") + kStorePack + "/" + kStorePreset, preset},
          // Filler, so that half the archive is a visible share of it.
-         {std::string("Shared/") + kPack + "/about.txt", std::string(64 * 1024, 'a')}});
+         {std::string("Shared/") + kStorePack + "/about.txt", std::string(64 * 1024, 'a')}});
     SoundStoreTest::WriteFile(served / "packs" / "loopback.zip", archive);
     SoundStoreTest::WriteFile(
         served / "catalogue.json",
         "{\"packs\": [" +
-            SoundStoreTest::CataloguePackJson(4242, kPack, true, "packs/loopback.zip", archive.size(),
+            SoundStoreTest::CataloguePackJson(4242, kStorePack, true, "packs/loopback.zip", archive.size(),
                                               SoundStoreTest::Sha256(archive)) +
             ", " +
             SoundStoreTest::CataloguePackJson(4243, "Paid Bank", false, "packs/paid.zip", 10, std::string(64, 'c')) +
@@ -170,7 +172,7 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
                                Probe(kFirstRow) + Probe(kStoreEdge) +
                                Probe(kPaidAction) + Probe(kCartTile) + Probe(kBadge) + Probe(kFirstTileAction) + Probe(kComment);
     const std::string steps =
-        " --level 100" + Click(kPresets) + " --wait 2 --shot " + Artifact("store-badge.png") + Click(kStore) +
+        " --level 100" + Click(kPresetsTab) + " --wait 2 --shot " + Artifact("store-badge.png") + Click(kStore) +
         " --wait 1 --shot " + Artifact("store-page.png") +
         Click(kPaidAction) + " --wait 1 --shot " + Artifact("store-cart.png") + Click(kCartRemove) + " --wait 1 --shot " +
         Artifact("store-cart-emptied.png") + Click(kAction) + " --wait 1.5 --shot " + Artifact("store-downloading.png") + " --wait " +
@@ -199,7 +201,7 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
     EXPECT_EQ(PixelAt(run, "shot6", kAction), kButton) << run.output;
     EXPECT_NE(PixelAt(run, "shot6", kProgress), kTeal);
     const fs::path library = data / "Kestova" / "Presets";
-    EXPECT_EQ(SoundStoreTest::ReadFile(library / "Zeph V" / "User" / kPack / kPreset), preset);
+    EXPECT_EQ(SoundStoreTest::ReadFile(library / "Zeph V" / "User" / kStorePack / kStorePreset), preset);
     EXPECT_EQ(server.RequestCount("packs/loopback.zip"), 1);
     EXPECT_EQ(server.RequestCount("packs/paid.zip"), 0);
 

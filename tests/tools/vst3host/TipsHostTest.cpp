@@ -5,6 +5,7 @@
 // and given to a second host shows the tip again, and Remove All (after its question) clears it.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,8 @@ namespace {
 
 using namespace ZephTest::Host;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+using ZephTest::HostChecks::kScreen;
+
 // Window pixels at 100 %: TIPS in the header and the menu's entries under it; the Cross Mod
 // container (a point of its ground beside the knob, its edit button at its top right), the Noise
 // Level container below it, and the shape group's ground between them; the Remove Tips question's Ok.
@@ -40,7 +42,7 @@ const Point kAway{400, 600};
 const Point kPopupOk{788, 465};
 
 // The overlay's black at alpha 0xB4 leaves less than a third of every channel.
-bool Darkened(const Rgb& before, const Rgb& after)
+bool DarkenedBelow40Percent(const Rgb& before, const Rgb& after)
 {
     return before.ok() && after.ok() && before.Sum() > 30 && after.Sum() * 10 < before.Sum() * 4;
 }
@@ -48,13 +50,7 @@ bool Darkened(const Rgb& before, const Rgb& after)
 // How many points of the plus changed between two stages.
 int PlusPointsChanged(const HostRun& run, const std::string& before, const std::string& after);
 
-std::string Probes(std::initializer_list<Point> points)
-{
-    std::string text;
-    for (const Point& p : points)
-        text += Probe(p);
-    return text;
-}
+using ZephTest::HostChecks::Probes;
 
 int PlusPointsChanged(const HostRun& run, const std::string& before, const std::string& after)
 {
@@ -109,9 +105,9 @@ TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRem
     // The preview: the tipped knob as it was, the untipped one and the group's ground darkened.
     EXPECT_TRUE(Same(Colour(first, "shot1", kCrossModFace), Colour(first, "shot4", kCrossModFace)))
         << PixelAt(first, "shot1", kCrossModFace) << " -> " << PixelAt(first, "shot4", kCrossModFace);
-    EXPECT_TRUE(Darkened(Colour(first, "shot1", kNoiseFace), Colour(first, "shot4", kNoiseFace)))
+    EXPECT_TRUE(DarkenedBelow40Percent(Colour(first, "shot1", kNoiseFace), Colour(first, "shot4", kNoiseFace)))
         << PixelAt(first, "shot1", kNoiseFace) << " -> " << PixelAt(first, "shot4", kNoiseFace);
-    EXPECT_TRUE(Darkened(Colour(first, "shot1", kShapeGround), Colour(first, "shot4", kShapeGround)))
+    EXPECT_TRUE(DarkenedBelow40Percent(Colour(first, "shot1", kShapeGround), Colour(first, "shot4", kShapeGround)))
         << PixelAt(first, "shot1", kShapeGround) << " -> " << PixelAt(first, "shot4", kShapeGround);
     EXPECT_TRUE(Same(Colour(first, "shot1", kNoiseFace), Colour(first, "shot5", kNoiseFace)))
         << "the overlay goes with the pointer: " << PixelAt(first, "shot5", kNoiseFace);
@@ -130,9 +126,9 @@ TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRem
     EXPECT_TRUE(Same(Colour(second, "shot1", kCrossModFace), Colour(second, "shot2", kCrossModFace)))
         << "the reloaded tip is left clear: " << PixelAt(second, "shot1", kCrossModFace) << " -> "
         << PixelAt(second, "shot2", kCrossModFace);
-    EXPECT_TRUE(Darkened(Colour(second, "shot1", kNoiseFace), Colour(second, "shot2", kNoiseFace)))
+    EXPECT_TRUE(DarkenedBelow40Percent(Colour(second, "shot1", kNoiseFace), Colour(second, "shot2", kNoiseFace)))
         << PixelAt(second, "shot1", kNoiseFace) << " -> " << PixelAt(second, "shot2", kNoiseFace);
-    EXPECT_TRUE(Darkened(Colour(second, "shot1", kCrossModFace), Colour(second, "shot4", kCrossModFace)))
+    EXPECT_TRUE(DarkenedBelow40Percent(Colour(second, "shot1", kCrossModFace), Colour(second, "shot4", kCrossModFace)))
         << "after Remove All the knob is darkened with the rest: " << PixelAt(second, "shot4", kCrossModFace);
 }
 

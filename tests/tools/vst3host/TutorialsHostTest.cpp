@@ -8,6 +8,7 @@
 // tour's click step moves on when EFFECT 2 is clicked.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ namespace {
 
 using namespace ZephTest::Host;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+using ZephTest::HostChecks::kScreen;
+
 // Window pixels at 100 %: the welcome popup's Yes and a point of its ground; a point of the
 // TUTORIALS panel's ground and its first and last tutorial buttons; the tutorial box's ground,
 // NEXT and CLOSE; the main menu's button and its "Tutorials" entry.
@@ -54,18 +56,12 @@ const Point kSlot2Tab{160, 153};
 const Point kTypeRow{196, 204};
 
 // The overlay's black at alpha 125 leaves about half of every channel.
-bool Darkened(const Rgb& before, const Rgb& after)
+bool DarkenedBelow70Percent(const Rgb& before, const Rgb& after)
 {
     return before.ok() && after.ok() && before.Sum() > 30 && after.Sum() * 10 < before.Sum() * 7;
 }
 
-std::string Probes(std::initializer_list<Point> points)
-{
-    std::string text;
-    for (const Point& p : points)
-        text += Probe(p);
-    return text;
-}
+using ZephTest::HostChecks::Probes;
 
 class HostedTutorials : public ::testing::Test
 {
@@ -101,22 +97,22 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
     if (drawing[0].size() < 2 || drawing[0][1] != "1")
         std::cout << "note: no OpenGL on this display; the overlay was checked in software\n";
     EXPECT_EQ(PixelAt(first, "shot1", kPopupGround), "1A1E23") << "the welcome popup's ground";
-    EXPECT_TRUE(Darkened(Colour(first, "shot2", kVoices), Colour(first, "shot1", kVoices)))
+    EXPECT_TRUE(DarkenedBelow70Percent(Colour(first, "shot2", kVoices), Colour(first, "shot1", kVoices)))
         << "the popup darkens the editor behind it: " << PixelAt(first, "shot1", kVoices);
     EXPECT_NE(PixelAt(first, "shot2", kPopupGround), PixelAt(first, "shot1", kPopupGround)) << "Yes closed it";
     EXPECT_NE(PixelAt(first, "shot1", kListGround), PixelAt(first, "shot2", kListGround)) << "and opened the list";
     // The first step: the oscillators clear, the rest darkened, the box shown.
     EXPECT_TRUE(Same(Colour(first, "shot2", kOsc1), Colour(first, "shot3", kOsc1)))
         << PixelAt(first, "shot2", kOsc1) << " -> " << PixelAt(first, "shot3", kOsc1);
-    EXPECT_TRUE(Darkened(Colour(first, "shot2", kVoices), Colour(first, "shot3", kVoices)))
+    EXPECT_TRUE(DarkenedBelow70Percent(Colour(first, "shot2", kVoices), Colour(first, "shot3", kVoices)))
         << PixelAt(first, "shot2", kVoices) << " -> " << PixelAt(first, "shot3", kVoices);
-    EXPECT_TRUE(Darkened(Colour(first, "shot2", kShape), Colour(first, "shot3", kShape)))
+    EXPECT_TRUE(DarkenedBelow70Percent(Colour(first, "shot2", kShape), Colour(first, "shot3", kShape)))
         << PixelAt(first, "shot2", kShape) << " -> " << PixelAt(first, "shot3", kShape);
     EXPECT_EQ(PixelAt(first, "shot3", kBoxGround), "1A1E23") << "the tutorial box";
     // NEXT: the shape group is the one framed now.
     EXPECT_TRUE(Same(Colour(first, "shot2", kShape), Colour(first, "shot4", kShape)))
         << PixelAt(first, "shot2", kShape) << " -> " << PixelAt(first, "shot4", kShape);
-    EXPECT_TRUE(Darkened(Colour(first, "shot2", kOsc1), Colour(first, "shot4", kOsc1)))
+    EXPECT_TRUE(DarkenedBelow70Percent(Colour(first, "shot2", kOsc1), Colour(first, "shot4", kOsc1)))
         << PixelAt(first, "shot2", kOsc1) << " -> " << PixelAt(first, "shot4", kOsc1);
     // CLOSE: nothing darkened, no box.
     EXPECT_TRUE(Same(Colour(first, "shot2", kVoices), Colour(first, "shot5", kVoices)))
@@ -143,16 +139,16 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
     EXPECT_EQ(PixelAt(second, "shot2", kListGround), PixelAt(first, "shot2", kListGround)) << "the list again";
     EXPECT_TRUE(Same(Colour(second, "shot2", kMeter), Colour(second, "shot3", kMeter)))
         << PixelAt(second, "shot2", kMeter) << " -> " << PixelAt(second, "shot3", kMeter);
-    EXPECT_TRUE(Darkened(Colour(second, "shot2", kVoices), Colour(second, "shot3", kVoices)))
+    EXPECT_TRUE(DarkenedBelow70Percent(Colour(second, "shot2", kVoices), Colour(second, "shot3", kVoices)))
         << PixelAt(second, "shot2", kVoices) << " -> " << PixelAt(second, "shot3", kVoices);
     // The EFFECTS tour: its second step frames the slot tabs and waits for a click on EFFECT 2,
     // which moves it on to the slot's Type row.
-    EXPECT_TRUE(Darkened(Colour(second, "shot5", kSlot1Tab), Colour(second, "shot4", kSlot1Tab)))
+    EXPECT_TRUE(DarkenedBelow70Percent(Colour(second, "shot5", kSlot1Tab), Colour(second, "shot4", kSlot1Tab)))
         << "the tabs darkened at the first step: " << PixelAt(second, "shot4", kSlot1Tab);
-    EXPECT_TRUE(Darkened(Colour(second, "shot5", kSlot1Tab), Colour(second, "shot6", kSlot1Tab)))
+    EXPECT_TRUE(DarkenedBelow70Percent(Colour(second, "shot5", kSlot1Tab), Colour(second, "shot6", kSlot1Tab)))
         << "the click on EFFECT 2 moved on: " << PixelAt(second, "shot5", kSlot1Tab) << " -> "
         << PixelAt(second, "shot6", kSlot1Tab);
-    EXPECT_TRUE(Darkened(Colour(second, "shot6", kTypeRow), Colour(second, "shot4", kTypeRow)))
+    EXPECT_TRUE(DarkenedBelow70Percent(Colour(second, "shot6", kTypeRow), Colour(second, "shot4", kTypeRow)))
         << "the Type row is framed now: " << PixelAt(second, "shot4", kTypeRow) << " / "
         << PixelAt(second, "shot6", kTypeRow);
 }

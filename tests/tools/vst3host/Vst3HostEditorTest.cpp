@@ -5,6 +5,7 @@
 // (written by tools/make-gui.py): the probes read places of its layout at 100 %.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -30,7 +31,7 @@ namespace {
 using namespace ZephTest::Host;
 
 // Room for the editor at 200 % (2640 x 1720) beside the window's offset.
-const char* const kScreen = "-screen 0 2800x1800x24 +extension GLX";
+const char* const kScreen2800x1800 = "-screen 0 2800x1800x24 +extension GLX";
 
 // The layout of tools/make-gui.py at 100 %.
 constexpr int kWidth = 1320;
@@ -41,8 +42,9 @@ constexpr double kKnobY = 176.0;
 constexpr double kRing = 55.0;
 constexpr double kSweep = 2.6703539; // either side of twelve o'clock, radians
 const std::string kHeader = "181B20";
-const std::string kTrack = "2E343C";
-const std::string kTeal = "3FD0C8";
+using ZephTest::HostChecks::kTrack;
+using ZephTest::HostChecks::kTeal;
+
 const std::string kViolet = "B38CFF";
 const std::string kAmber = "FF9F43";
 const std::string kLitTab = "1F4A4A";
@@ -109,13 +111,7 @@ std::string EveryPageIdles()
     return steps + " --click " + std::to_string(kPresetsTabX) + "," + std::to_string(kTabY) + " --wait 10.5 --idle-step 1";
 }
 
-double Number(const HostRun& run, const std::string& key, const std::string& stage)
-{
-    for (const Record& record : run.All(key))
-        if (record.size() >= 3 && record[1] == stage)
-            return std::atof(record[2].c_str());
-    return std::nan("");
-}
+using ZephTest::HostChecks::Number;
 
 class HostedEditor : public ::testing::Test
 {
@@ -125,7 +121,7 @@ protected:
     HostRun Editor(const std::string& options)
     {
         // A run that blocks is killed (and fails) instead of hanging the suite.
-        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + options, kScreen, XServer::kPrivate);
+        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + options, kScreen2800x1800, XServer::kPrivate);
     }
 };
 
@@ -414,7 +410,7 @@ TEST_F(HostedEditor, AnUnreadableGuiXmlOpensTheErrorScreenSayingWhy)
         probes += Probe(point);
     const fs::path shot = ArtifactFolder() / "editor-error-screen.png";
     const HostRun run = RunHost(work.Path(), "editor " + Quote(bundle.string()) + " --screenshot " + Quote(shot.string()) + probes,
-                                kScreen, XServer::kPrivate);
+                                kScreen2800x1800, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(run.All("size").size(), 1u) << run.output;
     EXPECT_EQ(run.All("size")[0][1], "800") << run.output;
@@ -637,7 +633,7 @@ TEST_F(HostedEditor, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
     for (const char* editor : {"", " --editor"}) {
         const std::string wav = (work.Path() / "chord.wav").string();
         const HostRun run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav) + " 48000 512 2" + editor,
-                                    kScreen, XServer::kPrivate);
+                                    kScreen2800x1800, XServer::kPrivate);
         ASSERT_EQ(run.status, 0) << run.output;
         ASSERT_EQ(run.All("rms").size(), 1u) << run.output;
         const std::string rms = run.All("rms")[0][1];

@@ -4,6 +4,7 @@
 // measured on the render. The editors follow the host's automation of their parameters.
 
 #include "ScreenTestSupport.h"
+#include "support/vst3/ProcessingRate.h"
 #include "engine/voice/env/FastPow2.h"
 #include "jucekestovalib/src/widgets/editors/ADSREnvelope.h"
 #include "support/gui/GuiTestSupport.h"
@@ -44,7 +45,7 @@ using ScreenTest::StartPlaying;
 using ZephGuiTest::MouseEventOn;
 
 // A press in the middle of the point, a drag by (dx, dy) in steps and the release there.
-void DragPoint(DraggablePoint& point, float dx, float dy, juce::ModifierKeys keys = {})
+void DragEnvelopePoint(DraggablePoint& point, float dx, float dy, juce::ModifierKeys keys = {})
 {
     const juce::Point<float> down(static_cast<float>(point.getWidth()) / 2.0f, static_cast<float>(point.getHeight()) / 2.0f);
     const juce::ModifierKeys held = keys.withFlags(juce::ModifierKeys::leftButtonModifier);
@@ -56,8 +57,9 @@ void DragPoint(DraggablePoint& point, float dx, float dy, juce::ModifierKeys key
     point.mouseUp(MouseEventOn(point, down + juce::Point<float>(dx, dy), down, keys));
 }
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
+
 constexpr int16 kNote = 69; // A4: one cycle is 109 samples
 
 // The host's side of the edits, with the order of the gestures around them.
@@ -288,9 +290,9 @@ TEST_F(ADSREnvelopeEditor, DraggingTheAttackAndReleaseHandlesGivesTheEngineTheTi
         float releaseValue = 0.0f;
         OnMessageThread([&] {
             const float l = amp->SegmentLength();
-            DragPoint(amp->GetPoint(2), c.attackDrag * l, 0.0f);
+            DragEnvelopePoint(amp->GetPoint(2), c.attackDrag * l, 0.0f);
             attackValue = static_cast<float>(amp->Centre(2).x - amp->Centre(1).x) / l;
-            DragPoint(amp->GetPoint(4), c.releaseDrag * l, 0.0f);
+            DragEnvelopePoint(amp->GetPoint(4), c.releaseDrag * l, 0.0f);
             releaseValue = (static_cast<float>(amp->Centre(4).x - amp->Centre(3).x) - amp->GetSustainWidth()) / l;
         });
         EXPECT_NEAR(Value("Env2_Attack"), attackValue, 0.01f) << "the attack handle wrote the time it shows";
@@ -335,7 +337,7 @@ TEST_F(ADSREnvelopeEditor, ADragIsOneEditForTheHost)
     Set("Env2_Sustain", 0.5f);
     controller->getParamNormalized(0);
     handler.TakeEvents();
-    OnMessageThread([&] { DragPoint(amp->GetPoint(3), 20.0f, -30.0f); });
+    OnMessageThread([&] { DragEnvelopePoint(amp->GetPoint(3), 20.0f, -30.0f); });
     // As the fixture's renders do: the controller hands its pending edits to the host.
     controller->getParamNormalized(0);
     const std::vector<std::string> events = handler.TakeEvents();
@@ -371,7 +373,7 @@ TEST_F(ADSREnvelopeEditor, OneUndoTakesADragBack)
     std::int32_t after = 0;
     OnMessageThread([&] {
         before = undo->GetSize();
-        DragPoint(amp->GetPoint(4), 40.0f, 0.0f);
+        DragEnvelopePoint(amp->GetPoint(4), 40.0f, 0.0f);
         after = undo->GetSize();
     });
     EXPECT_GT(Value("Env2_Release"), 0.35f);
@@ -509,7 +511,7 @@ TEST_F(ADSREnvelopeEditor, ShiftMovesOnlyTheBoundary)
         releaseX = amp->Centre(4).x;
         l = amp->SegmentLength();
         sustainWidth = amp->GetSustainWidth();
-        DragPoint(amp->GetPoint(3), 0.2f * l, 0.0f, juce::ModifierKeys::shiftModifier);
+        DragEnvelopePoint(amp->GetPoint(3), 0.2f * l, 0.0f, juce::ModifierKeys::shiftModifier);
         releaseAfter = amp->Centre(4).x;
     });
     EXPECT_NEAR(releaseAfter, releaseX, 1) << "the release point stayed";

@@ -6,6 +6,7 @@
 // move the held note's spectrum, a dry note's stays put.
 
 #include "ScreenTestSupport.h"
+#include "support/vst3/ProcessingRate.h"
 #include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -44,8 +45,8 @@ using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
 using ScreenTest::OnMessageThread;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 // How much the spectrum moves while a note is held: the largest mean absolute difference, in dB,
 // between the power spectra (200 Hz to 6 kHz, bins within 50 dB of the strongest) of any two of

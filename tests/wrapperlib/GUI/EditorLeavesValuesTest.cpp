@@ -8,6 +8,7 @@
 // learns that an editor shows them.
 
 #include "support/vst3/BundleController.h"
+#include "support/vst3/ProcessingRate.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInHandler.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
@@ -35,8 +36,8 @@ namespace {
 using namespace Steinberg;
 using namespace Kestova::WrapperLib;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 struct Snapshot
 {

@@ -34,7 +34,7 @@ using ZephGuiTest::PixelProbe;
 using ScreenTest::OnMessageThread;
 
 // A left click in the middle of the component as JUCE delivers it (the pointer counts as over it).
-void Click(SmartComponent& component)
+void ClickPageButton(SmartComponent& component)
 {
     const juce::Point<float> at(static_cast<float>(component.getWidth()) / 2.0f,
                                 static_cast<float>(component.getHeight()) / 2.0f);
@@ -142,7 +142,7 @@ TEST_F(EditorPages, AClickOnATabShowsItsPageAloneAndTheParameterFollows)
     EXPECT_FLOAT_EQ(controller->GetParamFloat(page), 0.0f);
     OnMessageThread([&] { EXPECT_TRUE(ShowsPage(*screen, 0, "opened")); });
     for (const int i : {3, 1, 4, 2, 0}) {
-        OnMessageThread([&] { Click(*screen->GetBuilder()->FindComponent(std::string("Page ") + kPages[i] + " Tab")); });
+        OnMessageThread([&] { ClickPageButton(*screen->GetBuilder()->FindComponent(std::string("Page ") + kPages[i] + " Tab")); });
         EXPECT_EQ(Shown(), std::to_string(i)) << kPages[i];
         EXPECT_FLOAT_EQ(controller->GetParamFloat(page), static_cast<float>(i) / 4.0f) << kPages[i];
         OnMessageThread([&] { EXPECT_TRUE(ShowsPage(*screen, i, std::string("clicked-") + kPages[i])); });

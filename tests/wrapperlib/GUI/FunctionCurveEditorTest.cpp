@@ -7,6 +7,7 @@
 // is one undo step.
 
 #include "ScreenTestSupport.h"
+#include "support/vst3/ProcessingRate.h"
 #include "jucekestovalib/src/widgets/editors/BasicMultiPointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/editors/LoopableMultipointEnvelopEditor.h"
 #include "support/gui/GuiTestSupport.h"
@@ -47,7 +48,7 @@ using ScreenTest::DifferenceDb;
 using ZephGuiTest::MouseEventOn;
 
 // A press in the middle of the point, a drag by (dx, dy) in steps and the release there.
-void DragPoint(DraggablePoint& point, float dx, float dy, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+void DragCurvePoint(DraggablePoint& point, float dx, float dy, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
 {
     const juce::Point<float> down(static_cast<float>(point.getWidth()) / 2.0f, static_cast<float>(point.getHeight()) / 2.0f);
     point.mouseDown(MouseEventOn(point, down, down, button));
@@ -59,7 +60,7 @@ void DragPoint(DraggablePoint& point, float dx, float dy, juce::ModifierKeys but
     point.mouseUp(MouseEventOn(point, end, down, {}));
 }
 
-void Click(SmartComponent& c)
+void ClickCurveButton(SmartComponent& c)
 {
     const juce::Point<float> p(static_cast<float>(c.getWidth()) / 2.0f, static_cast<float>(c.getHeight()) / 2.0f);
     c.SetForcedHighlight(true);
@@ -81,8 +82,9 @@ void DragPin(SmartComponent& pin, float dx)
     pin.mouseUp(MouseEventOn(pin, down + juce::Point<float>(dx, 0.0f), down, {}));
 }
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
+
 constexpr int kPoints = 16;
 
 class FunctionCurveEditor : public ::testing::Test
@@ -264,7 +266,7 @@ TEST_F(FunctionCurveEditor, DraggingAPointChangesTheEnginesFunctionAsTheNewValue
     float x = 0.0f;
     float y = 0.0f;
     OnMessageThread([&] {
-        DragPoint(*editor->GetPoint(1), -30.0f, -40.0f);
+        DragCurvePoint(*editor->GetPoint(1), -30.0f, -40.0f);
         x = editor->GetX(1);
         y = editor->GetY(1);
     });
@@ -313,7 +315,7 @@ TEST_F(FunctionCurveEditor, APointStaysBetweenItsNeighbours)
         {"below the bottom", 0.0f, 4000.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        OnMessageThread([&] { DragPoint(*editor->GetPoint(1), c.dx, c.dy); });
+        OnMessageThread([&] { DragCurvePoint(*editor->GetPoint(1), c.dx, c.dy); });
         EXPECT_FLOAT_EQ(Value("Func1_PointX2"), c.x) << c.name;
         EXPECT_NEAR(Value("Func1_PointY2"), c.y, 1e-6f) << c.name;
         EXPECT_FLOAT_EQ(Value("Func1_PointX1"), 0.0f) << c.name << ": the first point stays";
@@ -327,9 +329,9 @@ TEST_F(FunctionCurveEditor, APointStaysBetweenItsNeighbours)
     float left = 0.0f;
     OnMessageThread([&] {
         ASSERT_EQ(editor->GetPointCount(), 4);
-        DragPoint(*editor->GetPoint(1), 4000.0f, 0.0f);
+        DragCurvePoint(*editor->GetPoint(1), 4000.0f, 0.0f);
         right = Value("Func1_PointX2");
-        DragPoint(*editor->GetPoint(2), -4000.0f, 0.0f);
+        DragCurvePoint(*editor->GetPoint(2), -4000.0f, 0.0f);
         left = Value("Func1_PointX3");
     });
     EXPECT_NEAR(right, 0.6f, 1.0f / static_cast<float>(editor->getWidth())) << "stops at point 3";
@@ -365,7 +367,7 @@ TEST_F(FunctionCurveEditor, AddingAndRemovingAPointAreOneUndoStepEach)
     std::int32_t afterRemove = 0;
     std::string removeText;
     OnMessageThread([&] {
-        DragPoint(*editor->GetPoint(1), 0.0f, 0.0f, juce::ModifierKeys::rightButtonModifier);
+        DragCurvePoint(*editor->GetPoint(1), 0.0f, 0.0f, juce::ModifierKeys::rightButtonModifier);
         afterRemove = undo->GetSize();
         removeText = undo->GetTransactionText(afterRemove);
     });
@@ -497,10 +499,10 @@ TEST_F(FunctionCurveEditor, FollowsTheFunctionTabs)
     ThreePointCurve(3);
     Set("Func3_PointY2", 0.9f);
     OnMessageThread([&] {
-        Click(*screen->GetBuilder()->FindComponent("Function Partials_Item_3"));
+        ClickCurveButton(*screen->GetBuilder()->FindComponent("Function Partials_Item_3"));
         ASSERT_EQ(editor->GetPointCount(), 3);
         EXPECT_FLOAT_EQ(editor->GetY(1), 0.9f) << "the editor shows function 3";
-        DragPoint(*editor->GetPoint(1), 0.0f, 30.0f);
+        DragCurvePoint(*editor->GetPoint(1), 0.0f, 30.0f);
     });
     EXPECT_LT(Value("Func3_PointY2"), 0.9f) << "the drag edits function 3";
     EXPECT_FLOAT_EQ(Value("Func1_PointY2"), 0.0f) << "function 1 is left alone";

@@ -5,6 +5,7 @@
 // opens up with velocity as far as that amount says; a second click shows the plain knobs again.
 
 #include "ScreenTestSupport.h"
+#include "support/vst3/ProcessingRate.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
 #include "jucekestovalib/src/widgets/sliders/ModulationManagerDest.h"
@@ -38,7 +39,7 @@ using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 using ScreenTest::OnMessageThread;
 
 // A left click in the middle of a button with the pointer over it, as JUCE delivers one.
-void Click(SmartComponent& c)
+void ClickRoutingButton(SmartComponent& c)
 {
     c.SetForcedHighlight(true);
     ZephGuiTest::MouseEventBuilder(c).Click(static_cast<float>(c.getWidth()) / 2.0f,
@@ -46,8 +47,8 @@ void Click(SmartComponent& c)
     c.SetForcedHighlight(false);
 }
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 class ModulationRouting : public ::testing::Test
 {
@@ -162,7 +163,7 @@ TEST_F(ModulationRouting, VelocityOnTheCutoffArcSetsTheEngineAmountAndOpensTheFi
     ModulationManagerDest* dest = nullptr;
     juce::Image plain;
     OnMessageThread([&] {
-        Click(Find("Page Filter Tab"));
+        ClickRoutingButton(Find("Page Filter Tab"));
         knob = dynamic_cast<ISlider*>(&Find("Filter Cutoff"));
         dest = dynamic_cast<ModulationManagerDest*>(knob);
         if (knob != nullptr)
@@ -171,7 +172,7 @@ TEST_F(ModulationRouting, VelocityOnTheCutoffArcSetsTheEngineAmountAndOpensTheFi
     ASSERT_NE(dest, nullptr) << "the cutoff knob is a modulation destination";
     EXPECT_FALSE(dest->IsModulationShown());
 
-    OnMessageThread([&] { Click(Find("Mod Source Velocity")); });
+    OnMessageThread([&] { ClickRoutingButton(Find("Mod Source Velocity")); });
     EXPECT_NEAR(Value("ModSrc_Selected"), 5.0f / 10.0f, 1e-6f) << "velocity is the chosen source";
     bool shown = false;
     std::int32_t amountId = -1;
@@ -217,7 +218,7 @@ TEST_F(ModulationRouting, VelocityOnTheCutoffArcSetsTheEngineAmountAndOpensTheFi
     Set("Filter_Freq", 0.5f);
 
     // A second click chooses no source: the knob draws as it did, and a drag moves the cutoff.
-    OnMessageThread([&] { Click(Find("Mod Source Velocity")); });
+    OnMessageThread([&] { ClickRoutingButton(Find("Mod Source Velocity")); });
     EXPECT_FLOAT_EQ(Value("ModSrc_Selected"), 0.0f);
     bool same = false;
     OnMessageThread([&] {

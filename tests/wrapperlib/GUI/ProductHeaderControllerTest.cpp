@@ -5,6 +5,7 @@
 // and tabs, and the line goes when the pointer leaves. Probed in snapshots of the header.
 
 #include "ScreenTestSupport.h"
+#include "support/vst3/ProcessingRate.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -44,9 +45,10 @@ using Kestova::JuceKestovaLib::VuMeterPeakDisplay;
 using Kestova::JuceKestovaLib::DeclarativeUI::IViewControlled;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
-const juce::Colour kTeal(0xFF25807Bu);  // the bars below -18 dBFS
+using ZephTest::kRate;
+using ZephTest::kBlock;
+
+const juce::Colour kMeterTeal(0xFF25807Bu);  // the bars below -18 dBFS
 const juce::Colour kTrack(0xFF2E343Cu); // their tracks ("COL_TRACK")
 const juce::Colour kLine(0xFF1F4A4Au);  // the message line ("COL_BTNON")
 const juce::Colour kHead(0xFF181B20u);  // the header ("COL_HEAD")
@@ -133,7 +135,7 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
         });
         return ZephGuiTest::ProbePixels(image, {{"left bar", at[0].x, at[0].y, expected, 6},
                                                 {"right bar", at[1].x, at[1].y, expected, 6}},
-                                        expected == kTeal ? "playing" : "silent");
+                                        expected == kMeterTeal ? "playing" : "silent");
     };
 
     EXPECT_TRUE(probes(kTrack)) << "nothing plays yet";
@@ -146,7 +148,7 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     // The meters' scale gives 0.3 at -30 dBFS; the note peaks at about -21 dBFS.
     EXPECT_GT(levels[0], 0.3f);
     EXPECT_GT(levels[1], 0.3f);
-    EXPECT_TRUE(probes(kTeal));
+    EXPECT_TRUE(probes(kMeterTeal));
     // The readout, once its reset time has passed, shows the louder channel's peak as rendered.
     std::string text;
     OnMessageThread([&] {

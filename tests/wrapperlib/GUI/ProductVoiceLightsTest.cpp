@@ -3,6 +3,7 @@
 // dark 300 ms after the engine's last report for them.
 
 #include "ScreenTestSupport.h"
+#include "support/vst3/ProcessingRate.h"
 #include "jucekestovalib/src/widgets/instrument/VoiceLights.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
@@ -22,8 +23,8 @@ using namespace Steinberg;
 using Kestova::JuceKestovaLib::VoiceModulator;
 using ScreenTest::OnMessageThread;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 TEST(VoiceLightsThroughController, AChordLightsOneLightPerVoiceAndTheTimerDarkensThem)
 {

@@ -48,7 +48,7 @@ using ScreenTest::OnMessageThread;
 
 using ZephGuiTest::MouseEventOn;
 
-void Click(SmartComponent& c)
+void ClickWidget(SmartComponent& c)
 {
     const juce::Point<float> p(static_cast<float>(c.getWidth()) / 2.0f, static_cast<float>(c.getHeight()) / 2.0f);
     c.SetForcedHighlight(true);
@@ -59,8 +59,8 @@ void Click(SmartComponent& c)
     c.SetForcedHighlight(false);
 }
 
-constexpr juce::uint32 kTeal = 0xFF3FD0C8u;
-constexpr juce::uint32 kAmber = 0xFFFF9F43u;
+constexpr juce::uint32 kTealArgb = 0xFF3FD0C8u;
+constexpr juce::uint32 kAmberArgb = 0xFFFF9F43u;
 
 class ScreenWidgets : public ::testing::Test
 {
@@ -149,7 +149,7 @@ TEST_F(ScreenWidgets, TheLfoShapeIsDrawnAsTheShapeParameterSays)
                     << "Saw Up climbs towards the top";
             }
             EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(display),
-                                                 {{"on the line", x, y, juce::Colour(kTeal), 60}},
+                                                 {{"on the line", x, y, juce::Colour(kTealArgb), 60}},
                                                  std::string("lfo-") + std::to_string(item)))
                 << shapes[item].item;
         });
@@ -298,7 +298,7 @@ TEST_F(ScreenWidgets, TheGridOutlinesTheRowsOfTheShownSource)
     };
     for (int r = 1; r <= 8; ++r)
         EXPECT_FALSE(marked(r)) << "no source shown: row " << r;
-    OnMessageThread([&] { Click(Find("Mod Source Key")); });
+    OnMessageThread([&] { ClickWidget(Find("Mod Source Key")); });
     EXPECT_NEAR(Value("ModSrc_Selected"), 6.0f / 10.0f, 1e-6f);
     for (int r = 1; r <= 8; ++r)
         EXPECT_EQ(marked(r), r == 3) << "key shown: row " << r;
@@ -307,17 +307,17 @@ TEST_F(ScreenWidgets, TheGridOutlinesTheRowsOfTheShownSource)
         SmartComponent& panel = Find("Modulation");
         const juce::Rectangle<int> at = mark.getBounds();
         EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(panel),
-                                             {{"the outline's top edge", at.getCentreX(), at.getY(), juce::Colour(kAmber), 40}},
+                                             {{"the outline's top edge", at.getCentreX(), at.getY(), juce::Colour(kAmberArgb), 40}},
                                              "grid-outline"));
     });
     SetItem("ModMatrix_Source3", 5);
     SetItem("ModMatrix_Source5", 6);
     EXPECT_FALSE(marked(3)) << "row 3 is velocity's now";
     EXPECT_TRUE(marked(5)) << "row 5 took key";
-    OnMessageThread([&] { Click(Find("Mod Source Velocity")); });
+    OnMessageThread([&] { ClickWidget(Find("Mod Source Velocity")); });
     for (int r = 1; r <= 8; ++r)
         EXPECT_EQ(marked(r), r == 1 || r == 3) << "velocity shown: row " << r;
-    OnMessageThread([&] { Click(Find("Mod Source Velocity")); });
+    OnMessageThread([&] { ClickWidget(Find("Mod Source Velocity")); });
     EXPECT_FALSE(marked(1)) << "a second click shows no source: no outline";
 }
 
@@ -403,7 +403,7 @@ TEST_F(ScreenWidgets, TheSourceStripStandsUnderThePagesWhoseKnobsItReaches)
                  {"Effects", false}};
     for (const auto& page : pages) {
         OnMessageThread([&] {
-            Click(Find(std::string("Page ") + page.page + " Tab"));
+            ClickWidget(Find(std::string("Page ") + page.page + " Tab"));
             SmartComponent& strip = Find("Modulation Sources");
             EXPECT_EQ(strip.isVisible(), page.strip) << page.page;
             SmartComponent& root = *screen->GetBuilder()->GetRootComponent();

@@ -5,6 +5,7 @@
 // copy sounds as the same settings made by hand.
 
 #include "ScreenTestSupport.h"
+#include "support/vst3/ProcessingRate.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
 #include "jucekestovalib/src/widgets/instrument/PartialSelector.h"
@@ -44,7 +45,7 @@ juce::MouseEvent PanelAt(juce::Component& c, float y, juce::ModifierKeys mods = 
 
 // A left click in the middle of a button as JUCE delivers it: the pointer counts as over it (a
 // button acts on a release only while the pointer is over it).
-void Click(SmartComponent& c)
+void ClickPanelButton(SmartComponent& c)
 {
     const float y = static_cast<float>(c.getHeight()) / 2.0f;
     c.SetForcedHighlight(true);
@@ -55,8 +56,8 @@ void Click(SmartComponent& c)
     c.SetForcedHighlight(false);
 }
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 class SectionPanel : public ::testing::Test
 {
@@ -162,7 +163,7 @@ TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
     OnMessageThread([&] {
         auto* undo = controller->Presets().GetUndoSystem();
         const std::int32_t steps = undo->GetSize();
-        Click(Find("Function Partials_Item_2"));
+        ClickPanelButton(Find("Function Partials_Item_2"));
         EXPECT_EQ(undo->GetSize(), steps) << "choosing the function shown is no edit of the sound";
         auto& knob = Find("Function Rate");
         knob.mouseDown(PanelAt(knob, 20));
@@ -191,7 +192,7 @@ TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
 
     // Back on function 1, the knob edits function 1 again.
     OnMessageThread([&] {
-        Click(Find("Function Partials_Item_1"));
+        ClickPanelButton(Find("Function Partials_Item_1"));
         auto& knob = Find("Function Rate");
         knob.mouseDown(PanelAt(knob, 20));
         knob.mouseDrag(PanelAt(knob, 60));
@@ -221,14 +222,14 @@ TEST_F(SectionPanel, PastingAFunctionCopiesItsSettingsShapeAndTimingInOneStep)
         EXPECT_EQ(icon(1).GetText(), "COPY");
         // The first click chooses function 1 as the source: its icon says so, the others offer
         // to paste; nothing is copied yet.
-        Click(icon(1));
+        ClickPanelButton(icon(1));
         EXPECT_EQ(icon(1).GetText(), "FROM");
         EXPECT_EQ(icon(4).GetText(), "PASTE");
         EXPECT_EQ(icon(4).GetCopyMode(), 1);
         EXPECT_TRUE(icon(1).IsAnimating()) << "the chosen icon flashes";
         EXPECT_EQ(undo->GetSize(), before);
         // The second click pastes onto function 4.
-        Click(icon(4));
+        ClickPanelButton(icon(4));
         after = undo->GetSize();
         text = undo->GetTransactionText(after);
         EXPECT_EQ(icon(4).GetText(), "COPY") << "back to copying after the paste";
@@ -278,8 +279,8 @@ TEST_F(SectionPanel, ACopiedFunctionDrivesTheEngineAsItsSourceDoes)
     shape();
     route(2);
     OnMessageThread([&] {
-        Click(Find("Function Copy 1"));
-        Click(Find("Function Copy 2"));
+        ClickPanelButton(Find("Function Copy 1"));
+        ClickPanelButton(Find("Function Copy 2"));
     });
     Set("Func1_Enable", 0.0f);
     const std::vector<float> copied = Play();
@@ -293,7 +294,7 @@ TEST_F(SectionPanel, ACopiedFunctionDrivesTheEngineAsItsSourceDoes)
 }
 
 // Slot X: a deep, fed-back chorus at full mix. What the paste and the hand write.
-const std::vector<std::pair<const char*, float>> kChorus = {
+const std::vector<std::pair<const char*, float>> kChorusSlotPatterns = {
     {"FX_X_ModuleType", 3.0f / 9.0f}, {"FX_X_Dry_Wet", 1.0f},        {"FX_X_Chorus_DryWet", 1.0f},
     {"FX_X_Chorus_Depth", 0.9f},      {"FX_X_Chorus_Freq", 0.6f},    {"FX_X_Chorus_Feedback", 0.7f},
     {"FX_X_Chorus_Delay", 0.4f},
@@ -312,30 +313,30 @@ TEST_F(SectionPanel, PasteIsOneUndoStepAndSoundsAsTheSameSettingsByHand)
 {
     using Kestova::JuceKestovaLib::CopyIcon;
     Set("FX_Enable", 1.0f);
-    for (const auto& [pattern, value] : kChorus)
+    for (const auto& [pattern, value] : kChorusSlotPatterns)
         Set(Named(pattern, 1), value);
     std::int32_t stepsBefore = 0;
     std::int32_t stepsAfter = 0;
     std::string text;
     OnMessageThread([&] {
-        Click(Find("Page Effects Tab"));
-        Click(Find("Effect Tab 2"));
+        ClickPanelButton(Find("Page Effects Tab"));
+        ClickPanelButton(Find("Effect Tab 2"));
         const auto icon = [&](int k) -> CopyIcon& { return dynamic_cast<CopyIcon&>(Find("Effect Copy " + std::to_string(k))); };
         EXPECT_EQ(icon(2).GetStatus(), CopyIcon::kActive) << "the shown slot's icon is lit";
         EXPECT_EQ(icon(1).GetStatus(), CopyIcon::kDefault);
         // The copy does not depend on the slot shown: the first icon clicked is the source.
-        Click(icon(1));
+        ClickPanelButton(icon(1));
         EXPECT_EQ(icon(1).GetText(), "FROM");
         EXPECT_EQ(icon(2).GetText(), "PASTE");
         stepsBefore = controller->Presets().GetUndoSystem()->GetSize();
-        Click(icon(2));
+        ClickPanelButton(icon(2));
         stepsAfter = controller->Presets().GetUndoSystem()->GetSize();
         text = controller->Presets().GetUndoSystem()->GetTransactionText(stepsAfter);
         EXPECT_EQ(icon(1).GetText(), "COPY") << "the icons are ready for the next copy";
     });
     EXPECT_EQ(stepsAfter, stepsBefore + 1) << "the paste is one step of the history";
     EXPECT_EQ(text, "Paste Effect 2");
-    for (const auto& [pattern, value] : kChorus)
+    for (const auto& [pattern, value] : kChorusSlotPatterns)
         EXPECT_NEAR(Value(Named(pattern, 2)), Value(Named(pattern, 1)), 1e-6f) << Named(pattern, 2);
     // Slot 1 off: what sounds is slot 2's copy.
     SetItem("FX1_ModuleType", 0);
@@ -345,7 +346,7 @@ TEST_F(SectionPanel, PasteIsOneUndoStepAndSoundsAsTheSameSettingsByHand)
     Close();
     Open();
     Set("FX_Enable", 1.0f);
-    for (const auto& [pattern, value] : kChorus)
+    for (const auto& [pattern, value] : kChorusSlotPatterns)
         Set(Named(pattern, 2), value);
     const std::vector<float> byHand = Play();
     EXPECT_LT(DifferenceDb(pasted, byHand), -60.0) << "the paste sounds as the hand-made settings";
@@ -354,11 +355,11 @@ TEST_F(SectionPanel, PasteIsOneUndoStepAndSoundsAsTheSameSettingsByHand)
     Close();
     Open();
     Set("FX_Enable", 1.0f);
-    for (const auto& [pattern, value] : kChorus)
+    for (const auto& [pattern, value] : kChorusSlotPatterns)
         Set(Named(pattern, 1), value);
     OnMessageThread([&] {
-        Click(Find("Effect Copy 1"));
-        Click(Find("Effect Copy 2"));
+        ClickPanelButton(Find("Effect Copy 1"));
+        ClickPanelButton(Find("Effect Copy 2"));
         controller->Presets().GetUndoSystem()->Undo();
     });
     EXPECT_FLOAT_EQ(Value("FX2_ModuleType"), 0.0f);

@@ -7,6 +7,7 @@
 // the header's A/B switch and copy are one undo step each.
 
 #include "ScreenTestSupport.h"
+#include "support/vst3/ProcessingRate.h"
 #include "jucekestovalib/src/actions/layout/LocalPresetComboboxBrowser.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -50,7 +51,7 @@ juce::MouseEvent PointAt(juce::Component& c, float x, float y, juce::ModifierKey
 }
 
 // A left click in the middle of a component as JUCE delivers it.
-void Click(SmartComponent& c)
+void ClickPresetsButton(SmartComponent& c)
 {
     const float x = static_cast<float>(c.getWidth()) / 2.0f;
     const float y = static_cast<float>(c.getHeight()) / 2.0f;
@@ -62,11 +63,11 @@ void Click(SmartComponent& c)
     c.SetForcedHighlight(false);
 }
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 // Slot 1: a deep, fed-back chorus at full mix.
-const std::vector<std::pair<const char*, float>> kChorus = {
+const std::vector<std::pair<const char*, float>> kChorusSlot1Values = {
     {"FX1_ModuleType", 3.0f / 9.0f}, {"FX1_Dry_Wet", 1.0f},     {"FX1_Chorus_DryWet", 1.0f}, {"FX1_Chorus_Depth", 0.9f},
     {"FX1_Chorus_Freq", 0.6f},       {"FX1_Chorus_Feedback", 0.7f}, {"FX1_Chorus_Delay", 0.4f},
 };
@@ -184,7 +185,7 @@ protected:
             ASSERT_NE(box, nullptr);
             ASSERT_TRUE(Find("LocalPresetSavePopup").isVisible()) << "SAVE AS opens the name box";
             box->SetText(name);
-            Click(Find("LocalPreset Save Buttons Ok"));
+            ClickPresetsButton(Find("LocalPreset Save Buttons Ok"));
         });
     }
     Kestova::JuceKestovaLib::MessagePopup& Popup()
@@ -237,9 +238,9 @@ TEST_F(SectionPresets, AnEffectSlotIsSavedListedLoadedBackAsItSoundedAndDeleted)
 {
     const fs::path user = root.Path() / "Local" / "Zeph V" / "Effects" / "User";
     Set("FX_Enable", 1.0f);
-    for (const auto& [name, value] : kChorus)
+    for (const auto& [name, value] : kChorusSlot1Values)
         Set(name, value);
-    OnMessageThread([&] { Click(Find("Page Effects Tab")); });
+    OnMessageThread([&] { ClickPresetsButton(Find("Page Effects Tab")); });
     const std::vector<float> saved = Play();
     SaveAs("Effect", "My Chorus");
     EXPECT_TRUE(fs::is_regular_file(user / "My Chorus.xml"));
@@ -257,7 +258,7 @@ TEST_F(SectionPresets, AnEffectSlotIsSavedListedLoadedBackAsItSoundedAndDeleted)
     Open();
     Set("FX_Enable", 1.0f);
     Set("FX1_Chorus_Depth", 0.1f);
-    OnMessageThread([&] { Click(Find("Page Effects Tab")); });
+    OnMessageThread([&] { ClickPresetsButton(Find("Page Effects Tab")); });
     const std::int32_t steps = Undo().GetSize();
     Choose("Effect", "My Chorus");
     EXPECT_EQ(Undo().GetSize(), steps + 1) << "the load is one undo step";
@@ -272,9 +273,9 @@ TEST_F(SectionPresets, AnEffectSlotIsSavedListedLoadedBackAsItSoundedAndDeleted)
     EXPECT_GT(DifferenceDb(saved, Play()), -20.0) << "after the undo the chorus is gone again";
 
     // Into slot 2: the shown slot takes the preset.
-    OnMessageThread([&] { Click(Find("Effect Tab 2")); });
+    OnMessageThread([&] { ClickPresetsButton(Find("Effect Tab 2")); });
     Choose("Effect", "My Chorus");
-    for (const auto& [name, value] : kChorus) {
+    for (const auto& [name, value] : kChorusSlot1Values) {
         std::string second = name;
         second[2] = '2';
         EXPECT_NEAR(Value(second), value, 1e-5f) << second;
@@ -284,21 +285,21 @@ TEST_F(SectionPresets, AnEffectSlotIsSavedListedLoadedBackAsItSoundedAndDeleted)
     Choose("Effect", "My Chorus", true);
     EXPECT_EQ(PopupText(), "Are you sure you want to remove this preset ?");
     EXPECT_TRUE(fs::exists(user / "My Chorus.xml")) << "nothing goes before the answer";
-    OnMessageThread([&] { Click(*Popup().GetButton(0)); });
+    OnMessageThread([&] { ClickPresetsButton(*Popup().GetButton(0)); });
     EXPECT_FALSE(fs::exists(user / "My Chorus.xml"));
     const std::vector<std::string> after = Choose("Effect", "no such entry");
     EXPECT_EQ(std::find(after.begin(), after.end(), "My Chorus"), after.end());
 
     // A factory preset is not removed: the confirmation turns into the error.
     Choose("Effect", "Default", true);
-    OnMessageThread([&] { Click(*Popup().GetButton(0)); });
+    OnMessageThread([&] { ClickPresetsButton(*Popup().GetButton(0)); });
     EXPECT_EQ(PopupText(), "Removing factory presets is not allowed.");
     EXPECT_TRUE(fs::exists(root.Path() / "Local" / "Zeph V" / "Effects" / "Factory" / "Default.xml"));
 }
 
 TEST_F(SectionPresets, ANameThatCouldLeaveTheFolderIsRefusedAndNothingIsWritten)
 {
-    OnMessageThread([&] { Click(Find("Page Effects Tab")); });
+    OnMessageThread([&] { ClickPresetsButton(Find("Page Effects Tab")); });
     for (const std::string name : {"../../Escaped", "sub/Escaped", "/tmp/Escaped"}) {
         SCOPED_TRACE(name);
         SaveAs("Effect", name);
@@ -316,7 +317,7 @@ TEST_F(SectionPresets, WithoutFactoryPresetsInThePresetFolderTheBundlesAreListed
     Close();
     fs::remove_all(root.Path() / "Local");
     Open();
-    OnMessageThread([&] { Click(Find("Page Effects Tab")); });
+    OnMessageThread([&] { ClickPresetsButton(Find("Page Effects Tab")); });
     LocalPresetManager& manager = Manager("Effect");
     EXPECT_GE(manager.GetFactoryNames().size(), 19u);
     EXPECT_EQ(manager.GetFactoryNames().front(), "Default");
@@ -330,7 +331,7 @@ TEST_F(SectionPresets, WithoutFactoryPresetsInThePresetFolderTheBundlesAreListed
 
 TEST_F(SectionPresets, EveryFactoryEffectPresetLoadsItsKindIntoTheShownSlot)
 {
-    OnMessageThread([&] { Click(Find("Page Effects Tab")); });
+    OnMessageThread([&] { ClickPresetsButton(Find("Page Effects Tab")); });
     LocalPresetManager* manager = &Manager("Effect");
     const std::vector<std::string> names = manager->GetFactoryNames();
     EXPECT_GE(names.size(), 19u) << "a few presets per effect";
@@ -352,7 +353,7 @@ TEST_F(SectionPresets, EveryFactoryEffectPresetLoadsItsKindIntoTheShownSlot)
 
 TEST_F(SectionPresets, AFunctionShapeLoadIsOneUndoStep)
 {
-    OnMessageThread([&] { Click(Find("Page Modulation Tab")); });
+    OnMessageThread([&] { ClickPresetsButton(Find("Page Modulation Tab")); });
     Set("Func1_PointY2", 0.3f);
     const float points = Value("Func1_LastActivePointIndex");
     const std::int32_t steps = Undo().GetSize();
@@ -380,23 +381,23 @@ TEST_F(SectionPresets, AFunctionShapeLoadIsOneUndoStep)
 TEST_F(SectionPresets, TheHeadersABSwitchAndCopyAreOneUndoStepEach)
 {
     Set("FX_Enable", 1.0f);
-    for (const auto& [name, value] : kChorus)
+    for (const auto& [name, value] : kChorusSlot1Values)
         Set(name, value);
     const std::vector<float> chorus = Play();
 
     Close();
     Open();
     Set("FX_Enable", 1.0f);
-    for (const auto& [name, value] : kChorus)
+    for (const auto& [name, value] : kChorusSlot1Values)
         Set(name, value);
     std::int32_t steps = Undo().GetSize();
-    OnMessageThread([&] { Click(Find("AB Copy")); });
+    OnMessageThread([&] { ClickPresetsButton(Find("AB Copy")); });
     EXPECT_EQ(Undo().GetSize(), steps + 1);
     EXPECT_EQ(Undo().GetTransactionText(Undo().GetSize()), "Duplicate A / B");
     Set("FX1_ModuleType", 0.0f);
     Set("FX1_Chorus_Depth", 0.1f);
     steps = Undo().GetSize();
-    OnMessageThread([&] { Click(Find("AB Switch")); });
+    OnMessageThread([&] { ClickPresetsButton(Find("AB Switch")); });
     EXPECT_EQ(Undo().GetSize(), steps + 1) << "the switch's many values are one step";
     EXPECT_EQ(Undo().GetTransactionText(Undo().GetSize()), "Switch A / B");
     EXPECT_FLOAT_EQ(Value("ABView"), 1.0f) << "the header shows B";

@@ -36,7 +36,7 @@ using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::DeclarativeUI::BuilderContext;
 using Kestova::JuceKestovaLib::DeclarativeUI::ISlider;
 
-class EditRecorder : public ZephTest::Vst3::ComponentHandlerBase
+class SliderEditRecorder : public ZephTest::Vst3::ComponentHandlerBase
 {
 public:
     tresult PLUGIN_API beginEdit(Vst::ParamID) override { return Record('b', 0.0); }
@@ -76,7 +76,7 @@ private:
 
 using ScreenTest::OnMessageThread;
 
-juce::MouseEvent At(juce::Component& c, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+juce::MouseEvent EventAtX40(juce::Component& c, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                     int clicks = 1)
 {
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {40.0f, y}, mods, 0.0f, 0.0f, 0.0f,
@@ -130,7 +130,7 @@ protected:
     }
 
     ZephTest::Vst3::HostContext host;
-    EditRecorder handler;
+    SliderEditRecorder handler;
     BundleController* controller = nullptr;
     std::uint32_t cutoff = 0;
     std::unique_ptr<JucedGuiParamControllerFactory> generator;
@@ -149,23 +149,23 @@ TEST_F(SliderThroughController, DragFineDragWheelAndResetAreEachOneHostEdit)
         float expected;
     } cases[] = {
         {"drag 50 pixels up", [](ISlider& k) {
-             k.mouseDown(At(k, 60));
-             k.mouseDrag(At(k, 35));
-             k.mouseDrag(At(k, 10));
-             k.mouseUp(At(k, 10));
+             k.mouseDown(EventAtX40(k, 60));
+             k.mouseDrag(EventAtX40(k, 35));
+             k.mouseDrag(EventAtX40(k, 10));
+             k.mouseUp(EventAtX40(k, 10));
          }, 0.3f + 0.2f},
         {"fine drag 40 pixels up", [](ISlider& k) {
              const juce::ModifierKeys fine(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
-             k.mouseDown(At(k, 60, fine));
-             k.mouseDrag(At(k, 40, fine));
-             k.mouseDrag(At(k, 20, fine));
-             k.mouseUp(At(k, 20, fine));
+             k.mouseDown(EventAtX40(k, 60, fine));
+             k.mouseDrag(EventAtX40(k, 40, fine));
+             k.mouseDrag(EventAtX40(k, 20, fine));
+             k.mouseUp(EventAtX40(k, 20, fine));
          }, 0.3f + 0.01f},
         {"wheel", [](ISlider& k) {
              juce::MouseWheelDetails wheel{0.0f, 0.5f, false, false, false};
-             k.mouseEnter(At(k, 40, {}));
-             k.mouseWheelMove(At(k, 40, {}), wheel); // anchors
-             k.mouseWheelMove(At(k, 40, {}), wheel); // 10 pixels
+             k.mouseEnter(EventAtX40(k, 40, {}));
+             k.mouseWheelMove(EventAtX40(k, 40, {}), wheel); // anchors
+             k.mouseWheelMove(EventAtX40(k, 40, {}), wheel); // 10 pixels
          }, 0.3f + 0.04f},
     };
     for (const auto& c : cases) {
@@ -188,7 +188,7 @@ TEST_F(SliderThroughController, DragFineDragWheelAndResetAreEachOneHostEdit)
     float defaultValue = 0.0f;
     OnMessageThread([&] {
         defaultValue = knob->GetDefaultValue(-1);
-        knob->mouseDoubleClick(At(*knob, 40, juce::ModifierKeys::leftButtonModifier, 2));
+        knob->mouseDoubleClick(EventAtX40(*knob, 40, juce::ModifierKeys::leftButtonModifier, 2));
     });
     Flush();
     EXPECT_EQ(handler.Order(), "bpe");
@@ -249,10 +249,10 @@ TEST_F(SliderThroughController, TheEnginePlaysWhatTheKnobWasDraggedTo)
     const double open = BrightnessDb(playNote({1.0}), kRate);
     // 245 pixels down close the filter to 0.02.
     OnMessageThread([&] {
-        knob->mouseDown(At(*knob, 0));
-        knob->mouseDrag(At(*knob, 120));
-        knob->mouseDrag(At(*knob, 245));
-        knob->mouseUp(At(*knob, 245));
+        knob->mouseDown(EventAtX40(*knob, 0));
+        knob->mouseDrag(EventAtX40(*knob, 120));
+        knob->mouseDrag(EventAtX40(*knob, 245));
+        knob->mouseUp(EventAtX40(*knob, 245));
     });
     Flush();
     ASSERT_FALSE(handler.Values().empty());

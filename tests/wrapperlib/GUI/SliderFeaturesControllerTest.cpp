@@ -40,7 +40,7 @@ using Kestova::JuceKestovaLib::DeclarativeUI::ISlider;
 using Kestova::JuceKestovaLib::DeclarativeUI::WithFeedback;
 
 // The host's view of the edits: per parameter, the order of begin, perform and end, and the values.
-class EditRecorder : public ZephTest::Vst3::ComponentHandlerBase
+class FeatureEditRecorder : public ZephTest::Vst3::ComponentHandlerBase
 {
 public:
     tresult PLUGIN_API beginEdit(Vst::ParamID id) override { return Record(id, 'b', 0.0); }
@@ -70,7 +70,7 @@ private:
 
 using ScreenTest::OnMessageThread;
 
-juce::MouseEvent At(juce::Component& c, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+juce::MouseEvent EventAtX20(juce::Component& c, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                     int clicks = 1)
 {
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {20.0f, y}, mods, 0.0f, 0.0f, 0.0f,
@@ -138,7 +138,7 @@ protected:
     }
 
     ZephTest::Vst3::HostContext host;
-    EditRecorder handler;
+    FeatureEditRecorder handler;
     ZephTest::BundleController* controller = nullptr;
     std::unique_ptr<JucedGuiParamControllerFactory> generator;
     BuilderContext context;
@@ -154,9 +154,9 @@ TEST_F(FeaturesThroughController, TheFaderJumpsToThePressAndDragsOnFromThere)
     Set("Filter_Freq", 0.25f);
     handler.Clear();
     OnMessageThread([&] {
-        fader->mouseDown(At(*fader, 50));
-        fader->mouseDrag(At(*fader, 40));
-        fader->mouseUp(At(*fader, 40));
+        fader->mouseDown(EventAtX20(*fader, 50));
+        fader->mouseDrag(EventAtX20(*fader, 40));
+        fader->mouseUp(EventAtX20(*fader, 40));
     });
     controller->getParamNormalized(Id("Filter_Freq"));
     EXPECT_NEAR(Stored("Filter_Freq"), 0.75f + 0.04f, 1e-4);
@@ -180,9 +180,9 @@ TEST_F(FeaturesThroughController, TheValueIsHeldBetweenTwoParameters)
     for (const auto& c : cases) {
         Set("Filter_Freq", 0.5f);
         OnMessageThread([&] {
-            slider->mouseDown(At(*slider, 100));
-            slider->mouseDrag(At(*slider, 100 - c.pixels));
-            slider->mouseUp(At(*slider, 100 - c.pixels));
+            slider->mouseDown(EventAtX20(*slider, 100));
+            slider->mouseDrag(EventAtX20(*slider, 100 - c.pixels));
+            slider->mouseUp(EventAtX20(*slider, 100 - c.pixels));
         });
         EXPECT_NEAR(Stored("Filter_Freq"), c.expected, 1e-4) << c.pixels;
     }
@@ -194,7 +194,7 @@ TEST_F(FeaturesThroughController, TheCustomResetAndTheSwitchAreHostEdits)
         custom-reset-value="0.75"/>)");
     Set("Filter_Freq", 0.1f);
     handler.Clear();
-    OnMessageThread([&] { reset->mouseDoubleClick(At(*reset, 100, juce::ModifierKeys::leftButtonModifier, 2)); });
+    OnMessageThread([&] { reset->mouseDoubleClick(EventAtX20(*reset, 100, juce::ModifierKeys::leftButtonModifier, 2)); });
     controller->getParamNormalized(Id("Filter_Freq"));
     EXPECT_NEAR(Stored("Filter_Freq"), 0.75f, 1e-6);
     EXPECT_EQ(handler.Order(Id("Filter_Freq")), "bpe");
@@ -206,10 +206,10 @@ TEST_F(FeaturesThroughController, TheCustomResetAndTheSwitchAreHostEdits)
     Set("Func1_Enable", 0.0f);
     handler.Clear();
     OnMessageThread([&] {
-        sw->mouseDown(At(*sw, 100));
-        sw->mouseDrag(At(*sw, 120)); // 0.08 beyond the end
-        sw->mouseDrag(At(*sw, 140)); // 0.16: on
-        sw->mouseUp(At(*sw, 140));
+        sw->mouseDown(EventAtX20(*sw, 100));
+        sw->mouseDrag(EventAtX20(*sw, 120)); // 0.08 beyond the end
+        sw->mouseDrag(EventAtX20(*sw, 140)); // 0.16: on
+        sw->mouseUp(EventAtX20(*sw, 140));
     });
     controller->getParamNormalized(Id("Func1_Enable"));
     EXPECT_FLOAT_EQ(Stored("Func1_Enable"), 1.0f);

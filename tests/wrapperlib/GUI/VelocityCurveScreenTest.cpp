@@ -4,6 +4,7 @@
 // struck at the velocity whose straight-line level that is.
 
 #include "ScreenTestSupport.h"
+#include "support/vst3/ProcessingRate.h"
 #include "jucekestovalib/src/widgets/editors/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
 #include "support/gui/GuiTestSupport.h"
@@ -39,8 +40,8 @@ using ScreenTest::StartPlaying;
 
 using ZephGuiTest::MouseEventOn;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 double RmsDb(const std::vector<float>& x, std::size_t from)
 {

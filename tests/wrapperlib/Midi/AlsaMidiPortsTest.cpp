@@ -23,7 +23,7 @@
 namespace {
 
 using namespace Kestova::WrapperLib;
-using Bytes = std::vector<std::uint8_t>;
+using PortBytes = std::vector<std::uint8_t>;
 
 constexpr unsigned kRead = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
 constexpr unsigned kWrite = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
@@ -119,9 +119,9 @@ public:
     static std::string PortName() { return "Tessel mkII loopback"; }
 
     // The next message received within `timeout`, its SysEx pieces joined; empty on time-out.
-    Bytes Receive(std::chrono::milliseconds timeout)
+    PortBytes Receive(std::chrono::milliseconds timeout)
     {
-        Bytes message;
+        PortBytes message;
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             snd_seq_event_t* event = nullptr;
@@ -139,12 +139,12 @@ public:
             std::uint8_t buffer[16];
             const long length = snd_midi_event_decode(mCodec, buffer, sizeof(buffer), event);
             if (length > 0)
-                return Bytes(buffer, buffer + length);
+                return PortBytes(buffer, buffer + length);
         }
         return message;
     }
 
-    void Send(const Bytes& bytes)
+    void Send(const PortBytes& bytes)
     {
         snd_midi_event_reset_encode(mCodec);
         std::size_t done = 0;
@@ -196,18 +196,18 @@ TEST_F(AlsaMidiPortsLoopback, AnOutputDeliversEachMessageWhole)
     ASSERT_LT(index, names.size());
     const std::shared_ptr<IMidiOutputPort> output = ports.OpenOutput(index);
     ASSERT_NE(output, nullptr);
-    const std::vector<Bytes> messages{
+    const std::vector<PortBytes> messages{
         {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7},
         {0xB0, 0x4A, 0x40},
         {0x90, 0x3C, 0x64},
         {0xF0, 0x7D, 0x5A, 0x50, 0x01, 'C', 'u', 't', 0xF7},
     };
-    for (const Bytes& message : messages) {
+    for (const PortBytes& message : messages) {
         output->Send(message.data(), message.size());
         EXPECT_EQ(peer.Receive(std::chrono::seconds(2)), message);
     }
     // Not framed as SysEx: nothing goes out.
-    const Bytes unframed{0xF0, 0x7E, 0x01};
+    const PortBytes unframed{0xF0, 0x7E, 0x01};
     output->Send(unframed.data(), unframed.size());
     EXPECT_TRUE(peer.Receive(std::chrono::milliseconds(100)).empty());
 }
@@ -219,18 +219,18 @@ TEST_F(AlsaMidiPortsLoopback, AnInputCallsBackWithEachMessageUntilItCloses)
     ASSERT_LT(index, names.size());
     std::mutex lock;
     std::condition_variable arrived;
-    std::vector<Bytes> received;
+    std::vector<PortBytes> received;
     auto input = ports.OpenInput(index, [&](const juce::MidiMessage& message) {
         std::lock_guard guard(lock);
         received.emplace_back(message.getRawData(), message.getRawData() + message.getRawDataSize());
         arrived.notify_all();
     });
     ASSERT_NE(input, nullptr);
-    const std::vector<Bytes> messages{
+    const std::vector<PortBytes> messages{
         {0xB3, 0x07, 0x64},
         {0xF0, 0x7E, 0x10, 0x06, 0x02, 0x7D, 0x5A, 0x50, 0x01, 0x00, 0x02, 0x00, 0x01, 0x00, 0xF7},
     };
-    for (const Bytes& message : messages)
+    for (const PortBytes& message : messages)
         peer.Send(message);
     {
         std::unique_lock guard(lock);

@@ -15,8 +15,8 @@ namespace {
 using namespace MidiTest;
 using Manager = OutputMidiManager;
 
-constexpr std::uint32_t kCutoff = 3;
-constexpr std::uint32_t kMode = 7; // three items
+constexpr std::uint32_t kFileCutoff = 3;
+constexpr std::uint32_t kFileMode = 7; // three items
 constexpr std::uint32_t kDisplay = 9;
 
 class ControllerFile : public ::testing::Test
@@ -24,8 +24,8 @@ class ControllerFile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        params.Add(kCutoff, "Cutoff");
-        params.Add(kMode, "Mode", {"Saw", "Square", "Noise"});
+        params.Add(kFileCutoff, "Cutoff");
+        params.Add(kFileMode, "Mode", {"Saw", "Square", "Noise"});
         params.Add(kDisplay, "Display", {}, Text(std::string(32, '\0')));
     }
 
@@ -219,7 +219,7 @@ TEST_F(ControllerFile, AGoodFileLoadsEveryFieldInDocumentOrder)
     const Manager::ActionDesc& mode = k.paramActions[0];
     EXPECT_EQ(mode.type, Manager::kSetValue);
     EXPECT_EQ(mode.version, 2u) << "\"2abc\" reads as 2";
-    EXPECT_EQ(mode.paramId, kMode);
+    EXPECT_EQ(mode.paramId, kFileMode);
     EXPECT_EQ(mode.items, (std::vector<std::int32_t>{5, 0, 7}));
     EXPECT_EQ(mode.itemId, 0);
     const Manager::ActionDesc& zero = k.paramActions[1];
@@ -227,7 +227,7 @@ TEST_F(ControllerFile, AGoodFileLoadsEveryFieldInDocumentOrder)
     EXPECT_EQ(zero.onValue, 10) << "a leading 0 is octal";
     const Manager::ActionDesc& led = k.paramActions[2];
     EXPECT_EQ(led.type, Manager::kSetLed);
-    EXPECT_EQ(led.paramId, kCutoff);
+    EXPECT_EQ(led.paramId, kFileCutoff);
     EXPECT_EQ(led.itemId, 4);
     EXPECT_EQ(led.onValue, 127) << "0x7F is hexadecimal";
     EXPECT_EQ(led.transmitMode, Manager::kTransmitOnlyFromCC);

@@ -21,8 +21,8 @@ namespace {
 using namespace MidiTest;
 using Manager = OutputMidiManager;
 
-constexpr std::uint32_t kCutoff = 3;
-constexpr std::uint32_t kMode = 7;
+constexpr std::uint32_t kSendingCutoff = 3;
+constexpr std::uint32_t kSendingMode = 7;
 constexpr std::int64_t kMs = 1'000'000;
 
 class ControllerSending : public ::testing::Test
@@ -30,8 +30,8 @@ class ControllerSending : public ::testing::Test
 protected:
     void SetUp() override
     {
-        params.Add(kCutoff, "Cutoff");
-        params.Add(kMode, "Mode", {"Saw", "Square", "Noise"});
+        params.Add(kSendingCutoff, "Cutoff");
+        params.Add(kSendingMode, "Mode", {"Saw", "Square", "Noise"});
         const std::string path = (folder.Path() / "controllers.prefmidi.xml").string();
         ZephTest::WriteFile(path, "<rootnode><defaultcontroller name=\"K\"/><controller name=\"K\" midiname=\"Keys\">"
                                   "<action type=\"set_value\" version=\"1\" param=\"Cutoff\" itemid=\"10\"/>"
@@ -77,14 +77,14 @@ TEST_F(ControllerSending, TheEchoWindowTransmitModesAndOrigins)
         std::string sent;
     };
     const Step steps[] = {
-        {"a first change goes out", 0, kCutoff, 0.25f, 2, "10=32"},
-        {"the keyboard's own move is not echoed; only-from-CC sends it", 10 * kMs, kCutoff, 0.8f, 5, "11=127"},
-        {"50 ms later nothing", 50 * kMs, kCutoff, 0.5f, 2, ""},
-        {"more than 50 ms later it is sent", 1, kCutoff, 0.5f, 2, "10=64"},
-        {"origin 0 reaches only synthesizers", 100 * kMs, kCutoff, 0.1f, 0, ""},
-        {"origin 6 reaches only synthesizers", 0, kCutoff, 0.1f, 6, ""},
-        {"transmit-from-CC sends the keyboard's move", 0, kMode, 1.0f, 5, "12=127"},
-        {"and every other origin at once", 0, kMode, 0.0f, 2, "12=0"},
+        {"a first change goes out", 0, kSendingCutoff, 0.25f, 2, "10=32"},
+        {"the keyboard's own move is not echoed; only-from-CC sends it", 10 * kMs, kSendingCutoff, 0.8f, 5, "11=127"},
+        {"50 ms later nothing", 50 * kMs, kSendingCutoff, 0.5f, 2, ""},
+        {"more than 50 ms later it is sent", 1, kSendingCutoff, 0.5f, 2, "10=64"},
+        {"origin 0 reaches only synthesizers", 100 * kMs, kSendingCutoff, 0.1f, 0, ""},
+        {"origin 6 reaches only synthesizers", 0, kSendingCutoff, 0.1f, 6, ""},
+        {"transmit-from-CC sends the keyboard's move", 0, kSendingMode, 1.0f, 5, "12=127"},
+        {"and every other origin at once", 0, kSendingMode, 0.0f, 2, "12=0"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -109,7 +109,7 @@ TEST_F(ControllerSending, SendersNeverWaitForABlockedDevice)
     std::thread audio([&] {
         const ZephTest::ScopedAllocationCounter counter;
         for (int i = 0; i < kChanges; ++i)
-            manager.ParamChangedNotification(kCutoff, ParamValue(static_cast<float>(i % 128) / 128.0f), 2);
+            manager.ParamChangedNotification(kSendingCutoff, ParamValue(static_cast<float>(i % 128) / 128.0f), 2);
         allocations = counter.Count();
     });
     audio.join();
@@ -134,22 +134,22 @@ TEST_F(ControllerSending, AssignmentsSentByActionBecomeNrpnActions)
 {
     manager.StopListening();
     Kestova::JuceKestovaLib::MidiAssignmentConfig::RPNTable table;
-    table[16384 + 5] = {true, static_cast<std::int32_t>(kCutoff), 0, 16383};
-    table[9] = {false, static_cast<std::int32_t>(kCutoff), 0, 16383};
+    table[16384 + 5] = {true, static_cast<std::int32_t>(kSendingCutoff), 0, 16383};
+    table[9] = {false, static_cast<std::int32_t>(kSendingCutoff), 0, 16383};
     manager.AddRpnActionsFromAssignments(table, "K", true);
     manager.AddRpnActionsFromAssignments(table, "Unknown", false);
     const auto& actions = manager.GetControllers().front().paramActions;
     ASSERT_EQ(actions.size(), 4u) << "one action for the one assignment sent by action";
     EXPECT_EQ(actions.back().type, Manager::kNrpn);
     EXPECT_EQ(actions.back().itemId, 16384 + 5);
-    EXPECT_EQ(actions.back().paramId, kCutoff);
+    EXPECT_EQ(actions.back().paramId, kSendingCutoff);
     EXPECT_EQ(actions.back().version, 1u);
 
     ParamDescriptor descriptor;
-    manager.SetDescriptorLookup([&](std::uint32_t id) { return id == kCutoff ? &descriptor : nullptr; });
+    manager.SetDescriptorLookup([&](std::uint32_t id) { return id == kSendingCutoff ? &descriptor : nullptr; });
     manager.StartListening();
     ports->Clear();
-    params.SetParamValue(2, kCutoff, ParamValue(0.25f));
+    params.SetParamValue(2, kSendingCutoff, ParamValue(0.25f));
     ASSERT_TRUE(manager.WaitForQueuedSends(std::chrono::seconds(5)));
     const std::vector<Bytes> sent = ports->SentBytes();
     ASSERT_EQ(sent.size(), 5u) << "the SysEx value, then the four control changes";
@@ -184,7 +184,7 @@ TEST(DeferredDeviceSearch, NothingReachesTheDevicesUntilTheSearchStarts)
 {
     ZephTest::ScratchFolder folder;
     ParamTable params;
-    params.Add(kCutoff, "Cutoff");
+    params.Add(kSendingCutoff, "Cutoff");
     const std::string path = (folder.Path() / "controllers.prefmidi.xml").string();
     ZephTest::WriteFile(path, "<rootnode><defaultcontroller name=\"K\"/><controller name=\"K\" midiname=\"Keys\">"
                               "<action type=\"set_value\" version=\"1\" param=\"Cutoff\" itemid=\"10\"/>"
@@ -200,7 +200,7 @@ TEST(DeferredDeviceSearch, NothingReachesTheDevicesUntilTheSearchStarts)
     ASSERT_TRUE(manager.LoadControllersFile(path, [&](const std::string& name) { return params.Resolve(name); }));
     manager.StartListening();
     manager.SetCurrentControllerByName("K");
-    params.SetParamValue(2, kCutoff, ParamValue(0.5f));
+    params.SetParamValue(2, kSendingCutoff, ParamValue(0.5f));
     EXPECT_EQ(made, 0) << "the ports are made by the search only";
     EXPECT_FALSE(manager.IsDeviceSearchStarted());
     EXPECT_FALSE(manager.HasOutput());
@@ -220,7 +220,7 @@ TEST(DeferredDeviceSearch, NothingReachesTheDevicesUntilTheSearchStarts)
     EXPECT_EQ(ports->opened, std::vector<std::size_t>{1});
     EXPECT_EQ(ports->SentBytes().size(), 1u) << "the keyboard's init action";
     ports->Clear();
-    params.SetParamValue(2, kCutoff, ParamValue(0.25f));
+    params.SetParamValue(2, kSendingCutoff, ParamValue(0.25f));
     ASSERT_TRUE(manager.WaitForQueuedSends(std::chrono::seconds(5)));
     ASSERT_EQ(ports->SentBytes().size(), 1u) << "the worker runs once the search has started";
     EXPECT_EQ(ports->SentBytes()[0].at(7), 10);

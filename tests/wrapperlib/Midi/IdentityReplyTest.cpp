@@ -16,7 +16,7 @@ using namespace MidiTest;
 
 const IdentityExpectation kTessel{{0x7D, 0x5A, 0x50}, {0x12, 0x01}, {0x34, 0x00}};
 
-Bytes Reply(std::uint8_t id, std::uint8_t family0 = 0x12)
+Bytes IdentityReplyBytes(std::uint8_t id, std::uint8_t family0 = 0x12)
 {
     return {0xF0, 0x7E, id, 0x06, 0x02, 0x7D, 0x5A, 0x50, family0, 0x01, 0x34, 0x00, 0x01, 0x00, 0x00, 0x00, 0xF7};
 }
@@ -30,27 +30,27 @@ TEST(IdentityReply, EveryReplyIsCheckedBeforeItsBytesAreRead)
         IdentityVerdict verdict;
         std::uint8_t id;
     };
-    Bytes foreign = Reply(0x10);
+    Bytes foreign = IdentityReplyBytes(0x10);
     foreign[5] = 0x41;
-    Bytes noF7 = Reply(0x10);
+    Bytes noF7 = IdentityReplyBytes(0x10);
     noF7.back() = 0x00;
     Bytes request(kIdentityRequest.begin(), kIdentityRequest.end());
-    const Bytes full = Reply(0x10);
+    const Bytes full = IdentityReplyBytes(0x10);
     Bytes shortest(full.begin(), full.begin() + 14);
     shortest.push_back(0xF7);
     // 14 bytes, closed by F7: one version byte short.
     Bytes fourteen(full.begin(), full.begin() + 13);
     fourteen.push_back(0xF7);
-    Bytes notUniversal = Reply(0x10);
+    Bytes notUniversal = IdentityReplyBytes(0x10);
     notUniversal[1] = 0x7D;
-    Bytes notGeneralInfo = Reply(0x10);
+    Bytes notGeneralInfo = IdentityReplyBytes(0x10);
     notGeneralInfo[3] = 0x07;
     const Case cases[] = {
-        {"our keyboard", Reply(0x10), IdentityVerdict::kOurProduct, 0x10},
-        {"the all-call id", Reply(0x7F), IdentityVerdict::kOurProduct, 0x7F},
+        {"our keyboard", IdentityReplyBytes(0x10), IdentityVerdict::kOurProduct, 0x10},
+        {"the all-call id", IdentityReplyBytes(0x7F), IdentityVerdict::kOurProduct, 0x7F},
         {"the 15-byte minimum", shortest, IdentityVerdict::kOurProduct, 0x10},
         {"another maker", foreign, IdentityVerdict::kForeignProduct, 0xFF},
-        {"another model", Reply(0x10, 0x13), IdentityVerdict::kForeignProduct, 0xFF},
+        {"another model", IdentityReplyBytes(0x10, 0x13), IdentityVerdict::kForeignProduct, 0xFF},
         {"a 5-byte reply", {0xF0, 0x7E, 0x10, 0x06, 0x02}, IdentityVerdict::kNotAReply, 0},
         {"14 bytes", fourteen, IdentityVerdict::kNotAReply, 0},
         {"not closed by F7", noF7, IdentityVerdict::kNotAReply, 0},
@@ -77,7 +77,7 @@ TEST(IdentityReply, AProbeAnsweredByAFakeDeviceTakesTheFirstReplyOnly)
     ports.inputs = {"Keys"};
     ports.responder = [](std::size_t, const Bytes& sent) -> std::vector<Bytes> {
         if (sent == Bytes(kIdentityRequest.begin(), kIdentityRequest.end()))
-            return {{0xF0, 0x7E, 0x10, 0x06, 0x02}, Reply(0x22), Reply(0x7F)};
+            return {{0xF0, 0x7E, 0x10, 0x06, 0x02}, IdentityReplyBytes(0x22), IdentityReplyBytes(0x7F)};
         return {};
     };
     IdentityProbe probe(kTessel);

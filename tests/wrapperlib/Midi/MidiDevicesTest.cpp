@@ -19,13 +19,13 @@ using namespace Kestova::WrapperLib;
 using MidiTest::Bytes;
 using MidiTest::FakeMidiPorts;
 
-constexpr std::uint16_t kVendor = 0x1209;
+constexpr std::uint16_t kDevicesVendor = 0x1209;
 constexpr std::uint16_t kProductA = 0x000D;
 constexpr std::uint16_t kProductB = 0x000E;
 const Bytes kRequest(kIdentityRequest.begin(), kIdentityRequest.end());
 
 // F0 7E id 06 02, our manufacturer id, family 01 00, model 02 00, version 00 01 00 01, F7.
-Bytes Reply(std::uint8_t deviceId, std::uint8_t manufacturerLast = 0x50)
+Bytes DeviceReply(std::uint8_t deviceId, std::uint8_t manufacturerLast = 0x50)
 {
     return {0xF0, 0x7E, deviceId, 0x06, 0x02, 0x7D, 0x5A, manufacturerLast, 0x01, 0x00, 0x02, 0x00, 0x00, 0x01, 0x00, 0x01, 0xF7};
 }
@@ -34,7 +34,7 @@ MidiDevices::DeviceInfo Keyboard(const std::string& name)
 {
     MidiDevices::DeviceInfo device;
     device.name = name;
-    device.vendorId = kVendor;
+    device.vendorId = kDevicesVendor;
     device.productIdsA = {kProductA};
     device.productIdsB = {kProductB};
     device.family = {0x01, 0x00};
@@ -95,7 +95,7 @@ TEST(MidiDevices, AnArrivalProbesOpensTheAnsweringPortsAndTellsTheMessageThread)
     juce::ScopedJuceInitialiser_GUI juce;
     ZephTest::LogCapture log({"midi"});
     MidiDevices::Ref devices;
-    const auto ports = Ports(Reply(0x10));
+    const auto ports = Ports(DeviceReply(0x10));
     devices->SetPorts(ports);
     devices->SetDetectionTiming(kQuick);
     // A name no port carries: found by identity.
@@ -104,8 +104,8 @@ TEST(MidiDevices, AnArrivalProbesOpensTheAnsweringPortsAndTellsTheMessageThread)
     devices->AddConnectionListener(&counter);
 
     LinuxUsbDeviceManager* watcher = LinuxUsbDeviceManager::GetInstance();
-    watcher->WatchDevice(kVendor, kProductA, false);
-    std::thread watchThread([&] { watcher->NotifyArrival(kVendor, kProductA); });
+    watcher->WatchDevice(kDevicesVendor, kProductA, false);
+    std::thread watchThread([&] { watcher->NotifyArrival(kDevicesVendor, kProductA); });
     watchThread.join();
     EXPECT_EQ(counter.changes.load(), 0) << "the change waits for the message thread";
     EXPECT_EQ(devices->GetCurrentDeviceName(), "Tessel mkII");
@@ -132,28 +132,28 @@ TEST(MidiDevices, AnArrivalProbesOpensTheAnsweringPortsAndTellsTheMessageThread)
     EXPECT_EQ(subscriber.received, std::vector<Bytes>{controlChange});
 
     // Removal: the ports close and the change is told again.
-    std::thread([&] { watcher->NotifyRemoval(kVendor, kProductA); }).join();
+    std::thread([&] { watcher->NotifyRemoval(kDevicesVendor, kProductA); }).join();
     ASSERT_TRUE(RunMessagesUntil([&] { return counter.changes.load() == 2; }));
     EXPECT_EQ(devices->GetMidiOutput("Tessel mkII"), nullptr);
     EXPECT_FALSE(devices->FindDevice("Tessel mkII")->connected);
     devices->Unsubscribe(&subscriber);
     devices->RemoveConnectionListener(&counter);
-    watcher->UnwatchDevice(kVendor, kProductA);
+    watcher->UnwatchDevice(kDevicesVendor, kProductA);
 }
 
 TEST(MidiDevices, ADeviceNamedByItsPortsIsFoundWithoutAProbe)
 {
     MidiDevices::Ref devices;
-    const auto ports = Ports(Reply(0x10));
+    const auto ports = Ports(DeviceReply(0x10));
     devices->SetPorts(ports);
     devices->SetDetectionTiming(kQuick);
     devices->AddDevice(Keyboard("Keys"));
-    devices->DeviceConnected(kVendor, kProductB, true);
+    devices->DeviceConnected(kDevicesVendor, kProductB, true);
     EXPECT_EQ(CountSent(*ports, 0, kRequest) + CountSent(*ports, 1, kRequest), 0u);
     EXPECT_NE(devices->GetMidiOutput("Keys"), nullptr);
     EXPECT_TRUE(devices->FindDevice("Keys")->variantB);
     // A second arrival, through the other list, while connected: ignored.
-    devices->DeviceConnected(kVendor, kProductA, true);
+    devices->DeviceConnected(kDevicesVendor, kProductA, true);
     EXPECT_TRUE(devices->FindDevice("Keys")->variantB);
 }
 
@@ -170,10 +170,10 @@ TEST(MidiDevices, RepliesThatOpenNothingAndOneThatDoes)
     const std::vector<Case> cases{
         {"short", {0xF0, 0x7E, 0x10, 0x06, 0x02}, false, "No product responded !", 5},
         {"short, closed", {0xF0, 0x7E, 0x10, 0x06, 0x02, 0x7D, 0xF7}, false, "No product responded !", 5},
-        {"not closed", [] { Bytes b = Reply(0x10); b.back() = 0x00; return b; }(), false, "No product responded !", 5},
-        {"foreign maker", Reply(0x10, 0x51), false, "Bad product responded !", 1},
-        {"wrong id", Reply(0x11), false, "Good Product - Bad id !", 5},
-        {"all call", Reply(0x7F), true, "Good detection for device Keys", 1},
+        {"not closed", [] { Bytes b = DeviceReply(0x10); b.back() = 0x00; return b; }(), false, "No product responded !", 5},
+        {"foreign maker", DeviceReply(0x10, 0x51), false, "Bad product responded !", 1},
+        {"wrong id", DeviceReply(0x11), false, "Good Product - Bad id !", 5},
+        {"all call", DeviceReply(0x7F), true, "Good detection for device Keys", 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -185,7 +185,7 @@ TEST(MidiDevices, RepliesThatOpenNothingAndOneThatDoes)
         devices->AddDevice(Keyboard("Tessel mkII"));
         ChangeCounter counter;
         devices->AddConnectionListener(&counter);
-        devices->DeviceConnected(kVendor, kProductA, true);
+        devices->DeviceConnected(kDevicesVendor, kProductA, true);
         EXPECT_EQ(devices->GetMidiOutput("Tessel mkII") != nullptr, test.opens);
         EXPECT_EQ(counter.changes.load(), test.opens ? 1 : 0);
         EXPECT_GE(log.Count(test.logged), 1u);
@@ -211,7 +211,7 @@ TEST(MidiDevices, Subscriptions)
     EXPECT_EQ(log.Count("Trying to subscribe a midi callback from unknown device Other synth"), 1u);
     EXPECT_EQ(devices->GetMidiOutput("Tessel mkII"), nullptr);
     // An unknown product, and a removal of a device that never came: nothing opens.
-    devices->DeviceConnected(kVendor, 0x7777, true);
+    devices->DeviceConnected(kDevicesVendor, 0x7777, true);
     EXPECT_FALSE(devices->FindDevice("Tessel mkII")->connected);
     devices->Unsubscribe(&subscriber);
 }

@@ -18,7 +18,7 @@ namespace {
 using namespace Kestova::WrapperLib;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kCutoff = 10;
+constexpr std::uint32_t kDisplayCutoff = 10;
 constexpr std::uint32_t kAttack = 11;
 constexpr std::uint32_t kWave = 12;
 constexpr std::uint32_t kHidden = 13;
@@ -43,10 +43,10 @@ class FakeHost : public IHardwareDisplayHost
 public:
     FakeHost()
     {
-        Add(kCutoff, "Cutoff");
-        mParams[kCutoff].descriptor.mValueMapping = {20.0f, 20000.0f};
-        mParams[kCutoff].descriptor.mUnit = "Hz";
-        mParams[kCutoff].descriptor.mMappingPrecision = 1;
+        Add(kDisplayCutoff, "Cutoff");
+        mParams[kDisplayCutoff].descriptor.mValueMapping = {20.0f, 20000.0f};
+        mParams[kDisplayCutoff].descriptor.mUnit = "Hz";
+        mParams[kDisplayCutoff].descriptor.mMappingPrecision = 1;
         Add(kAttack, "Attack");
         mParams[kAttack].descriptor.mUnit = "s-ms";
         mParams[kAttack].descriptor.mMappingPrecision = 2;
@@ -163,7 +163,7 @@ TEST_F(OutputHWDisplayTest, WhatEachKindOfParameterShows)
         const char* editor;
     };
     const std::vector<Case> cases{
-        {kCutoff, 0.0f, "Cutoff:\n20.0 Hz", "Cutoff 20.0 Hz"},
+        {kDisplayCutoff, 0.0f, "Cutoff:\n20.0 Hz", "Cutoff 20.0 Hz"},
         {kAttack, 0.25f, "Attack:\n0.25 s", "Attack 0.25 s"},
         {kWave, 1.0f, "Wave:\nSquare", "Wave Square"},
         {kWave, 0.26f, "Wave:\nTriangle", "Wave Triangle"},
@@ -214,7 +214,7 @@ TEST_F(OutputHWDisplayTest, AMovingControlRefreshesAtMostEveryTenthOfASecondThen
     Clock::time_point lastMove;
     while (Clock::now() - start < std::chrono::milliseconds(400)) {
         RunFor(10);
-        display.UpdateParamDisplay(kCutoff, 0.5f);
+        display.UpdateParamDisplay(kDisplayCutoff, 0.5f);
         lastMove = Clock::now();
     }
     const std::size_t whileMoving = host.sent.size();

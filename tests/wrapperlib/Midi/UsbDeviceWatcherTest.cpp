@@ -137,7 +137,7 @@ struct CountingListener : UsbMidiDeviceManager::Listener
 };
 
 // pid.codes' test ids: no real device answers to them.
-constexpr std::uint16_t kVendor = 0x1209;
+constexpr std::uint16_t kWatcherVendor = 0x1209;
 constexpr std::uint16_t kProduct = 0x000D;
 
 TEST(LinuxUsbWatcher, StartsFindsNoDeviceAndStopsAtOnce)
@@ -147,7 +147,7 @@ TEST(LinuxUsbWatcher, StartsFindsNoDeviceAndStopsAtOnce)
     EXPECT_TRUE(watcher->IsWatching()) << "libusb or its hotplug events are missing: " << ::testing::PrintToString(log.Messages());
     CountingListener listener;
     watcher->AddListener(&listener);
-    watcher->WatchDevice(kVendor, kProduct, true);
+    watcher->WatchDevice(kWatcherVendor, kProduct, true);
     EXPECT_EQ(listener.connected, 0);
     watcher->RemoveListener(&listener);
     // The watch thread waits in libusb up to a second at a time: a stop that did not interrupt the
@@ -163,7 +163,7 @@ TEST(LinuxUsbWatcher, HundredStartsAndStops)
     for (int i = 0; i < 100; ++i) {
         LinuxUsbDeviceManager* watcher = LinuxUsbDeviceManager::GetInstance();
         ASSERT_TRUE(watcher->IsWatching());
-        watcher->NotifyArrival(kVendor, kProduct);
+        watcher->NotifyArrival(kWatcherVendor, kProduct);
         LinuxUsbDeviceManager::DestroyInstance();
     }
 }
@@ -175,28 +175,28 @@ TEST(LinuxUsbWatcher, ListenersHearOfWatchedDevicesOnly)
     watcher->AddListener(&listener);
     watcher->AddListener(&listener);
 
-    watcher->NotifyArrival(kVendor, kProduct);
+    watcher->NotifyArrival(kWatcherVendor, kProduct);
     EXPECT_EQ(listener.connected, 0) << "not watched";
 
-    watcher->WatchDevice(kVendor, kProduct, true);
-    watcher->NotifyArrival(kVendor, kProduct);
-    watcher->NotifyRemoval(kVendor, kProduct);
+    watcher->WatchDevice(kWatcherVendor, kProduct, true);
+    watcher->NotifyArrival(kWatcherVendor, kProduct);
+    watcher->NotifyRemoval(kWatcherVendor, kProduct);
     EXPECT_EQ(listener.connected, 2) << "added twice, told twice";
     EXPECT_EQ(listener.disconnected, 2);
     EXPECT_FALSE(listener.lastSynchronous) << "an arrival the watch thread reports is not synchronous";
 
-    watcher->NotifyArrival(kVendor, kProduct + 1);
+    watcher->NotifyArrival(kWatcherVendor, kProduct + 1);
     EXPECT_EQ(listener.connected, 2) << "another product";
 
-    watcher->UnwatchDevice(kVendor, kProduct);
-    watcher->NotifyArrival(kVendor, kProduct);
-    watcher->NotifyRemoval(kVendor, kProduct);
+    watcher->UnwatchDevice(kWatcherVendor, kProduct);
+    watcher->NotifyArrival(kWatcherVendor, kProduct);
+    watcher->NotifyRemoval(kWatcherVendor, kProduct);
     EXPECT_EQ(listener.connected, 2);
     EXPECT_EQ(listener.disconnected, 2);
 
-    watcher->WatchDevice(kVendor, kProduct, true);
+    watcher->WatchDevice(kWatcherVendor, kProduct, true);
     watcher->RemoveListener(&listener);
-    watcher->NotifyArrival(kVendor, kProduct);
+    watcher->NotifyArrival(kWatcherVendor, kProduct);
     EXPECT_EQ(listener.connected, 2) << "one removal takes both";
     LinuxUsbDeviceManager::DestroyInstance();
 }
@@ -211,9 +211,9 @@ TEST(LinuxUsbWatcherWithoutLibrary, WatchesNothingAndStillAnswers)
     EXPECT_EQ(log.Count("the libusb library is not available"), 1u);
     CountingListener listener;
     watcher->AddListener(&listener);
-    watcher->WatchDevice(kVendor, kProduct, true);
-    EXPECT_TRUE(watcher->IsWatched(kVendor, kProduct));
-    watcher->NotifyArrival(kVendor, kProduct);
+    watcher->WatchDevice(kWatcherVendor, kProduct, true);
+    EXPECT_TRUE(watcher->IsWatched(kWatcherVendor, kProduct));
+    watcher->NotifyArrival(kWatcherVendor, kProduct);
     EXPECT_EQ(listener.connected, 1);
     watcher->RemoveListener(&listener);
     LinuxUsbDeviceManager::DestroyInstance();

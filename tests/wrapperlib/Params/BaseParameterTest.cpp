@@ -12,10 +12,10 @@ using namespace Kestova::WrapperLib;
 
 namespace {
 
-class PlainParameter : public BaseParameter
+class CutoffParameter : public BaseParameter
 {
 public:
-    PlainParameter() : BaseParameter(42, "Cutoff", 0, {}, "Hz", 0.5f) {}
+    CutoffParameter() : BaseParameter(42, "Cutoff", 0, {}, "Hz", 0.5f) {}
     const ParamValue& GetValue() const override { return mValue; }
     void OnValueStored(const ParamValue& value, std::int32_t controllerId) override
     {
@@ -76,7 +76,7 @@ TEST(BaseParameter, NotifyModesAndTheChangedFlag)
         {"NaN compares equal", {{std::numeric_limits<float>::quiet_NaN(), BaseParameter::kNotifyIfChanged}}, 0},
     };
     for (const Case& c : cases) {
-        PlainParameter parameter;
+        CutoffParameter parameter;
         RecordingListener listener;
         parameter.AddListener(&listener);
         for (const auto& [value, mode] : c.stores)
@@ -92,7 +92,7 @@ TEST(BaseParameter, NotifyModesAndTheChangedFlag)
 
 TEST(BaseParameter, DisplayedValuesReachListenersWithoutBeingStored)
 {
-    PlainParameter parameter;
+    CutoffParameter parameter;
     RecordingListener listener;
     parameter.RegisterListener(&listener);
     parameter.SetValue(0.7f, 2, BaseParameter::kNotifyNever);
@@ -107,7 +107,7 @@ TEST(BaseParameter, DisplayedValuesReachListenersWithoutBeingStored)
 TEST(BaseParameter, ListenersAreASetAndUnknownRemovalsAreLogged)
 {
     const ZephTest::LogCapture log({"internal"});
-    PlainParameter parameter;
+    CutoffParameter parameter;
     RecordingListener a, b;
     parameter.AddListener(&a);
     parameter.AddListener(&a);
@@ -124,7 +124,7 @@ TEST(BaseParameter, ListenersAreASetAndUnknownRemovalsAreLogged)
 
 TEST(BaseParameter, AListenerThatLeavesDuringANotificationIsNeverCalledAfterwards)
 {
-    PlainParameter parameter;
+    CutoffParameter parameter;
     RecordingListener first, second;
     parameter.AddListener(&first);
     parameter.AddListener(&second);
@@ -143,7 +143,7 @@ TEST(BaseParameter, AListenerThatLeavesDuringANotificationIsNeverCalledAfterward
 TEST(BaseParameter, AThrowingListenerIsLoggedAndTheOthersStillHear)
 {
     ZephTest::LogCapture log{"internal"};
-    PlainParameter param;
+    CutoffParameter param;
     RecordingListener first;
     RecordingListener second;
     RecordingListener third;

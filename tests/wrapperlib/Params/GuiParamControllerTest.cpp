@@ -9,10 +9,10 @@ using namespace Kestova::WrapperLib;
 
 namespace {
 
-class PlainParameter : public BaseParameter
+class IdParameter : public BaseParameter
 {
 public:
-    explicit PlainParameter(std::uint32_t id) : BaseParameter(id, "P", 0, {}, "", 0.0f) {}
+    explicit IdParameter(std::uint32_t id) : BaseParameter(id, "P", 0, {}, "", 0.0f) {}
     const ParamValue& GetValue() const override { return mValue; }
     void OnValueStored(const ParamValue&, std::int32_t) override {}
 };
@@ -40,7 +40,7 @@ public:
     void SetParamDefault(std::uint32_t, float) override {}
     void SetParamValueMapping(std::uint32_t, const Kestova::MappingTools::MappedRange&) override {}
     void SetParamUnit(std::uint32_t, const std::string&) override {}
-    std::map<std::uint32_t, PlainParameter*> params;
+    std::map<std::uint32_t, IdParameter*> params;
     std::int32_t next = 10;
 };
 
@@ -63,7 +63,7 @@ public:
 
 TEST(GuiParamController, HearsOnlyOtherSourcesOfItsOwnParameter)
 {
-    PlainParameter cutoff(1), resonance(2);
+    IdParameter cutoff(1), resonance(2);
     FakeManager manager;
     manager.params = {{1, &cutoff}, {2, &resonance}};
     Bridge knob(manager, 1);
@@ -84,7 +84,7 @@ TEST(GuiParamController, HearsOnlyOtherSourcesOfItsOwnParameter)
 
 TEST(GuiParamController, LeavesItsParameterWhenDestroyed)
 {
-    PlainParameter cutoff(1);
+    IdParameter cutoff(1);
     FakeManager manager;
     manager.params = {{1, &cutoff}};
     {

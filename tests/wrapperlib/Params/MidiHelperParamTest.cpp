@@ -19,7 +19,7 @@ using namespace Kestova::WrapperLib;
 
 namespace {
 
-std::u16string Text(const Steinberg::Vst::String128 text)
+std::u16string U16Text(const Steinberg::Vst::String128 text)
 {
     std::u16string out;
     for (std::size_t i = 0; i < 128 && text[i] != 0; ++i)
@@ -30,8 +30,8 @@ std::u16string Text(const Steinberg::Vst::String128 text)
 // Field by field, the texts up to their end (an SDK rename leaves the old text's tail behind it).
 bool SameRecord(const Steinberg::Vst::ParameterInfo& a, const Steinberg::Vst::ParameterInfo& b)
 {
-    return a.id == b.id && Text(a.title) == Text(b.title) && Text(a.shortTitle) == Text(b.shortTitle)
-           && Text(a.units) == Text(b.units) && a.stepCount == b.stepCount
+    return a.id == b.id && U16Text(a.title) == U16Text(b.title) && U16Text(a.shortTitle) == U16Text(b.shortTitle)
+           && U16Text(a.units) == U16Text(b.units) && a.stepCount == b.stepCount
            && a.defaultNormalizedValue == b.defaultNormalizedValue && a.unitId == b.unitId && a.flags == b.flags;
 }
 

@@ -46,7 +46,7 @@ ParamPtr MakeDiscrete(std::vector<std::string> items)
     return ParamPtr(new VstParam(9, 1, "Wave", "", 0.0f, 1, std::move(items), 0, MappingTools::MappedRange()));
 }
 
-std::string Text(const Steinberg::Vst::String128 text)
+std::string Utf8Text(const Steinberg::Vst::String128 text)
 {
     std::u16string units;
     for (int i = 0; i < 128 && text[i] != 0; ++i)
@@ -58,7 +58,7 @@ std::string Shown(const VstParam& param, double normalized)
 {
     Steinberg::Vst::String128 text;
     param.toString(normalized, text);
-    return Text(text);
+    return Utf8Text(text);
 }
 
 std::u16string Host(const std::string& text)
@@ -92,34 +92,34 @@ TEST(VstParam, TitlesAndUnitsTheHostSees)
     };
     for (const Case& c : cases) {
         const ParamPtr param = MakeContinuous(c.title, c.unit);
-        EXPECT_EQ(Text(param->getInfo().title), c.shownTitle) << c.name;
-        EXPECT_EQ(Text(param->getInfo().shortTitle), c.shownTitle) << c.name;
-        EXPECT_EQ(Text(param->getInfo().units), c.shownUnit) << c.name;
+        EXPECT_EQ(Utf8Text(param->getInfo().title), c.shownTitle) << c.name;
+        EXPECT_EQ(Utf8Text(param->getInfo().shortTitle), c.shownTitle) << c.name;
+        EXPECT_EQ(Utf8Text(param->getInfo().units), c.shownUnit) << c.name;
         EXPECT_EQ(param->GetUnit(), c.unit) << c.name << ": the full unit text stays";
     }
 
     const ParamPtr renamed = MakeContinuous();
     renamed->SetName("");
     EXPECT_EQ(renamed->GetName(), "Undefined");
-    EXPECT_EQ(Text(renamed->getInfo().title), "Undefined");
-    EXPECT_EQ(Text(renamed->getInfo().shortTitle), "Undefined");
+    EXPECT_EQ(Utf8Text(renamed->getInfo().title), "Undefined");
+    EXPECT_EQ(Utf8Text(renamed->getInfo().shortTitle), "Undefined");
 }
 
 TEST(VstParam, LongTitlesAreCutTo127UnitsWithoutSplittingACharacter)
 {
     const ParamPtr ascii = MakeContinuous(std::string(200, 'a'));
-    EXPECT_EQ(Text(ascii->getInfo().title), std::string(127, 'a'));
+    EXPECT_EQ(Utf8Text(ascii->getInfo().title), std::string(127, 'a'));
 
     // 126 letters and a character outside the BMP (two UTF-16 units) do not fit: the pair goes.
     const ParamPtr astral = MakeContinuous(std::string(126, 'b') + "\xF0\x9F\x8E\xB9");
-    EXPECT_EQ(Text(astral->getInfo().title), std::string(126, 'b'));
+    EXPECT_EQ(Utf8Text(astral->getInfo().title), std::string(126, 'b'));
 
     // Past the 127th unit nothing counts: a non-ASCII tail is cut like any other, one just inside
     // is converted.
     const ParamPtr tail = MakeContinuous(std::string(127, 'c') + "\xC3\xA9zz");
-    EXPECT_EQ(Text(tail->getInfo().title), std::string(127, 'c'));
+    EXPECT_EQ(Utf8Text(tail->getInfo().title), std::string(127, 'c'));
     const ParamPtr inside = MakeContinuous(std::string(126, 'd') + "\xC3\xA9zz");
-    EXPECT_EQ(Text(inside->getInfo().title), std::string(126, 'd') + "\xC3\xA9");
+    EXPECT_EQ(Utf8Text(inside->getInfo().title), std::string(126, 'd') + "\xC3\xA9");
 }
 
 TEST(VstParam, RecordAndStartingValue)
@@ -376,12 +376,12 @@ TEST(VstParam, ParametersMadeInAScopeComeFromOneBlockPerInstance)
     second[1]->setNormalized(0.25);
     EXPECT_EQ(first[1]->LoadNormalized(), 0.75);
     EXPECT_EQ(second[1]->LoadNormalized(), 0.25);
-    EXPECT_EQ(Text(second[1]->getInfo().title), "Second 1");
+    EXPECT_EQ(Utf8Text(second[1]->getInfo().title), "Second 1");
 
     // All but the last of a block released: the last one still reads and writes its storage.
     first[0].reset();
     first[1].reset();
     first[2]->setNormalized(0.5);
     EXPECT_EQ(first[2]->LoadNormalized(), 0.5);
-    EXPECT_EQ(Text(first[2]->getInfo().title), "First 2");
+    EXPECT_EQ(Utf8Text(first[2]->getInfo().title), "First 2");
 }

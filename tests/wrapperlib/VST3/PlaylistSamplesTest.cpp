@@ -52,7 +52,7 @@ std::string ReferencePath(const PresetData& preset, const std::string& key)
     return value == preset.mStringValues.end() ? std::string("<none>") : SampleRecord::Load(value->second).PathText();
 }
 
-std::string PresetBytes(PresetData preset)
+std::string SavedPresetBytes(PresetData preset)
 {
     std::ostringstream out;
     preset.SaveToStream(out);
@@ -66,7 +66,7 @@ std::string PackBytes(const std::vector<FileToImport>& files)
     return out.str();
 }
 
-void WriteZip(const fs::path& target, const std::vector<std::pair<std::string, std::string>>& members)
+void WriteZipFile(const fs::path& target, const std::vector<std::pair<std::string, std::string>>& members)
 {
     juce::ZipFile::Builder builder;
     for (const auto& [name, content] : members)
@@ -167,10 +167,10 @@ protected:
         std::vector<std::pair<std::string, std::string>> members{
             {top + "plugin.concert.xml", "<rootnode><playlist name=\"" + name + "\"><preset name=\"" + preset.mId.mName +
                                               "\" path=\"" + entry + "\" samples=\"1\"/></playlist></rootnode>"},
-            {top + name + "/" + entry, PresetBytes(preset)}};
+            {top + name + "/" + entry, SavedPresetBytes(preset)}};
         if (pack != nullptr)
             members.emplace_back(top + name + "/" + entry + ".SampleExport", *pack);
-        WriteZip(archive, members);
+        WriteZipFile(archive, members);
         return archive;
     }
     // Every regular file below `folder`, relative to it.
@@ -319,12 +319,12 @@ TEST_F(PlaylistSamples, AFreshMachineGetsItsSamplesFolderAndEachPresetItsOwnFile
     for (const std::string name : {"One", "Two"}) {
         const std::string entry = "abcdef0123/User/Mine/" + name;
         concert += "<preset name=\"" + name + "\" path=\"" + entry + "\" samples=\"1\"/>";
-        members.emplace_back(top + "Pair/" + entry, PresetBytes(Layered(name, "Kick.wav")));
+        members.emplace_back(top + "Pair/" + entry, SavedPresetBytes(Layered(name, "Kick.wav")));
         members.emplace_back(top + "Pair/" + entry + ".SampleExport", PackBytes({{fs::path("Kick.wav"), "the kick of " + name}}));
     }
     members.emplace_back(top + "plugin.concert.xml", concert + "</playlist></rootnode>");
     const fs::path archive = root / "Pair.ovplaylist";
-    WriteZip(archive, members);
+    WriteZipFile(archive, members);
     ASSERT_TRUE(Import(archive));
     EXPECT_EQ(FilesBelow(root / "C"), (std::vector<std::string>{"Kestova/Samples/" + PartName() + "/User/Drums/Mine/Kick.wav",
                                                               "Kestova/Samples/" + PartName() + "/User/Drums/Mine/Kick_1.wav"}));

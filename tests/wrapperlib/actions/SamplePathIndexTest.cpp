@@ -21,7 +21,7 @@ using Kestova::JuceKestovaLib::ISamplesManager;
 using Kestova::WrapperLib::CanonicalPath;
 using Kestova::WrapperLib::FilePathIndexer;
 using Kestova::WrapperLib::NormalisePath;
-using AudioSample = ISamplesManager::AudioSample;
+using AudioSample = Kestova::JuceKestovaLib::ISamplesManager::AudioSample;
 
 std::string Hex(const std::string& digits)
 {

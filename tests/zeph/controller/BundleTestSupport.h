@@ -1,7 +1,8 @@
 #pragma once
 
-// What the tests that load the built bundle as a host does share: a private copy of the bundle
-// and the host's reading of the plug-in's UTF-16 texts.
+// What the tests that load the built bundle as a host does share: a private copy of the bundle,
+// the processor's class id, the host's reading of the plug-in's UTF-16 texts and the count of
+// the process's threads.
 
 #include "support/TestSupport.h"
 
@@ -16,6 +17,9 @@
 #endif
 
 namespace ZephTest {
+
+// The processor's class id in the bundle's factory.
+inline constexpr char kClassId[] = "vtsKVASIZephProc";
 
 // A copy of the built bundle in a scratch folder, with a per-user data folder of its own
 // ($XDG_DATA_HOME), so that what the plug-in writes stays in the test; `logConf` (when given)
@@ -55,6 +59,15 @@ inline std::string HostText(const Steinberg::Vst::TChar* text)
     for (int i = 0; i < 128 && text[i] != 0; ++i)
         out.push_back(static_cast<char>(text[i]));
     return out;
+}
+
+// The threads of this process (the test's and the plug-in's), from /proc.
+inline int ThreadCount()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        count += entry.is_directory() ? 1 : 0;
+    return count;
 }
 
 } // namespace ZephTest

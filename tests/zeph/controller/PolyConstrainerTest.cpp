@@ -23,7 +23,7 @@ namespace {
 using namespace Kestova::WrapperLib;
 using Kestova::WrapperLib::Zeph::PolyConstrainer;
 
-const char* kDescription = R"(<rootnode version="1.0.0">
+const char* kPolyDescription = R"(<rootnode version="1.0.0">
   <processor instance="Synth" libname="zephProcessor" libpath="x86" libpath64="x64"/>
   <vst>
     <param name="Voices"><item text="1"/><item text="2"/><item text="3"/><item text="4"/><item text="5"/>
@@ -37,7 +37,7 @@ const char* kDescription = R"(<rootnode version="1.0.0">
 </rootnode>
 )";
 
-const std::string kParams = "<param name=\"Unison\"/><param name=\"Voices\"/><param name=\"Hold\"/>";
+const std::string kPolyParams = "<param name=\"Unison\"/><param name=\"Voices\"/><param name=\"Hold\"/>";
 
 class Constrainer : public ::testing::Test
 {
@@ -46,7 +46,7 @@ protected:
     {
         InstrumentParamDescArray::DestroyInstance();
         ProcessorDescriptors::DestroyInstance();
-        ZephTest::WriteFile(folder.Path() / "synth.xml", kDescription);
+        ZephTest::WriteFile(folder.Path() / "synth.xml", kPolyDescription);
         ContentLoader loader(0, {}, false);
         ASSERT_EQ(loader.Load(folder / "synth.xml", nullptr), 1) << log.All();
         registry = std::make_unique<InstrumentParamDescProxy>();
@@ -81,7 +81,7 @@ protected:
     }
     PolyConstrainer& Make(const std::string& attributes = "")
     {
-        Read("<polyconstrainer " + attributes + ">" + kParams + "</polyconstrainer>");
+        Read("<polyconstrainer " + attributes + ">" + kPolyParams + "</polyconstrainer>");
         EXPECT_EQ(actions.size(), 1u);
         auto* made = dynamic_cast<PolyConstrainer*>(actions.back().get());
         if (made == nullptr)
@@ -230,14 +230,14 @@ TEST_F(Constrainer, DataTheRulesCannotIndexIsRefusedAtCreation)
 {
     struct Case { std::string content; const char* message; };
     const Case cases[] = {
-        {"<polyconstrainer max-unison-voices=\"16\">" + kParams + "</polyconstrainer>", "exceeds the 10 entries"},
-        {"<polyconstrainer max-unison-voices=\"4\" poly-voices=\"1,2\">" + kParams + "</polyconstrainer>", "exceeds the 2"},
-        {"<polyconstrainer max-unison-voices=\"0\">" + kParams + "</polyconstrainer>", "at least 1"},
-        {"<polyconstrainer max-unison-voices=\"-3\">" + kParams + "</polyconstrainer>", "at least 1"},
-        {"<polyconstrainer max-unison-voices=\"many\">" + kParams + "</polyconstrainer>", "not a number"},
-        {"<polyconstrainer poly-voices=\"\">" + kParams + "</polyconstrainer>", "lists no voice count"},
+        {"<polyconstrainer max-unison-voices=\"16\">" + kPolyParams + "</polyconstrainer>", "exceeds the 10 entries"},
+        {"<polyconstrainer max-unison-voices=\"4\" poly-voices=\"1,2\">" + kPolyParams + "</polyconstrainer>", "exceeds the 2"},
+        {"<polyconstrainer max-unison-voices=\"0\">" + kPolyParams + "</polyconstrainer>", "at least 1"},
+        {"<polyconstrainer max-unison-voices=\"-3\">" + kPolyParams + "</polyconstrainer>", "at least 1"},
+        {"<polyconstrainer max-unison-voices=\"many\">" + kPolyParams + "</polyconstrainer>", "not a number"},
+        {"<polyconstrainer poly-voices=\"\">" + kPolyParams + "</polyconstrainer>", "lists no voice count"},
         {"<polyconstrainer><param name=\"Unison\"/><param name=\"Voices\"/></polyconstrainer>", "exactly 3"},
-        {"<polyconstrainer>" + kParams + "<param name=\"Other\"/></polyconstrainer>", "exactly 3"},
+        {"<polyconstrainer>" + kPolyParams + "<param name=\"Other\"/></polyconstrainer>", "exactly 3"},
         {"<polyconstrainer><param name=\"Unison\"/><param/><param name=\"Voices\"/></polyconstrainer>", "exactly 3"},
         {"<polyconstrainer><param name=\"Unison\"/><param name=\"Voice\"/><param name=\"Hold\"/></polyconstrainer>",
          "unknown parameter 'Voice'"},
@@ -259,7 +259,7 @@ TEST_F(Constrainer, DataTheRulesCannotIndexIsRefusedAtCreation)
 
 TEST_F(Constrainer, ObjectsByTypeNameAndTheirRemoval)
 {
-    Read(std::string("<modmatrixinitializer><first_amount param=\"a\"/><first_gui_src param=\"b\"/><first_gui_dest param=\"c\"/><first_gui_amount param=\"d\"/></modmatrixinitializer>") + "<polyconstrainer>" + kParams + "</polyconstrainer>");
+    Read(std::string("<modmatrixinitializer><first_amount param=\"a\"/><first_gui_src param=\"b\"/><first_gui_dest param=\"c\"/><first_gui_amount param=\"d\"/></modmatrixinitializer>") + "<polyconstrainer>" + kPolyParams + "</polyconstrainer>");
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_NE(dynamic_cast<Kestova::Zeph::ModMatrixInitializer*>(actions[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<PolyConstrainer*>(actions[1].get()), nullptr);

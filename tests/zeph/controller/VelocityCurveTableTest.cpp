@@ -23,7 +23,7 @@ using namespace Kestova::WrapperLib;
 using Kestova::WrapperLib::Zeph::VelocityCurveTable;
 using Levels = VelocityCurveTable::Levels;
 
-const char* kDescription = R"(<rootnode version="1.0.0">
+const char* kCurveDescription = R"(<rootnode version="1.0.0">
   <processor instance="Synth" libname="zephProcessor" libpath="x86" libpath64="x64"/>
   <vst><param name="Other"/></vst>
   <internal>
@@ -37,7 +37,7 @@ const char* kDescription = R"(<rootnode version="1.0.0">
 </rootnode>
 )";
 
-const std::string kParams = "<param name=\"Count\"/><param name=\"X1\"/><param name=\"Y1\"/><param name=\"X2\"/>"
+const std::string kCurveParams = "<param name=\"Count\"/><param name=\"X1\"/><param name=\"Y1\"/><param name=\"X2\"/>"
                             "<param name=\"Y2\"/><param name=\"X3\"/><param name=\"Y3\"/><param name=\"Table\"/>";
 
 class VelocityTable : public ::testing::Test
@@ -47,7 +47,7 @@ protected:
     {
         InstrumentParamDescArray::DestroyInstance();
         ProcessorDescriptors::DestroyInstance();
-        ZephTest::WriteFile(folder.Path() / "synth.xml", kDescription);
+        ZephTest::WriteFile(folder.Path() / "synth.xml", kCurveDescription);
         ContentLoader loader(0, {}, false);
         ASSERT_EQ(loader.Load(folder / "synth.xml", nullptr), 1) << log.All();
         registry = std::make_unique<InstrumentParamDescProxy>();
@@ -140,7 +140,7 @@ TEST(VelocityCurveLevels, ThePolylineThroughThePoints)
 
 TEST_F(VelocityTable, WritesTheTableAtCreationAndWhenAPointMoves)
 {
-    Read("<velocitycurve>" + kParams + "</velocitycurve>");
+    Read("<velocitycurve>" + kCurveParams + "</velocitycurve>");
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(TableWrites(), 1u) << "the stored points' table at once";
     EXPECT_NEAR(Written()[64], 64.0f / 127.0f, 1e-6f);

@@ -3,7 +3,7 @@
 // deviations it draws every step at a randomise rate follow the engine's draws without becoming
 // steps of the undo history; the pitch the scale moved belongs to the scale change's step.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -28,7 +28,7 @@ namespace {
 
 using ZephTest::BundleController;
 using ZephTest::EchoingHandler;
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;

@@ -45,20 +45,15 @@ using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::Query;
 namespace fs = std::filesystem;
 
-const char kClassId[] = "vtsKVASIZephProc";
+using ZephTest::kClassId;
+
 // Set in the child: the module to load and where it reports.
 constexpr char kChildModule[] = "ZEPH_CARELESS_UNLOAD_MODULE";
 constexpr char kChildReport[] = "ZEPH_CARELESS_UNLOAD_REPORT";
 // Far above what an unload takes on a busy machine (well under a second), far below CTest's limit.
 constexpr auto kWatchdog = std::chrono::seconds(90);
 
-int ThreadCount()
-{
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/task"))
-        count += entry.is_directory() ? 1 : 0;
-    return count;
-}
+using ZephTest::ThreadCount;
 
 void Report(const std::string& line)
 {

@@ -41,10 +41,10 @@ using namespace Kestova::WrapperLib;
 
 // The product controller reading the bundle's description and loading the bundle's engine, as
 // the module itself does from inside the bundle.
-class BundleController : public Kestova::Zeph::ZephController
+class WarningController : public Kestova::Zeph::ZephController
 {
 public:
-    BundleController()
+    WarningController()
     {
         Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_VST3_BUNDLE) + "/Contents/resources/");
         InitDataFilePaths("zeph_vst3");
@@ -91,7 +91,7 @@ class ControllerMessages : public ::testing::Test
 protected:
     void SetUp() override
     {
-        controller = new BundleController();
+        controller = new WarningController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         Drain();
     }
@@ -116,7 +116,7 @@ protected:
     }
 
     ZephTest::Vst3::HostContext host;
-    BundleController* controller = nullptr;
+    WarningController* controller = nullptr;
 };
 
 TEST_F(ControllerMessages, ASetterOffTheMessageThreadIsPostedAndAppliedInOrder)
@@ -368,7 +368,7 @@ TEST(ControllerGui, InitializeLeavesTheGuiLayerToTheFirstEditor)
     ASSERT_TRUE(display.IsListening());
     ZephTest::ScopedEnv useIt("DISPLAY", display.Name().c_str());
     ZephTest::Vst3::HostContext host;
-    auto* controller = new BundleController();
+    auto* controller = new WarningController();
     ASSERT_EQ(controller->initialize(&host), kResultOk);
     EXPECT_EQ(display.Clients(), 0) << "initialize reached for the X display";
     EXPECT_EQ(BaseController::GetGuiUserCount(), 0);

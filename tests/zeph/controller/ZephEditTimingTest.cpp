@@ -6,6 +6,7 @@
 // its saved state before activation) and of one that never had it.
 
 #include "support/SoundAnalysis.h"
+#include "support/vst3/ProcessingRate.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -32,8 +33,8 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Kestova::WrapperLib;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 using Changes = std::vector<std::pair<ParamID, double>>;
 
@@ -103,10 +104,10 @@ enum class Route
 
 // One instance as a host drives it: `silentBlocks` blocks, `notesBefore` notes (each held 0.3 s
 // and faded for 1.5 s), then the measured note; every instance of a case plays the same blocks.
-class Instance
+class TimingInstance
 {
 public:
-    Instance(const std::string& savedState = {})
+    TimingInstance(const std::string& savedState = {})
     {
         controller = new ZephTest::BundleController();
         EXPECT_EQ(controller->initialize(&host), kResultOk);
@@ -123,7 +124,7 @@ public:
         EXPECT_EQ(controller->setActive(true), kResultOk);
         EXPECT_EQ(controller->setProcessing(true), kResultOk);
     }
-    ~Instance()
+    ~TimingInstance()
     {
         controller->setProcessing(false);
         controller->setActive(false);
@@ -235,7 +236,7 @@ public:
     ZephTest::Vst3::ProcessDataBuilder data{kBlock};
 };
 
-struct Case
+struct TimingCase
 {
     const char* name;
     const Change* change;
@@ -244,9 +245,9 @@ struct Case
     int notesBefore;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
 
-class ZephEditTiming : public ::testing::TestWithParam<Case>
+class ZephEditTiming : public ::testing::TestWithParam<TimingCase>
 {
 protected:
     // The measure of the note in an instance that never had the value and in one that had it all
@@ -257,7 +258,7 @@ protected:
         double neverMeasure = 0.0;
         double alongMeasure = 0.0;
     };
-    static const Reference& References(const Case& c)
+    static const Reference& References(const TimingCase& c)
     {
         static std::map<std::tuple<const Change*, int, int>, Reference> cache;
         const auto key = std::make_tuple(c.change, c.silentBlocks, c.notesBefore);
@@ -265,12 +266,12 @@ protected:
             return found->second;
         Reference reference;
         {
-            Instance instance;
+            TimingInstance instance;
             reference.never = instance.Play(*c.change, Route::None, c.silentBlocks, c.notesBefore);
         }
         reference.neverMeasure = c.change->measure(reference.never, reference.never);
         {
-            Instance instance(Instance::StateWith(c.change->param, c.change->value));
+            TimingInstance instance(TimingInstance::StateWith(c.change->param, c.change->value));
             reference.alongMeasure =
                 c.change->measure(instance.Play(*c.change, Route::None, c.silentBlocks, c.notesBefore), reference.never);
         }
@@ -280,19 +281,19 @@ protected:
 
 TEST_P(ZephEditTiming, TheNoteRightAfterAChangeHearsIt)
 {
-    const Case& c = GetParam();
+    const TimingCase& c = GetParam();
     const Reference& reference = References(c);
     const double never = reference.neverMeasure;
     const double along = reference.alongMeasure;
     ASSERT_GT(std::abs(along - never), c.change->effect) << "the change is heard: never " << never << ", along " << along;
-    Instance instance;
+    TimingInstance instance;
     const double changed =
         c.change->measure(instance.Play(*c.change, c.route, c.silentBlocks, c.notesBefore), reference.never);
     EXPECT_NEAR(changed, along, c.change->tolerance)
         << "the note sounds as with the value all along (" << along << "), not as without it (" << never << ")";
 }
 
-const Case kCases[] = {
+const TimingCase kTimingCases[] = {
     {"CutoffHostInTheNotesBlockFirstBlock", &kCutoff, Route::HostInTheNotesBlock, 0, 0},
     {"CutoffHostInTheNotesBlockInsideAnEngineBlock", &kCutoff, Route::HostInTheNotesBlock, 1, 0},
     {"CutoffHostInTheBlockBeforeLaterNote", &kCutoff, Route::HostInTheBlockBefore, 0, 1},
@@ -301,7 +302,7 @@ const Case kCases[] = {
     {"ChorusEditorLaterNote", &kChorus, Route::Editor, 0, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Routes, ZephEditTiming, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Routes, ZephEditTiming, ::testing::ValuesIn(kTimingCases),
+                         [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

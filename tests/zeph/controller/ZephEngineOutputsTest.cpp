@@ -2,7 +2,8 @@
 // reduces, the main LFO's value, the output levels, each function's output) reaches the product controller's parameters while the editor is
 // shown, as the engine's own plain value, and stays where it was while the editor is hidden.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
+#include "support/vst3/ProcessingRate.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -25,12 +26,12 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Kestova::WrapperLib;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
-struct Case
+struct OutputCase
 {
     const char* output;
     std::vector<std::pair<const char*, double>> settings; // normalized, sent by the host with the note
@@ -38,9 +39,9 @@ struct Case
     double high;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.output; }
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.output; }
 
-class ZephEngineOutputs : public ::testing::TestWithParam<Case>
+class ZephEngineOutputs : public ::testing::TestWithParam<OutputCase>
 {
 protected:
     void SetUp() override
@@ -84,7 +85,7 @@ protected:
 
     // Holds A3 for 0.4 s with the case's settings in the first block, delivering the engine's
     // values to the controller after every block as its timer does.
-    void Play(const Case& c)
+    void Play(const OutputCase& c)
     {
         ZephTest::Vst3::ProcessDataBuilder data(kBlock);
         for (int block = 0; block < static_cast<int>(0.4 * kRate / kBlock); ++block) {
@@ -108,7 +109,7 @@ protected:
 
 TEST_P(ZephEngineOutputs, ReachTheEditorWhileItIsShown)
 {
-    const Case& c = GetParam();
+    const OutputCase& c = GetParam();
     const std::uint32_t output = Id(c.output);
     const float before = Plain(output);
     OnMessageThread([&] { controller->SetGUIVisible(true); });
@@ -121,14 +122,14 @@ TEST_P(ZephEngineOutputs, ReachTheEditorWhileItIsShown)
 
 TEST_P(ZephEngineOutputs, StayWhileTheEditorIsHidden)
 {
-    const Case& c = GetParam();
+    const OutputCase& c = GetParam();
     const std::uint32_t output = Id(c.output);
     const float before = Plain(output);
     Play(c);
     EXPECT_EQ(Plain(output), before);
 }
 
-const Case kCases[] = {
+const OutputCase kOutputCases[] = {
     // The oscillators' spread (-0.25, the default) with the spread on at full amount.
     {"OutOscSpread", {{"Spread_Mode", 1.0}, {"Spread_Global_Amount", 1.0}}, -1.0, -0.01},
     {"OutFilterSpread", {{"Spread_Mode", 1.0}, {"Spread_Global_Amount", 1.0}}, -1.0, 1.0},
@@ -154,7 +155,7 @@ const Case kCases[] = {
     {"OutLevelR", {}, 0.01, 1.0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Outputs, ZephEngineOutputs, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.output); });
+INSTANTIATE_TEST_SUITE_P(Outputs, ZephEngineOutputs, ::testing::ValuesIn(kOutputCases),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.output); });
 
 } // namespace

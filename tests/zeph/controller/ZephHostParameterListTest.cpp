@@ -39,7 +39,7 @@ using ZephTest::Vst3::HostContext;
 using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::Query;
 
-constexpr int32 kBlock = 128;
+constexpr int32 kBlock128 = 128;
 constexpr int32 kExpectedCount = 2724;
 // The helpers close the list: 16 channels of 130 controllers.
 constexpr int32 kFirstHelper = kExpectedCount - 16 * 130;
@@ -90,13 +90,13 @@ void ExpectDigests(const std::vector<std::uint64_t>& actual, const std::vector<s
 {
     ASSERT_EQ(actual.size(), recorded.size()) << what << "\n" << Hex(actual);
     for (std::size_t block = 0; block < actual.size(); ++block)
-        EXPECT_EQ(actual[block], recorded[block]) << what << ": host indices " << block * kBlock << " to "
-                                                  << (block + 1) * kBlock - 1 << " differ; now\n" << Hex(actual);
+        EXPECT_EQ(actual[block], recorded[block]) << what << ": host indices " << block * kBlock128 << " to "
+                                                  << (block + 1) * kBlock128 - 1 << " differ; now\n" << Hex(actual);
 }
 
-struct Instance
+struct ParameterListInstance
 {
-    explicit Instance(const BundleCopy& bundle) : module(bundle.Module().string()) {}
+    explicit ParameterListInstance(const BundleCopy& bundle) : module(bundle.Module().string()) {}
 
     bool Start()
     {
@@ -108,7 +108,7 @@ struct Instance
         controller = Query<IEditController>(component);
         return static_cast<bool>(controller);
     }
-    ~Instance()
+    ~ParameterListInstance()
     {
         if (component)
             component->terminate();
@@ -156,7 +156,7 @@ std::vector<std::uint64_t> ReadList(IEditController& controller)
             digest.Add(plain);
             digest.Add(controller.plainParamToNormalized(info.id, plain));
         }
-        if (index % kBlock == kBlock - 1 || index == count - 1) {
+        if (index % kBlock128 == kBlock128 - 1 || index == count - 1) {
             blocks.push_back(digest.Value());
             digest = Digest();
         }
@@ -173,7 +173,7 @@ std::vector<std::uint64_t> ReadValues(IEditController& controller)
         ParameterInfo info{};
         controller.getParameterInfo(index, info);
         digest.Add(controller.getParamNormalized(info.id));
-        if (index % kBlock == kBlock - 1 || index == count - 1) {
+        if (index % kBlock128 == kBlock128 - 1 || index == count - 1) {
             blocks.push_back(digest.Value());
             digest = Digest();
         }
@@ -194,7 +194,7 @@ protected:
 
 TEST_F(ZephHostParameters, TheListIsWhatHostsWereShownBefore)
 {
-    Instance instance(bundle);
+    ParameterListInstance instance(bundle);
     ASSERT_TRUE(instance.Start()) << instance.module.Error();
     IEditController& controller = *instance.controller;
     ASSERT_EQ(controller.getParameterCount(), kExpectedCount);
@@ -257,7 +257,7 @@ TEST_F(ZephHostParameters, TheListIsWhatHostsWereShownBefore)
 
 TEST_F(ZephHostParameters, MidiMappingAnswersWhatItDidBefore)
 {
-    Instance instance(bundle);
+    ParameterListInstance instance(bundle);
     ASSERT_TRUE(instance.Start()) << instance.module.Error();
     auto mapping = Query<IMidiMapping>(instance.controller);
     ASSERT_TRUE(mapping);
@@ -279,7 +279,7 @@ TEST_F(ZephHostParameters, MidiMappingAnswersWhatItDidBefore)
 // the values a host reads back afterwards.
 TEST_F(ZephHostParameters, HostEditsReadBackAsBefore)
 {
-    Instance instance(bundle);
+    ParameterListInstance instance(bundle);
     ASSERT_TRUE(instance.Start()) << instance.module.Error();
     IEditController& controller = *instance.controller;
     Digest results;

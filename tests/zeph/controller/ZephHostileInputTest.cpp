@@ -5,6 +5,8 @@
 // parameter lists whose counts lie.
 
 #include "BundleInstance.h"
+#include "zeph/controller/PresetRecords.h"
+#include "support/vst3/ProcessingRate.h"
 #include "LyingHostLists.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
@@ -48,26 +50,20 @@ using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::ProcessDataBuilder;
 using ZephTest::Vst3::Query;
 
-const char kClassId[] = "vtsKVASIZephProc";
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 256;
+using ZephTest::kClassId;
+using ZephTest::kRate;
+
+constexpr int32 kBlock256 = 256;
 constexpr float kUntouched = 9.0f;
 
 using ZephTest::ShortReadStream;
 
-struct Instance : ZephTest::BundleInstance
+struct HostileInstance : ZephTest::BundleInstance
 {
-    Instance(PluginModule& module, HostContext& host) : BundleInstance(module, host, 4096, kRate) {}
+    HostileInstance(PluginModule& module, HostContext& host) : BundleInstance(module, host, 4096, kRate) {}
 };
 
-PresetData Parse(const std::string& bytes)
-{
-    std::istringstream in(bytes);
-    PresetData record;
-    std::string error;
-    EXPECT_TRUE(PresetData::TryLoadFromStream(in, record, error)) << error;
-    return record;
-}
+using ZephTest::ParsePreset;
 
 std::string Write(const PresetData& record)
 {
@@ -88,9 +84,9 @@ protected:
 TEST_F(ZephHostile, StoredValuesOutsideZeroToOneReachNoParameter)
 {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    Instance a(module, host);
+    HostileInstance a(module, host);
     ASSERT_TRUE(a.ready);
-    PresetData record = Parse(a.SaveState());
+    PresetData record = ParsePreset(a.SaveState());
     ASSERT_TRUE(record.mValues.count("Master_Volume"));
     record.mValues["Master_Volume"] = 2.51f;
     // Every other stored value pushed out of range too, half above and half below.
@@ -112,16 +108,16 @@ TEST_F(ZephHostile, StoredValuesOutsideZeroToOneReachNoParameter)
         outside += value >= 0.0 && value <= 1.0 ? 0 : 1;
     }
     EXPECT_EQ(outside, 0u);
-    for (const auto& [name, value] : Parse(a.SaveState()).mValues)
+    for (const auto& [name, value] : ParsePreset(a.SaveState()).mValues)
         EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << name << " saved as " << value;
 }
 
 TEST_F(ZephHostile, AStateReadAFewBytesAtATimeIsTakenWhole)
 {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    Instance a(module, host);
+    HostileInstance a(module, host);
     ASSERT_TRUE(a.ready);
-    PresetData record = Parse(a.SaveState());
+    PresetData record = ParsePreset(a.SaveState());
     record.mValues["Master_Volume"] = 0.3125f;
     std::string bytes = Write(record);
     for (const int32 piece : {1, 7, 4096})
@@ -140,13 +136,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(module.IsLoaded()) << module.Error();
-        Instance fresh(module, host);
+        HostileInstance fresh(module, host);
         ASSERT_TRUE(fresh.ready);
         defaults = fresh.SaveState();
     }
     void WritePreset(const fs::path& path, const std::string& name, float volume)
     {
-        PresetData record = Parse(defaults);
+        PresetData record = ParsePreset(defaults);
         record.mId.mName = name;
         record.mId.mPackName = "Factory";
         record.mValues["Master_Volume"] = volume;
@@ -173,10 +169,10 @@ TEST_F(ZephHostileFiles, AFeaturedItemOutsideThePresetFolderIsNeverApplied)
     {
         ZephTest::WriteFile(product / "presets.featured.xml",
                             std::string("<rootnode><item path=\"") + item + "\"/></rootnode>");
-        Instance a(module, host);
+        HostileInstance a(module, host);
         ASSERT_TRUE(a.ready);
         EXPECT_NEAR(a.controller->getParamNormalized(0), 0.125, 1e-6) << item;
-        EXPECT_EQ(Parse(a.SaveState()).mId.mName, "A First") << item;
+        EXPECT_EQ(ParsePreset(a.SaveState()).mId.mName, "A First") << item;
     }
 }
 
@@ -222,7 +218,7 @@ TEST_F(ZephHostileFiles, AFifoInPlaceOfADataFileNeverHoldsInitialize)
 TEST_F(ZephHostile, BusArrangementsOtherThanThePluginsOwnAreRefused)
 {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    Instance a(module, host);
+    HostileInstance a(module, host);
     ASSERT_TRUE(a.ready);
     ASSERT_EQ(a.processor->setProcessing(false), kResultOk);
     ASSERT_EQ(a.component->setActive(false), kResultOk);
@@ -277,7 +273,7 @@ std::size_t Untouched(const ProcessDataBuilder& data, const std::vector<int32>& 
 TEST_F(ZephHostile, EveryProcessCallWritesEveryOutputChannelItWasGiven)
 {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    Instance a(module, host);
+    HostileInstance a(module, host);
     ASSERT_TRUE(a.ready);
     struct Case
     {
@@ -293,18 +289,18 @@ TEST_F(ZephHostile, EveryProcessCallWritesEveryOutputChannelItWasGiven)
     };
     for (const Case& c : cases)
     {
-        ProcessDataBuilder data(kBlock, c.buses);
+        ProcessDataBuilder data(kBlock256, c.buses);
         for (int block = 0; block < 8; ++block)
         {
             data.inputEvents.Clear();
             if (block == 0)
                 data.inputEvents.AddNoteOn(0, 60, 0.8f);
             data.FillOutputs(kUntouched);
-            ProcessData& block_ = data.Block(kBlock, true, kRate);
+            ProcessData& block_ = data.Block(kBlock256, true, kRate);
             if (c.nullChannel >= 0)
                 block_.outputs[0].channelBuffers32[c.nullChannel] = nullptr;
             EXPECT_EQ(a.processor->process(block_), kResultOk) << c.name;
-            EXPECT_EQ(Untouched(data, c.buses, c.nullChannel, kBlock), 0u) << c.name << ", block " << block;
+            EXPECT_EQ(Untouched(data, c.buses, c.nullChannel, kBlock256), 0u) << c.name << ", block " << block;
         }
     }
 }
@@ -314,7 +310,7 @@ TEST_F(ZephHostile, EveryProcessCallWritesEveryOutputChannelItWasGiven)
 TEST_F(ZephHostile, SetActiveFromAnotherThreadNeverLeavesABlockUnwritten)
 {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    Instance a(module, host);
+    HostileInstance a(module, host);
     ASSERT_TRUE(a.ready);
     std::atomic<bool> stop{false};
     std::atomic<int> toggles{0};
@@ -352,7 +348,7 @@ TEST_F(ZephHostile, ListsWhoseCountsLieAreReadWithinABlock)
     using ZephTest::LyingEventList;
     using ZephTest::LyingParameterChanges;
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    Instance a(module, host);
+    HostileInstance a(module, host);
     ASSERT_TRUE(a.ready);
     // Far more than the packet lists of one block hold (1,024 MIDI packets, 16,384 parameter
     // packets per slot), far less than a loop to the host's count.
@@ -371,35 +367,35 @@ TEST_F(ZephHostile, ListsWhoseCountsLieAreReadWithinABlock)
                            {"INT32_MIN", INT32_MIN, false},
                            {"INT32_MAX, failing getters", INT32_MAX, true},
                            {"2048, failing getters", 2048, true}};
-    ProcessDataBuilder data(kBlock);
+    ProcessDataBuilder data(kBlock256);
     // Blocks of an honest host between the cases.
     const auto play = [&](const std::string& name) {
         data.inputEvents.Clear();
         for (int block = 0; block < 3; ++block)
         {
             data.FillOutputs(kUntouched);
-            EXPECT_EQ(a.processor->process(data.Block(kBlock, true, kRate)), kResultOk) << name;
-            EXPECT_EQ(Untouched(data, {2}, -1, kBlock), 0u) << name << ", block " << block;
+            EXPECT_EQ(a.processor->process(data.Block(kBlock256, true, kRate)), kResultOk) << name;
+            EXPECT_EQ(Untouched(data, {2}, -1, kBlock256), 0u) << name << ", block " << block;
         }
     };
     for (const Case& c : counts)
     {
         LyingEventList events(c.count, c.fails);
         data.FillOutputs(kUntouched);
-        ProcessData& block = data.Block(kBlock, true, kRate);
+        ProcessData& block = data.Block(kBlock256, true, kRate);
         block.inputEvents = &events;
         EXPECT_EQ(a.processor->process(block), kResultOk) << "events " << c.name;
-        EXPECT_EQ(Untouched(data, {2}, -1, kBlock), 0u) << "events " << c.name;
+        EXPECT_EQ(Untouched(data, {2}, -1, kBlock256), 0u) << "events " << c.name;
         EXPECT_LE(events.calls, kMostCalls) << "events " << c.name;
         // Queues of the master volume, and queues that each claim the count as their points.
         for (const int32 points : {1, c.count})
         {
             LyingParameterChanges changes(c.count, points, c.fails, 0);
             data.FillOutputs(kUntouched);
-            ProcessData& withChanges = data.Block(kBlock, true, kRate);
+            ProcessData& withChanges = data.Block(kBlock256, true, kRate);
             withChanges.inputParameterChanges = &changes;
             EXPECT_EQ(a.processor->process(withChanges), kResultOk) << "queues " << c.name << ", points " << points;
-            EXPECT_EQ(Untouched(data, {2}, -1, kBlock), 0u) << "queues " << c.name << ", points " << points;
+            EXPECT_EQ(Untouched(data, {2}, -1, kBlock256), 0u) << "queues " << c.name << ", points " << points;
             EXPECT_LE(changes.calls, kMostCalls) << "queues " << c.name << ", points " << points;
         }
         play(c.name);

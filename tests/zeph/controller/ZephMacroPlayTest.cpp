@@ -3,7 +3,7 @@
 // cutoff itself would; the mapping is one undo step; a preset keeps mappings, amounts, curves and
 // names through loading another one; "Automap" gives the mapping file's default macros.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
@@ -46,7 +46,7 @@ using Kestova::JuceKestovaLib::PresetLoader;
 
 constexpr std::int64_t kMs = 1'000'000;
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 class ZephMacros : public ::testing::Test
 {

@@ -5,7 +5,7 @@
 // grid's cells that are not neutral rewrite their engine amounts, the later cell winning, and the
 // grid follows.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/TestSupport.h"
@@ -37,7 +37,7 @@ using Kestova::JuceKestovaLib::PresetData;
 using Kestova::JuceKestovaLib::PresetDataId;
 using Kestova::JuceKestovaLib::PresetLoader;
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 std::string Amount(int destination, int source)
 {

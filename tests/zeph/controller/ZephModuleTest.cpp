@@ -1,6 +1,7 @@
 // The built module zeph_vst3.so, loaded the way a Linux host loads it.
 
 #include "support/TestSupport.h"
+#include "BundleTestSupport.h"
 #include "basictools/BuildInfo.h"
 #include "support/vst3/HostObjects.h"
 #include "support/vst3/PluginModule.h"
@@ -46,7 +47,7 @@ using ZephTest::Vst3::ProcessDataBuilder;
 using ZephTest::Vst3::Query;
 using ZephTest::Vst3::RunLoop;
 
-const char kClassId[] = "vtsKVASIZephProc";
+using ZephTest::kClassId;
 
 std::string Text(const char* field, std::size_t width)
 {

@@ -4,7 +4,8 @@
 // exactly slot 0's sound; the same instrument again only sets the part's switch. And the small
 // services: a host parameter's description, the parameter names file.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
+#include "support/vst3/ProcessingRate.h"
 #include "basictools/log/Log.h"
 #include "support/LogCapture.h"
 #include "support/SoundAnalysis.h"
@@ -53,13 +54,14 @@ using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::PresetDataId;
 namespace fs = std::filesystem;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
+
 constexpr std::int32_t kZeph = 51;
 constexpr double kA4 = 440.0;
 constexpr double kFifth = 659.2551138257398;
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 std::size_t HeapInUse()
 {

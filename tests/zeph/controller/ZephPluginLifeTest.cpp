@@ -43,6 +43,7 @@ using ZephTest::Vst3::Query;
 const char kClassId[] = "vtsKVASIZephProc";
 
 using ZephTest::BundleCopy;
+
 const auto Text = ZephTest::HostText;
 
 // One instance in one host session: the module loaded from a bundle copy, the host's context and

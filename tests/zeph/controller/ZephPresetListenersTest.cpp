@@ -5,7 +5,7 @@
 // from another thread arrive later on the message thread; a failing or leaving listener does not
 // keep the others from hearing.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -39,7 +39,7 @@ using Kestova::JuceKestovaLib::PresetInfoEdit;
 using Kestova::JuceKestovaLib::PresetLoader;
 namespace fs = std::filesystem;
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 // Writes down what it hears as "changed:<current name>", "refresh", "manager" and
 // "id:<name>/<part>/<variation>", and whether it heard it on the message thread.

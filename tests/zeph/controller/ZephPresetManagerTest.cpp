@@ -3,7 +3,7 @@
 // file changes the sound, tells the host its values changed and is undone as one step; a damaged
 // file changes nothing.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/SoundAnalysis.h"
@@ -48,7 +48,7 @@ using Kestova::JuceKestovaLib::PresetDataId;
 using Kestova::JuceKestovaLib::PresetLoader;
 namespace fs = std::filesystem;
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 class ZephPresets : public ::testing::Test
 {

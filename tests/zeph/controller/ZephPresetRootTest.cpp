@@ -3,7 +3,7 @@
 // written its rows, a preset another instance adds appears within the watch's period, and a
 // database that cannot be opened still gives a browser that lists the presets and says why.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
@@ -39,7 +39,7 @@ using Kestova::JuceKestovaLib::PresetDataId;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 std::size_t FactoryPresetCount()
 {

@@ -4,6 +4,7 @@
 // processing switched off around it. Compared sample for sample on a chord that follows.
 
 #include "BundleInstance.h"
+#include "support/vst3/ProcessingRate.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -30,10 +31,8 @@ using ZephTest::Vst3::HostContext;
 using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::ProcessDataBuilder;
 
-constexpr double kRate = 48000.0;
-// Not a multiple of the engine's block at this rate (48 frames): the host's blocks move the
-// point at which engine blocks start.
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 // The moves of a host before the chord.
 struct Step
@@ -50,9 +49,9 @@ struct Step
     int value;
 };
 
-struct Instance : ZephTest::BundleInstance
+struct ReloadInstance : ZephTest::BundleInstance
 {
-    Instance(PluginModule& module, HostContext& host) : BundleInstance(module, host, kBlock, kRate) {}
+    ReloadInstance(PluginModule& module, HostContext& host) : BundleInstance(module, host, kBlock, kRate) {}
 
     void Run(const std::vector<Step>& steps, const std::vector<std::string>& states)
     {
@@ -111,7 +110,7 @@ struct Instance : ZephTest::BundleInstance
     }
 };
 
-struct Case
+struct ReloadCase
 {
     const char* name;
     std::vector<Step> heard;
@@ -121,7 +120,7 @@ struct Case
 
 using S = Step;
 
-const std::vector<Case> kCases = {
+const std::vector<ReloadCase> kReloadCases = {
     {"given twice", {{S::kLoad, 0}, {S::kLoad, 0}}, {{S::kLoad, 0}}},
     {"given three times", {{S::kLoad, 0}, {S::kLoad, 0}, {S::kLoad, 0}}, {{S::kLoad, 0}}},
     {"another state first", {{S::kLoad, 1}, {S::kLoad, 0}}, {{S::kLoad, 0}}},
@@ -170,14 +169,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(module.IsLoaded()) << module.Error();
-        Instance fresh(module, host);
+        ReloadInstance fresh(module, host);
         ASSERT_TRUE(fresh.ready);
         initial = fresh.SaveState();
-        Instance other(module, host);
+        ReloadInstance other(module, host);
         Scramble(*other.controller, 5);
         another = other.SaveState();
         // A seed whose scrambled patch sounds (many random patches are all but silent).
-        Instance scrambled(module, host);
+        ReloadInstance scrambled(module, host);
         Scramble(*scrambled.controller, 3);
         moved = scrambled.SaveState();
     }
@@ -185,12 +184,12 @@ protected:
     void RunCases(const std::string& state)
     {
         const std::vector<std::string> states = {state, another, initial};
-        for (const Case& c : kCases)
+        for (const ReloadCase& c : kReloadCases)
         {
             if (!c.anyPatch && state != initial)
                 continue;
-            Instance heard(module, host);
-            Instance reference(module, host);
+            ReloadInstance heard(module, host);
+            ReloadInstance reference(module, host);
             ASSERT_TRUE(heard.ready && reference.ready) << c.name;
             heard.Run(c.heard, states);
             reference.Run(c.reference, states);
@@ -215,8 +214,8 @@ TEST_F(ZephReloadSound, GivingTheStateAnInstanceAlreadyHasChangesNothing)
     // An instance plays its own state from the start: given it again between silent blocks, it
     // plays on as if nothing had been given. Seven blocks end inside an engine block: the load
     // does not move the engine's blocks against the host's.
-    Instance heard(module, host);
-    Instance untouched(module, host);
+    ReloadInstance heard(module, host);
+    ReloadInstance untouched(module, host);
     ASSERT_TRUE(heard.ready && untouched.ready);
     heard.Run({{S::kSilence, 7}, {S::kLoad, 0}, {S::kSilence, 6}}, {initial});
     untouched.Run({{S::kSilence, 13}}, {initial});

@@ -2,7 +2,8 @@
 // a state: each loads with the value set and sounds sample for sample as the reference preset
 // made in memory with the same values does.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
+#include "support/vst3/ProcessingRate.h"
 #include "BundleInstance.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
@@ -31,8 +32,9 @@ using namespace Kestova::JuceKestovaLib::SoundDesignManager;
 using Kestova::WrapperLib::JuceMessageThread;
 namespace fs = std::filesystem;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 480;
+using ZephTest::kRate;
+
+constexpr int32 kBlock480 = 480;
 
 class LibraryController : public Kestova::Zeph::ZephController
 {
@@ -62,14 +64,14 @@ ParamID FindByTitle(IEditController& controller, const std::string& title)
 std::vector<float> Render(ZephTest::Vst3::PluginModule& module, const std::string& state, double* cutoff = nullptr)
 {
     ZephTest::Vst3::HostContext host;
-    ZephTest::BundleInstance instance(module, host, kBlock, kRate);
+    ZephTest::BundleInstance instance(module, host, kBlock480, kRate);
     EXPECT_TRUE(instance.ready);
     if (!instance.ready)
         return {};
     EXPECT_EQ(instance.LoadState(state), kResultOk);
     if (cutoff != nullptr)
         *cutoff = instance.controller->getParamNormalized(FindByTitle(*instance.controller, "Filter Cutoff"));
-    ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+    ZephTest::Vst3::ProcessDataBuilder data(kBlock480);
     std::vector<float> out;
     for (int block = 0; block < 40; ++block) {
         data.inputEvents.Clear();
@@ -77,8 +79,8 @@ std::vector<float> Render(ZephTest::Vst3::PluginModule& module, const std::strin
             data.inputEvents.AddNoteOn(0, 48, 0.8f);
             data.inputEvents.AddNoteOn(0, 55, 0.8f);
         }
-        EXPECT_EQ(instance.processor->process(data.Block(kBlock, false, kRate)), kResultOk);
-        for (int32 frame = 0; frame < kBlock; ++frame)
+        EXPECT_EQ(instance.processor->process(data.Block(kBlock480, false, kRate)), kResultOk);
+        for (int32 frame = 0; frame < kBlock480; ++frame)
             out.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
     }
     return out;
@@ -92,7 +94,7 @@ double Rms(const std::vector<float>& x)
     return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
 }
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 TEST(ZephSoundDesign, FixedAndBulkSetPresetsLoadAndSoundAsTheReference)
 {
@@ -104,7 +106,7 @@ TEST(ZephSoundDesign, FixedAndBulkSetPresetsLoadAndSoundAsTheReference)
     PresetData sound;
     {
         ZephTest::Vst3::HostContext host;
-        ZephTest::BundleInstance instance(module, host, kBlock, kRate);
+        ZephTest::BundleInstance instance(module, host, kBlock480, kRate);
         ASSERT_TRUE(instance.ready);
         std::istringstream in(instance.SaveState());
         std::string error;

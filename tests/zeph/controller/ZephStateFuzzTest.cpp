@@ -5,6 +5,7 @@
 // parameter within 0…1, and the baseline given after it sounds as in a fresh instance.
 
 #include "BundleInstance.h"
+#include "support/vst3/ProcessingRate.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -34,14 +35,14 @@ using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::ProcessDataBuilder;
 using ZephTest::Vst3::Query;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 using ZephTest::ShortReadStream;
 
-struct Instance : ZephTest::BundleInstance
+struct FuzzInstance : ZephTest::BundleInstance
 {
-    Instance(PluginModule& module, HostContext& host) : BundleInstance(module, host, kBlock, kRate) {}
+    FuzzInstance(PluginModule& module, HostContext& host) : BundleInstance(module, host, kBlock, kRate) {}
 
     // A chord of half a second and its release, every sample of the left channel.
     std::vector<float> Chord()
@@ -101,15 +102,15 @@ enum class Mutation
     kCount
 };
 
-struct Case
+struct FuzzCase
 {
     std::string bytes;
     int32 piece = 0; // bytes per read; 0: the whole stream at once
 };
 
-Case Mutate(const std::string& state, std::mt19937& random, Mutation kind)
+FuzzCase Mutate(const std::string& state, std::mt19937& random, Mutation kind)
 {
-    Case c{state};
+    FuzzCase c{state};
     const auto tokens = NumberTokens(state);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     const auto replaceToken = [&](std::size_t token, const std::string& text) {
@@ -170,21 +171,21 @@ TEST(ZephStateFuzz, RefusedStatesChangeNothingAndAcceptedOnesStayWithinRange)
     // (as it is given to the fresh instance the sound is compared with at the end).
     std::string given;
     {
-        Instance source(module, host);
+        FuzzInstance source(module, host);
         ASSERT_TRUE(source.ready);
         // A seed whose scrambled patch sounds (many random patches are all but silent).
         Scramble(*source.controller, 3);
         given = source.SaveState();
     }
     // Every case goes to `judge`, which restores the baseline after each accepted one.
-    Instance judge(module, host);
+    FuzzInstance judge(module, host);
     ASSERT_TRUE(judge.ready);
     ASSERT_EQ(judge.LoadState(given), kResultOk);
     const std::string baseline = judge.SaveState();
     const std::vector<ParamValue> before = judge.Values();
     ASSERT_GT(NumberTokens(baseline).size(), 100u);
 
-    const auto give = [](Instance& instance, Case& c) {
+    const auto give = [](FuzzInstance& instance, FuzzCase& c) {
         if (c.piece > 0)
         {
             ShortReadStream stream(c.bytes, c.piece);
@@ -193,12 +194,12 @@ TEST(ZephStateFuzz, RefusedStatesChangeNothingAndAcceptedOnesStayWithinRange)
         return instance.LoadState(c.bytes);
     };
     std::mt19937 random(2024);
-    std::vector<Case> refusedCases;
+    std::vector<FuzzCase> refusedCases;
     int accepted = 0;
     for (int round = 0; round < 300; ++round)
     {
         const auto kind = static_cast<Mutation>(round % static_cast<int>(Mutation::kCount));
-        Case c = Mutate(baseline, random, kind);
+        FuzzCase c = Mutate(baseline, random, kind);
         const std::string label = "round " + std::to_string(round) + ", mutation " + std::to_string(static_cast<int>(kind));
         if (give(judge, c) != kResultOk)
         {
@@ -225,13 +226,13 @@ TEST(ZephStateFuzz, RefusedStatesChangeNothingAndAcceptedOnesStayWithinRange)
     // The sound: an instance given the baseline and then every refused case plays exactly as one
     // given only the baseline, and so does `judge`, which took every accepted case and the
     // baseline after each: a load leaves nothing of what was loaded before.
-    Instance a(module, host);
+    FuzzInstance a(module, host);
     ASSERT_TRUE(a.ready);
     ASSERT_EQ(a.LoadState(given), kResultOk);
-    for (Case& c : refusedCases)
+    for (FuzzCase& c : refusedCases)
         ASSERT_NE(give(a, c), kResultOk);
     ASSERT_EQ(a.Values(), before);
-    Instance fresh(module, host);
+    FuzzInstance fresh(module, host);
     ASSERT_TRUE(fresh.ready);
     ASSERT_EQ(fresh.LoadState(given), kResultOk);
     ASSERT_EQ(fresh.SaveState(), baseline);

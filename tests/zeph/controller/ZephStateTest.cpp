@@ -3,6 +3,9 @@
 // with the SDK's preset file restores it too, and a damaged stream is refused while the sound
 // stays as it was.
 
+#include "BundleInstance.h"
+#include "zeph/controller/PresetRecords.h"
+#include "support/vst3/ProcessingRate.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -45,11 +48,12 @@ using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::ProcessDataBuilder;
 using ZephTest::Vst3::Query;
 
-const char kClassId[] = "vtsKVASIZephProc";
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kClassId;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
 using ZephTest::BundleCopy;
+using ZephTest::Scramble;
 
 std::string Title(const ParameterInfo& info)
 {
@@ -57,9 +61,9 @@ std::string Title(const ParameterInfo& info)
 }
 
 // One initialised, processing instance.
-struct Instance
+struct StateInstance
 {
-    explicit Instance(PluginModule& module, HostContext& host)
+    explicit StateInstance(PluginModule& module, HostContext& host)
     {
         component = module.Create<IComponent>(kClassId);
         if (!component || component->initialize(&host) != kResultOk)
@@ -70,7 +74,7 @@ struct Instance
         ready = controller && processor && processor->setupProcessing(setup) == kResultOk &&
                 component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultOk;
     }
-    ~Instance()
+    ~StateInstance()
     {
         if (processor)
             processor->setProcessing(false);
@@ -160,14 +164,7 @@ struct Instance
     bool ready = false;
 };
 
-PresetData Parse(const std::string& bytes)
-{
-    std::istringstream in(bytes);
-    PresetData record;
-    std::string error;
-    EXPECT_TRUE(PresetData::TryLoadFromStream(in, record, error)) << error;
-    return record;
-}
+using ZephTest::ParsePreset;
 
 // Every value of `expected` is in `actual`: floats within 1e-6, texts byte-equal; the values
 // `playedOver` names are only required to be there.
@@ -194,24 +191,6 @@ void ExpectSameValues(const PresetData& expected, const PresetData& actual,
     }
 }
 
-// Moves the visible, automatable parameters (not the program changes) to seeded values.
-void Scramble(IEditController& controller, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const int32 count = controller.getParameterCount();
-    for (int32 index = 0; index < count; ++index)
-    {
-        ParameterInfo info{};
-        if (controller.getParameterInfo(index, info) != kResultOk)
-            continue;
-        if ((info.flags & (ParameterInfo::kIsHidden | ParameterInfo::kIsProgramChange | ParameterInfo::kIsReadOnly)) != 0 ||
-            (info.flags & ParameterInfo::kCanAutomate) == 0)
-            continue;
-        controller.setParamNormalized(info.id, unit(random));
-    }
-}
-
 class ZephState : public ::testing::Test
 {
 protected:
@@ -225,18 +204,18 @@ TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameValues)
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
     std::string state;
     {
-        Instance a(module, host);
+        StateInstance a(module, host);
         ASSERT_TRUE(a.ready);
         Scramble(*a.controller, 7);
         state = a.SaveState();
     }
-    const PresetData saved = Parse(state);
+    const PresetData saved = ParsePreset(state);
     EXPECT_EQ(saved.mId.mName, "STATE");
 
-    Instance b(module, host);
+    StateInstance b(module, host);
     ASSERT_TRUE(b.ready);
     ASSERT_EQ(b.LoadState(state), kResultOk);
-    ExpectSameValues(saved, Parse(b.SaveState()));
+    ExpectSameValues(saved, ParsePreset(b.SaveState()));
 }
 
 // The first chord of each instance: the one that made the state, the one that loaded it, and
@@ -247,7 +226,7 @@ TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameSound)
     std::string state;
     double made = 0.0;
     {
-        Instance a(module, host);
+        StateInstance a(module, host);
         ASSERT_TRUE(a.ready);
         ASSERT_NO_FATAL_FAILURE(a.SetEverywhere("Filter Cutoff", 0.1));
         ASSERT_NO_FATAL_FAILURE(a.BindOwnState());
@@ -256,14 +235,14 @@ TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameSound)
     }
     double loaded = 0.0;
     {
-        Instance b(module, host);
+        StateInstance b(module, host);
         ASSERT_TRUE(b.ready);
         // Moved elsewhere first: the state sets it back.
         ASSERT_NO_FATAL_FAILURE(b.SetEverywhere("Filter Cutoff", 0.9));
         ASSERT_EQ(b.LoadState(state), kResultOk);
         loaded = b.ChordRms();
     }
-    Instance c(module, host);
+    StateInstance c(module, host);
     ASSERT_TRUE(c.ready);
     ASSERT_NO_FATAL_FAILURE(c.SetEverywhere("Filter Cutoff", 0.9));
     ASSERT_NO_FATAL_FAILURE(c.BindOwnState());
@@ -277,10 +256,10 @@ TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameSound)
 TEST_F(ZephState, AVstPresetFileRoundTripRestoresTheState)
 {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    Instance a(module, host);
+    StateInstance a(module, host);
     ASSERT_TRUE(a.ready);
     Scramble(*a.controller, 11);
-    const PresetData expected = Parse(a.SaveState());
+    const PresetData expected = ParsePreset(a.SaveState());
     const FUID classId = FUID::fromTUID(reinterpret_cast<const TUID&>(kClassId));
     MemoryStream file;
     ASSERT_TRUE(PresetFile::savePreset(&file, classId, a.component, a.controller));
@@ -289,7 +268,7 @@ TEST_F(ZephState, AVstPresetFileRoundTripRestoresTheState)
     file.seek(0, IBStream::kIBSeekSet, nullptr);
     ASSERT_TRUE(PresetFile::loadPreset(&file, classId, a.component, a.controller));
     a.SaveState();
-    ExpectSameValues(expected, Parse(a.SaveState()));
+    ExpectSameValues(expected, ParsePreset(a.SaveState()));
 }
 
 // Damaged streams are refused; the instance then plays its first chord like an instance with
@@ -299,20 +278,20 @@ TEST_F(ZephState, ADamagedStreamIsRefusedAndTheSoundStays)
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
     double reference = 0.0;
     {
-        Instance b(module, host);
+        StateInstance b(module, host);
         ASSERT_TRUE(b.ready);
         ASSERT_NO_FATAL_FAILURE(b.SetEverywhere("Filter Cutoff", 0.1));
         ASSERT_NO_FATAL_FAILURE(b.BindOwnState());
         reference = b.ChordRms();
     }
-    Instance a(module, host);
+    StateInstance a(module, host);
     ASSERT_TRUE(a.ready);
     ASSERT_NO_FATAL_FAILURE(a.SetEverywhere("Filter Cutoff", 0.1));
     ASSERT_NO_FATAL_FAILURE(a.BindOwnState());
     const std::string before = a.SaveState();
     std::string other;
     {
-        Instance c(module, host);
+        StateInstance c(module, host);
         ASSERT_TRUE(c.ready);
         Scramble(*c.controller, 22);
         other = c.SaveState();
@@ -328,7 +307,7 @@ TEST_F(ZephState, ADamagedStreamIsRefusedAndTheSoundStays)
             bytes.insert(random() % (bytes.size() * 9 / 10), "\x01\xff 123456789012345 ");
         EXPECT_EQ(a.LoadState(bytes), kResultFalse) << "round " << round;
     }
-    ExpectSameValues(Parse(before), Parse(a.SaveState()));
+    ExpectSameValues(ParsePreset(before), ParsePreset(a.SaveState()));
     const double after = a.ChordRms();
     ASSERT_GT(reference, 1e-3);
     EXPECT_NEAR(after, reference, 0.05 * reference);
@@ -340,7 +319,7 @@ TEST_F(ZephState, TheBridgeHostsPairOfCallsRestoresOnce)
 {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
     HostContext bridge("Kestova Host Bridge");
-    Instance a(module, bridge);
+    StateInstance a(module, bridge);
     ASSERT_TRUE(a.ready);
     Scramble(*a.controller, 41);
     const std::string state = a.SaveState();
@@ -352,11 +331,11 @@ TEST_F(ZephState, TheBridgeHostsPairOfCallsRestoresOnce)
     int64 position = -1;
     first.tell(&position);
     EXPECT_EQ(position, 0) << "the first call of a pair is not read";
-    ExpectSameValues(Parse(moved), Parse(a.SaveState()));
+    ExpectSameValues(ParsePreset(moved), ParsePreset(a.SaveState()));
 
     MemoryStream second(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
     EXPECT_EQ(a.controller->setState(&second), kResultOk);
-    ExpectSameValues(Parse(state), Parse(a.SaveState()));
+    ExpectSameValues(ParsePreset(state), ParsePreset(a.SaveState()));
 }
 
 // A host that gives the state before initialize (against the rules) finds it applied once the
@@ -366,7 +345,7 @@ TEST_F(ZephState, AStateGivenBeforeInitializeIsAppliedByIt)
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
     std::string state;
     {
-        Instance a(module, host);
+        StateInstance a(module, host);
         ASSERT_TRUE(a.ready);
         Scramble(*a.controller, 51);
         state = a.SaveState();
@@ -378,7 +357,7 @@ TEST_F(ZephState, AStateGivenBeforeInitializeIsAppliedByIt)
     ASSERT_EQ(component->initialize(&host), kResultOk);
     MemoryStream taken;
     ASSERT_EQ(component->getState(&taken), kResultOk);
-    ExpectSameValues(Parse(state), Parse(std::string(taken.getData(), static_cast<std::size_t>(taken.getSize()))));
+    ExpectSameValues(ParsePreset(state), ParsePreset(std::string(taken.getData(), static_cast<std::size_t>(taken.getSize()))));
     EXPECT_EQ(component->terminate(), kResultOk);
 }
 
@@ -392,13 +371,13 @@ TEST_F(ZephState, InitializeAppliesTheDefaultPreset)
     const fs::path product = programData.Path() / "Kestova" / "Presets" / "Zeph V";
     std::string defaults;
     {
-        Instance fresh(module, host);
+        StateInstance fresh(module, host);
         ASSERT_TRUE(fresh.ready);
         defaults = fresh.SaveState();
     }
     // Presets made from the default values with another master volume (parameter 0).
     const auto write = [&](const fs::path& path, const std::string& name, float volume) {
-        PresetData record = Parse(defaults);
+        PresetData record = ParsePreset(defaults);
         record.mId.mName = name;
         record.mId.mPackName = "Factory";
         record.mValues["Master_Volume"] = volume;
@@ -426,10 +405,10 @@ TEST_F(ZephState, InitializeAppliesTheDefaultPreset)
     {
         if (c.featured != nullptr)
             ZephTest::WriteFile(product / "presets.featured.xml", c.featured);
-        Instance a(module, host);
+        StateInstance a(module, host);
         ASSERT_TRUE(a.ready);
         EXPECT_NEAR(a.controller->getParamNormalized(0), c.volume, 1e-6) << c.name;
-        const PresetData state = Parse(a.SaveState());
+        const PresetData state = ParsePreset(a.SaveState());
         EXPECT_EQ(state.mId.mName, c.name);
         EXPECT_EQ(state.mStringValues.at("__STATE__RESERVED__MODIFIED"), "0");
     }
@@ -440,7 +419,7 @@ TEST_F(ZephState, InitializeAppliesTheDefaultPreset)
 TEST_F(ZephState, StatesGivenWhileAudioRunsNeverHoldTheAudioThread)
 {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    Instance a(module, host);
+    StateInstance a(module, host);
     ASSERT_TRUE(a.ready);
     std::vector<std::string> states;
     for (unsigned seed : {31u, 32u})
@@ -480,7 +459,7 @@ TEST_F(ZephState, StatesGivenWhileAudioRunsNeverHoldTheAudioThread)
         "ArpSeq_Pitch1", "ArpSeq_PitchDev1", "ArpSeq_Octave1", "ArpSeq_OctaveDev1",
         "ArpSeq_Velocity1", "ArpSeq_VelocityDev1", "ArpSeq_TrigProba1", "ArpSeq_TrigProbaDev1",
         "ArpSeq_GateLength1", "ArpSeq_GateLengthDev1", "ArpSeq_Slide1", "ArpSeq_SlideDev1"};
-    ExpectSameValues(Parse(states[1]), Parse(a.SaveState()), drawnByTheArpeggiator);
+    ExpectSameValues(ParsePreset(states[1]), ParsePreset(a.SaveState()), drawnByTheArpeggiator);
 }
 
 } // namespace
@@ -547,8 +526,8 @@ TEST_F(ZephState, AStateIsAppliedBeforeSetStateReturnsAndTheHostIsCalledOnItsOwn
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
     ThreadRecordingHandler handlerA;
     ThreadRecordingHandler handlerB;
-    Instance a(module, host);
-    Instance b(module, host);
+    StateInstance a(module, host);
+    StateInstance b(module, host);
     ASSERT_TRUE(a.ready && b.ready);
     ASSERT_EQ(a.controller->setComponentHandler(&handlerA), kResultOk);
     ASSERT_EQ(b.controller->setComponentHandler(&handlerB), kResultOk);

@@ -36,15 +36,8 @@ using ZephTest::Vst3::Query;
 using ZephTest::Vst3::RunLoop;
 namespace fs = std::filesystem;
 
-const char kClassId[] = "vtsKVASIZephProc";
-
-int ThreadCount()
-{
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/task"))
-        count += entry.is_directory() ? 1 : 0;
-    return count;
-}
+using ZephTest::kClassId;
+using ZephTest::ThreadCount;
 
 // Waits (at most `seconds`) until `done` holds, serving the run loop when there is one.
 bool WaitFor(const std::function<bool()>& done, RunLoop* loop, double seconds = 30.0)

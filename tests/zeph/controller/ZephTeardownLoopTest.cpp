@@ -35,7 +35,7 @@ using ZephTest::Vst3::ProcessDataBuilder;
 using ZephTest::Vst3::Query;
 using ZephTest::Vst3::RunLoop;
 
-const char kClassId[] = "vtsKVASIZephProc";
+using ZephTest::kClassId;
 
 // ZEPH_TEARDOWN_ROUNDS sets the number of rounds (the sanitizer runs use more).
 int Rounds()

@@ -31,7 +31,7 @@ using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::ProcessDataBuilder;
 using ZephTest::Vst3::Query;
 
-const char kClassId[] = "vtsKVASIZephProc";
+using ZephTest::kClassId;
 
 TEST(ZephThreads, HostAudioAndMessageThreadsTogether)
 {

@@ -2,7 +2,7 @@
 // edit of "Filter Cutoff", after it, after its undo and after its redo, each measured by how much
 // of its energy lies above 1 kHz.
 
-#include "MessageThreadCall.h"
+#include "support/MessageThreadCall.h"
 #include "basictools/resources/Resources.h"
 #include "support/SoundAnalysis.h"
 #include "support/vst3/HostObjects.h"
@@ -36,7 +36,7 @@ using namespace Kestova::WrapperLib;
 
 constexpr std::int64_t kMs = 1'000'000;
 
-using ZephControllerTest::OnMessageThread;
+using ZephTest::OnMessageThread;
 
 class ZephUndoSound : public ::testing::Test
 {

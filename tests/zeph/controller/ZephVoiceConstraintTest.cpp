@@ -3,6 +3,7 @@
 // engine plays (a three-note chord sounds three fundamentals, or one).
 
 #include "support/SoundAnalysis.h"
+#include "support/vst3/ProcessingRate.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -38,11 +39,11 @@ using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::ProcessDataBuilder;
 using ZephTest::Vst3::Query;
 
-const char kClassId[] = "vtsKVASIZephProc";
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kClassId;
+using ZephTest::kRate;
+using ZephTest::kBlock;
 
-const auto Title = ZephTest::HostText;
+const auto TitleText = ZephTest::HostText;
 
 // The host's side: what the plug-in reports through performEdit, kept as the host's value of
 // each parameter (the plug-in calls it on its message thread).
@@ -80,7 +81,7 @@ protected:
         for (int32 i = 0; i < controller->getParameterCount(); ++i) {
             ParameterInfo info{};
             if (controller->getParameterInfo(i, info) == kResultOk)
-                ids[Title(info.title)] = info.id;
+                ids[TitleText(info.title)] = info.id;
         }
         ASSERT_EQ(ids.count("Unison Voices"), 1u);
         ASSERT_EQ(ids.count("Polyphony"), 1u);

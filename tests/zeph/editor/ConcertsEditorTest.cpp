@@ -5,6 +5,7 @@
 // call, the right click's two items, the delete question) and presets dragged onto concerts.
 
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
@@ -48,12 +49,9 @@ using ZephTest::BundleController;
 using ZephTest::EchoingHandler;
 namespace fs = std::filesystem;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephTest::OnMessageThread;
 
-bool Eventually(const std::function<bool()>& holds)
+bool EventuallyPausing(const std::function<bool()>& holds)
 {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     bool now = false;
@@ -498,7 +496,7 @@ TEST_F(ConcertsEditor, ThePopupTakesFortyNameCharactersSelectsItsTextAndAnswersR
         EXPECT_TRUE(editor.getHighlightedRegion().isEmpty()) << "nothing selected before the half second";
     });
     // Half a second after opening the whole proposal is selected.
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(EventuallyPausing([&] {
         juce::TextEditor& editor = popup->GetNameEditor()->GetEditor();
         return !popup->IsFocusPending() && editor.getHighlightedRegion() == juce::Range<int>(0, 8);
     }));
@@ -513,7 +511,7 @@ TEST_F(ConcertsEditor, ThePopupTakesFortyNameCharactersSelectsItsTextAndAnswersR
         // Escape closes without an answer (the editor hands its keys on after the event).
         editor.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     });
-    EXPECT_TRUE(Eventually([&] { return !popup->isVisible(); }));
+    EXPECT_TRUE(EventuallyPausing([&] { return !popup->isVisible(); }));
     OnMessageThread([&] {
         EXPECT_TRUE(confirmed.empty());
         juce::TextEditor& editor = popup->GetNameEditor()->GetEditor();
@@ -522,7 +520,7 @@ TEST_F(ConcertsEditor, ThePopupTakesFortyNameCharactersSelectsItsTextAndAnswersR
         editor.insertTextAtCaret("Encore");
         editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
     });
-    EXPECT_TRUE(Eventually([&] { return !popup->isVisible(); }));
+    EXPECT_TRUE(EventuallyPausing([&] { return !popup->isVisible(); }));
     EXPECT_EQ(confirmed, (std::vector<std::string>{"Encore"}));
     // Cancel: no answer either.
     OnMessageThread([&] { popup->ShowWithCallback([&](const std::string& name) { confirmed.push_back(name); }, ""); });
@@ -550,7 +548,7 @@ TEST_F(ConcertsEditor, TheListOpensAConcertByAPostedCallAndItsRowMenuDeletesAfte
         EXPECT_EQ(Projects().GetCurrentProjectName(), "Gamma") << "opened by a posted call";
         EXPECT_EQ(concerts->GetCurrentIndex(), 0);
     });
-    EXPECT_TRUE(Eventually([&] { return Projects().GetCurrentProjectName() == "Alpha"; }));
+    EXPECT_TRUE(EventuallyPausing([&] { return Projects().GetCurrentProjectName() == "Alpha"; }));
     OnMessageThread([&] {
         EXPECT_TRUE(concerts->GetRow(0)->IsCurrent());
         EXPECT_FALSE(concerts->GetRow(2)->IsCurrent());
@@ -668,7 +666,7 @@ TEST_F(ConcertsEditor, PresetsDroppedOnConcertsGoToTheirLastSongAndARestingDragO
         EXPECT_EQ(concerts->GetHoverTarget(), std::optional<int>(0));
         EXPECT_EQ(Projects().GetCurrentProjectName(), "Beta") << "opened only once the pointer has rested";
     });
-    ASSERT_TRUE(Eventually([&] { return Projects().GetCurrentProjectName() == "Alpha"; }));
+    ASSERT_TRUE(EventuallyPausing([&] { return Projects().GetCurrentProjectName() == "Alpha"; }));
     OnMessageThread([&] {
         EXPECT_EQ(concerts->GetSprungTarget(), std::optional<int>(0));
         EXPECT_TRUE(list->mPrepared) << "the dragged presets were kept before the songs were rebuilt";
@@ -691,7 +689,7 @@ TEST_F(ConcertsEditor, PresetsDroppedOnConcertsGoToTheirLastSongAndARestingDragO
         EXPECT_EQ(Projects().GetCurrentProjectName(), "Alpha") << "the load is posted";
         EXPECT_EQ(concerts->GetWaitingPresetCount(), 1u);
     });
-    ASSERT_TRUE(Eventually([&] { return Projects().GetCurrentProjectName() == "Beta"; }));
+    ASSERT_TRUE(EventuallyPausing([&] { return Projects().GetCurrentProjectName() == "Beta"; }));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Untitled Song: Acid Line Bell Tone"}));
     OnMessageThread([&] { EXPECT_EQ(concerts->GetWaitingPresetCount(), 0u); });
 }

@@ -4,6 +4,7 @@
 // through the button's menu seam.
 
 #include "zeph/src/controller/CopyFunctionComponent.h"
+#include "zeph/editor/ProductBuilder.h"
 #include "zeph/src/controller/ZephUIBuilder.h"
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -19,17 +20,7 @@ using Kestova::Zeph::CopyFunctionComponent;
 
 namespace {
 
-class ProductBuilder : public BuilderTest::TestBuilder
-{
-public:
-    using TestBuilder::TestBuilder;
-
-protected:
-    std::unique_ptr<SmartComponent> CreateCustomComponent(Kestova::XmlNode* element, const std::string& name) override
-    {
-        return Kestova::Zeph::CreateProductWidget(element, name, GetContext());
-    }
-};
+using ZephTest::ProductBuilder;
 
 // Tabs "F1" (index 0), "F4" (index 3) and "F8" (index 7), built by the factory.
 struct Editor

@@ -8,6 +8,7 @@
 // "with-q", an unknown "cutoff-law" and a screen without parameters.
 
 #include "zeph/src/controller/FilterScreens.h"
+#include "zeph/editor/ProductBuilder.h"
 #include "zeph/src/controller/ZephUIBuilder.h"
 #include "engine/fx/MultiModeFilterResponse.h"
 #include "engine/voice/filter/CutoffLaw.h"
@@ -399,17 +400,7 @@ TEST(FilterScreenDrag, UnboundRolesReadTheFirstParameter)
     EXPECT_NEAR(g.params[kFreq].value, before + 20.0f / 750.0f, 1e-5f) << "the vertical drag's role is unbound";
 }
 
-class ProductBuilder : public BuilderTest::TestBuilder
-{
-public:
-    using TestBuilder::TestBuilder;
-
-protected:
-    std::unique_ptr<SmartComponent> CreateCustomComponent(Kestova::XmlNode* element, const std::string& name) override
-    {
-        return Kestova::Zeph::CreateProductWidget(element, name, GetContext());
-    }
-};
+using ZephTest::ProductBuilder;
 
 // The builder's answers for the two elements, one table: what builds and each refusal's text.
 // A slot's block selector moves a screen's binding to the next slot's parameters: the screen

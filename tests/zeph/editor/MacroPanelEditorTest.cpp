@@ -7,6 +7,8 @@
 // arrow, the panel's checks of the widgets it needs. Menus are answered through the widgets' seams.
 
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
+#include "support/vst3/ProcessingRate.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/editors/BasicMultiPointEnvelopEditor.h"
@@ -44,14 +46,12 @@ using Kestova::WrapperLib::ParamSelectorAttributes;
 using ZephTest::BundleController;
 using ZephTest::EchoingHandler;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
+
 constexpr std::int64_t kMs = 1'000'000;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephTest::OnMessageThread;
 
 // The texts of a menu's top-level items, in order.
 std::vector<std::string> TopLevel(const juce::PopupMenu& menu)

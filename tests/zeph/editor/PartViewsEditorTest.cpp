@@ -10,6 +10,9 @@
 // undo steps that give the part back as it was.
 
 #include "basictools/resources/Resources.h"
+#include "support/vst3/ProcessingRate.h"
+#include "zeph/editor/EditorTestHelpers.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
@@ -60,15 +63,13 @@ using ZephTest::BundleController;
 using ZephTest::EchoingHandler;
 namespace fs = std::filesystem;
 
-constexpr double kRate = 48000.0;
-constexpr int32 kBlock = 512;
+using ZephTest::kRate;
+using ZephTest::kBlock;
+
 constexpr double kA4 = 440.0;
 constexpr double kFifth = 659.2551138257398;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephTest::OnMessageThread;
 
 std::size_t HeapInUse()
 {
@@ -80,15 +81,7 @@ std::size_t HeapInUse()
 #endif
 }
 
-// The id of the enabled menu item with this text (sub-menus included); 0 when absent.
-int IdOf(const juce::PopupMenu& menu, const std::string& text)
-{
-    juce::PopupMenu::MenuItemIterator it(menu, true);
-    while (it.next())
-        if (it.getItem().text.toStdString() == text && it.getItem().isEnabled)
-            return it.getItem().itemID;
-    return 0;
-}
+using ZephTest::IdOf;
 
 // The controller with its terminating flag in the test's hands.
 class PartsController : public BundleController

@@ -6,6 +6,8 @@
 // database.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "zeph/editor/EditorTestHelpers.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowserViews/ActiveFilterList.h"
 #include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
@@ -49,10 +51,7 @@ using ZephTest::BundleController;
 using ZephTest::EchoingHandler;
 namespace fs = std::filesystem;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephTest::OnMessageThread;
 
 // The search delay on the test's clock: started and stopped as the bar asks, run out by the test.
 struct ManualDelay : ISearchDelay
@@ -295,19 +294,7 @@ protected:
     PresetBrowserResultList* list = nullptr;
 };
 
-// Whether `area` of the image holds a pixel within `tolerance` of `colour` (text drawn there).
-bool AreaHolds(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x) {
-            const juce::Colour p = image.getPixelAt(x, y);
-            if (std::abs(p.getRed() - colour.getRed()) <= tolerance &&
-                std::abs(p.getGreen() - colour.getGreen()) <= tolerance &&
-                std::abs(p.getBlue() - colour.getBlue()) <= tolerance)
-                return true;
-        }
-    return false;
-}
+using ZephTest::AreaHolds;
 
 TEST_F(PresetBrowserEditor, OpensOverThePageWithARowPerFactoryPresetAndAClickLoadsTheRowsPreset)
 {

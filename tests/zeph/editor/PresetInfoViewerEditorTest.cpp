@@ -7,6 +7,8 @@
 // type choosers offer the database's banks and types.
 
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "zeph/editor/EditorTestHelpers.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
@@ -47,13 +49,10 @@ using ZephTest::BundleController;
 using ZephTest::EchoingHandler;
 namespace fs = std::filesystem;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephTest::OnMessageThread;
 
 // Waits (boundedly) for what the message thread's queue delivers, such as a text editor's Return.
-bool Eventually(const std::function<bool()>& holds)
+bool EventuallyIn3s(const std::function<bool()>& holds)
 {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     bool now = false;
@@ -335,7 +334,7 @@ TEST_F(PresetInfoViewerEditor, ANameTypedInThePanelRenamesTheFileAndKeepsTheRows
     EXPECT_EQ(EditorText(*name), "Glass Air Two");
     PressReturn(*name);
     const fs::path after = UserPath(kMyBank, "Glass Air Two");
-    EXPECT_TRUE(Eventually([&] { return fs::exists(after); })) << "the file takes the new name";
+    EXPECT_TRUE(EventuallyIn3s([&] { return fs::exists(after); })) << "the file takes the new name";
     EXPECT_FALSE(fs::exists(before)) << "and leaves the old one";
     EXPECT_EQ(KeyOfPath(after), key) << "the database row keeps its key";
     std::string stored;
@@ -376,7 +375,7 @@ TEST_F(PresetInfoViewerEditor, NameFieldsRefuseA33rdCharacterAndCharactersANameC
         TypeInto(*c.box, c.typed);
         EXPECT_EQ(EditorText(*c.box), c.kept) << c.field << " typed as " << c.typed;
         OnMessageThread([&] { c.box->GetEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); });
-        EXPECT_TRUE(Eventually([&] {
+        EXPECT_TRUE(EventuallyIn3s([&] {
             return c.box->GetText() == stored && c.box->GetEditor().getText().toStdString() == stored;
         }))
             << c.field << ": Escape shows the stored value again";
@@ -403,7 +402,7 @@ TEST_F(PresetInfoViewerEditor, NamesThatCannotBeFilesOrLandOnAnotherPresetAreRef
         TextBox* name = viewer->GetNameEditor();
         TypeInto(*name, c.typed);
         PressReturn(*name);
-        ASSERT_TRUE(Eventually([&] { return Popup()->isVisible(); })) << c.typed << " is refused";
+        ASSERT_TRUE(EventuallyIn3s([&] { return Popup()->isVisible(); })) << c.typed << " is refused";
         OnMessageThread([&] {
             auto* title = Popup()->GetChild("MessagePopup Title", true);
             ASSERT_NE(title, nullptr);
@@ -454,7 +453,7 @@ TEST_F(PresetInfoViewerEditor, MovingASelectionOntoABankThatHoldsOneOfItsNamesIs
     });
     EXPECT_EQ(offered, (std::vector<std::string>{kMyBank, kOtherBank}));
     EXPECT_EQ(ticked, (std::vector<bool>{true, false}));
-    ASSERT_TRUE(Eventually([&] { return Popup()->isVisible(); })) << "the move is refused";
+    ASSERT_TRUE(EventuallyIn3s([&] { return Popup()->isVisible(); })) << "the move is refused";
     OnMessageThread([&] {
         EXPECT_EQ(Popup()->GetChild("MessagePopup Title", true)->GetText(), "Overwriting");
         EXPECT_EQ(Popup()->GetMessage()->GetText(),
@@ -513,7 +512,7 @@ TEST_F(PresetInfoViewerEditor, TheTypeChooserOffersEachTypesSubtypesAndANewOneAf
 
     ASSERT_FALSE(wantedSubtype.empty());
     std::string storedType, storedSubtype;
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(EventuallyIn3s([&] {
         browser->GetModel().GetDatabase().execute(
             "SELECT st.name FROM Preset_Id pi INNER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 WHERE pi.key_id = ?",
             {key}, storedSubtype);
@@ -531,19 +530,7 @@ TEST_F(PresetInfoViewerEditor, TheTypeChooserOffersEachTypesSubtypesAndANewOneAf
     EXPECT_EQ(read.mId.mSubtype, wantedSubtype) << "the file's subtype";
 }
 
-// Whether `area` of the image holds a pixel within `tolerance` of `colour` (text drawn there).
-bool AreaHolds(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x) {
-            const juce::Colour p = image.getPixelAt(x, y);
-            if (std::abs(p.getRed() - colour.getRed()) <= tolerance &&
-                std::abs(p.getGreen() - colour.getGreen()) <= tolerance &&
-                std::abs(p.getBlue() - colour.getBlue()) <= tolerance)
-                return true;
-        }
-    return false;
-}
+using ZephTest::AreaHolds;
 
 TEST_F(PresetInfoViewerEditor, ThePanelDrawsTheNameAndChosenCharacteristicsSharpAt100And200Percent)
 {
@@ -871,7 +858,7 @@ TEST_F(PresetInfoViewerEditor, ANewSubtypeTypedAfterPlusNewJoinsItsTypeAndAnEmpt
     });
     // Nothing typed: the previous type comes back and nothing is written.
     PressReturn(*chooser->GetTextBox());
-    ASSERT_TRUE(Eventually([&] { return !chooser->GetTextBox()->IsEditable(); }));
+    ASSERT_TRUE(EventuallyIn3s([&] { return !chooser->GetTextBox()->IsEditable(); }));
     OnMessageThread([&] { EXPECT_EQ(chooser->GetCurrentType(), previous); });
 
     openMenu();
@@ -879,7 +866,7 @@ TEST_F(PresetInfoViewerEditor, ANewSubtypeTypedAfterPlusNewJoinsItsTypeAndAnEmpt
     PressReturn(*chooser->GetTextBox());
     const std::string key = KeyOfPath(UserPath(kMyBank, "Bell Tone"));
     std::string subtype;
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(EventuallyIn3s([&] {
         browser->GetModel().GetDatabase().execute(
             "SELECT st.name FROM Preset_Id pi INNER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 WHERE pi.key_id = ?",
             {key}, subtype);
@@ -928,7 +915,7 @@ TEST_F(PresetInfoViewerEditor, ABankTypedAsFactoryOrAsNoFileNameIsRefusedAndANew
     for (const std::string typed : {"Factory", ".hidden"}) {
         TypeInto(*chooser->GetTextBox(), typed);
         PressReturn(*chooser->GetTextBox());
-        ASSERT_TRUE(Eventually([&] { return Popup()->isVisible(); })) << typed;
+        ASSERT_TRUE(EventuallyIn3s([&] { return Popup()->isVisible(); })) << typed;
         OnMessageThread([&] {
             EXPECT_EQ(Popup()->GetChild("MessagePopup Title", true)->GetText(), "Action canceled") << typed;
             EXPECT_EQ(Popup()->GetMessage()->GetText(), "This bank name is not allowed.") << typed;
@@ -943,7 +930,7 @@ TEST_F(PresetInfoViewerEditor, ABankTypedAsFactoryOrAsNoFileNameIsRefusedAndANew
     const std::string key = KeyOfPath(UserPath(kMyBank, "Glass Air"));
     TypeInto(*chooser->GetTextBox(), "Fresh Bank");
     PressReturn(*chooser->GetTextBox());
-    EXPECT_TRUE(Eventually([&] { return fs::exists(UserPath("Fresh Bank", "Glass Air")); }));
+    EXPECT_TRUE(EventuallyIn3s([&] { return fs::exists(UserPath("Fresh Bank", "Glass Air")); }));
     EXPECT_FALSE(fs::exists(UserPath(kMyBank, "Glass Air")));
     EXPECT_EQ(KeyOfPath(UserPath("Fresh Bank", "Glass Air")), key);
     EXPECT_EQ(controller->Presets().GetCurrentPresetId().mPackName, "Fresh Bank");
@@ -1042,8 +1029,8 @@ TEST_F(PresetInfoViewerEditor, RenamingASongsCopyRenamesItsEntryAndLeavesTheLibr
     ASSERT_FALSE(copy.empty());
     TypeInto(*viewer->GetNameEditor(), "Bell Live");
     PressReturn(*viewer->GetNameEditor());
-    EXPECT_TRUE(Eventually([&] { return playlist->GetCurrentItem().mName == "Bell Live"; })) << "the entry's name";
-    EXPECT_TRUE(Eventually([&] { return fs::exists(fs::path(copy).parent_path() / "Bell Live"); })) << "the copy's file";
+    EXPECT_TRUE(EventuallyIn3s([&] { return playlist->GetCurrentItem().mName == "Bell Live"; })) << "the entry's name";
+    EXPECT_TRUE(EventuallyIn3s([&] { return fs::exists(fs::path(copy).parent_path() / "Bell Live"); })) << "the copy's file";
     EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Bell Tone"))) << "the library's preset is never renamed by song work";
     EXPECT_FALSE(fs::exists(UserPath(kMyBank, "Bell Live")));
 }

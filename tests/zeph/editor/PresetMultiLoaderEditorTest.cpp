@@ -5,6 +5,8 @@
 // seams. What is checked is what the manager's edited preset says each voice plays.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "zeph/editor/EditorTestHelpers.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
@@ -45,10 +47,7 @@ using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 using ZephTest::BundleController;
 namespace fs = std::filesystem;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephTest::OnMessageThread;
 
 // A builder over the product's preset manager; the fixtures bind no parameters.
 class PresetsBuilder : public UIBuilder
@@ -149,15 +148,7 @@ void CallTextSlot(Slots& owner, const std::string& name, const std::string& text
     (*slot)(text);
 }
 
-// The id of the enabled item with this text (sub-menus included); 0 when absent.
-int IdOf(const juce::PopupMenu& menu, const std::string& text)
-{
-    juce::PopupMenu::MenuItemIterator it(menu, true);
-    while (it.next())
-        if (it.getItem().text.toStdString() == text && it.getItem().isEnabled)
-            return it.getItem().itemID;
-    return 0;
-}
+using ZephTest::IdOf;
 
 class MultiLoaderBench : public ::testing::Test
 {

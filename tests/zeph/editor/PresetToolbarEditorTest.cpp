@@ -6,6 +6,7 @@
 // toolbar's seams, the step delay is run out by the test.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
@@ -62,10 +63,7 @@ using ZephTest::BundleController;
 using ZephTest::EchoingHandler;
 namespace fs = std::filesystem;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephTest::OnMessageThread;
 
 // Which presets the manager announced as current, in order.
 struct CurrentPresetLog : Kestova::WrapperLib::IPresetManager::IListener
@@ -85,7 +83,7 @@ struct VoidSink : DeclarativeUI::Slots
 
 // The id of the menu item with this text (sub-menus included); 0 when absent or disabled, as a
 // user cannot choose a disabled item.
-int IdOf(const juce::PopupMenu& menu, const std::string& text)
+int IdOfFirstNamed(const juce::PopupMenu& menu, const std::string& text)
 {
     juce::PopupMenu::MenuItemIterator it(menu, true);
     while (it.next())
@@ -184,7 +182,7 @@ protected:
     {
         BrowserToolbarPreset::SetMenuRunner([text](juce::PopupMenu& menu, BrowserToolbarPreset&,
                                                    BrowserToolbarPreset::MenuKind kind) {
-            return kind == BrowserToolbarPreset::MenuKind::kMain ? IdOf(menu, text) : 0;
+            return kind == BrowserToolbarPreset::MenuKind::kMain ? IdOfFirstNamed(menu, text) : 0;
         });
         OnMessageThread([&] {
             ASSERT_NE(toolbar->GetSettingsButton(), nullptr);
@@ -763,10 +761,10 @@ TEST_F(PresetToolbarEditor, TheCompactMenuFiltersByOneBankOrOneTypeAndRefusesToD
     OnMessageThread([&] { menu = simple->BuildPresetListMenu(banks, types); });
     ASSERT_FALSE(banks.empty());
     ASSERT_GE(types.size(), 2u);
-    EXPECT_EQ(IdOf(menu, "ALL"), 1);
-    EXPECT_EQ(IdOf(menu, banks.front()), 2);
-    EXPECT_EQ(IdOf(menu, types.front()), 2 + static_cast<int>(banks.size()));
-    EXPECT_LT(IdOf(menu, "Delete current"), 0);
+    EXPECT_EQ(IdOfFirstNamed(menu, "ALL"), 1);
+    EXPECT_EQ(IdOfFirstNamed(menu, banks.front()), 2);
+    EXPECT_EQ(IdOfFirstNamed(menu, types.front()), 2 + static_cast<int>(banks.size()));
+    EXPECT_LT(IdOfFirstNamed(menu, "Delete current"), 0);
 
     // By value: building the menu again refills the lists the text may come from.
     const auto ticked = [&](std::string text) {
@@ -779,11 +777,11 @@ TEST_F(PresetToolbarEditor, TheCompactMenuFiltersByOneBankOrOneTypeAndRefusesToD
         return false;
     };
     const std::size_t all = browser->GetModel().mResults.size();
-    OnMessageThread([&] { simple->RunPresetListItem(IdOf(menu, types[1]), banks, types); });
+    OnMessageThread([&] { simple->RunPresetListItem(IdOfFirstNamed(menu, types[1]), banks, types); });
     EXPECT_EQ(simple->GetFilterKind(), SimpleBrowserToolbarPreset::kTypeFilter);
     EXPECT_LT(browser->GetModel().mResults.size(), all);
     EXPECT_TRUE(ticked(types[1]));
-    OnMessageThread([&] { simple->RunPresetListItem(IdOf(menu, banks.front()), banks, types); });
+    OnMessageThread([&] { simple->RunPresetListItem(IdOfFirstNamed(menu, banks.front()), banks, types); });
     EXPECT_EQ(simple->GetFilterKind(), SimpleBrowserToolbarPreset::kBankFilter);
     EXPECT_TRUE(browser->GetTypes().GetSelectedItems().empty()) << "a bank clears the type";
     EXPECT_FALSE(ticked(types[1]));
@@ -850,7 +848,7 @@ TEST_F(PresetToolbarEditor, AUserBankExportsFromTheMainMenuAndImportsBack)
     juce::PopupMenu menu;
     BrowserToolbarPreset::SetMenuRunner([&](juce::PopupMenu& shown, BrowserToolbarPreset&, BrowserToolbarPreset::MenuKind) {
         menu = shown;
-        return IdOf(shown, "Own Bank");
+        return IdOfFirstNamed(shown, "Own Bank");
     });
     chosenFile = (outside.Path() / "bank.zephpreset").string();
     const fs::path bankFolder = root.Path() / "Zeph V" / "User" / "Own Bank";
@@ -865,8 +863,8 @@ TEST_F(PresetToolbarEditor, AUserBankExportsFromTheMainMenuAndImportsBack)
         std::ifstream in(bankFolder / name, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << name << " is left as it was";
     }
-    EXPECT_EQ(IdOf(menu, "Own Bank"), BrowserToolbarPreset::kFirstBank) << "the only user bank is the first bank item";
-    EXPECT_EQ(IdOf(menu, "Essentials"), 0) << "factory banks are not offered outside sound design";
+    EXPECT_EQ(IdOfFirstNamed(menu, "Own Bank"), BrowserToolbarPreset::kFirstBank) << "the only user bank is the first bank item";
+    EXPECT_EQ(IdOfFirstNamed(menu, "Essentials"), 0) << "factory banks are not offered outside sound design";
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].mTitle.find("/Own Bank"), std::string::npos) << requests[0].mTitle;
     ASSERT_TRUE(fs::exists(chosenFile));
@@ -934,7 +932,7 @@ TEST_F(PresetToolbarEditor, TheSavePopupsBankAndTypeAreChosenFromTheDatabaseOrTy
         BrowserCombobox::SetMenuRunner([&](juce::PopupMenu& menu, BrowserCombobox&) {
             for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
                 banksOffered.push_back(it.getItem().text.toStdString());
-            return IdOf(menu, "Mine");
+            return IdOfFirstNamed(menu, "Mine");
         });
         Click(*bank->GetButton());
         EXPECT_EQ(bank->GetEditorText(), "Mine");
@@ -1102,7 +1100,7 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
         juce::PopupMenu::MenuItemIterator it(menu, true);
         while (it.next())
             offered.push_back(it.getItem().text.toStdString());
-        return kind == BrowserToolbarPreset::MenuKind::kPreset ? IdOf(menu, choice) : 0;
+        return kind == BrowserToolbarPreset::MenuKind::kPreset ? IdOfFirstNamed(menu, choice) : 0;
     });
     const auto openPresetMenu = [&] {
         OnMessageThread([&] {
@@ -1257,9 +1255,9 @@ TEST_F(PresetToolbarEditor, InSoundDesignModeFactoryBanksAreOfferedAndAFactoryPr
         return 0;
     });
     OnMessageThread([&] { Click(*toolbar->GetSettingsButton()); });
-    EXPECT_EQ(IdOf(menu, "Save (SD)"), BrowserToolbarPreset::kSavePreset) << "saving over a factory preset is allowed";
-    EXPECT_EQ(IdOf(menu, "Essentials"), BrowserToolbarPreset::kFirstBank) << "the factory bank is offered for export";
-    EXPECT_EQ(IdOf(menu, "Open Sound Design Window "), BrowserToolbarPreset::kOpenSoundDesignWindow);
+    EXPECT_EQ(IdOfFirstNamed(menu, "Save (SD)"), BrowserToolbarPreset::kSavePreset) << "saving over a factory preset is allowed";
+    EXPECT_EQ(IdOfFirstNamed(menu, "Essentials"), BrowserToolbarPreset::kFirstBank) << "the factory bank is offered for export";
+    EXPECT_EQ(IdOfFirstNamed(menu, "Open Sound Design Window "), BrowserToolbarPreset::kOpenSoundDesignWindow);
 
     std::unique_ptr<SimpleBrowserToolbarPreset> simple;
     OnMessageThread([&] {

@@ -5,6 +5,7 @@
 // window's pixels read back from the screen.
 
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
@@ -51,10 +52,7 @@ inline constexpr const char* kPack = "Window Test";
 inline const juce::Colour kPage(kPageBackground), kWindow(kWindowBackground), kProgress(kProgressColour);
 inline const juce::Colour kGreenButton(0xFF008000u);
 
-inline void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephTest::OnMessageThread;
 
 inline void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 

@@ -11,6 +11,7 @@
 // its overlay darkens all but the zone and the knob, and the step's preset is loaded.
 
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
+#include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/Tutorials/TutoFocusComponent.h"
 #include "jucekestovalib/src/Tutorials/TutoTextDisplay.h"
 #include "jucekestovalib/src/Tutorials/TutoZoneSelection.h"
@@ -49,10 +50,7 @@ using ZephTest::BundleController;
 namespace XWindow = Zeph::HostTool::XWindow;
 namespace fs = std::filesystem;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephTest::OnMessageThread;
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 

@@ -10,6 +10,7 @@
 // saved with a user preset and comes back with its load.
 
 #include "support/PluginDataHome.h"
+#include "support/MessageThreadCall.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
@@ -48,10 +49,7 @@ using ZephTest::BundleController;
 using ZephTest::EchoingHandler;
 namespace fs = std::filesystem;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephTest::OnMessageThread;
 
 class TutorialsEditor : public ::testing::Test
 {

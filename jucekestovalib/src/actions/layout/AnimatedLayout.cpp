@@ -4,6 +4,7 @@
 #include "basictools/expr/ArithmeticExpression.h"
 #include "basictools/log/LogForms.h"
 #include "basictools/strings/NumberParse.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/actions/layout/AnimationClock.h"
@@ -16,15 +17,6 @@
 namespace Kestova::JuceKestovaLib {
 
 using namespace DeclarativeUI;
-
-namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-} // namespace
 
 AnimatedLayoutBase::AnimatedLayoutBase(const std::string& name, LayoutAttribute attribute)
     : Layout(name, std::move(attribute))
@@ -211,8 +203,8 @@ std::unique_ptr<AnimatedLayout> AnimatedLayout::Create(XmlNode* node, const std:
         if (title == nullptr || time == nullptr || steps == nullptr)
             return;
         for (const LayoutItem& item : layout->GetItems()) {
-            if (item.mComponent->getName().toStdString() == TextOf(title))
-                layout->SetDuration(LenientInt(TextOf(time)), LenientInt(TextOf(steps)));
+            if (item.mComponent->getName().toStdString() == xml_tools::AttributeText(title))
+                layout->SetDuration(LenientInt(xml_tools::AttributeText(time)), LenientInt(xml_tools::AttributeText(steps)));
         }
     });
     return layout;
@@ -260,7 +252,7 @@ std::unique_ptr<ComponentAnimator> ComponentAnimator::Create(XmlNode* node, cons
     ReadChildren(node, "[ComponentAnimator]", [&](XmlNode* child) {
         const auto expression = [&](const char* attribute) {
             const XmlAttribute* a = child->first_attribute(attribute);
-            return a != nullptr ? static_cast<float>(ArithmeticExpression::evaluate(TextOf(a), context.mConstants))
+            return a != nullptr ? static_cast<float>(ArithmeticExpression::evaluate(xml_tools::AttributeText(a), context.mConstants))
                                 : 0.0f;
         };
         ComponentPositions positions;
@@ -272,7 +264,7 @@ std::unique_ptr<ComponentAnimator> ComponentAnimator::Create(XmlNode* node, cons
         const XmlAttribute* time = child->first_attribute("time-ms");
         const XmlAttribute* steps = child->first_attribute("nb-step");
         if (title != nullptr && time != nullptr && steps != nullptr)
-            animator->SetComponentPositions(TextOf(title), LenientInt(TextOf(time)), LenientInt(TextOf(steps)),
+            animator->SetComponentPositions(xml_tools::AttributeText(title), LenientInt(xml_tools::AttributeText(time)), LenientInt(xml_tools::AttributeText(steps)),
                                             positions);
     });
     return animator;

@@ -2,6 +2,7 @@
 
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
@@ -12,15 +13,6 @@
 namespace Kestova::JuceKestovaLib {
 
 using namespace DeclarativeUI;
-
-namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-} // namespace
 
 ComponentFlasher::ComponentFlasher(const std::string& name, const ComponentFlasherAttributes& attributes)
     : ISmartComponentListener(name), ComponentFlasherAttributes(attributes)
@@ -43,7 +35,7 @@ std::unique_ptr<ComponentFlasher> ComponentFlasher::Create(XmlNode* node, UIBuil
     BuilderContext& context = builder.GetContext();
     const auto number = [&](const char* attribute, std::int64_t fallback) {
         const XmlAttribute* a = node->first_attribute(attribute);
-        return a != nullptr ? static_cast<std::int64_t>(ArithmeticExpression::evaluate(TextOf(a), context.mConstants))
+        return a != nullptr ? static_cast<std::int64_t>(ArithmeticExpression::evaluate(xml_tools::AttributeText(a), context.mConstants))
                             : fallback;
     };
     ComponentFlasherAttributes attributes;
@@ -64,14 +56,14 @@ std::unique_ptr<ComponentFlasher> ComponentFlasher::Create(XmlNode* node, UIBuil
         const XmlAttribute* title = child->first_attribute("title");
         if (title == nullptr)
             KESTOVA_THROW("Attribute (title) required not defined");
-        const std::string componentName = ReplaceAliases(TextOf(title), context.mStringConstants);
+        const std::string componentName = ReplaceAliases(xml_tools::AttributeText(title), context.mStringConstants);
         SmartComponent* component = builder.FindComponent(componentName);
         if (component == nullptr)
             KESTOVA_THROW("[ComponentFlasher] Unknown component " + componentName);
         const XmlAttribute* typeAttribute = child->first_attribute("flash-type");
         if (typeAttribute == nullptr)
             KESTOVA_THROW("Attribute (flash-type) required not defined");
-        const std::string typeText = TextOf(typeAttribute);
+        const std::string typeText = xml_tools::AttributeText(typeAttribute);
         std::int32_t type = kBackground;
         if (typeText == "bg-color")
             type = kBackground;

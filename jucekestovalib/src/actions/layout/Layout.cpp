@@ -6,6 +6,7 @@
 #include "basictools/expr/ArithmeticExpression.h"
 #include "basictools/log/LogForms.h"
 #include "basictools/strings/NumberParse.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
@@ -19,15 +20,6 @@
 namespace Kestova::JuceKestovaLib {
 
 using namespace DeclarativeUI;
-
-namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-} // namespace
 
 Layout::Layout(const std::string& name, LayoutAttribute attribute)
     : ISmartComponentListener(name), mHorizontal(attribute.mHorizontal), mFixedHeight(attribute.mFixedHeight),
@@ -375,13 +367,13 @@ LayoutAttribute Layout::GetLayoutAttribute(XmlNode* node, UIBuilder& builder)
         return record;
     record.mComponent = builder.GetRootComponent();
     if (const XmlAttribute* a = node->first_attribute("component")) {
-        const std::string name = ReplaceAliases(TextOf(a), context.mStringConstants);
+        const std::string name = ReplaceAliases(xml_tools::AttributeText(a), context.mStringConstants);
         record.mComponent = builder.FindComponent(name);
         if (record.mComponent == nullptr)
             KESTOVA_THROW("The layout component " + name + " has not been found.");
     }
     if (const XmlAttribute* a = node->first_attribute("tabbed-group")) {
-        const std::string name = ReplaceAliases(TextOf(a), context.mStringConstants);
+        const std::string name = ReplaceAliases(xml_tools::AttributeText(a), context.mStringConstants);
         record.mTabbedGroup = dynamic_cast<TabbedGroup*>(builder.FindAction(name));
         if (record.mTabbedGroup == nullptr)
             KESTOVA_THROW("The layout component " + name + " has not been found.");
@@ -409,7 +401,7 @@ LayoutAttribute Layout::GetLayoutAttribute(XmlNode* node, UIBuilder& builder)
             const XmlAttribute* titleAttribute = child->first_attribute("title");
             if (titleAttribute == nullptr)
                 KESTOVA_THROW("Attribute (title) required not defined");
-            const std::string title = ReplaceAliases(TextOf(titleAttribute), context.mStringConstants);
+            const std::string title = ReplaceAliases(xml_tools::AttributeText(titleAttribute), context.mStringConstants);
             SmartComponent* component = parent != nullptr ? parent->GetChild(title, false) : nullptr;
             if (component == nullptr)
                 KESTOVA_THROW("The layout child component " + title +
@@ -432,7 +424,7 @@ LayoutAttribute Layout::GetLayoutAttribute(XmlNode* node, UIBuilder& builder)
                 item.mFixed = *fixedHeight;
             }
             const auto expression = [&](const XmlAttribute* a) {
-                return static_cast<std::int32_t>(ArithmeticExpression::evaluate(TextOf(a), context.mConstants));
+                return static_cast<std::int32_t>(ArithmeticExpression::evaluate(xml_tools::AttributeText(a), context.mConstants));
             };
             if (const XmlAttribute* a = child->first_attribute("min-length")) {
                 item.mMinLength = expression(a);
@@ -440,8 +432,8 @@ LayoutAttribute Layout::GetLayoutAttribute(XmlNode* node, UIBuilder& builder)
                 if (!horizontal)
                     KESTOVA_THROW("Can't have items with min-width in a vertical layout. Prefer to use min-length "
                                   "instead of min-width or min-height.");
-                ArithmeticExpression::evaluate(TextOf(minWidth), context.mConstants);
-                item.mMinLength = StoiLike(TextOf(minWidth));
+                ArithmeticExpression::evaluate(xml_tools::AttributeText(minWidth), context.mConstants);
+                item.mMinLength = StoiLike(xml_tools::AttributeText(minWidth));
             } else if (const XmlAttribute* minHeight = child->first_attribute("min-height")) {
                 if (horizontal)
                     KESTOVA_THROW("Can't have items with min-height in an horizontal layout. Prefer to use min-length "

@@ -3,6 +3,7 @@
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
 #include "basictools/strings/NumberParse.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
@@ -19,11 +20,6 @@ namespace Kestova::JuceKestovaLib {
 using namespace DeclarativeUI;
 
 namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
 
 // A value between two ends at the eased progress, never past the end it travels to.
 int InterpolateValue(const RunningStep& running, int duration, int from, int to, std::int32_t easing)
@@ -80,9 +76,9 @@ std::unique_ptr<MultipleStepComponentAnimator> MultipleStepComponentAnimator::Cr
     BuilderContext& context = builder.GetContext();
     SmartComponent* root = builder.GetRootComponent();
     if (const XmlAttribute* a = node->first_attribute("component")) {
-        root = builder.FindComponent(TextOf(a));
+        root = builder.FindComponent(xml_tools::AttributeText(a));
         if (root == nullptr)
-            KESTOVA_THROW("The Animator root component " + TextOf(a) + " has not been found.");
+            KESTOVA_THROW("The Animator root component " + xml_tools::AttributeText(a) + " has not been found.");
     }
     const ParametersAttributes parameters = GetParametersAttributes(node, name, context, "param");
     std::unique_ptr<MultipleStepComponentAnimator> animator;
@@ -96,14 +92,14 @@ std::unique_ptr<MultipleStepComponentAnimator> MultipleStepComponentAnimator::Cr
 
     const auto expression = [&](const XmlNode* element, const char* attribute) {
         const XmlAttribute* a = element->first_attribute(attribute);
-        return a != nullptr ? static_cast<float>(ArithmeticExpression::evaluate(TextOf(a), context.mConstants)) : 0.0f;
+        return a != nullptr ? static_cast<float>(ArithmeticExpression::evaluate(xml_tools::AttributeText(a), context.mConstants)) : 0.0f;
     };
     for (XmlNode* child = node->first_node("smartcomponent"); child != nullptr;
          child = child->next_sibling("smartcomponent")) {
         const XmlAttribute* title = child->first_attribute("title");
         if (title == nullptr)
             KESTOVA_THROW("Attribute (title) required not defined");
-        const std::string componentName = ReplaceAliases(TextOf(title), context.mStringConstants);
+        const std::string componentName = ReplaceAliases(xml_tools::AttributeText(title), context.mStringConstants);
         SmartComponent* component = builder.FindComponent(componentName);
         if (component == nullptr)
             KESTOVA_THROW("[MultipleStepComponentAnimator] Unknown component " + componentName);
@@ -114,9 +110,9 @@ std::unique_ptr<MultipleStepComponentAnimator> MultipleStepComponentAnimator::Cr
             if (time == nullptr)
                 continue;
             AnimationStep step;
-            step.mDuration = static_cast<float>(LenientDouble(TextOf(time)));
+            step.mDuration = static_cast<float>(LenientDouble(xml_tools::AttributeText(time)));
             if (const XmlAttribute* a = stepNode->first_attribute("easing"))
-                step.mEasing = GetEasingType(TextOf(a));
+                step.mEasing = GetEasingType(xml_tools::AttributeText(a));
             const char* initial[4] = {"initial-pos-x", "initial-pos-y", "initial-width", "initial-height"};
             const char* final[4] = {"final-pos-x", "final-pos-y", "final-width", "final-height"};
             for (int k = 0; k < 4; ++k) {
@@ -131,7 +127,7 @@ std::unique_ptr<MultipleStepComponentAnimator> MultipleStepComponentAnimator::Cr
         }
         int initStep = -1;
         if (const XmlAttribute* a = child->first_attribute("init-step"))
-            initStep = static_cast<int>(ArithmeticExpression::evaluate(TextOf(a), context.mConstants));
+            initStep = static_cast<int>(ArithmeticExpression::evaluate(xml_tools::AttributeText(a), context.mConstants));
         // Without steps a component has nothing to animate: it takes no part.
         if (!steps.empty())
             animator->AddSteps(component, std::move(steps), initStep);

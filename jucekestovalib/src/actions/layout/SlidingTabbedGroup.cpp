@@ -2,6 +2,7 @@
 
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
@@ -18,14 +19,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
 std::int32_t Expression(const XmlAttribute* attribute, const BuilderContext& context)
 {
-    return static_cast<std::int32_t>(ArithmeticExpression::evaluate(TextOf(attribute), context.mConstants));
+    return static_cast<std::int32_t>(ArithmeticExpression::evaluate(xml_tools::AttributeText(attribute), context.mConstants));
 }
 
 } // namespace
@@ -57,7 +53,7 @@ void ResizableTabbedGroupBase::ReadResizeAttributes(const XmlNode* node, UIBuild
 {
     const BuilderContext& context = builder.GetContext();
     if (const XmlAttribute* a = node->first_attribute("base-component"))
-        mBase = builder.FindComponent(TextOf(a));
+        mBase = builder.FindComponent(xml_tools::AttributeText(a));
     if (const XmlAttribute* a = node->first_attribute("base-w"))
         mBaseWidth = Expression(a, context);
     if (const XmlAttribute* a = node->first_attribute("base-h"))
@@ -181,7 +177,7 @@ void SlidingTabbedGroupControlled::ReadAttributes(const XmlNode* node, const std
         mSteps = static_cast<std::int32_t>(static_cast<double>(mDuration) / kPeriodMs);
     }
     if (const XmlAttribute* a = FindAttribute("easing", node, style))
-        mEasing = GetEasingType(TextOf(a));
+        mEasing = GetEasingType(xml_tools::AttributeText(a));
 }
 
 SmartComponent* SlidingTabbedGroupControlled::PageAt(std::int32_t index) const

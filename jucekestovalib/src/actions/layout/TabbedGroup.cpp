@@ -5,6 +5,7 @@
 #include "basictools/Exception.h"
 #include "basictools/log/LogForms.h"
 #include "basictools/strings/NumberParse.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
@@ -20,11 +21,6 @@ namespace Kestova::JuceKestovaLib {
 using namespace DeclarativeUI;
 
 namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
 
 bool ReadBool(const XmlNode* node, const char* name, bool fallback)
 {
@@ -84,7 +80,7 @@ void TabbedGroup::ReadAttributes(const XmlNode* node, const std::string&, UIBuil
     mSelectOnMouseEntry = ReadBool(node, "select-on-mouse-entry", false);
     mSetActiveOnShow = ReadBool(node, "set-active-on-show", true);
     if (const XmlAttribute* attribute = node->first_attribute("all-off-idx"))
-        mAllOffIndex = LenientInt(TextOf(attribute));
+        mAllOffIndex = LenientInt(xml_tools::AttributeText(attribute));
 }
 
 void TabbedGroup::AddConnection(Button* button, SmartComponent* page, SmartComponent* offWidget)
@@ -406,7 +402,7 @@ std::unique_ptr<TabbedGroup> TabbedGroup::Create(XmlNode* node, const std::strin
             }
         } else {
             const XmlAttribute* idx = defaultChild->first_attribute("idx");
-            const std::int32_t index = idx != nullptr ? LenientInt(TextOf(idx)) : -1;
+            const std::int32_t index = idx != nullptr ? LenientInt(xml_tools::AttributeText(idx)) : -1;
             if (group->mSetActiveOnShow)
                 group->SelectPage(index, false);
         }

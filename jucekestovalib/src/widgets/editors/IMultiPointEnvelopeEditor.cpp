@@ -5,6 +5,7 @@
 
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/graphics/KColour.h"
@@ -22,14 +23,12 @@ namespace {
 
 constexpr const char* kIMultiPointEnvelopeEditorSource = "jucekestovalib/src/widgets/IMultiPointEnvelopeEditor";
 
-std::string TextOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
-
 // A malformed number in a plain decimal attribute is the attribute's error, not a crash.
 float PlainFloat(const XmlAttribute* attribute, float fallback)
 {
     if (attribute == nullptr)
         return fallback;
-    const std::string text = TextOf(attribute);
+    const std::string text = xml_tools::AttributeText(attribute);
     char* end = nullptr;
     const float value = std::strtof(text.c_str(), &end);
     if (end == text.c_str() || !std::isfinite(value))
@@ -137,10 +136,10 @@ void IMultiPointEnvelopeEditor::ReadAttributes(const ParametersAttributes&, XmlN
     const XmlAttribute* maxPoints = find("max-points");
     if (maxPoints == nullptr)
         throw CException("Attribute (max-points) required not defined", kIMultiPointEnvelopeEditorSource, 1320);
-    const double points = ArithmeticExpression::evaluate(TextOf(maxPoints), context.mConstants);
+    const double points = ArithmeticExpression::evaluate(xml_tools::AttributeText(maxPoints), context.mConstants);
     // The model arrays are sized by it: a wild value must not allocate millions of points.
     if (!(points >= 1.0 && points <= 1024.0))
-        throw CException("Attribute (max-points) out of range: " + TextOf(maxPoints), kIMultiPointEnvelopeEditorSource, 1320);
+        throw CException("Attribute (max-points) out of range: " + xml_tools::AttributeText(maxPoints), kIMultiPointEnvelopeEditorSource, 1320);
     mMaxPoints = static_cast<int>(points);
     if (const XmlAttribute* a = find("min-points"))
         mMinPoints = std::clamp(static_cast<int>(PlainFloat(a, 2.0f)), 1, mMaxPoints);

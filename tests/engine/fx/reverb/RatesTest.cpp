@@ -16,7 +16,7 @@ using namespace ZephTest::Reverb;
 using ZephTest::ScopedAllocationCounter;
 using ZephTest::Fx::Channels;
 
-constexpr float kRates[] = {22050.0f, 32000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+constexpr float kTestedRates[] = {22050.0f, 32000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
 
 // Everything at its far end: the largest size plus a positive size offset, the longest
 // pre-delay, the widest excursion, polynomial reads, early reflections at full size.
@@ -37,7 +37,7 @@ void Extreme(PlateReverb& reverb)
 
 TEST(ReverbRates, EverythingMovingAtEveryRate)
 {
-    for (const float rate : kRates) {
+    for (const float rate : kTestedRates) {
         Rig rig(rate);
         Extreme(rig.reverb);
         rig.reverb.SetSampleRate(rate);

@@ -12,7 +12,7 @@ namespace {
 using namespace ZephTest::Reverb;
 using ZephTest::Sound::Db;
 
-constexpr float kRates[] = {22050.0f, 32000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+constexpr float kTailRates[] = {22050.0f, 32000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
 
 std::size_t FirstAbove(const std::vector<Signal>& out, float threshold)
 {
@@ -27,7 +27,7 @@ TEST(ReverbTail, WetOnsetFollowsThePredelay)
     struct Case { const char* name; float predelay; float size; };
     const Case cases[] = {{"no pre-delay", 0.0f, 1.0f}, {"10 ms", 0.01f, 1.0f}, {"50 ms", 0.05f, 0.1f},
                           {"longest, largest", 0.2f, 1.9f}};
-    for (const float rate : kRates)
+    for (const float rate : kTailRates)
         for (const Case& c : cases) {
             Rig rig(rate);
             rig.Plain(ReverbTank::kPredelay, c.predelay);

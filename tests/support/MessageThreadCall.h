@@ -8,11 +8,11 @@
 
 #include <functional>
 
-namespace ZephControllerTest {
+namespace ZephTest {
 
 inline void OnMessageThread(const std::function<void()>& call)
 {
     ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
 }
 
-} // namespace ZephControllerTest
+} // namespace ZephTest
