@@ -35,8 +35,9 @@ endfunction()
 # share a batch, nor the using-directives of namespaces whose names clash with a source that uses
 # those names unqualified; each batch holds at most the target's UNITY_BUILD_BATCH_SIZE sources,
 # and the planner warns of file-local functions of one name with different parameters (they would
-# become overloads of each other if the batches ever changed: rename them). Without Universal Ctags the batches are CMake's own, in file order. Sources are
-# read at configure time: after adding a colliding name to an existing file, re-run CMake.
+# become overloads of each other if the batches ever changed: rename them). Without Universal
+# Ctags the batches are CMake's own, in file order. Sources are read at configure time: after
+# adding a colliding name to an existing file, re-run CMake.
 #
 # Some sources are compiled on their own: those that include the X11 or GL headers, whose macros
 # (None, Bool, Status...) would rename whatever the batch's later sources declare under those
