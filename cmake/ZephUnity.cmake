@@ -31,11 +31,13 @@ function(zeph_unity_exclude)
 endfunction()
 
 # Once every target exists, the batches are planned (tools/unity-collisions --plan): two sources
-# that declare one file-local name never share a batch, each batch holds at most the target's
-# UNITY_BUILD_BATCH_SIZE sources, and the planner warns of file-local functions of one name with
-# different parameters (they would become overloads of each other if the batches ever changed:
-# rename them). Without Universal Ctags the batches are CMake's own, in file order. Sources are
-# read at configure time: after adding a colliding name to an existing file, re-run CMake.
+# that declare one file-local name (a using-declaration counts as one of the file's names) never
+# share a batch, nor the using-directives of namespaces whose names clash with a source that uses
+# those names unqualified; each batch holds at most the target's UNITY_BUILD_BATCH_SIZE sources,
+# and the planner warns of file-local functions of one name with different parameters (they would
+# become overloads of each other if the batches ever changed: rename them). Without Universal
+# Ctags the batches are CMake's own, in file order. Sources are read at configure time: after
+# adding a colliding name to an existing file, re-run CMake.
 #
 # Some sources are compiled on their own: those that include the X11 or GL headers, whose macros
 # (None, Bool, Status...) would rename whatever the batch's later sources declare under those

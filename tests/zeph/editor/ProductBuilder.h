@@ -16,8 +16,8 @@ public:
     using TestBuilder::TestBuilder;
 
 protected:
-    std::unique_ptr<Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent> CreateCustomComponent(Kestova::XmlNode* element,
-                                                                                  const std::string& name) override
+    std::unique_ptr<Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent>
+    CreateCustomComponent(Kestova::XmlNode* element, const std::string& name) override
     {
         return Kestova::Zeph::CreateProductWidget(element, name, GetContext());
     }
