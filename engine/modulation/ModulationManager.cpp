@@ -175,10 +175,9 @@ bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
     const float* mainInputs[3] = {ConnectedGlobal(kDestinationMainLfoRate), nullptr,
                                   ConnectedGlobal(kDestinationMainLfoStereoSpread)};
     Processor::LFO& main = MainLfo();
-    // Every block's first value is heard: the editor's LFO display shows it (the synthesizer
-    // writes it each block), whether or not a voice or the volume rows take it.
+    // Every block's values are rendered, heard or not: the editor's LFO display shows the first
+    // (the synthesizer writes it each block), whether or not a voice or the volume rows take it.
     const float volume = *matrix.GlobalDestinationValue(kDestinationVolume);
-    main.SetOutputHeard(true);
     const dsp::ProcessContext mainContext = MemberContext(context, mainInputs, 3, mLfoOutputs.data(), 2);
     if (!main.ProcessSteady(mainContext))
         main.Process(mainContext);

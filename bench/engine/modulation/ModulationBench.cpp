@@ -108,11 +108,13 @@ void BM_ManagerBlock16Voices(benchmark::State& state)
 
 // The manager with no voice sounding at 48 kHz and its load-time settings: what it costs the
 // engine at idle (the three LFOs, the depth mapping and smoothing, the volume values).
-void BM_ManagerIdle(benchmark::State& state)
+void RunManagerIdle(benchmark::State& state, bool stereo)
 {
     Kestova::Processor::VoiceList voices;
     Kestova::Processor::ModulationManager manager(&voices);
     manager.SetSampleRate(48000.0f);
+    if (stereo)
+        manager.MainLfo().SetParameter(Kestova::Processor::LFO::kStereo, 1.0f);
     Kestova::dsp::ProcessContext context = BlockContext();
     context.mFrames = manager.GetBlockSize();
     context.mTempo = 120.0f;
@@ -122,22 +124,11 @@ void BM_ManagerIdle(benchmark::State& state)
     }
 }
 
+void BM_ManagerIdle(benchmark::State& state) { RunManagerIdle(state, false); }
+
 // The same with the main LFO's second channel on, as the synthesizer's spread mode sets it: what
 // a resting engine in spread mode pays for its modulation section.
-void BM_ManagerIdleStereo(benchmark::State& state)
-{
-    Kestova::Processor::VoiceList voices;
-    Kestova::Processor::ModulationManager manager(&voices);
-    manager.SetSampleRate(48000.0f);
-    manager.MainLfo().SetParameter(Kestova::Processor::LFO::kStereo, 1.0f);
-    Kestova::dsp::ProcessContext context = BlockContext();
-    context.mFrames = manager.GetBlockSize();
-    context.mTempo = 120.0f;
-    for (auto _ : state) {
-        manager.Process(context);
-        benchmark::ClobberMemory();
-    }
-}
+void BM_ManagerIdleStereo(benchmark::State& state) { RunManagerIdle(state, true); }
 
 } // namespace
 

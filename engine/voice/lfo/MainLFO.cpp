@@ -185,13 +185,6 @@ void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
     const std::uint32_t steps = stepContext.mFrames;
     const float* phase = PhaseBuffer();
     const float* trigger = TriggerBuffer();
-    if (!mOutputHeard && !IsRandomShape() && !(mSmoothing && IsSmoothedShape()) &&
-        std::all_of(phase, phase + steps, [](float p) { return std::isfinite(p); })) {
-        // A finite phase gives finite values whatever the shape, amplitude and fade, and nothing
-        // else depends on them: the outputs keep the +0 the block cleared them to.
-        AdvanceFade(steps);
-        return;
-    }
     // The rate in hertz sets the random glide and the square's droop; the other shapes do not
     // ask for it.
     if (mShape == kSmoothedRandom)

@@ -45,11 +45,6 @@ public:
 
     explicit LFO(std::string name);
 
-    // Whether anything reads this block's output values (set by the owner before each block).
-    // Unheard, a block whose values are pure functions of the phase (no random source, no output
-    // smoothing) leaves its outputs at +0 and moves only the fade.
-    void SetOutputHeard(bool heard) { mOutputHeard = heard; }
-
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;
@@ -99,7 +94,6 @@ private:
     float mLastRateHz = -1.0f; // what the random smoothers' times were computed from
     float mSnHRatio = 1.0f;
     float mLastSnHRatio = -1.0f;
-    bool mOutputHeard = true;
 };
 
 } // namespace Kestova::Processor
