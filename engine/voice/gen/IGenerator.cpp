@@ -465,7 +465,7 @@ void IGenerator::RunFreeSteps(std::uint32_t steps, double f, double k)
     mPreviousStepRate = previousRate;
 }
 
-bool IGenerator::CanCoast(const ProcessContext& context)
+bool IGenerator::InCoastingContext(const ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;
     const bool stepping = mMode == 1 || mMode == 2 || (mMode == 0 && !mOneShotDone);
@@ -475,15 +475,26 @@ bool IGenerator::CanCoast(const ProcessContext& context)
     const bool tempoKept = context.mTempo == mTempo || !std::isfinite(context.mTempo) || context.mTempo < 0.0f;
     // The trigger span is 1 after every control-rate block that covered it: the block clears
     // only the first entry.
-    if (!stepping || mSync || !mControlRate || mSwing || mResyncPending || mLastPlaying || context.mPlaying ||
-        !songStill || !tempoKept || mTriggerSpan != 1 || frames == 0 || frames > mBlockLength ||
-        Parameter(kKbTracking).GetNormalized() > 0.5f)
-        return false;
+    return stepping && !mSync && mControlRate && !mSwing && !mResyncPending && !mLastPlaying && !context.mPlaying &&
+           songStill && tempoKept && mTriggerSpan == 1 && frames != 0 && frames <= mBlockLength &&
+           !(Parameter(kKbTracking).GetNormalized() > 0.5f);
+}
+
+double IGenerator::CoastIncrementFor(std::uint32_t frames) const
+{
     // RunFreeSteps' increment for one step of these frames at the previous step's rate, with no
-    // key tracking: the same for every block that coasts from here.
+    // key tracking (k = 1).
     const double f = static_cast<double>(frames);
     const double k = 1.0;
-    mCoastIncrement = std::min(static_cast<double>(mPreviousStepRate / mSampleRate) * f * k, kMaxCyclesPerStep);
+    return std::min(static_cast<double>(mPreviousStepRate / mSampleRate) * f * k, kMaxCyclesPerStep);
+}
+
+bool IGenerator::CanCoast(const ProcessContext& context)
+{
+    if (!InCoastingContext(context))
+        return false;
+    // The same for every block that coasts from here.
+    mCoastIncrement = CoastIncrementFor(context.mFrames);
     return true;
 }
 
@@ -500,8 +511,7 @@ void IGenerator::CoastStep(std::uint32_t frames)
     CoastState state = GetCoastState();
     StepCoastState(state);
     SetCoastState(state);
-    const double f = static_cast<double>(frames);
-    mReferencePosition = mReferencePosition + f * mBeatsPerSample;
+    StepHeldReference(frames);
 }
 
 void IGenerator::RunSyncedSteps(std::uint32_t steps, double f, double k, double e)
@@ -648,13 +658,8 @@ bool IGenerator::SteadyStep(const ProcessContext& context)
     if (!mSteadyAllowed)
         return false;
     const std::uint32_t frames = context.mFrames;
-    // CanCoast's cases; the same tests in the same terms.
-    const bool stepping = mMode == 1 || mMode == 2 || (mMode == 0 && !mOneShotDone);
-    const bool songStill = !std::isfinite(context.mSongPosition) || context.mSongPosition == mLastSongPosition;
-    const bool tempoKept = context.mTempo == mTempo || !std::isfinite(context.mTempo) || context.mTempo < 0.0f;
-    if (!stepping || !mControlRate || mSync || mSwing || mResyncPending || mLastPlaying || context.mPlaying ||
-        !songStill || !tempoKept || mTriggerSpan != 1 || frames == 0 || frames > mBlockLength || NeedsUpdate() ||
-        AnyChangedFlag() || Parameter(kKbTracking).GetNormalized() > 0.5f)
+    // CanCoast's cases, with nothing for the parameter pass to do.
+    if (NeedsUpdate() || AnyChangedFlag() || !InCoastingContext(context))
         return false;
     // FillRateBuffer would write the rate the last step already took, and no input moves it.
     if (mRateInputMode != RateInputMode::kNone && InputOrNull(context, mRateInputIndex) != nullptr)
@@ -663,10 +668,7 @@ bool IGenerator::SteadyStep(const ProcessContext& context)
     if (std::bit_cast<std::uint32_t>(mRate[0]) != rateBits || std::bit_cast<std::uint32_t>(mPreviousStepRate) != rateBits)
         return false;
     if (frames != mSteadyFrames || rateBits != mSteadyRateBits) {
-        // RunFreeSteps' increment for one step of these frames, without key tracking (k = 1).
-        const double f = static_cast<double>(frames);
-        const double k = 1.0;
-        mSteadyIncrement = std::min(static_cast<double>(mPreviousStepRate / mSampleRate) * f * k, kMaxCyclesPerStep);
+        mSteadyIncrement = CoastIncrementFor(frames);
         mSteadyFrames = frames;
         mSteadyRateBits = rateBits;
     }
@@ -678,8 +680,7 @@ bool IGenerator::SteadyStep(const ProcessContext& context)
     StepCoastState(state, wraps);
     SetCoastState(state);
     // FollowSongPosition's answer for a stopped transport, which RunSteps keeps.
-    const double f = static_cast<double>(frames);
-    mReferencePosition = mReferencePosition + f * mBeatsPerSample;
+    StepHeldReference(frames);
     return true;
 }
 

@@ -233,6 +233,11 @@ protected:
     // runs, the trigger entries cleared and the reference position moved by its repeated sums,
     // without the block's buffers. False, touching nothing, in every other case.
     bool CoastUnheard(const ProcessContext& context);
+    // The block's context is one CanCoast accepts: a control-rate free-running generator, the
+    // transport stopped with tempo and song position kept, no swing, sync, key tracking or resync.
+    bool InCoastingContext(const ProcessContext& context);
+    // RunFreeSteps' phase increment for one step of `frames` at the previous step's rate.
+    double CoastIncrementFor(std::uint32_t frames) const;
     // The steady block's step (see SetSteadyBlocksAllowed); false, touching nothing, outside its
     // cases (also while steady blocks are not allowed).
     bool SteadyStep(const ProcessContext& context);
