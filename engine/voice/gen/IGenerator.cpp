@@ -465,21 +465,6 @@ void IGenerator::RunFreeSteps(std::uint32_t steps, double f, double k)
     mPreviousStepRate = previousRate;
 }
 
-bool IGenerator::InCoastingContext(const ProcessContext& context)
-{
-    const std::uint32_t frames = context.mFrames;
-    const bool stepping = mMode == 1 || mMode == 2 || (mMode == 0 && !mOneShotDone);
-    // A song position the block does not keep (before the start: it keeps 0) moves the
-    // reference every block; so would a tempo it takes.
-    const bool songStill = !std::isfinite(context.mSongPosition) || context.mSongPosition == mLastSongPosition;
-    const bool tempoKept = context.mTempo == mTempo || !std::isfinite(context.mTempo) || context.mTempo < 0.0f;
-    // The trigger span is 1 after every control-rate block that covered it: the block clears
-    // only the first entry.
-    return stepping && !mSync && mControlRate && !mSwing && !mResyncPending && !mLastPlaying && !context.mPlaying &&
-           songStill && tempoKept && mTriggerSpan == 1 && frames != 0 && frames <= mBlockLength &&
-           !(Parameter(kKbTracking).GetNormalized() > 0.5f);
-}
-
 double IGenerator::CoastIncrementFor(std::uint32_t frames) const
 {
     // RunFreeSteps' increment for one step of these frames at the previous step's rate, with no
