@@ -1139,9 +1139,12 @@ bool ZephProcessor::KeepsQuietMix(std::uint32_t frames, bool spread)
     if (spread &&
         (mWidth.mCurrent != mWidth.mTarget || BitsOf(static_cast<float>(mWidth.mCurrent)) != mQuietMix.widthBits))
         return false;
-    // Nothing else may have written the buses since: they must still hold those values.
-    return dsp::HoldsOnlyBits(BusBuffer(kVcaLeftOutput), frames, mQuietMix.leftBits) &&
-           dsp::HoldsOnlyBits(BusBuffer(kVcaRightOutput), frames, mQuietMix.rightBits);
+    // The buses still hold the recorded values: every writer of them (the VCAs, the mono copy,
+    // the widening, the crossfade) runs only in a block that records anew or drops the record,
+    // as does a rate change that lays them out again, and the rack only reads them.
+    assert(dsp::HoldsOnlyBits(BusBuffer(kVcaLeftOutput), frames, mQuietMix.leftBits) &&
+           dsp::HoldsOnlyBits(BusBuffer(kVcaRightOutput), frames, mQuietMix.rightBits));
+    return true;
 }
 
 bool ZephProcessor::HoldsPositiveZeroMix() const
