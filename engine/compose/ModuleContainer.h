@@ -154,11 +154,7 @@ public:
             processed = DoProcess(context);
             SetNeedsUpdate(false);
         }
-        // No mark was set since the last clear: the table already holds only zeros.
-        if (mAnyOwnMarked) {
-            std::fill(mOwnChanged.begin(), mOwnChanged.end(), 0);
-            mAnyOwnMarked = false;
-        }
+        ClearOwnMarks(); // a block with no own write finds the table all zeros already
         return processed;
     }
 
@@ -264,6 +260,14 @@ protected:
     }
 
     ModuleParameter& OwnParameter(std::uint32_t ownIndex) { return mOwn[ownIndex]; }
+    // What Process does after a block: every own changed mark cleared.
+    void ClearOwnMarks()
+    {
+        if (mAnyOwnMarked) {
+            std::fill(mOwnChanged.begin(), mOwnChanged.end(), 0);
+            mAnyOwnMarked = false;
+        }
+    }
     float GetOwnPlain(std::uint32_t ownIndex) { return mOwn[ownIndex].GetPlain(); }
 
     // Takes the running state of a container of the same type and set-up: each member's (its
