@@ -1281,11 +1281,13 @@ void ZephProcessor::ShowPlain(std::uint32_t index, float plain)
     // A display that already holds these very bits as its newest plain value, with no links,
     // would take the write unchanged: no changed mark, the same value and state.
     dsp::ModuleParameter& display = Own(index);
-    if (mIdleShortcuts && display.mSyncState == dsp::ModuleParameter::kPlainNewer &&
-        std::bit_cast<std::uint32_t>(display.mPlain) ==
-            std::bit_cast<std::uint32_t>(dsp::detail::SanitizePlainValue(display, plain)) &&
-        GetParameterLinks(index - MemberParameterCount()).empty())
+    if (mIdleShortcuts && GetParameterLinks(index - MemberParameterCount()).empty()) {
+        // What the write would leave past this block: the plain value, newest. (Its changed
+        // mark would be cleared at the block's end unread: the parameter pass ran before.)
+        display.mPlain = dsp::detail::SanitizePlainValue(display, plain);
+        display.mSyncState = dsp::ModuleParameter::kPlainNewer;
         return;
+    }
     mShowingDisplay = true; // no section reads a display: not a change
     SetPlainParameter(index, plain);
     mShowingDisplay = false;

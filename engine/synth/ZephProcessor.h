@@ -203,7 +203,7 @@ private:
     // Right after KeepsQuietMix or RecordQuietMix: both VCA buses hold +0 in every frame.
     bool HoldsPositiveZeroMix() const;
     void WriteSpreadDisplays();
-    // SetPlainParameter for an output shown to the editor, skipped when it would change nothing.
+    // SetPlainParameter for an output shown to the editor, in a block (after the parameter pass).
     void ShowPlain(std::uint32_t index, float plain);
     void UpdateSpreadWithModulation();
     // silent: both channels hold +0 only. Answers true when it left such a block as it was.
