@@ -79,6 +79,7 @@ public:
         if (IsOwnIndex(index)) {
             const std::uint32_t j = index - MemberParameterCount();
             detail::StoreNormalized(mOwn[j], mOwnChanged[j], value);
+            mAnyOwnMarked = mAnyOwnMarked || mOwnChanged[j] != 0;
             for (const std::uint32_t linked : mLinks[j])
                 SetParameter(linked, value);
             return true;
@@ -94,6 +95,7 @@ public:
             const std::uint32_t j = index - MemberParameterCount();
             ModuleParameter& own = mOwn[j];
             detail::StorePlain(own, mOwnChanged[j], detail::SanitizePlainValue(own, plain));
+            mAnyOwnMarked = mAnyOwnMarked || mOwnChanged[j] != 0;
             if (!mLinks[j].empty()) {
                 const float normalized = own.GetNormalized();
                 for (const std::uint32_t linked : mLinks[j])
@@ -152,7 +154,7 @@ public:
             processed = DoProcess(context);
             SetNeedsUpdate(false);
         }
-        std::fill(mOwnChanged.begin(), mOwnChanged.end(), 0);
+        ClearOwnMarks(); // a block with no own write finds the table all zeros already
         return processed;
     }
 
@@ -165,6 +167,7 @@ public:
             const std::uint32_t j = index - MemberParameterCount();
             mOwn[j].SetMapping(kind, min, max, argument1, argument2, inverted);
             mOwnChanged[j] = 1;
+            mAnyOwnMarked = true;
             for (const std::uint32_t linked : mLinks[j])
                 InitParameter(linked, kind, min, max, argument1, argument2, inverted);
             return;
@@ -180,6 +183,7 @@ public:
             const std::uint32_t j = index - MemberParameterCount();
             mOwn[j].SetDiscreteRange(count, start, step);
             mOwnChanged[j] = 1;
+            mAnyOwnMarked = true;
             for (const std::uint32_t linked : mLinks[j])
                 SetParameterDiscreteRange(linked, count, start, step);
             return;
@@ -229,7 +233,7 @@ public:
     // Whether any own parameter carries a changed mark (a mark is always the byte 1).
     bool AnyOwnChanged() const
     {
-        return !mOwnChanged.empty() && std::memchr(mOwnChanged.data(), 1, mOwnChanged.size()) != nullptr;
+        return mAnyOwnMarked && std::memchr(mOwnChanged.data(), 1, mOwnChanged.size()) != nullptr;
     }
     const std::vector<std::uint32_t>& GetParameterLinks(std::uint32_t ownIndex) const { return mLinks[ownIndex]; }
 
@@ -249,11 +253,21 @@ protected:
     {
         OnReset(markAllChanged);
         SetNeedsUpdate(true);
-        if (markAllChanged)
+        if (markAllChanged && !mOwnChanged.empty()) {
             std::fill(mOwnChanged.begin(), mOwnChanged.end(), 1);
+            mAnyOwnMarked = true;
+        }
     }
 
     ModuleParameter& OwnParameter(std::uint32_t ownIndex) { return mOwn[ownIndex]; }
+    // What Process does after a block: every own changed mark cleared.
+    void ClearOwnMarks()
+    {
+        if (mAnyOwnMarked) {
+            std::fill(mOwnChanged.begin(), mOwnChanged.end(), 0);
+            mAnyOwnMarked = false;
+        }
+    }
     float GetOwnPlain(std::uint32_t ownIndex) { return mOwn[ownIndex].GetPlain(); }
 
     // Takes the running state of a container of the same type and set-up: each member's (its
@@ -264,6 +278,7 @@ protected:
         assert(mOwn.size() == other.mOwn.size()); // same type: same own table
         std::copy(other.mOwn.begin(), other.mOwn.end(), mOwn.begin());
         std::copy(other.mOwnChanged.begin(), other.mOwnChanged.end(), mOwnChanged.begin());
+        mAnyOwnMarked = other.mAnyOwnMarked;
         CopyModuleState(other);
     }
 
@@ -335,6 +350,9 @@ private:
     std::vector<ModuleParameter> mOwn;
     std::vector<std::vector<std::uint32_t>> mLinks; // container indices, per own parameter
     std::vector<std::uint8_t> mOwnChanged;
+    // False only while every entry of mOwnChanged is 0 (set by each path that may mark one), so
+    // that a block with no own write neither scans nor clears the table.
+    bool mAnyOwnMarked = false;
 };
 
 } // namespace Kestova::dsp

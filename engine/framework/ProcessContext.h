@@ -26,6 +26,11 @@ struct ProcessContext
     float mSongPosition = 0.0f; // beats at the block's first frame
     bool mPlaying = false;
     std::uint32_t mTransportFlag = 0; // 1 when the host's transport state word equals 1
+    // The synthesizer's change count (ZephProcessor::ChangeCount): the same nonzero count in two
+    // blocks means that between them no parameter was written from outside a block, no MIDI
+    // came, no voice started or stopped, nothing was reset and the frames, tempo, song position
+    // and transport stayed. 0: not counted (every block may bring a change).
+    std::uint64_t mChangeCount = 0;
 };
 
 } // namespace Kestova::dsp

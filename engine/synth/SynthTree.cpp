@@ -100,23 +100,6 @@ const std::vector<std::uint32_t>& SynthTree::LinkedIndices(std::uint32_t engineI
     return GetParameterLinks(engineIndex - MemberParameterCount());
 }
 
-dsp::ProcessContext SynthTree::MakeContext(Section section, const dsp::ProcessContext& block,
-                                           float* const* effectOutputs)
-{
-    dsp::ProcessContext context = block;
-    const Table& table = mTables[section];
-    context.mInputs = table.inputs;
-    context.mInputsNb = table.inputsNb;
-    context.mOutputs = table.outputs;
-    context.mOutputsNb = table.outputsNb;
-    if (section == kEffectsSection) {
-        // The context's channel lists are not const-qualified; the rack only reads the list.
-        context.mOutputs = const_cast<float**>(effectOutputs);
-        context.mOutputsNb = effectOutputs != nullptr ? FXContainer::kOutputCount : 0;
-    }
-    return context;
-}
-
 float* SynthTree::R(std::uint32_t k)
 {
     // The manager's outputs are written by the manager and only read through these tables.

@@ -132,8 +132,23 @@ public:
     // The section's channel tables in a copy of `block` (frames, tempo, transport, MIDI queues).
     // The effect rack's two outputs are the caller's: pass them in `effectOutputs` (two channels)
     // for kEffectsSection; they are null otherwise.
+    // Inline: every block builds seven of them.
     dsp::ProcessContext MakeContext(Section section, const dsp::ProcessContext& block,
-                                    float* const* effectOutputs = nullptr);
+                                    float* const* effectOutputs = nullptr)
+    {
+        dsp::ProcessContext context = block;
+        const Table& table = mTables[section];
+        context.mInputs = table.inputs;
+        context.mInputsNb = table.inputsNb;
+        context.mOutputs = table.outputs;
+        context.mOutputsNb = table.outputsNb;
+        if (section == kEffectsSection) {
+            // The context's channel lists are not const-qualified; the rack only reads the list.
+            context.mOutputs = const_cast<float**>(effectOutputs);
+            context.mOutputsNb = effectOutputs != nullptr ? FXContainer::kOutputCount : 0;
+        }
+        return context;
+    }
     // The raw tables (voice-major for the voice sections).
     float* const* Inputs(Section section) const { return mTables[section].inputs; }
     float* const* Outputs(Section section) const { return mTables[section].outputs; }

@@ -77,6 +77,7 @@ bool ZephProcessor::SetVelocityCurve(const void* data, std::uint64_t size)
         return false;
     for (std::uint32_t i = 0; i < kVelocityCurveSize; ++i)
         mVelocityCurve[i] = std::clamp(levels[i], 0.0f, 1.0f);
+    NoteChange();
     return true;
 }
 
@@ -88,6 +89,7 @@ void ZephProcessor::SeedRandom(std::uint32_t seed)
 
 void ZephProcessor::Clear()
 {
+    NoteChange();
     for (std::uint32_t v = 0; v < kVoices; ++v)
         Oscillators().GetCopy(v).Clear();
     SynthProcessor::Clear();
@@ -95,6 +97,7 @@ void ZephProcessor::Clear()
 
 bool ZephProcessor::SetParameter(std::uint32_t index, float normalized)
 {
+    NoteChange();
     const bool wasLoading = IsLoadingPatch(index);
     if (index < ParameterLayout::kOscFirst + ZephOscSpreaded::kParameterCount)
         Oscillators().SetParameter(index - ParameterLayout::kOscFirst, normalized);
@@ -109,6 +112,7 @@ bool ZephProcessor::SetParameter(std::uint32_t index, float normalized)
 
 bool ZephProcessor::SetLoopParameter(std::uint32_t index, float normalized)
 {
+    NoteChange();
     if (!mLoops.Set(index, normalized))
         return false;
     const std::uint32_t function = index / FunctionLoops::kFieldCount;
@@ -119,6 +123,8 @@ bool ZephProcessor::SetLoopParameter(std::uint32_t index, float normalized)
 
 bool ZephProcessor::SetPlainParameter(std::uint32_t index, float plain)
 {
+    if (!mShowingDisplay)
+        NoteChange();
     const bool wasLoading = IsLoadingPatch(index);
     const bool result = SynthProcessor::SetPlainParameter(index, plain);
     EndPatchLoad(wasLoading);
@@ -156,6 +162,7 @@ void ZephProcessor::GetParameterDisplayText(std::uint32_t index, std::uint32_t b
 
 bool ZephProcessor::HandleMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
+    NoteChange();
     if ((status & 0xF0) != 0xA0)
         return true;
     Modulations& matrix = Modulation().Matrix();
@@ -194,6 +201,7 @@ void ZephProcessor::SetGate(std::uint32_t v, float gate)
 
 void ZephProcessor::OnSynthSampleRateChanged(float sampleRate)
 {
+    NoteChange();
     mBlockCounter = 0;
     mClearSumFrames = 0; // the signals were laid out anew
     mQuietMix.valid = false;
@@ -220,6 +228,7 @@ void ZephProcessor::OnSynthSampleRateChanged(float sampleRate)
 
 void ZephProcessor::OnSynthReset(bool markAllChanged)
 {
+    NoteChange();
     if (markAllChanged) {
         mRandomState = mRandomSeed;
         mRandomValues.fill(1.0f);
@@ -672,6 +681,7 @@ void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t 
 {
     if (note > 127 || a >= kVoices)
         return;
+    NoteChange();
     Modulations& matrix = Modulation().Matrix();
     const std::uint32_t stack = single ? 1u : StackSize();
     for (std::uint32_t v = a; v < a + stack && v < kVoices; ++v) {
@@ -795,6 +805,7 @@ void ZephProcessor::RemoveActiveVoice(std::uint32_t position)
 
 void ZephProcessor::SyncSoundingVoices()
 {
+    NoteChange(); // a voice started or stopped
     mSoundingVoices.Clear();
     for (std::uint32_t i = 0; i < mActiveCount; ++i)
         mSoundingVoices.Add(mActive[i]);
@@ -841,10 +852,18 @@ void ZephProcessor::ApplyGlide()
 {
     Modulations& matrix = Modulation().Matrix();
     dsp::ModuleParameter& portamento = Own(SynthParam::kPortamento);
+    // Settled and unmodulated in the last block, and nothing changed since (the matrix's routes
+    // change only with parameter writes).
+    if (StillSteady() && mGlideSettledSerial + 1 == mBlockSerial) {
+        mGlideSettledSerial = mBlockSerial;
+        return;
+    }
     const bool modulated = matrix.IsDestinationModulated(kGlideTimeDestination);
     // Every glide on its target with an unchanged time: the loop below would change nothing.
-    if (mGlidesSettled && !modulated && !mGlideTimeChanged && mIdleShortcuts)
+    if (mGlidesSettled && !modulated && !mGlideTimeChanged && mIdleShortcuts) {
+        mGlideSettledSerial = mBlockSerial;
         return;
+    }
     for (std::uint32_t k = 0; k < mVoiceCount; ++k) {
         const std::uint32_t v = mPool[k];
         dsp::SmootherSRL& glide = mGlide[v];
@@ -874,6 +893,32 @@ float ZephProcessor::GlobalDestination(std::uint32_t d)
     return Finite(*Modulation().Matrix().GlobalDestinationValue(d));
 }
 
+bool ZephProcessor::Process(const dsp::ProcessContext& context)
+{
+    // The pass's own switches ("PresetLoading", "GuiVisible") and every reaction wait for a mark.
+    if (!mIdleShortcuts || mSpreadChanged || AnyOwnChanged() || !AcceptsChannels(context))
+        return SynthProcessor::Process(context);
+    mPolyAftertouchSwitched = false;
+    const bool processed = ProcessSynth(context);
+    SetNeedsUpdate(false);
+    ClearOwnMarks();
+    return processed;
+}
+
+void ZephProcessor::NoteContextChanges(const dsp::ProcessContext& block)
+{
+    const std::uint32_t tempoBits = BitsOf(block.mTempo);
+    const std::uint32_t positionBits = BitsOf(block.mSongPosition);
+    if (block.mFrames != mLastFrames || tempoBits != mLastTempoBits || positionBits != mLastSongPositionBits ||
+        block.mPlaying != mLastPlaying || block.mTransportFlag != mLastTransportFlag || block.mMidiInput->Size() != 0)
+        NoteChange();
+    mLastFrames = block.mFrames;
+    mLastTempoBits = tempoBits;
+    mLastSongPositionBits = positionBits;
+    mLastPlaying = block.mPlaying;
+    mLastTransportFlag = block.mTransportFlag;
+}
+
 bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;
@@ -892,8 +937,16 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
         mNoInput.Clear();
         block.mMidiInput = &mNoInput;
     }
+    NoteContextChanges(block);
+    ++mBlockSerial;
+    mSteady = mIdleShortcuts && mActiveCount == 0 && mChangeCount == mLastBlockChanges;
+    mLastBlockChanges = mChangeCount;
+    mSteadyBlocks += mSteady ? 1u : 0u;
+    block.mChangeCount = mChangeCount;
     mDisplayCounter = mDisplayCounter >= 30 ? 0 : mDisplayCounter + 1;
-    ApplyChordMemory(*block.mMidiInput);
+    // With nothing queued and no interval to release the chord memory adds nothing.
+    if (block.mMidiInput->Size() != 0 || mRemovedIntervals.count != 0)
+        ApplyChordMemory(*block.mMidiInput);
 
     mArpOutput.Clear();
     dsp::ProcessContext arp = MakeContext(kArpSection, block);
@@ -903,6 +956,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     Arpeggiator().Process(arp);
     TakeArpeggiatorOutput(mArpOutput);
     ReportArpeggiatorWrites();
+    block.mChangeCount = mChangeCount; // the notes the arpeggiator played
 
     Modulations& matrix = Modulation().Matrix();
     // The functions read and write only voice records of the matrix: when none changed since
@@ -924,8 +978,10 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
         SetParameter(first, nextPoint);
         SetParameter(first + 1, position);
         ReportFunctionOutputs();
+        block.mChangeCount = mChangeCount;
     }
-    if (Norm(SynthParam::kSustain) < 0.5f)
+    // Steady: the pedal's value is the last block's, which already set what it sets.
+    if (!StillSteady() && Norm(SynthParam::kSustain) < 0.5f)
         mSustainRelease = true;
 
     const std::span<const std::uint32_t> active = ActiveVoices();
@@ -962,6 +1018,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     MixVoices(frames, block);
     ReleaseFinishedVoices();
 
+    block.mChangeCount = mChangeCount; // the voices let go and the spread's writes
     dsp::ProcessContext effects = MakeContext(kEffectsSection, block, context.mOutputs);
     Effects().ForgetOutputs();
     Effects().SetInputsPositiveZero(mBusesPositiveZero); // the rack's inputs are the VCA buses
@@ -1023,7 +1080,11 @@ void ZephProcessor::MixVoices(std::uint32_t frames, const dsp::ProcessContext& b
     }
     if (mActiveCount != 0)
         mClearSumFrames = 0;
-    if (Plain(SynthParam::kSpreadMode) == 0.0f) {
+    // Steady: the mode the last block read.
+    if (!(StillSteady() && mModeSerial + 1 == mBlockSerial))
+        mPanModeMix = Plain(SynthParam::kSpreadMode) == 0.0f;
+    mModeSerial = mBlockSerial;
+    if (mPanModeMix) {
         MixPanMode(frames, block);
         return;
     }
@@ -1131,6 +1192,14 @@ bool ZephProcessor::KeepsQuietMix(std::uint32_t frames, bool spread)
     // into every frame and changes no state when its modulation input is the one it last took
     // (its target stays), and the settled width maps that pair of values onto the same pair.
     const std::array<float, ModulationManager::kOutputCount>& modulation = Modulation().OutputValues();
+    // Kept in the last block, and nothing changed since: the VCAs, the width and the sums are
+    // as they were then; only the modulation inputs may have moved.
+    if (StillSteady() && mQuietMix.valid && mQuietMix.keptSerial + 1 == mBlockSerial && mQuietMix.spread == spread &&
+        BitsOf(modulation[ModulationManager::kLeftVolume]) == mQuietMix.leftVolumeBits &&
+        BitsOf(modulation[ModulationManager::kRightVolume]) == mQuietMix.rightVolumeBits) {
+        mQuietMix.keptSerial = mBlockSerial;
+        return true;
+    }
     if (!mIdleShortcuts || !mQuietMix.valid || mQuietMix.spread != spread || mQuietMix.frames != frames ||
         mActiveCount != 0 || frames > mClearSumFrames || mCrossfadeRunning || !VcaLeft().IsSettled() ||
         !VcaRight().IsSettled() || BitsOf(modulation[ModulationManager::kLeftVolume]) != mQuietMix.leftVolumeBits ||
@@ -1139,9 +1208,13 @@ bool ZephProcessor::KeepsQuietMix(std::uint32_t frames, bool spread)
     if (spread &&
         (mWidth.mCurrent != mWidth.mTarget || BitsOf(static_cast<float>(mWidth.mCurrent)) != mQuietMix.widthBits))
         return false;
-    // Nothing else may have written the buses since: they must still hold those values.
-    return dsp::HoldsOnlyBits(BusBuffer(kVcaLeftOutput), frames, mQuietMix.leftBits) &&
-           dsp::HoldsOnlyBits(BusBuffer(kVcaRightOutput), frames, mQuietMix.rightBits);
+    // The buses still hold the recorded values: every writer of them (the VCAs, the mono copy,
+    // the widening, the crossfade) runs only in a block that records anew or drops the record,
+    // as does a rate change that lays them out again, and the rack only reads them.
+    assert(dsp::HoldsOnlyBits(BusBuffer(kVcaLeftOutput), frames, mQuietMix.leftBits) &&
+           dsp::HoldsOnlyBits(BusBuffer(kVcaRightOutput), frames, mQuietMix.rightBits));
+    mQuietMix.keptSerial = mBlockSerial;
+    return true;
 }
 
 bool ZephProcessor::HoldsPositiveZeroMix() const
@@ -1179,15 +1252,28 @@ void ZephProcessor::RecordQuietMix(std::uint32_t frames, bool spread)
 void ZephProcessor::WriteSpreadDisplays()
 {
     using namespace SynthParam;
+    const float movement = *Modulation().MovementLeft();
+    // Only the spread LFO moves in a steady block: the same movement gives the same values.
+    if (StillSteady() && mDisplayMemo.serial + 1 == mBlockSerial && BitsOf(movement) == mDisplayMemo.movementBits) {
+        mDisplayMemo.serial = mBlockSerial;
+        ShowPlain(kOutOscSpread, std::bit_cast<float>(mDisplayMemo.shownBits[0]));
+        ShowPlain(kOutFilterSpread, std::bit_cast<float>(mDisplayMemo.shownBits[1]));
+        ShowPlain(kOutLfoSpread, std::bit_cast<float>(mDisplayMemo.shownBits[2]));
+        return;
+    }
     const float g = Plain(kSpreadWithModulation);
-    const float m = *Modulation().MovementLeft() + 0.5f;
-    ShowPlain(kOutOscSpread, m * g * Plain(kOscSpreadGlobalAmount) * kOscSpreadDisplay);
-    ShowPlain(kOutFilterSpread,
-              mRandomValues[mFocusVoice] * Plain(kFilterSpreadGlobalAmount) * m * g * kFilterSpreadDisplay);
+    const float m = movement + 0.5f;
+    const float oscSpread = m * g * Plain(kOscSpreadGlobalAmount) * kOscSpreadDisplay;
+    ShowPlain(kOutOscSpread, oscSpread);
+    const float filterSpread =
+        mRandomValues[mFocusVoice] * Plain(kFilterSpreadGlobalAmount) * m * g * kFilterSpreadDisplay;
+    ShowPlain(kOutFilterSpread, filterSpread);
     // The record GetParameter reads, kept from construction (the tables never move).
     const float lfoSpread =
         mMainLfoSpreadRecord != nullptr ? mMainLfoSpreadRecord->GetNormalized() : GetParameter(kMainLfoStereoSpread);
-    ShowPlain(kOutLfoSpread, (2.0f * lfoSpread - 1.0f) * g);
+    const float shownLfoSpread = (2.0f * lfoSpread - 1.0f) * g;
+    ShowPlain(kOutLfoSpread, shownLfoSpread);
+    mDisplayMemo = {mBlockSerial, BitsOf(movement), {BitsOf(oscSpread), BitsOf(filterSpread), BitsOf(shownLfoSpread)}};
 }
 
 void ZephProcessor::ShowPlain(std::uint32_t index, float plain)
@@ -1195,26 +1281,42 @@ void ZephProcessor::ShowPlain(std::uint32_t index, float plain)
     // A display that already holds these very bits as its newest plain value, with no links,
     // would take the write unchanged: no changed mark, the same value and state.
     dsp::ModuleParameter& display = Own(index);
-    if (mIdleShortcuts && display.mSyncState == dsp::ModuleParameter::kPlainNewer &&
-        std::bit_cast<std::uint32_t>(display.mPlain) ==
-            std::bit_cast<std::uint32_t>(dsp::detail::SanitizePlainValue(display, plain)) &&
-        GetParameterLinks(index - MemberParameterCount()).empty())
+    if (mIdleShortcuts && GetParameterLinks(index - MemberParameterCount()).empty()) {
+        // What the write would leave past this block: the plain value, newest. (Its changed
+        // mark would be cleared at the block's end unread: the parameter pass ran before.)
+        display.mPlain = dsp::detail::SanitizePlainValue(display, plain);
+        display.mSyncState = dsp::ModuleParameter::kPlainNewer;
         return;
+    }
+    mShowingDisplay = true; // no section reads a display: not a change
     SetPlainParameter(index, plain);
+    mShowingDisplay = false;
 }
 
 void ZephProcessor::UpdateSpreadWithModulation()
 {
-    const float value =
-        Clamp(Norm(SynthParam::kSpreadGlobalAmount) + GlobalDestination(kSpreadDestination), 0.0f, 1.0f);
-    if (value == Norm(SynthParam::kSpreadWithModulation))
+    const float destination = GlobalDestination(kSpreadDestination);
+    // The same destination as in the last block, which left the amount as it was.
+    if (StillSteady() && mSpreadMemo.serial + 1 == mBlockSerial && BitsOf(destination) == mSpreadMemo.destinationBits) {
+        mSpreadMemo.serial = mBlockSerial;
         return;
-    SetParameter(SynthParam::kSpreadWithModulation, value);
+    }
+    const float value = Clamp(Norm(SynthParam::kSpreadGlobalAmount) + destination, 0.0f, 1.0f);
+    if (value == Norm(SynthParam::kSpreadWithModulation)) {
+        mSpreadMemo = {mBlockSerial, BitsOf(destination)};
+        return;
+    }
+    SetParameter(SynthParam::kSpreadWithModulation, value); // a change: the next block reacts
     mSpreadChanged = true;
 }
 
 bool ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t frames, bool silent)
 {
+    // The same volume and a settled gain as in the last block, which left its silence as it was.
+    if (silent && StillSteady() && mGainKeptSerial + 1 == mBlockSerial) {
+        mGainKeptSerial = mBlockSerial;
+        return true;
+    }
     const float volumeDb = Finite(Plain(SynthParam::kMasterVolume));
     if (!(volumeDb == mMasterVolumeDb)) {
         mMasterGainTarget = static_cast<float>(std::pow(10.0, 0.05 * volumeDb));
@@ -1224,8 +1326,10 @@ bool ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t fra
     if (mMasterVolume.mCurrent == mMasterVolume.mTarget) {
         const float gain = kOutputGain * static_cast<float>(mMasterVolume.mCurrent);
         // +0 times a finite gain that is not negative stays +0.
-        if (silent && std::isfinite(gain) && !std::signbit(gain))
+        if (silent && std::isfinite(gain) && !std::signbit(gain)) {
+            mGainKeptSerial = mBlockSerial;
             return true;
+        }
         dsp::ScaleStereo(left, right, frames, gain);
         return false;
     }

@@ -38,6 +38,9 @@ public:
     ZephProcessor();
 
     float GetMaxSampleRate() const override { return kMaxSampleRate; }
+    // The container's block; with no synth-level parameter marked (and no spread change) the
+    // parameter pass, which would find nothing to do, is passed by.
+    bool Process(const dsp::ProcessContext& context) override;
     void Clear() override;
     // Synth-level writes follow their links; "Panic" at 0.5 or more resets at once. "PresetLoading"
     // falling back below 0.5 ends a patch load: the whole patch is in place, and a full reset
@@ -106,6 +109,14 @@ public:
     // Blocks whose DC blockers were passed by: their input known +0, their state +0.
     std::uint64_t PassedDcBlocks() const { return mPassedDcBlocks; }
     float VoiceRandomValue(std::uint32_t v) const { return mRandomValues[v]; }
+    // Counts the changes a block cannot know from its own state: parameter writes from outside
+    // a block (and the synthesizer's own writes of values other sections read), MIDI, voice
+    // starts and stops, resets, rate changes and a context unlike the last block's. Never 0;
+    // each block's contexts carry it (ProcessContext::mChangeCount).
+    std::uint64_t ChangeCount() const { return mChangeCount; }
+    // Blocks that found no change since the start of the previous one, no voice and the
+    // shortcuts on: they reuse what that block worked out (displays, spread, gain, glide).
+    std::uint64_t SteadyBlocks() const { return mSteadyBlocks; }
     // Off: idle blocks take no shortcut (the voice sums are cleared every block, the main LFO
     // renders unheard values), for tests.
     void SetIdleShortcutsAllowed(bool allowed)
@@ -115,6 +126,7 @@ public:
         mQuietMix.valid = false;
         Arpeggiator().SetQuietBlocksAllowed(allowed);
         Modulation().SetIdleShortcutsAllowed(allowed);
+        NoteChange();
     }
     // The voice random values (filter spread) come from a generator seeded at construction; a
     // full reset starts it over from the last seed given here.
@@ -191,7 +203,7 @@ private:
     // Right after KeepsQuietMix or RecordQuietMix: both VCA buses hold +0 in every frame.
     bool HoldsPositiveZeroMix() const;
     void WriteSpreadDisplays();
-    // SetPlainParameter for an output shown to the editor, skipped when it would change nothing.
+    // SetPlainParameter for an output shown to the editor, in a block (after the parameter pass).
     void ShowPlain(std::uint32_t index, float plain);
     void UpdateSpreadWithModulation();
     // silent: both channels hold +0 only. Answers true when it left such a block as it was.
@@ -201,6 +213,12 @@ private:
     // voice for a function per voice, else voice 0's (the one the shared function runs in).
     void ReportFunctionOutputs();
     float GlobalDestination(std::uint32_t d);
+    void NoteChange() { ++mChangeCount; }
+    // A steady block in which nothing has changed so far (a note the arpeggiator played ends it).
+    bool StillSteady() const { return mSteady && mChangeCount == mLastBlockChanges; }
+    // Bumps the count when this block's frames, tempo, song position or transport differ from
+    // the last block's or MIDI is queued.
+    void NoteContextChanges(const dsp::ProcessContext& block);
 
     float mSampleRate = 0.0f;
     std::uint32_t mVoiceCount = 8; // N
@@ -266,9 +284,42 @@ private:
         std::uint32_t widthBits = 0;
         std::uint32_t leftBits = 0;
         std::uint32_t rightBits = 0;
+        std::uint64_t keptSerial = 0; // the last block that kept the buses
     };
     QuietMix mQuietMix;
     std::uint64_t mQuietMixBlocks = 0;
+
+    // ---- what a steady block reuses -------------------------------------------------------
+    std::uint64_t mChangeCount = 1;
+    std::uint64_t mLastBlockChanges = 0; // the count at the last block's start
+    std::uint64_t mBlockSerial = 0; // blocks run
+    std::uint64_t mSteadyBlocks = 0;
+    bool mSteady = false; // this block: no change since the last block's start
+    bool mShowingDisplay = false; // ShowPlain's write: a display nobody in the engine reads
+    // The last block's context, to tell a changed one.
+    std::uint32_t mLastFrames = 0;
+    std::uint32_t mLastTempoBits = 0;
+    std::uint32_t mLastSongPositionBits = 0;
+    bool mLastPlaying = false;
+    std::uint32_t mLastTransportFlag = 0;
+    // A memo holds for a steady block when taken in the block just before it (serial).
+    struct SpreadMemo
+    {
+        std::uint64_t serial = 0;
+        std::uint32_t destinationBits = 0; // the spread destination that left the amount as it was
+    };
+    SpreadMemo mSpreadMemo;
+    struct DisplayMemo
+    {
+        std::uint64_t serial = 0;
+        std::uint32_t movementBits = 0;
+        std::array<std::uint32_t, 3> shownBits{}; // what the three spread displays were given
+    };
+    DisplayMemo mDisplayMemo;
+    std::uint64_t mGainKeptSerial = 0; // the block whose settled gain left a silent block as it was
+    std::uint64_t mGlideSettledSerial = 0; // the block whose glides were all settled and unmodulated
+    std::uint64_t mModeSerial = 0; // the block that read the spread mode into mPanModeMix
+    bool mPanModeMix = false;
 
     dsp::EventQueue mArpOutput;
     dsp::EventQueue mNoInput; // stands in when the block brings no MIDI queue
