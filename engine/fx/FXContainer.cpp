@@ -238,7 +238,9 @@ bool FXContainer::Process(const dsp::ProcessContext& context)
             return true;
         }
     }
-    return ModuleContainer::Process(context);
+    const bool processed = ModuleContainer::Process(context);
+    mInputsPositiveZero = false; // also when the block was refused before it could take it
+    return processed;
 }
 
 bool FXContainer::DoProcess(const dsp::ProcessContext& context)

@@ -59,7 +59,8 @@ public:
     Outputs LastOutputs() const { return mLastOutputs; }
     void ForgetOutputs() { mLastOutputs = Outputs::kOther; }
     // Given by the owner before a block whose two audio inputs it knows to hold +0 in every
-    // frame: the block takes that as read instead of reading them. Taken by the next block only.
+    // frame: the block takes that as read instead of reading them. Taken by the next block only,
+    // also one refused for its channels.
     void SetInputsPositiveZero(bool known) { mInputsPositiveZero = known; }
     // On by default; off keeps every block running (a reference for tests and measurements).
     void SetRestAllowed(bool allowed)

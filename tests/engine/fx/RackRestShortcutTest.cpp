@@ -246,4 +246,39 @@ TEST(FxRackRestShortcut, ShortBlocksChangeNoBitOfTheRacksOutputsOrParameters)
     }
 }
 
+// Inputs said to hold +0 for a block that is then refused (too many channels) are not taken as
+// +0 by the next block: its sound wakes the resting rack and comes out.
+TEST(FxRackRestShortcut, ARefusedBlockTakesTheSilentInputsNoteWithIt)
+{
+    ShortcutPair pair;
+    using Input = ShortcutPair::Input;
+    pair.Both([](FXContainer& r) {
+        r.SetPlainParameter(FXContainer::kEnableIndex, 1.0f);
+        r.SetPlainParameter(Index(0, FXVariant::kModuleTypeIndex), 2.0f);
+    });
+    ASSERT_TRUE(pair.Run(Input::kSound, 50));
+    ASSERT_TRUE(pair.RestFor(100));
+    for (const bool switchedOff : {false, true}) {
+        SCOPED_TRACE(switchedOff ? "switched off" : "resting");
+        ASSERT_TRUE(pair.Run(Input::kSilenceKnown, 10));
+        pair.Both([](FXContainer& r) {
+            r.SetInputsPositiveZero(true);
+            ZephTest::Fx::Channels wide(FXContainer::kInputCount + 1, 2, 16);
+            EXPECT_FALSE(r.Process(wide.context));
+        });
+        for (Channels* channels : {pair.a.get(), pair.b.get()}) {
+            channels->NextBlock();
+            channels->context.mFrames = pair.frames;
+        }
+        pair.fast->Process(pair.a->context);
+        pair.full->Process(pair.b->context);
+        EXPECT_FALSE(pair.fast->IsResting());
+        EXPECT_NE(pair.a->out[0][pair.frames - 1], 0.0f) << "the block's sound comes out";
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(pair.a->out[0][pair.frames - 1]),
+                  std::bit_cast<std::uint32_t>(pair.b->out[0][pair.frames - 1]));
+        pair.Both([](FXContainer& r) { r.SetPlainParameter(FXContainer::kEnableIndex, 0.0f); });
+        ASSERT_TRUE(pair.Run(Input::kSilenceKnown, 10));
+    }
+}
+
 } // namespace
