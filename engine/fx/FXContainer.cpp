@@ -1,6 +1,5 @@
 #include "engine/fx/FXContainer.h"
 
-#include "engine/dsp/StereoBlock.h"
 #include "engine/framework/BlockSize.h"
 #include "engine/fx/EffectInputs.h"
 
@@ -31,30 +30,35 @@ FXVariant& FXContainer::GetSlot(std::uint32_t slot)
 bool FXContainer::SetParameter(std::uint32_t index, float normalized)
 {
     mTouched = true;
+    mRepeat = Repeat::kNone;
     return ModuleContainer::SetParameter(index, normalized);
 }
 
 bool FXContainer::SetPlainParameter(std::uint32_t index, float plain)
 {
     mTouched = true;
+    mRepeat = Repeat::kNone;
     return ModuleContainer::SetPlainParameter(index, plain);
 }
 
 void FXContainer::Reset(bool markAllChanged)
 {
     mTouched = true;
+    mRepeat = Repeat::kNone;
     ModuleContainer::Reset(markAllChanged);
 }
 
 void FXContainer::Clear()
 {
     mTouched = true;
+    mRepeat = Repeat::kNone;
     ModuleContainer::Clear();
 }
 
 void FXContainer::SetSampleRate(float sampleRate)
 {
     mTouched = true;
+    mRepeat = Repeat::kNone;
     ModuleContainer::SetSampleRate(sampleRate);
 }
 
@@ -83,11 +87,24 @@ bool FXContainer::IsMemoryWanted()
 
 bool FXContainer::IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio)
 {
-    for (std::uint32_t c = 2; c < context.mInputsNb && c < kInputCount; ++c)
-        if (dsp::IsModulationActive(context, c))
-            return false;
-    return zeroAudio || (dsp::IsPositiveZero(context.mInputs[0], context.mFrames) &&
-                         dsp::IsPositiveZero(context.mInputs[1], context.mFrames));
+    // A row is active when it is set and its activity float is not ±0 (NaN is active): the
+    // activity floats' bits but the sign, gathered.
+    std::uint32_t active = 0;
+    const std::uint32_t rows = context.mInputs != nullptr ? std::min(context.mInputsNb, kInputCount) : 0;
+    for (std::uint32_t c = 2; c < rows; ++c) {
+        const float* row = context.mInputs[c];
+        if (row != nullptr)
+            active |= std::bit_cast<std::uint32_t>(row[-1]) << 1;
+    }
+    return active == 0 && (zeroAudio || (dsp::IsPositiveZero(context.mInputs[0], context.mFrames) &&
+                                         dsp::IsPositiveZero(context.mInputs[1], context.mFrames)));
+}
+
+bool FXContainer::IsWellFormed(const dsp::ProcessContext& context) const
+{
+    return context.mInputsNb >= 2 && context.mOutputsNb >= 2 && context.mInputs != nullptr &&
+           context.mOutputs != nullptr && context.mInputs[0] != nullptr && context.mInputs[1] != nullptr &&
+           context.mOutputs[0] != nullptr && context.mOutputs[1] != nullptr && AcceptsChannels(context);
 }
 
 bool FXContainer::EndedQuiet(bool quietInput, float* const* out, std::uint32_t n)
@@ -164,6 +181,68 @@ void FXContainer::RunSlot(std::uint32_t s, const dsp::ProcessContext& context, f
     }
 }
 
+void FXContainer::ClearOutputs(const dsp::ProcessContext& context)
+{
+    // +0 is the float whose bits are all zero: the library's widest stores write it.
+    for (std::uint32_t c = 0; c < 2; ++c)
+        std::memset(context.mOutputs[c], 0, sizeof(float) * context.mFrames);
+}
+
+void FXContainer::RestBlock(const dsp::ProcessContext& context, bool first)
+{
+    const std::uint32_t n = context.mFrames;
+    mRestContext.mFrames = n;
+    mRestContext.mTempo = context.mTempo;
+    mRestContext.mSongPosition = context.mSongPosition;
+    mRestContext.mPlaying = context.mPlaying;
+    if (first) {
+        for (std::uint32_t s = 0; s < kSlotCount; ++s)
+            GetSlot(s).Rest(mRestContext);
+    } else {
+        for (std::uint32_t k = 0; k < mMoveCount; ++k)
+            mMoves[k].move(mMoves[k].effect, mRestContext);
+    }
+    ClearOutputs(context);
+    mLastOutputs = Outputs::kPositiveZero;
+}
+
+bool FXContainer::Process(const dsp::ProcessContext& context)
+{
+    // The full pass after a block that rested or was off, with nothing written since, would find
+    // no changed parameter, the same switch and routing, and (given quiet inputs and the same
+    // transport) take the same path again: that path is taken directly.
+    const Repeat repeat = std::exchange(mRepeat, Repeat::kNone);
+    if (repeat != Repeat::kNone && IsWellFormed(context)) {
+        const std::uint32_t n = context.mFrames;
+        if (repeat == Repeat::kOff) {
+            const bool zeroAudio = std::exchange(mInputsPositiveZero, false);
+            if (zeroAudio) {
+                ClearOutputs(context); // the same +0 a copy writes
+            } else {
+                for (std::uint32_t c = 0; c < 2; ++c)
+                    if (context.mOutputs[c] != context.mInputs[c])
+                        std::memmove(context.mOutputs[c], context.mInputs[c], sizeof(float) * n);
+            }
+            mLastOutputs = Outputs::kInputs;
+            mRepeat = Repeat::kOff;
+            ++mShortcutBlocks;
+            return true;
+        }
+        if (IsQuietInput(context, mInputsPositiveZero) &&
+            std::bit_cast<std::uint32_t>(context.mTempo) == std::bit_cast<std::uint32_t>(mLastTempo) &&
+            context.mPlaying == mLastPlaying) {
+            mInputsPositiveZero = false;
+            RestBlock(context, false);
+            mRepeat = Repeat::kRest;
+            ++mShortcutBlocks;
+            return true;
+        }
+    }
+    const bool processed = ModuleContainer::Process(context);
+    mInputsPositiveZero = false; // also when the block was refused before it could take it
+    return processed;
+}
+
 bool FXContainer::DoProcess(const dsp::ProcessContext& context)
 {
     mLastOutputs = Outputs::kOther;
@@ -180,6 +259,7 @@ bool FXContainer::DoProcess(const dsp::ProcessContext& context)
         mResting = false;
         mQuietBlocks = 0;
         mLastOutputs = Outputs::kInputs;
+        mRepeat = mRestShortcuts ? Repeat::kOff : Repeat::kNone;
         return true;
     }
 
@@ -187,17 +267,14 @@ bool FXContainer::DoProcess(const dsp::ProcessContext& context)
     const bool sameTransport = std::bit_cast<std::uint32_t>(context.mTempo) == std::bit_cast<std::uint32_t>(mLastTempo) &&
                                context.mPlaying == mLastPlaying;
     if (mRestAllowed && quietInput && !mTouched && sameTransport && mQuietBlocks >= 2) {
-        dsp::ProcessContext rest;
-        rest.mFrames = n;
-        rest.mTempo = context.mTempo;
-        rest.mSongPosition = context.mSongPosition;
-        rest.mPlaying = context.mPlaying;
-        for (std::uint32_t s = 0; s < kSlotCount; ++s)
-            GetSlot(s).Rest(rest);
-        dsp::FillBlock(context.mOutputs[0], n, 0.0f);
-        dsp::FillBlock(context.mOutputs[1], n, 0.0f);
+        RestBlock(context, true);
         mResting = true;
-        mLastOutputs = Outputs::kPositiveZero;
+        // Nothing written from here on, the next resting block only moves what still moves.
+        mMoveCount = 0;
+        for (std::uint32_t s = 0; s < kSlotCount; ++s)
+            if (const FXVariant::RestMove move = GetSlot(s).MovingRest(); move.move != nullptr)
+                mMoves[mMoveCount++] = move;
+        mRepeat = mRestShortcuts ? Repeat::kRest : Repeat::kNone;
         return true;
     }
     mResting = false;

@@ -59,10 +59,28 @@ public:
     Outputs LastOutputs() const { return mLastOutputs; }
     void ForgetOutputs() { mLastOutputs = Outputs::kOther; }
     // Given by the owner before a block whose two audio inputs it knows to hold +0 in every
-    // frame: the block takes that as read instead of reading them. Taken by the next block only.
+    // frame: the block takes that as read instead of reading them. Taken by the next block only,
+    // also one refused for its channels.
     void SetInputsPositiveZero(bool known) { mInputsPositiveZero = known; }
     // On by default; off keeps every block running (a reference for tests and measurements).
-    void SetRestAllowed(bool allowed) { mRestAllowed = allowed; }
+    void SetRestAllowed(bool allowed)
+    {
+        mRestAllowed = allowed;
+        mRepeat = Repeat::kNone;
+    }
+    // A block after a resting or switched-off one, with nothing written since, its inputs quiet
+    // and the same transport, repeats that block's work directly: no parameter pass, no slot
+    // checks, only the rest moves the resting slots listed (FXVariant::MovingRest). On by
+    // default; off takes every block through the full pass (a reference for tests).
+    void SetRestShortcutsAllowed(bool allowed)
+    {
+        mRestShortcuts = allowed;
+        mRepeat = Repeat::kNone;
+    }
+    // Blocks taken that way since construction.
+    std::uint64_t ShortcutBlocks() const { return mShortcutBlocks; }
+
+    bool Process(const dsp::ProcessContext& context) final;
 
     // Off the audio thread, at any time (also while a block runs): every slot's PrepareMemory
     // (the delay rings of newly selected effects made, those of effects left released).
@@ -93,6 +111,12 @@ private:
     // Whether the block's audio inputs are all +0 (or known to be: `zeroAudio`) and no modulation
     // row is active.
     static bool IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio);
+    // Whether a block may be taken at all: two audio inputs and outputs, none null, within the
+    // channel limits.
+    bool IsWellFormed(const dsp::ProcessContext& context) const;
+    // The resting rack's block: the slots' rest moves (all of Rest on a first resting block), +0 out.
+    void RestBlock(const dsp::ProcessContext& context, bool first);
+    static void ClearOutputs(const dsp::ProcessContext& context);
     // After a block that ran: whether it may count toward rest.
     bool EndedQuiet(bool quietInput, float* const* out, std::uint32_t n);
 
@@ -101,6 +125,15 @@ private:
     bool mResting = false;
     Outputs mLastOutputs = Outputs::kOther;
     bool mInputsPositiveZero = false;
+    // What the next block may repeat without the full pass: set by the block that ran, cleared by
+    // every write, reset, rate change and switch.
+    enum class Repeat : std::uint8_t { kNone, kRest, kOff };
+    Repeat mRepeat = Repeat::kNone;
+    bool mRestShortcuts = true;
+    std::uint32_t mMoveCount = 0;
+    std::array<FXVariant::RestMove, kSlotCount> mMoves{};
+    dsp::ProcessContext mRestContext; // frames and transport of the resting block; no channel
+    std::uint64_t mShortcutBlocks = 0;
     bool mTouched = true; // a write since the last block that ran
     std::uint32_t mQuietBlocks = 0; // consecutive blocks that ran quiet, at most 2
     float mLastTempo = 0.0f; // the transport of the last block that ran

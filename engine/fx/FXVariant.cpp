@@ -149,6 +149,32 @@ void FXVariant::Rest(const dsp::ProcessContext& context)
     });
 }
 
+FXVariant::RestMove FXVariant::MovingRest()
+{
+    RestMove found;
+    if (GetOwnPlain(kBypass) > 0.5f || !IsSelectedReady())
+        return found;
+    VisitMemberAt(SelectedMember(), [&found](auto& member) {
+        using Member = std::decay_t<decltype(member)>;
+        found.effect = &member;
+        if constexpr (std::is_same_v<Member, dsp::PlateReverb>)
+            found.move = [](void* e, const dsp::ProcessContext& c) { static_cast<Member*>(e)->MoveRest(c.mFrames); };
+        else if constexpr (std::is_same_v<Member, dsp::Chorus> || std::is_same_v<Member, dsp::Flanger> ||
+                           std::is_same_v<Member, dsp::Phaser>)
+            found.move = [](void* e, const dsp::ProcessContext& c) { static_cast<Member*>(e)->Rest(c); };
+        else if constexpr (std::is_same_v<Member, dsp::BitCrusher> || std::is_same_v<Member, dsp::Overdrive> ||
+                           std::is_same_v<Member, dsp::Compressor>)
+            found.move = [](void* e, const dsp::ProcessContext& c) { static_cast<Member*>(e)->Rest(c.mFrames); };
+        else
+            static_assert(std::is_same_v<Member, BypassedModule> || std::is_same_v<Member, dsp::Delay> ||
+                              std::is_same_v<Member, dsp::MultiModeFilter>,
+                          "every effect says what its later resting blocks move");
+        if (found.move == nullptr)
+            found.effect = nullptr;
+    });
+    return found;
+}
+
 bool FXVariant::UpdateParameters(const dsp::ProcessContext& context)
 {
     if (IsOwnChanged(kModuleType) || (Held() & ~Bit(SelectedMember())) != 0)

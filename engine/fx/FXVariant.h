@@ -100,6 +100,17 @@ public:
     // effects whose sweep runs on while they rest.
     bool CanRest();
     void Rest(const dsp::ProcessContext& context);
+    // What a resting block after the first one (Rest ran, and the slot was neither written nor
+    // run since) still moves: the selected effect's sweeps, counters and the values it shows,
+    // through `move(effect, context)`. Empty when such a block changes nothing: bypassed, not
+    // ready, the empty member, and the effects whose cleared state holds still (the delay, the
+    // filter).
+    struct RestMove
+    {
+        void (*move)(void* effect, const dsp::ProcessContext& context) = nullptr;
+        void* effect = nullptr;
+    };
+    RestMove MovingRest();
 
 protected:
     bool UpdateParameters(const dsp::ProcessContext& context) override;

@@ -48,6 +48,8 @@ public:
     // and rows, which writes +0.
     bool CanRest();
     void Rest(std::uint32_t frames);
+    // A resting block after the first one: only the tank's modulators move (ReverbTank).
+    void MoveRest(std::uint32_t frames) { GetTank().MoveRest(frames); }
 
     // Every delay line, always in the same order (the slot that owns the effect provides their
     // rings by that order).

@@ -30,38 +30,91 @@ inline double WrapPhase(double p)
     return std::fmod(p, kPhaseWrap);
 }
 
+// What AdvancePhase works out from the phase's binade and the increment alone (kept between
+// calls by a caller whose increment holds: a resting tank's): the step every rounded sum adds
+// within that binade and the binade's largest value. `exponent` 0 matches no binade that runs.
+struct PhaseRun
+{
+    std::uint64_t exponent = 0;
+    std::uint64_t incrementBits = 0;
+    bool runs = false; // whether the sums of this binade run as multiples of `step`
+    double step = 0.0;
+    double binadeTop = 0.0;
+    double limit = 0.0; // the lower of binadeTop and 2 pi
+    // The last whole run taken in one multiply-add: its length and step x length.
+    std::uint32_t frames = 0;
+    double stepFrames = 0.0;
+};
+
 // n steps of phase = WrapPhase(phase + increment), exactly. Within one binade of the phase, below
 // 2 pi, every rounded sum adds the same multiple of the binade's ulp (the increment rounded to
 // it), unless the increment sits exactly halfway between two multiples, where the rounding
 // depends on the phase's last bit. Such runs are taken in one exact multiply-add; the step that
-// leaves the binade or wraps, and every step of a halfway increment, is taken as it is.
-inline double AdvancePhase(double phase, double increment, std::uint32_t n)
+// leaves the binade or wraps, and every step of a halfway increment, is taken as it is. `known`
+// holds the last binade's step and is refreshed when the binade or the increment differs.
+// The run of the last call again (the same binade, increment and length): AdvancePhase would
+// form the same room, compare it with the same product and take that one sum. Answers false,
+// leaving `phase` as it was, when this is not such a call.
+[[gnu::always_inline]] inline bool RepeatRun(double& phase, double increment, std::uint32_t n, const PhaseRun& known)
+{
+    if (n == 0 || n != known.frames || !known.runs || !(phase < kPhaseWrap) ||
+        std::bit_cast<std::uint64_t>(phase) >> 52 != known.exponent ||
+        std::bit_cast<std::uint64_t>(increment) != known.incrementBits)
+        return false;
+    const double room = known.limit - phase;
+    if (known.step > 0.0 && room < known.stepFrames)
+        return false;
+    const double next = phase + known.stepFrames;
+    if (!(next <= known.binadeTop && next < kPhaseWrap))
+        return false;
+    phase = next;
+    return true;
+}
+
+inline double AdvancePhase(double phase, double increment, std::uint32_t n, PhaseRun& known)
 {
     constexpr int kMantissaBits = 52;
     constexpr std::uint64_t kLowestExponent = 128; // phases below 2^-895 step one by one
+    if (RepeatRun(phase, increment, n, known))
+        return phase;
     while (n > 0) {
         const auto bits = std::bit_cast<std::uint64_t>(phase);
         const std::uint64_t exponent = bits >> kMantissaBits; // with the sign bit: negatives fail below
         if (phase < kPhaseWrap && exponent >= kLowestExponent && exponent < 0x7FF && increment > 0.0) {
-            const double ulp = std::bit_cast<double>((exponent - kMantissaBits) << kMantissaBits);
-            const double binadeTop = std::bit_cast<double>((exponent + 1) << kMantissaBits) - ulp; // largest
-            const double units = increment / ulp; // exact: a power-of-two scaling
-            if (units < 0x1p51) {
-                const double whole = static_cast<double>(static_cast<std::int64_t>(units));
-                const double fraction = units - whole; // exact
-                if (fraction != 0.5) {
-                    const double step = (fraction < 0.5 ? whole : whole + 1.0) * ulp;
-                    const double room = std::min(binadeTop, kPhaseWrap) - phase;
-                    std::uint32_t run = n;
-                    if (step > 0.0 && room < step * n)
-                        run = static_cast<std::uint32_t>(room / step);
-                    while (run > 0 && !(phase + step * run <= binadeTop && phase + step * run < kPhaseWrap))
-                        --run;
-                    if (run > 0) {
-                        phase += step * run;
-                        n -= run;
-                        continue;
-                    }
+            const auto incrementBits = std::bit_cast<std::uint64_t>(increment);
+            if (exponent != known.exponent || incrementBits != known.incrementBits) {
+                known.exponent = exponent;
+                known.incrementBits = incrementBits;
+                const double ulp = std::bit_cast<double>((exponent - kMantissaBits) << kMantissaBits);
+                known.binadeTop = std::bit_cast<double>((exponent + 1) << kMantissaBits) - ulp; // largest
+                known.limit = std::min(known.binadeTop, kPhaseWrap);
+                known.frames = 0;
+                const double units = increment / ulp; // exact: a power-of-two scaling
+                known.runs = false;
+                if (units < 0x1p51) {
+                    const double whole = static_cast<double>(static_cast<std::int64_t>(units));
+                    const double fraction = units - whole; // exact
+                    known.runs = fraction != 0.5;
+                    known.step = (fraction < 0.5 ? whole : whole + 1.0) * ulp;
+                }
+            }
+            if (known.runs) {
+                const double step = known.step;
+                const double binadeTop = known.binadeTop;
+                const double room = known.limit - phase;
+                if (known.frames != n) {
+                    known.frames = n;
+                    known.stepFrames = step * n;
+                }
+                std::uint32_t run = n;
+                if (step > 0.0 && room < known.stepFrames)
+                    run = static_cast<std::uint32_t>(room / step);
+                while (run > 0 && !(phase + step * run <= binadeTop && phase + step * run < kPhaseWrap))
+                    --run;
+                if (run > 0) {
+                    phase += step * run;
+                    n -= run;
+                    continue;
                 }
             }
         }
@@ -69,6 +122,12 @@ inline double AdvancePhase(double phase, double increment, std::uint32_t n)
         --n;
     }
     return phase;
+}
+
+inline double AdvancePhase(double phase, double increment, std::uint32_t n)
+{
+    PhaseRun known;
+    return AdvancePhase(phase, increment, n, known);
 }
 
 namespace detail {

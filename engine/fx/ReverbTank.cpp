@@ -261,7 +261,8 @@ void ReverbTank::RenderModulators(std::uint32_t n)
 
 void ReverbTank::AdvanceModulators(std::uint32_t n)
 {
-    mPhase = {reverb::AdvancePhase(mPhase[0], mIncrement[0], n), reverb::AdvancePhase(mPhase[1], mIncrement[1], n)};
+    mPhase = {reverb::AdvancePhase(mPhase[0], mIncrement[0], n, mPhaseRuns[0]),
+              reverb::AdvancePhase(mPhase[1], mIncrement[1], n, mPhaseRuns[1])};
     // The last modulation values are read only when a frozen block starts; they are computed
     // from these phases and this depth when one does.
     mPendingDepth = mExcursion;

@@ -4,6 +4,7 @@
 #include "engine/framework/UnitModule.h"
 #include "engine/fx/DelayLine.h"
 #include "engine/fx/ReverbElements.h"
+#include "engine/fx/ReverbPhase.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +46,14 @@ public:
     // their write positions stand).
     bool CanRest() const;
     void Rest(std::uint32_t frames);
+    // A resting block after the first one (Rest ran and nothing ran since): only the modulators'
+    // phases move; everything else Rest writes already holds what it would write.
+    void MoveRest(std::uint32_t frames)
+    {
+        for (std::uint32_t k = 0; k < 2; ++k)
+            if (!reverb::RepeatRun(mPhase[k], mIncrement[k], frames, mPhaseRuns[k]))
+                mPhase[k] = reverb::AdvancePhase(mPhase[k], mIncrement[k], frames, mPhaseRuns[k]);
+    }
 
     // Every delay line, always in the same order (the slot that owns the effect provides their
     // rings by that order).
@@ -116,6 +125,7 @@ private:
 
     std::array<double, 2> mPhase{0.0, 1.0}; // radian
     std::array<double, 2> mIncrement{0.0, 0.0}; // radian per sample
+    std::array<reverb::PhaseRun, 2> mPhaseRuns{}; // the resting phases' steps, by modulator
     std::array<float, 2> mLastModulation{0.0f, 0.0f};
     // A rested block moved the phases: mLastModulation is sin(phase) x mPendingDepth, not yet
     // computed (SettleLastModulation).

@@ -1,6 +1,7 @@
 // The resting tank's modulator phases: n steps taken at once against n single steps, bit for bit,
 // over increments that round the same way in every step, exactly halfway increments (whose
-// rounding follows the phase's last bit), runs that cross binades and the wrap at 2 pi.
+// rounding follows the phase's last bit), runs that cross binades and the wrap at 2 pi; with the
+// steps kept from call to call too.
 #include "engine/fx/ReverbPhase.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 
 using Kestova::dsp::reverb::AdvancePhase;
 using Kestova::dsp::reverb::kPhaseWrap;
+using Kestova::dsp::reverb::PhaseRun;
 using Kestova::dsp::reverb::WrapPhase;
 
 double StepByStep(double phase, double increment, std::uint32_t n)
@@ -57,6 +59,39 @@ TEST(ReverbPhaseStep, LongRestBlockByBlock)
             fast = AdvancePhase(fast, increment, n);
             slow = StepByStep(slow, increment, n);
             ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(slow)) << "block " << block;
+        }
+    }
+}
+
+// The steps kept between calls (a resting tank's): blocks of one length, then of changing
+// lengths, increments that change in between, phases put anywhere, a halfway increment; each
+// call against single steps and against a call that keeps nothing.
+TEST(ReverbPhaseStep, KeptStepsEqualSingleSteps)
+{
+    const double ulpOfOne = std::ldexp(1.0, -52);
+    for (const double increment : {kPhaseWrap * 0.5 / 48000.0, kPhaseWrap * 1.1 / 44100.0, kPhaseWrap * 7.0 / 22050.0,
+                                   0.3, 1.5 * ulpOfOne, 0.25 * ulpOfOne, 0.0}) {
+        PhaseRun known;
+        double kept = 0.001;
+        double slow = kept;
+        for (std::uint32_t block = 0; block < 60000; ++block) {
+            std::uint32_t n = 48;
+            if (block > 30000)
+                n = block % 7 == 0 ? 24 + block % 50 : 48;
+            double step = increment;
+            if (block % 9973 == 0 && block > 0) {
+                // Somewhere else: another binade, the wrap's edge, above 2 pi, zero, negative.
+                const double places[] = {5e-7, std::nextafter(kPhaseWrap, 0.0), 7.0, 0.0, -0.25, 3.99999};
+                kept = slow = places[(block / 9973) % 6];
+            }
+            if (block % 7919 == 0)
+                step = increment * 1.25; // one block at another rate, then back
+            const double fresh = AdvancePhase(kept, step, n);
+            kept = AdvancePhase(kept, step, n, known);
+            slow = StepByStep(slow, step, n);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(kept), std::bit_cast<std::uint64_t>(slow))
+                << "increment " << increment << " block " << block;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(kept), std::bit_cast<std::uint64_t>(fresh));
         }
     }
 }
