@@ -126,6 +126,7 @@ public:
         mQuietMix.valid = false;
         Arpeggiator().SetQuietBlocksAllowed(allowed);
         Modulation().SetIdleShortcutsAllowed(allowed);
+        Effects().SetRestShortcutsAllowed(allowed);
         NoteChange();
     }
     // The voice random values (filter spread) come from a generator seeded at construction; a
