@@ -3,6 +3,7 @@
 #include "engine/dsp/VectorUnits.h"
 
 #include <bit>
+#include <cassert>
 #include <numeric>
 #include <utility>
 
@@ -115,11 +116,16 @@ void FunctionSection::Reset(bool markAllChanged)
 
 bool FunctionSection::SetParameter(std::uint32_t index, float normalized)
 {
-    PrepareForWrite(index);
     // A repeated write (the display hands the focus voice's feedback back every few blocks)
-    // changes no record, so the parked voices need not run.
+    // changes no record, so the parked voices need not run. Only a coasted render can change a
+    // record it reads: with none waiting, the reference positions stay where they are.
+    const bool rendersWait = RendersWait();
+    if (rendersWait)
+        PrepareForWrite(index);
     if (WriteChangesNothing(index, normalized))
         return true;
+    if (!rendersWait)
+        PrepareForWrite(index);
     if (!OnlyRenderedOver(index))
         ++mWrites;
     return Cloner::SetParameter(index, normalized);
@@ -245,6 +251,11 @@ bool FunctionSection::ProcessVoices(const dsp::ProcessContext& context, std::spa
 {
     if (!UpdateParameters(context))
         return false;
+    if (mRecordsKept && mPassWroteOutputs && TryRestStep(context, voices)) {
+        mRecordsKept = false;
+        ClearChangedFlags();
+        return true;
+    }
     if (context.mInputsNb != kSynthVoices * Functions::kInputCount ||
         context.mOutputsNb != kSynthVoices * Functions::kOutputCount || context.mInputs == nullptr ||
         context.mOutputs == nullptr)
@@ -295,28 +306,65 @@ void ForEachBit(Mask mask, F&& f)
 // As Functions::TryParkedBlock reads an amount input: a missing channel has no float's bits.
 std::uint32_t AmountBits(const float* channel) { return channel != nullptr ? FloatBits(channel[0]) : 0xFFFFFFFFu; }
 
-// reference[i] = reference[i] + step[i], one double addition per lane, two lanes at a time.
-void AddSteps(double* reference, const double* step, std::uint32_t lanes)
+// `times` times reference[i] = reference[i] + step[i], one double addition after the other in
+// each lane; lanes side by side, two to a register, eight registers in flight.
+void AddSteps(double* reference, const double* step, std::uint32_t lanes, std::uint32_t times)
 {
     std::uint32_t lane = 0;
 #if defined(__SSE2__)
-    for (; lane + 2 <= lanes; lane += 2)
-        _mm_storeu_pd(reference + lane, _mm_add_pd(_mm_loadu_pd(reference + lane), _mm_loadu_pd(step + lane)));
+    constexpr std::uint32_t kChains = 8;
+    for (; lane + 2 * kChains <= lanes; lane += 2 * kChains) {
+        __m128d sum[kChains];
+        __m128d add[kChains];
+        for (std::uint32_t c = 0; c < kChains; ++c) {
+            sum[c] = _mm_loadu_pd(reference + lane + 2 * c);
+            add[c] = _mm_loadu_pd(step + lane + 2 * c);
+        }
+        for (std::uint32_t t = 0; t < times; ++t)
+            for (std::uint32_t c = 0; c < kChains; ++c)
+                sum[c] = _mm_add_pd(sum[c], add[c]);
+        for (std::uint32_t c = 0; c < kChains; ++c)
+            _mm_storeu_pd(reference + lane + 2 * c, sum[c]);
+    }
 #endif
-    for (; lane < lanes; ++lane)
-        reference[lane] = reference[lane] + step[lane];
+    for (; lane < lanes; ++lane) {
+        double sum = reference[lane];
+        for (std::uint32_t t = 0; t < times; ++t)
+            sum = sum + step[lane];
+        reference[lane] = sum;
+    }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same additions four lanes at a time.
-[[gnu::target("avx")]] void AddStepsAvx(double* reference, const double* step, std::uint32_t lanes)
+// The same additions four lanes to a register.
+[[gnu::target("avx")]] void AddStepsAvx(double* reference, const double* step, std::uint32_t lanes,
+                                        std::uint32_t times)
 {
+    constexpr std::uint32_t kChains = 8;
     std::uint32_t lane = 0;
-    for (; lane + 4 <= lanes; lane += 4)
-        _mm256_storeu_pd(reference + lane,
-                         _mm256_add_pd(_mm256_loadu_pd(reference + lane), _mm256_loadu_pd(step + lane)));
-    for (; lane < lanes; ++lane)
-        reference[lane] = reference[lane] + step[lane];
+    for (; lane + 4 * kChains <= lanes; lane += 4 * kChains) {
+        __m256d sum[kChains];
+        for (std::uint32_t c = 0; c < kChains; ++c)
+            sum[c] = _mm256_loadu_pd(reference + lane + 4 * c);
+        for (std::uint32_t t = 0; t < times; ++t)
+            for (std::uint32_t c = 0; c < kChains; ++c)
+                sum[c] = _mm256_add_pd(sum[c], _mm256_loadu_pd(step + lane + 4 * c));
+        for (std::uint32_t c = 0; c < kChains; ++c)
+            _mm256_storeu_pd(reference + lane + 4 * c, sum[c]);
+    }
+    for (; lane + 4 <= lanes; lane += 4) {
+        __m256d sum = _mm256_loadu_pd(reference + lane);
+        const __m256d add = _mm256_loadu_pd(step + lane);
+        for (std::uint32_t t = 0; t < times; ++t)
+            sum = _mm256_add_pd(sum, add);
+        _mm256_storeu_pd(reference + lane, sum);
+    }
+    for (; lane < lanes; ++lane) {
+        double sum = reference[lane];
+        for (std::uint32_t t = 0; t < times; ++t)
+            sum = sum + step[lane];
+        reference[lane] = sum;
+    }
 }
 #endif
 
@@ -360,18 +408,11 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
         return false;
     // Each voice's parked block: the same addition to each reference position (kept here until
     // something reads or changes a generator), the same held outputs.
-    const std::uint32_t lanes = mAllCount * functions;
-#if defined(__x86_64__) || defined(__i386__)
-    if (dsp::UseAvx())
-        AddStepsAvx(mReference.data(), mStep.data(), lanes);
-    else
-#endif
-        AddSteps(mReference.data(), mStep.data(), lanes);
+    StepReferences();
     ForEachBit(mCoastLanes, [this, wrapping](std::uint32_t lane) {
         dsp::IGenerator::StepCoastState(mCoast[lane], ((wrapping >> lane) & 1u) != 0);
     });
     mCoastedBlocks += mCoastVoiceCount;
-    mReferencesPending = true;
     for (std::uint32_t i = 0; i < mAllCount && !kept; ++i) {
         float* const* outputs = context.mOutputs + mAllVoices[i] * Functions::kOutputCount;
         for (std::uint32_t k = 0; k < functions; ++k)
@@ -382,10 +423,48 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
     return true;
 }
 
+bool FunctionSection::TryRestStep(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)
+{
+    // TrySectionPass's block with the records kept and no coasting lane: what is left of it is
+    // the context test and the count of the reference positions' additions. (No twin: the twins'
+    // pass would come first.)
+    if (!mAllParked || mCoastLanes != 0 || mTwins != 0 || mWrites != mAllWrites || context.mFrames != mAllFrames ||
+        context.mPlaying || FloatBits(context.mTempo) != mAllTempoBits ||
+        FloatBits(context.mSongPosition) != mAllSongPositionBits || context.mInputs != mAllInputs ||
+        context.mOutputs != mAllOutputs || context.mInputsNb != kSynthVoices * Functions::kInputCount ||
+        context.mOutputsNb != kSynthVoices * Functions::kOutputCount || voices.size() != mAllCount)
+        return false;
+    std::uint32_t difference = 0;
+    for (std::uint32_t i = 0; i < mAllCount; ++i)
+        difference |= voices[i] ^ mAllVoices[i];
+    if (difference != 0)
+        return false;
+    StepReferences();
+    ++mKeptRecordPasses;
+    ++mSectionPassBlocks;
+    ++mRestSteps;
+    return true;
+}
+
+void FunctionSection::ReplayPendingSteps()
+{
+    if (mPendingSteps == 0)
+        return;
+    const std::uint32_t lanes = mAllCount * Functions::kFunctionCount;
+#if defined(__x86_64__) || defined(__i386__)
+    if (dsp::UseAvx())
+        AddStepsAvx(mReference.data(), mStep.data(), lanes, mPendingSteps);
+    else
+#endif
+        AddSteps(mReference.data(), mStep.data(), lanes, mPendingSteps);
+    mPendingSteps = 0;
+}
+
 void FunctionSection::WriteBackParkedReferences()
 {
     if (!mReferencesPending)
         return;
+    ReplayPendingSteps();
     for (std::uint32_t lane = 0; lane < mAllCount * Functions::kFunctionCount; ++lane)
         mGenerators[lane]->SetHeldReferencePosition(mReference[lane]);
     // Coasted steps: their renders wait, as after any coasted block.
@@ -405,6 +484,7 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
             return;
         seen |= 1u << voice;
     }
+    assert(mPendingSteps == 0); // written back before the voice-by-voice block
     constexpr std::uint32_t functions = Functions::kFunctionCount;
     static_assert(kLanes <= 64, "one bit per lane");
     mCoastLanes = 0;

@@ -116,7 +116,12 @@ using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
 // When a block parked every listed voice, the next blocks with the same list, context, writes
 // and inputs take one pass over a compact copy of the held values, reference positions and
 // coasting phases (each moved by its own arithmetic; written back into the generators before
-// anything reads or changes a copy).
+// anything reads or changes a copy). The reference positions' additions wait as a count of
+// blocks, replayed addition by addition (the same sums in the same order) before anything reads
+// them, or once the count reaches kMaxPendingSteps: a block that wakes the section replays at
+// most that many. While nothing moved since such a pass (no write, the same context and voice
+// list, the voice records kept by the owner) and no function coasts, a block is a rest step that
+// only counts.
 // Twins: the copies start out alike, and while nothing has told them apart (no copy handed out,
 // the same amount and rate inputs, listed in the same blocks) they go on alike. A group of twins
 // runs its lowest copy (the leader) alone; the other twins take its outputs and stand in for its
@@ -125,11 +130,14 @@ using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
 // group splits it into two groups. This is the voice slots' state from a load until their first
 // notes: a one-shot's first cycle (20 s at the slowest rate), or a looping function for as long
 // as its slot has not played, costs one voice per group instead of one per slot.
-class FunctionSection : public engine::ModuleCloner<Functions, kSynthVoices>
+class FunctionSection final : public engine::ModuleCloner<Functions, kSynthVoices>
 {
     using Cloner = engine::ModuleCloner<Functions, kSynthVoices>;
 
 public:
+    // The most blocks whose reference-position additions wait for their replay.
+    static constexpr std::uint32_t kMaxPendingSteps = 64;
+
     explicit FunctionSection(std::string name = {}) : Cloner(std::move(name)) {}
 
     void SetSampleRate(float sampleRate) override;
@@ -159,6 +167,16 @@ public:
                 LeaveTwins(voice);
         }
         return Cloner::GetCopy(voice);
+    }
+    // PeekCopy(voice).GetParameter(index), for a display: a copy that is no twin and has no
+    // coasted render waiting answers from its records as they stand (no parameter holds a
+    // reference position, so the section pass keeps its positions).
+    float ReadCopyParameter(std::uint32_t voice, std::uint32_t index)
+    {
+        if (voice < kSynthVoices && !RendersWait() && ((mTwins >> voice) & 1u) == 0 &&
+            !Cloner::GetCopy(voice).IsCoasting())
+            return Cloner::GetCopy(voice).GetParameter(index);
+        return PeekCopy(voice).GetParameter(index);
     }
     // Writes the reference positions the whole-section pass keeps into their generators and
     // brings every twin up to date; for readers that reach the copies through the base cloner.
@@ -195,6 +213,10 @@ public:
     std::uint64_t CoastedBlocks() const { return mCoastedBlocks; }
     // Blocks that took the whole-section pass since construction.
     std::uint64_t SectionPassBlocks() const { return mSectionPassBlocks; }
+    // Of those, rest steps (see above).
+    std::uint64_t RestSteps() const { return mRestSteps; }
+    // Blocks whose reference-position additions wait for their replay at present.
+    std::uint32_t PendingSteps() const { return mPendingSteps; }
     // Brings every twin up to date and ends the twins for good: from here on every copy runs
     // its own blocks (twins form only at construction; tests compare against this).
     void EndTwins();
@@ -209,6 +231,20 @@ private:
     dsp::ProcessContext SliceFor(const dsp::ProcessContext& context, std::uint32_t voice) const;
     bool RunVoice(const dsp::ProcessContext& context, std::uint32_t voice);
     void WriteBackParkedReferences();
+    // The section pass's additions to the reference positions: one more block of them waits,
+    // replayed at once when kMaxPendingSteps wait.
+    void StepReferences()
+    {
+        mReferencesPending = true;
+        if (++mPendingSteps == kMaxPendingSteps)
+            ReplayPendingSteps();
+    }
+    void ReplayPendingSteps();
+    // Whether some copy's coasted blocks wait for their render, or will once the section pass's
+    // state goes back into the generators.
+    bool RendersWait() const { return mCoastPending != 0 || (mReferencesPending && mCoastVoices != 0); }
+    // The rest step: answers false, touching nothing, unless the block is one.
+    bool TryRestStep(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
     // Writes back what the whole-section pass keeps, then renders what the coasted blocks of
     // these voices (bit v: copy v) left out.
     void FinishCoasting(std::uint32_t voices);
@@ -293,6 +329,8 @@ private:
     std::uint32_t mCoastVoices = 0; // copies with a coasting lane (bit v: copy v)
     std::uint32_t mCoastVoiceCount = 0; // their number
     bool mReferencesPending = false; // mReference holds positions not yet written back
+    std::uint32_t mPendingSteps = 0; // blocks of additions to mReference not yet made
+    std::uint64_t mRestSteps = 0;
     std::uint32_t mCoastPending = 0; // copies whose coasted blocks wait for their render (bit v)
     std::uint64_t mCoastedBlocks = 0;
 };
