@@ -307,24 +307,36 @@ void ForEachBit(Mask mask, F&& f)
 std::uint32_t AmountBits(const float* channel) { return channel != nullptr ? FloatBits(channel[0]) : 0xFFFFFFFFu; }
 
 // `times` times reference[i] = reference[i] + step[i], one double addition after the other in
-// each lane; lanes side by side, two to a register, eight registers in flight.
+// each lane; sixteen lanes side by side in eight registers (the sums stay in registers, each
+// lane's chain of additions waits only on itself).
 void AddSteps(double* reference, const double* step, std::uint32_t lanes, std::uint32_t times)
 {
     std::uint32_t lane = 0;
 #if defined(__SSE2__)
-    constexpr std::uint32_t kChains = 8;
-    for (; lane + 2 * kChains <= lanes; lane += 2 * kChains) {
-        __m128d sum[kChains];
-        __m128d add[kChains];
-        for (std::uint32_t c = 0; c < kChains; ++c) {
-            sum[c] = _mm_loadu_pd(reference + lane + 2 * c);
-            add[c] = _mm_loadu_pd(step + lane + 2 * c);
+    for (; lane + 16 <= lanes; lane += 16) {
+        double* r = reference + lane;
+        const double* a = step + lane;
+        __m128d r0 = _mm_loadu_pd(r), r1 = _mm_loadu_pd(r + 2), r2 = _mm_loadu_pd(r + 4), r3 = _mm_loadu_pd(r + 6);
+        __m128d r4 = _mm_loadu_pd(r + 8), r5 = _mm_loadu_pd(r + 10), r6 = _mm_loadu_pd(r + 12),
+                r7 = _mm_loadu_pd(r + 14);
+        for (std::uint32_t t = 0; t < times; ++t) {
+            r0 = _mm_add_pd(r0, _mm_loadu_pd(a));
+            r1 = _mm_add_pd(r1, _mm_loadu_pd(a + 2));
+            r2 = _mm_add_pd(r2, _mm_loadu_pd(a + 4));
+            r3 = _mm_add_pd(r3, _mm_loadu_pd(a + 6));
+            r4 = _mm_add_pd(r4, _mm_loadu_pd(a + 8));
+            r5 = _mm_add_pd(r5, _mm_loadu_pd(a + 10));
+            r6 = _mm_add_pd(r6, _mm_loadu_pd(a + 12));
+            r7 = _mm_add_pd(r7, _mm_loadu_pd(a + 14));
         }
-        for (std::uint32_t t = 0; t < times; ++t)
-            for (std::uint32_t c = 0; c < kChains; ++c)
-                sum[c] = _mm_add_pd(sum[c], add[c]);
-        for (std::uint32_t c = 0; c < kChains; ++c)
-            _mm_storeu_pd(reference + lane + 2 * c, sum[c]);
+        _mm_storeu_pd(r, r0);
+        _mm_storeu_pd(r + 2, r1);
+        _mm_storeu_pd(r + 4, r2);
+        _mm_storeu_pd(r + 6, r3);
+        _mm_storeu_pd(r + 8, r4);
+        _mm_storeu_pd(r + 10, r5);
+        _mm_storeu_pd(r + 12, r6);
+        _mm_storeu_pd(r + 14, r7);
     }
 #endif
     for (; lane < lanes; ++lane) {
@@ -336,21 +348,36 @@ void AddSteps(double* reference, const double* step, std::uint32_t lanes, std::u
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same additions four lanes to a register.
+// The same additions, thirty-two lanes in eight registers.
 [[gnu::target("avx")]] void AddStepsAvx(double* reference, const double* step, std::uint32_t lanes,
                                         std::uint32_t times)
 {
-    constexpr std::uint32_t kChains = 8;
     std::uint32_t lane = 0;
-    for (; lane + 4 * kChains <= lanes; lane += 4 * kChains) {
-        __m256d sum[kChains];
-        for (std::uint32_t c = 0; c < kChains; ++c)
-            sum[c] = _mm256_loadu_pd(reference + lane + 4 * c);
-        for (std::uint32_t t = 0; t < times; ++t)
-            for (std::uint32_t c = 0; c < kChains; ++c)
-                sum[c] = _mm256_add_pd(sum[c], _mm256_loadu_pd(step + lane + 4 * c));
-        for (std::uint32_t c = 0; c < kChains; ++c)
-            _mm256_storeu_pd(reference + lane + 4 * c, sum[c]);
+    for (; lane + 32 <= lanes; lane += 32) {
+        double* r = reference + lane;
+        const double* a = step + lane;
+        __m256d r0 = _mm256_loadu_pd(r), r1 = _mm256_loadu_pd(r + 4), r2 = _mm256_loadu_pd(r + 8),
+                r3 = _mm256_loadu_pd(r + 12);
+        __m256d r4 = _mm256_loadu_pd(r + 16), r5 = _mm256_loadu_pd(r + 20), r6 = _mm256_loadu_pd(r + 24),
+                r7 = _mm256_loadu_pd(r + 28);
+        for (std::uint32_t t = 0; t < times; ++t) {
+            r0 = _mm256_add_pd(r0, _mm256_loadu_pd(a));
+            r1 = _mm256_add_pd(r1, _mm256_loadu_pd(a + 4));
+            r2 = _mm256_add_pd(r2, _mm256_loadu_pd(a + 8));
+            r3 = _mm256_add_pd(r3, _mm256_loadu_pd(a + 12));
+            r4 = _mm256_add_pd(r4, _mm256_loadu_pd(a + 16));
+            r5 = _mm256_add_pd(r5, _mm256_loadu_pd(a + 20));
+            r6 = _mm256_add_pd(r6, _mm256_loadu_pd(a + 24));
+            r7 = _mm256_add_pd(r7, _mm256_loadu_pd(a + 28));
+        }
+        _mm256_storeu_pd(r, r0);
+        _mm256_storeu_pd(r + 4, r1);
+        _mm256_storeu_pd(r + 8, r2);
+        _mm256_storeu_pd(r + 12, r3);
+        _mm256_storeu_pd(r + 16, r4);
+        _mm256_storeu_pd(r + 20, r5);
+        _mm256_storeu_pd(r + 24, r6);
+        _mm256_storeu_pd(r + 28, r7);
     }
     for (; lane + 4 <= lanes; lane += 4) {
         __m256d sum = _mm256_loadu_pd(reference + lane);
@@ -423,6 +450,29 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
     return true;
 }
 
+namespace {
+
+// Whether the first `count` entries of both lists are the same, four at a time.
+bool SameVoices(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t count)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    __m128i difference = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+        difference = _mm_or_si128(difference,
+                                  _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(difference, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; i < count; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool FunctionSection::TryRestStep(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)
 {
     // TrySectionPass's block with the records kept and no coasting lane: what is left of it is
@@ -434,10 +484,7 @@ bool FunctionSection::TryRestStep(const dsp::ProcessContext& context, std::span<
         context.mOutputs != mAllOutputs || context.mInputsNb != kSynthVoices * Functions::kInputCount ||
         context.mOutputsNb != kSynthVoices * Functions::kOutputCount || voices.size() != mAllCount)
         return false;
-    std::uint32_t difference = 0;
-    for (std::uint32_t i = 0; i < mAllCount; ++i)
-        difference |= voices[i] ^ mAllVoices[i];
-    if (difference != 0)
+    if (!SameVoices(voices.data(), mAllVoices.data(), mAllCount))
         return false;
     StepReferences();
     ++mKeptRecordPasses;

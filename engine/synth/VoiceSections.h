@@ -236,7 +236,7 @@ private:
     void StepReferences()
     {
         mReferencesPending = true;
-        if (++mPendingSteps == kMaxPendingSteps)
+        if (++mPendingSteps == kMaxPendingSteps) [[unlikely]]
             ReplayPendingSteps();
     }
     void ReplayPendingSteps();

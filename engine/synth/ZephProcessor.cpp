@@ -900,9 +900,14 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     arp.mOutputs = nullptr;
     arp.mOutputsNb = 0;
     arp.mOutputEvents = &mArpOutput;
+    const std::uint64_t quietBlocks = Arpeggiator().QuietBlocks();
     Arpeggiator().Process(arp);
-    TakeArpeggiatorOutput(mArpOutput);
-    ReportArpeggiatorWrites();
+    if (Arpeggiator().QuietBlocks() == quietBlocks) {
+        TakeArpeggiatorOutput(mArpOutput);
+        ReportArpeggiatorWrites();
+    } else {
+        ++mBlockCounter; // a quiet block hands out no note and writes no lane
+    }
 
     Modulations& matrix = Modulation().Matrix();
     // The functions read and write only voice records of the matrix: when none changed since
