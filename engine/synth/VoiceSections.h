@@ -293,31 +293,37 @@ private:
 
     static constexpr std::uint32_t kLanes = kSynthVoices * Functions::kFunctionCount;
 
+    // What the rest step reads and moves, side by side (it runs every block at rest).
     std::uint64_t mWrites = 0; // writes, resets and rate changes through the section
-
-    std::uint32_t mParkedInBlock = 0; // voices that took their parked block in this block
-    bool mSectionPassAllowed = true;
-    bool mAllParked = false;
-    std::uint64_t mSectionPassBlocks = 0;
-    bool mRecordsKept = false;
-    bool mPassWroteOutputs = false; // the last block was a whole-section pass
-    std::uint64_t mKeptRecordPasses = 0;
-    static_assert(kSynthVoices < 32, "one bit per copy");
-    // Leader v's group of twins (bit per copy), 0 for a copy that leads none; all copies are
-    // built alike, one group led by copy 0. The twins and the leaders as masks (bit v: copy v),
-    // kept with the groups (the twins' pass reads them every block).
-    std::array<std::uint32_t, kSynthVoices> mGroup{(1u << kSynthVoices) - 1u};
-    std::uint32_t mTwins = (1u << kSynthVoices) - 1u;
-    std::uint32_t mLeaders = 1u;
-    std::uint64_t mTwinBlocks = 0;
     std::uint64_t mAllWrites = 0;
+    float* const* mAllInputs = nullptr;
+    float* const* mAllOutputs = nullptr;
+    std::uint64_t mCoastLanes = 0; // bit per lane
     std::uint32_t mAllFrames = 0;
     std::uint32_t mAllTempoBits = 0;
     std::uint32_t mAllSongPositionBits = 0;
-    float* const* mAllInputs = nullptr;
-    float* const* mAllOutputs = nullptr;
     std::uint32_t mAllCount = 0; // listed voices; lane i x 4 + k is function k of the i-th
+    static_assert(kSynthVoices < 32, "one bit per copy");
+    // The twins as a mask (bit v: copy v); see mGroup.
+    std::uint32_t mTwins = (1u << kSynthVoices) - 1u;
+    bool mAllParked = false;
+    bool mRecordsKept = false;
+    bool mPassWroteOutputs = false; // the last block was a whole-section pass
+    bool mReferencesPending = false; // mReference holds positions not yet written back
     std::array<std::uint32_t, kSynthVoices> mAllVoices{};
+    std::uint32_t mPendingSteps = 0; // blocks of additions to mReference not yet made
+    std::uint64_t mSectionPassBlocks = 0;
+    std::uint64_t mKeptRecordPasses = 0;
+    std::uint64_t mRestSteps = 0;
+
+    std::uint32_t mParkedInBlock = 0; // voices that took their parked block in this block
+    bool mSectionPassAllowed = true;
+    // Leader v's group of twins (bit per copy), 0 for a copy that leads none; all copies are
+    // built alike, one group led by copy 0. The leaders as a mask (bit v: copy v), kept with
+    // the groups (the twins' pass reads them every block).
+    std::array<std::uint32_t, kSynthVoices> mGroup{(1u << kSynthVoices) - 1u};
+    std::uint32_t mLeaders = 1u;
+    std::uint64_t mTwinBlocks = 0;
     std::array<double, kLanes> mReference{};
     std::array<double, kLanes> mStep{};
     std::array<ZephFunction::Generator*, kLanes> mGenerators{};
@@ -325,12 +331,8 @@ private:
     std::array<std::uint32_t, kLanes> mAmountBits{};
     std::array<dsp::IGenerator::CoastState, kLanes> mCoast{}; // coasting lanes' steps
     std::array<std::uint32_t, kLanes> mRateBits{}; // coasting lanes' rate inputs
-    std::uint64_t mCoastLanes = 0; // bit per lane
     std::uint32_t mCoastVoices = 0; // copies with a coasting lane (bit v: copy v)
     std::uint32_t mCoastVoiceCount = 0; // their number
-    bool mReferencesPending = false; // mReference holds positions not yet written back
-    std::uint32_t mPendingSteps = 0; // blocks of additions to mReference not yet made
-    std::uint64_t mRestSteps = 0;
     std::uint32_t mCoastPending = 0; // copies whose coasted blocks wait for their render (bit v)
     std::uint64_t mCoastedBlocks = 0;
 };
