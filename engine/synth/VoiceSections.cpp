@@ -478,7 +478,7 @@ bool FunctionSection::TryRestStep(const dsp::ProcessContext& context, std::span<
     // TrySectionPass's block with the records kept and no coasting lane: what is left of it is
     // the context test and the count of the reference positions' additions. (No twin: the twins'
     // pass would come first.)
-    if (!mAllParked || mCoastLanes != 0 || mTwins != 0 || mWrites != mAllWrites || context.mFrames != mAllFrames ||
+    if (!mAllParked || !mRestable || mWrites != mAllWrites || context.mFrames != mAllFrames ||
         context.mPlaying || FloatBits(context.mTempo) != mAllTempoBits ||
         FloatBits(context.mSongPosition) != mAllSongPositionBits || context.mInputs != mAllInputs ||
         context.mOutputs != mAllOutputs || context.mInputsNb != kSynthVoices * Functions::kInputCount ||
@@ -487,9 +487,7 @@ bool FunctionSection::TryRestStep(const dsp::ProcessContext& context, std::span<
     if (!SameVoices(voices.data(), mAllVoices.data(), mAllCount))
         return false;
     StepReferences();
-    ++mKeptRecordPasses;
-    ++mSectionPassBlocks;
-    ++mRestSteps;
+    ++mRestSteps; // a kept-record pass of the section too
     return true;
 }
 
@@ -566,6 +564,7 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
     mAllInputs = context.mInputs;
     mAllOutputs = context.mOutputs;
     mAllParked = true;
+    mRestable = mCoastLanes == 0 && mTwins == 0;
 }
 
 void FunctionSection::FinishCoasting(std::uint32_t voices)

@@ -193,7 +193,7 @@ public:
     // checks the inputs nor writes the held outputs again.
     void SetVoiceRecordsKept(bool kept) { mRecordsKept = kept; }
     // Whole-section passes that took the kept records as they stood.
-    std::uint64_t KeptRecordPasses() const { return mKeptRecordPasses; }
+    std::uint64_t KeptRecordPasses() const { return mKeptRecordPasses + mRestSteps; }
     // Whether the whole-section pass may be taken (on by default; off: voice by voice, for tests).
     void SetSectionPassAllowed(bool allowed)
     {
@@ -212,7 +212,7 @@ public:
     // Voice blocks that coasted since construction.
     std::uint64_t CoastedBlocks() const { return mCoastedBlocks; }
     // Blocks that took the whole-section pass since construction.
-    std::uint64_t SectionPassBlocks() const { return mSectionPassBlocks; }
+    std::uint64_t SectionPassBlocks() const { return mSectionPassBlocks + mRestSteps; }
     // Of those, rest steps (see above).
     std::uint64_t RestSteps() const { return mRestSteps; }
     // Blocks whose reference-position additions wait for their replay at present.
@@ -298,23 +298,25 @@ private:
     std::uint64_t mAllWrites = 0;
     float* const* mAllInputs = nullptr;
     float* const* mAllOutputs = nullptr;
-    std::uint64_t mCoastLanes = 0; // bit per lane
     std::uint32_t mAllFrames = 0;
     std::uint32_t mAllTempoBits = 0;
     std::uint32_t mAllSongPositionBits = 0;
     std::uint32_t mAllCount = 0; // listed voices; lane i x 4 + k is function k of the i-th
-    static_assert(kSynthVoices < 32, "one bit per copy");
-    // The twins as a mask (bit v: copy v); see mGroup.
-    std::uint32_t mTwins = (1u << kSynthVoices) - 1u;
+    std::uint32_t mPendingSteps = 0; // blocks of additions to mReference not yet made
     bool mAllParked = false;
+    // The recorded pass has no coasting lane and no twin is left (twins never form again).
+    bool mRestable = false;
     bool mRecordsKept = false;
     bool mPassWroteOutputs = false; // the last block was a whole-section pass
     bool mReferencesPending = false; // mReference holds positions not yet written back
     std::array<std::uint32_t, kSynthVoices> mAllVoices{};
-    std::uint32_t mPendingSteps = 0; // blocks of additions to mReference not yet made
-    std::uint64_t mSectionPassBlocks = 0;
-    std::uint64_t mKeptRecordPasses = 0;
     std::uint64_t mRestSteps = 0;
+    std::uint64_t mSectionPassBlocks = 0; // besides the rest steps
+    std::uint64_t mKeptRecordPasses = 0; // besides the rest steps
+    std::uint64_t mCoastLanes = 0; // bit per lane
+    static_assert(kSynthVoices < 32, "one bit per copy");
+    // The twins as a mask (bit v: copy v); see mGroup.
+    std::uint32_t mTwins = (1u << kSynthVoices) - 1u;
 
     std::uint32_t mParkedInBlock = 0; // voices that took their parked block in this block
     bool mSectionPassAllowed = true;
