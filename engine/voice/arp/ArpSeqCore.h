@@ -269,7 +269,6 @@ private:
     std::uint32_t mOrderLength = 0;
     EventQueue mDiscard; // stands in for a missing output list
 
-    EventQueue* mOutput = nullptr; // this block's output list
     std::uint32_t mArrivalCounter = 0;
     std::int32_t mMode = 1;
     std::int32_t mArpMode = kUp;
@@ -295,7 +294,6 @@ private:
     std::uint32_t mSeed = 1;
     std::uint32_t mRandom = 1;
     bool mEveryTickTrigger = true;
-    bool mLastPlaying = false;
     std::uint32_t mMalformedEvents = 0;
 
     ArpScale mScale;
@@ -307,6 +305,7 @@ private:
     bool mEngineWrotePitch = false;
     float mSlide = 0.0f;
     std::uint32_t mLaneWrites = 0;
+    // What a quiet block reads, kept together from here on.
     // The last block was idle and left every idle output holding its written +0 and nothing
     // pending (no update, pitch write, weights, flush, resend, release check, changed mark, note
     // playing or held in the arpeggiator mode); quiet blocks are allowed, and nothing has
@@ -316,6 +315,8 @@ private:
     // handed-out record, link change or reset has come since.
     bool mIdleOutputsChecked = false;
     bool mQuietBlocksAllowed = true;
+    bool mLastPlaying = false;
+    EventQueue* mOutput = nullptr; // this block's output list
     std::uint64_t mQuietBlocks = 0;
 };
 
