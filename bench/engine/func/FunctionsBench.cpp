@@ -13,7 +13,8 @@
 // Per-voice block cost at 48 kHz (48 frames) of a voice's four function generators (one
 // control value per function per block), against a plain loop that does the same visible work
 // by hand: per block, four phase advances, a search in a 16-point breakpoint table and a
-// linear interpolation. Read the ratio.
+// linear interpolation. Read the ratio. And the voice slots' function section at rest: a block
+// voice by voice against a rest step, and the read that wakes it.
 namespace {
 
 using Kestova::Processor::Functions;
