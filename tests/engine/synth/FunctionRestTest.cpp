@@ -24,7 +24,7 @@ using Kestova::Processor::FunctionSection;
 using Kestova::Processor::Functions;
 using Kestova::Processor::ZephFunction;
 using Generator = ZephFunction::Generator;
-constexpr std::uint32_t kVoices = Kestova::Processor::kSynthVoices;
+constexpr std::uint32_t kSlots = Kestova::Processor::kSynthVoices;
 constexpr float kRate = 48000.0f;
 
 // A section whose functions are one-shots that finish within a second and then hold.
@@ -32,8 +32,8 @@ struct Rig
 {
     std::unique_ptr<FunctionSection> section = std::make_unique<FunctionSection>();
     std::uint32_t frames = Kestova::dsp::GetBlockSizeForSampleRate(kRate);
-    std::vector<std::vector<float>> inputs{kVoices * Functions::kInputCount};
-    std::vector<std::vector<float>> outputs{kVoices * Functions::kOutputCount};
+    std::vector<std::vector<float>> inputs{kSlots * Functions::kInputCount};
+    std::vector<std::vector<float>> outputs{kSlots * Functions::kOutputCount};
     std::vector<float*> in;
     std::vector<float*> out;
     Kestova::dsp::ProcessContext context;
@@ -86,7 +86,7 @@ std::string StateDifference(Rig& a, Rig& b)
 {
     a.section->WriteBackReferences();
     b.section->WriteBackReferences();
-    for (std::uint32_t v = 0; v < kVoices; ++v)
+    for (std::uint32_t v = 0; v < kSlots; ++v)
         for (std::uint32_t k = 0; k < Functions::kFunctionCount; ++k) {
             // Through the base cloner: a parked copy stays parked.
             auto& fa = static_cast<FunctionSection::ModuleCloner&>(*a.section).GetCopy(v).GetFunction(k);
@@ -114,9 +114,9 @@ TEST(FunctionRest, RestStepsMatchVoiceByVoiceBlocks)
 {
     constexpr std::uint32_t kFeedback = Generator::kFeedbackNextPoint;
     const std::uint32_t kMax = FunctionSection::kMaxPendingSteps;
-    std::vector<std::uint32_t> all(kVoices);
+    std::vector<std::uint32_t> all(kSlots);
     std::iota(all.begin(), all.end(), 0u);
-    const std::vector<std::uint32_t> half(all.begin(), all.begin() + kVoices / 2);
+    const std::vector<std::uint32_t> half(all.begin(), all.begin() + kSlots / 2);
     std::span<const std::uint32_t> voices = all;
     struct Event
     {
