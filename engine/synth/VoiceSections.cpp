@@ -3,6 +3,7 @@
 #include "engine/dsp/VectorUnits.h"
 
 #include <bit>
+#include <cassert>
 #include <numeric>
 #include <utility>
 
@@ -115,11 +116,16 @@ void FunctionSection::Reset(bool markAllChanged)
 
 bool FunctionSection::SetParameter(std::uint32_t index, float normalized)
 {
-    PrepareForWrite(index);
     // A repeated write (the display hands the focus voice's feedback back every few blocks)
-    // changes no record, so the parked voices need not run.
+    // changes no record, so the parked voices need not run. Only a coasted render can change a
+    // record it reads: with none waiting, the reference positions stay where they are.
+    const bool rendersWait = RendersWait();
+    if (rendersWait)
+        PrepareForWrite(index);
     if (WriteChangesNothing(index, normalized))
         return true;
+    if (!rendersWait)
+        PrepareForWrite(index);
     if (!OnlyRenderedOver(index))
         ++mWrites;
     return Cloner::SetParameter(index, normalized);
@@ -245,6 +251,11 @@ bool FunctionSection::ProcessVoices(const dsp::ProcessContext& context, std::spa
 {
     if (!UpdateParameters(context))
         return false;
+    if (mRecordsKept && mPassWroteOutputs && TryRestStep(context, voices)) {
+        mRecordsKept = false;
+        ClearChangedFlags();
+        return true;
+    }
     if (context.mInputsNb != kSynthVoices * Functions::kInputCount ||
         context.mOutputsNb != kSynthVoices * Functions::kOutputCount || context.mInputs == nullptr ||
         context.mOutputs == nullptr)
@@ -295,28 +306,92 @@ void ForEachBit(Mask mask, F&& f)
 // As Functions::TryParkedBlock reads an amount input: a missing channel has no float's bits.
 std::uint32_t AmountBits(const float* channel) { return channel != nullptr ? FloatBits(channel[0]) : 0xFFFFFFFFu; }
 
-// reference[i] = reference[i] + step[i], one double addition per lane, two lanes at a time.
-void AddSteps(double* reference, const double* step, std::uint32_t lanes)
+// `times` times reference[i] = reference[i] + step[i], one double addition after the other in
+// each lane; sixteen lanes side by side in eight registers (the sums stay in registers, each
+// lane's chain of additions waits only on itself).
+void AddSteps(double* reference, const double* step, std::uint32_t lanes, std::uint32_t times)
 {
     std::uint32_t lane = 0;
 #if defined(__SSE2__)
-    for (; lane + 2 <= lanes; lane += 2)
-        _mm_storeu_pd(reference + lane, _mm_add_pd(_mm_loadu_pd(reference + lane), _mm_loadu_pd(step + lane)));
+    for (; lane + 16 <= lanes; lane += 16) {
+        double* r = reference + lane;
+        const double* a = step + lane;
+        __m128d r0 = _mm_loadu_pd(r), r1 = _mm_loadu_pd(r + 2), r2 = _mm_loadu_pd(r + 4), r3 = _mm_loadu_pd(r + 6);
+        __m128d r4 = _mm_loadu_pd(r + 8), r5 = _mm_loadu_pd(r + 10), r6 = _mm_loadu_pd(r + 12),
+                r7 = _mm_loadu_pd(r + 14);
+        for (std::uint32_t t = 0; t < times; ++t) {
+            r0 = _mm_add_pd(r0, _mm_loadu_pd(a));
+            r1 = _mm_add_pd(r1, _mm_loadu_pd(a + 2));
+            r2 = _mm_add_pd(r2, _mm_loadu_pd(a + 4));
+            r3 = _mm_add_pd(r3, _mm_loadu_pd(a + 6));
+            r4 = _mm_add_pd(r4, _mm_loadu_pd(a + 8));
+            r5 = _mm_add_pd(r5, _mm_loadu_pd(a + 10));
+            r6 = _mm_add_pd(r6, _mm_loadu_pd(a + 12));
+            r7 = _mm_add_pd(r7, _mm_loadu_pd(a + 14));
+        }
+        _mm_storeu_pd(r, r0);
+        _mm_storeu_pd(r + 2, r1);
+        _mm_storeu_pd(r + 4, r2);
+        _mm_storeu_pd(r + 6, r3);
+        _mm_storeu_pd(r + 8, r4);
+        _mm_storeu_pd(r + 10, r5);
+        _mm_storeu_pd(r + 12, r6);
+        _mm_storeu_pd(r + 14, r7);
+    }
 #endif
-    for (; lane < lanes; ++lane)
-        reference[lane] = reference[lane] + step[lane];
+    for (; lane < lanes; ++lane) {
+        double sum = reference[lane];
+        for (std::uint32_t t = 0; t < times; ++t)
+            sum = sum + step[lane];
+        reference[lane] = sum;
+    }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same additions four lanes at a time.
-[[gnu::target("avx")]] void AddStepsAvx(double* reference, const double* step, std::uint32_t lanes)
+// The same additions, thirty-two lanes in eight registers.
+[[gnu::target("avx")]] void AddStepsAvx(double* reference, const double* step, std::uint32_t lanes,
+                                        std::uint32_t times)
 {
     std::uint32_t lane = 0;
-    for (; lane + 4 <= lanes; lane += 4)
-        _mm256_storeu_pd(reference + lane,
-                         _mm256_add_pd(_mm256_loadu_pd(reference + lane), _mm256_loadu_pd(step + lane)));
-    for (; lane < lanes; ++lane)
-        reference[lane] = reference[lane] + step[lane];
+    for (; lane + 32 <= lanes; lane += 32) {
+        double* r = reference + lane;
+        const double* a = step + lane;
+        __m256d r0 = _mm256_loadu_pd(r), r1 = _mm256_loadu_pd(r + 4), r2 = _mm256_loadu_pd(r + 8),
+                r3 = _mm256_loadu_pd(r + 12);
+        __m256d r4 = _mm256_loadu_pd(r + 16), r5 = _mm256_loadu_pd(r + 20), r6 = _mm256_loadu_pd(r + 24),
+                r7 = _mm256_loadu_pd(r + 28);
+        for (std::uint32_t t = 0; t < times; ++t) {
+            r0 = _mm256_add_pd(r0, _mm256_loadu_pd(a));
+            r1 = _mm256_add_pd(r1, _mm256_loadu_pd(a + 4));
+            r2 = _mm256_add_pd(r2, _mm256_loadu_pd(a + 8));
+            r3 = _mm256_add_pd(r3, _mm256_loadu_pd(a + 12));
+            r4 = _mm256_add_pd(r4, _mm256_loadu_pd(a + 16));
+            r5 = _mm256_add_pd(r5, _mm256_loadu_pd(a + 20));
+            r6 = _mm256_add_pd(r6, _mm256_loadu_pd(a + 24));
+            r7 = _mm256_add_pd(r7, _mm256_loadu_pd(a + 28));
+        }
+        _mm256_storeu_pd(r, r0);
+        _mm256_storeu_pd(r + 4, r1);
+        _mm256_storeu_pd(r + 8, r2);
+        _mm256_storeu_pd(r + 12, r3);
+        _mm256_storeu_pd(r + 16, r4);
+        _mm256_storeu_pd(r + 20, r5);
+        _mm256_storeu_pd(r + 24, r6);
+        _mm256_storeu_pd(r + 28, r7);
+    }
+    for (; lane + 4 <= lanes; lane += 4) {
+        __m256d sum = _mm256_loadu_pd(reference + lane);
+        const __m256d add = _mm256_loadu_pd(step + lane);
+        for (std::uint32_t t = 0; t < times; ++t)
+            sum = _mm256_add_pd(sum, add);
+        _mm256_storeu_pd(reference + lane, sum);
+    }
+    for (; lane < lanes; ++lane) {
+        double sum = reference[lane];
+        for (std::uint32_t t = 0; t < times; ++t)
+            sum = sum + step[lane];
+        reference[lane] = sum;
+    }
 }
 #endif
 
@@ -360,18 +435,11 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
         return false;
     // Each voice's parked block: the same addition to each reference position (kept here until
     // something reads or changes a generator), the same held outputs.
-    const std::uint32_t lanes = mAllCount * functions;
-#if defined(__x86_64__) || defined(__i386__)
-    if (dsp::UseAvx())
-        AddStepsAvx(mReference.data(), mStep.data(), lanes);
-    else
-#endif
-        AddSteps(mReference.data(), mStep.data(), lanes);
+    StepReferences();
     ForEachBit(mCoastLanes, [this, wrapping](std::uint32_t lane) {
         dsp::IGenerator::StepCoastState(mCoast[lane], ((wrapping >> lane) & 1u) != 0);
     });
     mCoastedBlocks += mCoastVoiceCount;
-    mReferencesPending = true;
     for (std::uint32_t i = 0; i < mAllCount && !kept; ++i) {
         float* const* outputs = context.mOutputs + mAllVoices[i] * Functions::kOutputCount;
         for (std::uint32_t k = 0; k < functions; ++k)
@@ -382,10 +450,66 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
     return true;
 }
 
+namespace {
+
+// Whether the first `count` entries of both lists are the same, four at a time.
+bool SameVoices(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t count)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    __m128i difference = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+        difference = _mm_or_si128(difference,
+                                  _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(difference, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; i < count; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool FunctionSection::TryRestStep(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)
+{
+    // TrySectionPass's block with the records kept and no coasting lane: what is left of it is
+    // the context test and the count of the reference positions' additions. (No twin: the twins'
+    // pass would come first.)
+    if (!mAllParked || !mRestable || mWrites != mAllWrites || context.mFrames != mAllFrames ||
+        context.mPlaying || FloatBits(context.mTempo) != mAllTempoBits ||
+        FloatBits(context.mSongPosition) != mAllSongPositionBits || context.mInputs != mAllInputs ||
+        context.mOutputs != mAllOutputs || context.mInputsNb != kSynthVoices * Functions::kInputCount ||
+        context.mOutputsNb != kSynthVoices * Functions::kOutputCount || voices.size() != mAllCount)
+        return false;
+    if (!SameVoices(voices.data(), mAllVoices.data(), mAllCount))
+        return false;
+    StepReferences();
+    ++mRestSteps; // a kept-record pass of the section too
+    return true;
+}
+
+void FunctionSection::ReplayPendingSteps()
+{
+    if (mPendingSteps == 0)
+        return;
+    const std::uint32_t lanes = mAllCount * Functions::kFunctionCount;
+#if defined(__x86_64__) || defined(__i386__)
+    if (dsp::UseAvx())
+        AddStepsAvx(mReference.data(), mStep.data(), lanes, mPendingSteps);
+    else
+#endif
+        AddSteps(mReference.data(), mStep.data(), lanes, mPendingSteps);
+    mPendingSteps = 0;
+}
+
 void FunctionSection::WriteBackParkedReferences()
 {
     if (!mReferencesPending)
         return;
+    ReplayPendingSteps();
     for (std::uint32_t lane = 0; lane < mAllCount * Functions::kFunctionCount; ++lane)
         mGenerators[lane]->SetHeldReferencePosition(mReference[lane]);
     // Coasted steps: their renders wait, as after any coasted block.
@@ -405,6 +529,7 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
             return;
         seen |= 1u << voice;
     }
+    assert(mPendingSteps == 0); // written back before the voice-by-voice block
     constexpr std::uint32_t functions = Functions::kFunctionCount;
     static_assert(kLanes <= 64, "one bit per lane");
     mCoastLanes = 0;
@@ -439,6 +564,7 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
     mAllInputs = context.mInputs;
     mAllOutputs = context.mOutputs;
     mAllParked = true;
+    mRestable = mCoastLanes == 0 && mTwins == 0;
 }
 
 void FunctionSection::FinishCoasting(std::uint32_t voices)

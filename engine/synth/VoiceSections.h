@@ -116,7 +116,12 @@ using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
 // When a block parked every listed voice, the next blocks with the same list, context, writes
 // and inputs take one pass over a compact copy of the held values, reference positions and
 // coasting phases (each moved by its own arithmetic; written back into the generators before
-// anything reads or changes a copy).
+// anything reads or changes a copy). The reference positions' additions wait as a count of
+// blocks, replayed addition by addition (the same sums in the same order) before anything reads
+// them, or once the count reaches kMaxPendingSteps: a block that wakes the section replays at
+// most that many. While nothing moved since such a pass (no write, the same context and voice
+// list, the voice records kept by the owner) and no function coasts, a block is a rest step that
+// only counts.
 // Twins: the copies start out alike, and while nothing has told them apart (no copy handed out,
 // the same amount and rate inputs, listed in the same blocks) they go on alike. A group of twins
 // runs its lowest copy (the leader) alone; the other twins take its outputs and stand in for its
@@ -125,11 +130,14 @@ using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
 // group splits it into two groups. This is the voice slots' state from a load until their first
 // notes: a one-shot's first cycle (20 s at the slowest rate), or a looping function for as long
 // as its slot has not played, costs one voice per group instead of one per slot.
-class FunctionSection : public engine::ModuleCloner<Functions, kSynthVoices>
+class FunctionSection final : public engine::ModuleCloner<Functions, kSynthVoices>
 {
     using Cloner = engine::ModuleCloner<Functions, kSynthVoices>;
 
 public:
+    // The most blocks whose reference-position additions wait for their replay.
+    static constexpr std::uint32_t kMaxPendingSteps = 64;
+
     explicit FunctionSection(std::string name = {}) : Cloner(std::move(name)) {}
 
     void SetSampleRate(float sampleRate) override;
@@ -160,6 +168,16 @@ public:
         }
         return Cloner::GetCopy(voice);
     }
+    // PeekCopy(voice).GetParameter(index), for a display: a copy that is no twin and has no
+    // coasted render waiting answers from its records as they stand (no parameter holds a
+    // reference position, so the section pass keeps its positions).
+    float ReadCopyParameter(std::uint32_t voice, std::uint32_t index)
+    {
+        if (voice < kSynthVoices && !RendersWait() && ((mTwins >> voice) & 1u) == 0 &&
+            !Cloner::GetCopy(voice).IsCoasting())
+            return Cloner::GetCopy(voice).GetParameter(index);
+        return PeekCopy(voice).GetParameter(index);
+    }
     // Writes the reference positions the whole-section pass keeps into their generators and
     // brings every twin up to date; for readers that reach the copies through the base cloner.
     void WriteBackReferences()
@@ -175,7 +193,7 @@ public:
     // checks the inputs nor writes the held outputs again.
     void SetVoiceRecordsKept(bool kept) { mRecordsKept = kept; }
     // Whole-section passes that took the kept records as they stood.
-    std::uint64_t KeptRecordPasses() const { return mKeptRecordPasses; }
+    std::uint64_t KeptRecordPasses() const { return mKeptRecordPasses + mRestSteps; }
     // Whether the whole-section pass may be taken (on by default; off: voice by voice, for tests).
     void SetSectionPassAllowed(bool allowed)
     {
@@ -194,7 +212,11 @@ public:
     // Voice blocks that coasted since construction.
     std::uint64_t CoastedBlocks() const { return mCoastedBlocks; }
     // Blocks that took the whole-section pass since construction.
-    std::uint64_t SectionPassBlocks() const { return mSectionPassBlocks; }
+    std::uint64_t SectionPassBlocks() const { return mSectionPassBlocks + mRestSteps; }
+    // Of those, rest steps (see above).
+    std::uint64_t RestSteps() const { return mRestSteps; }
+    // Blocks whose reference-position additions wait for their replay at present.
+    std::uint32_t PendingSteps() const { return mPendingSteps; }
     // Brings every twin up to date and ends the twins for good: from here on every copy runs
     // its own blocks (twins form only at construction; tests compare against this).
     void EndTwins();
@@ -209,6 +231,20 @@ private:
     dsp::ProcessContext SliceFor(const dsp::ProcessContext& context, std::uint32_t voice) const;
     bool RunVoice(const dsp::ProcessContext& context, std::uint32_t voice);
     void WriteBackParkedReferences();
+    // The section pass's additions to the reference positions: one more block of them waits,
+    // replayed at once when kMaxPendingSteps wait.
+    void StepReferences()
+    {
+        mReferencesPending = true;
+        if (++mPendingSteps == kMaxPendingSteps) [[unlikely]]
+            ReplayPendingSteps();
+    }
+    void ReplayPendingSteps();
+    // Whether some copy's coasted blocks wait for their render, or will once the section pass's
+    // state goes back into the generators.
+    bool RendersWait() const { return mCoastPending != 0 || (mReferencesPending && mCoastVoices != 0); }
+    // The rest step: answers false, touching nothing, unless the block is one.
+    bool TryRestStep(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
     // Writes back what the whole-section pass keeps, then renders what the coasted blocks of
     // these voices (bit v: copy v) left out.
     void FinishCoasting(std::uint32_t voices);
@@ -257,31 +293,39 @@ private:
 
     static constexpr std::uint32_t kLanes = kSynthVoices * Functions::kFunctionCount;
 
+    // What the rest step reads and moves, side by side (it runs every block at rest).
     std::uint64_t mWrites = 0; // writes, resets and rate changes through the section
-
-    std::uint32_t mParkedInBlock = 0; // voices that took their parked block in this block
-    bool mSectionPassAllowed = true;
-    bool mAllParked = false;
-    std::uint64_t mSectionPassBlocks = 0;
-    bool mRecordsKept = false;
-    bool mPassWroteOutputs = false; // the last block was a whole-section pass
-    std::uint64_t mKeptRecordPasses = 0;
-    static_assert(kSynthVoices < 32, "one bit per copy");
-    // Leader v's group of twins (bit per copy), 0 for a copy that leads none; all copies are
-    // built alike, one group led by copy 0. The twins and the leaders as masks (bit v: copy v),
-    // kept with the groups (the twins' pass reads them every block).
-    std::array<std::uint32_t, kSynthVoices> mGroup{(1u << kSynthVoices) - 1u};
-    std::uint32_t mTwins = (1u << kSynthVoices) - 1u;
-    std::uint32_t mLeaders = 1u;
-    std::uint64_t mTwinBlocks = 0;
     std::uint64_t mAllWrites = 0;
+    float* const* mAllInputs = nullptr;
+    float* const* mAllOutputs = nullptr;
     std::uint32_t mAllFrames = 0;
     std::uint32_t mAllTempoBits = 0;
     std::uint32_t mAllSongPositionBits = 0;
-    float* const* mAllInputs = nullptr;
-    float* const* mAllOutputs = nullptr;
     std::uint32_t mAllCount = 0; // listed voices; lane i x 4 + k is function k of the i-th
+    std::uint32_t mPendingSteps = 0; // blocks of additions to mReference not yet made
+    bool mAllParked = false;
+    // The recorded pass has no coasting lane and no twin is left (twins never form again).
+    bool mRestable = false;
+    bool mRecordsKept = false;
+    bool mPassWroteOutputs = false; // the last block was a whole-section pass
+    bool mReferencesPending = false; // mReference holds positions not yet written back
     std::array<std::uint32_t, kSynthVoices> mAllVoices{};
+    std::uint64_t mRestSteps = 0;
+    std::uint64_t mSectionPassBlocks = 0; // besides the rest steps
+    std::uint64_t mKeptRecordPasses = 0; // besides the rest steps
+    std::uint64_t mCoastLanes = 0; // bit per lane
+    static_assert(kSynthVoices < 32, "one bit per copy");
+    // The twins as a mask (bit v: copy v); see mGroup.
+    std::uint32_t mTwins = (1u << kSynthVoices) - 1u;
+
+    std::uint32_t mParkedInBlock = 0; // voices that took their parked block in this block
+    bool mSectionPassAllowed = true;
+    // Leader v's group of twins (bit per copy), 0 for a copy that leads none; all copies are
+    // built alike, one group led by copy 0. The leaders as a mask (bit v: copy v), kept with
+    // the groups (the twins' pass reads them every block).
+    std::array<std::uint32_t, kSynthVoices> mGroup{(1u << kSynthVoices) - 1u};
+    std::uint32_t mLeaders = 1u;
+    std::uint64_t mTwinBlocks = 0;
     std::array<double, kLanes> mReference{};
     std::array<double, kLanes> mStep{};
     std::array<ZephFunction::Generator*, kLanes> mGenerators{};
@@ -289,10 +333,8 @@ private:
     std::array<std::uint32_t, kLanes> mAmountBits{};
     std::array<dsp::IGenerator::CoastState, kLanes> mCoast{}; // coasting lanes' steps
     std::array<std::uint32_t, kLanes> mRateBits{}; // coasting lanes' rate inputs
-    std::uint64_t mCoastLanes = 0; // bit per lane
     std::uint32_t mCoastVoices = 0; // copies with a coasting lane (bit v: copy v)
     std::uint32_t mCoastVoiceCount = 0; // their number
-    bool mReferencesPending = false; // mReference holds positions not yet written back
     std::uint32_t mCoastPending = 0; // copies whose coasted blocks wait for their render (bit v)
     std::uint64_t mCoastedBlocks = 0;
 };

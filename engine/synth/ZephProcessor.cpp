@@ -953,9 +953,14 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     arp.mOutputs = nullptr;
     arp.mOutputsNb = 0;
     arp.mOutputEvents = &mArpOutput;
+    const std::uint64_t quietBlocks = Arpeggiator().QuietBlocks();
     Arpeggiator().Process(arp);
-    TakeArpeggiatorOutput(mArpOutput);
-    ReportArpeggiatorWrites();
+    if (Arpeggiator().QuietBlocks() == quietBlocks) {
+        TakeArpeggiatorOutput(mArpOutput);
+        ReportArpeggiatorWrites();
+    } else {
+        ++mBlockCounter; // a quiet block hands out no note and writes no lane
+    }
     block.mChangeCount = mChangeCount; // the notes the arpeggiator played
 
     Modulations& matrix = Modulation().Matrix();
@@ -972,9 +977,8 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
         const std::uint32_t w = Norm(SynthParam::kFunc1Poly + m) >= 0.5f ? mFocusVoice : 0;
         const std::uint32_t first = kFunctionFeedbackFirst + kFunctionStride * m;
         const std::uint32_t local = first - ParameterLayout::kFunctionFirst;
-        Functions& functions = VoiceFunctions().PeekCopy(w);
-        const float nextPoint = functions.GetParameter(local);
-        const float position = functions.GetParameter(local + 1);
+        const float nextPoint = VoiceFunctions().ReadCopyParameter(w, local);
+        const float position = VoiceFunctions().ReadCopyParameter(w, local + 1);
         SetParameter(first, nextPoint);
         SetParameter(first + 1, position);
         ReportFunctionOutputs();
@@ -1052,11 +1056,10 @@ void ZephProcessor::ReportFunctionOutputs()
     FunctionSection& section = VoiceFunctions();
     for (std::uint32_t m = 0; m < Functions::kFunctionCount; ++m) {
         const std::uint32_t w = Norm(SynthParam::kFunc1Poly + m) >= 0.5f ? mFocusVoice : 0;
-        Functions& functions = section.PeekCopy(w);
         for (const std::uint32_t field : {ZephFunction::Generator::kOutputValue, ZephFunction::Generator::kGateOut}) {
             const std::uint32_t local = kFunctionStride * m + field;
             if (dsp::ModuleParameter* record = section.FindParameter(local)) {
-                record->mNormalized = functions.GetParameter(local);
+                record->mNormalized = section.ReadCopyParameter(w, local);
                 record->mSyncState = dsp::ModuleParameter::kNormalizedNewer;
             }
         }

@@ -511,14 +511,12 @@ bool ArpSeqCore::Process(const ProcessContext& context)
     // ends the engine's pitch write (none pending), the block takes no input, flushes nothing,
     // writes the idle outputs and leaves the clock (same transport), and no changed mark is left
     // to clear.
-    const bool inputConnected = context.mInputs != nullptr && context.mInputsNb > 1 && context.mInputs[1] != nullptr;
-    const bool quiet = mQuietBlocksAllowed && mIdleOutputsHeld && !NeedsUpdate() && !mEngineWrotePitch &&
-                       !inputConnected && !mWeightsChanged && AcceptsChannels(context) &&
-                       context.mOutputEvents != nullptr && context.mOutputEvents == mOutput &&
+    // The module's own part of that was settled after the last block (mIdleOutputsHeld).
+    const bool quiet = mIdleOutputsHeld && context.mOutputEvents == mOutput && context.mOutputEvents != nullptr &&
+                       context.mPlaying == mLastPlaying &&
                        (context.mMidiInput == nullptr || context.mMidiInput->Size() == 0) &&
-                       context.mPlaying == mLastPlaying && !mFlushHeld && !mResetAll && !mFlushPlaying &&
-                       !mReleaseCheck && !mResendHeld && mPlaying.Empty() && (mMode == 0 || mHeld.Empty()) &&
-                       !AnyOwnChanged();
+                       !(context.mInputs != nullptr && context.mInputsNb > 1 && context.mInputs[1] != nullptr) &&
+                       AcceptsChannels(context);
     // A read may have left an idle output's normalized value the newer one: that block writes
     // it, as a container block (which clears the changed mark a write may leave).
     if (quiet && (mIdleOutputsChecked || (mIdleOutputsChecked = IdleOutputsHoldZero()))) {
@@ -527,7 +525,13 @@ bool ArpSeqCore::Process(const ProcessContext& context)
     }
     mIdleOutputsHeld = false;
     mIdleOutputsChecked = false; // the block may read them
-    return ModuleContainer::Process(context);
+    const bool processed = ModuleContainer::Process(context);
+    // Only the calls above the block (writes, set-ups, resets) change any of this until the
+    // next block: settled once here instead of in every quiet block's test.
+    mIdleOutputsHeld = mIdleOutputsHeld && mQuietBlocksAllowed && !NeedsUpdate() && !mEngineWrotePitch &&
+                       !mWeightsChanged && !mFlushHeld && !mResetAll && !mFlushPlaying && !mReleaseCheck &&
+                       !mResendHeld && mPlaying.Empty() && (mMode == 0 || mHeld.Empty()) && !AnyOwnChanged();
+    return processed;
 }
 
 bool ArpSeqCore::DoProcess(const ProcessContext& context)

@@ -159,8 +159,24 @@ public:
         mIdleOutputsChecked = false;
         ModuleContainer::SetParameterLinks(ownIndex, std::move(indices));
     }
+    // A record's new set-up marks it changed, as a write does.
+    void InitParameter(std::uint32_t index, std::int32_t kind, float min, float max, float argument1,
+                       float argument2, bool inverted)
+    {
+        mIdleOutputsHeld = false;
+        mIdleOutputsChecked = false;
+        ModuleContainer::InitParameter(index, kind, min, max, argument1, argument2, inverted);
+    }
+    void SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step)
+    {
+        mIdleOutputsHeld = false;
+        mIdleOutputsChecked = false;
+        ModuleContainer::SetParameterDiscreteRange(index, count, start, step);
+    }
     // A block that would change nothing (idle, no input, no write since the last idle block,
-    // the same transport) returns at once; anything else runs as a container block.
+    // the same transport) returns at once; anything else runs as a container block. What such a
+    // block needs of the module's own state is settled once, after the block before it, and kept
+    // while nothing writes, sets up or resets a record: each block tests only its context.
     bool Process(const ProcessContext& context) override;
     // Whether blocks may return at once where they would change nothing (on by default; off:
     // every block runs, for tests).
@@ -253,7 +269,6 @@ private:
     std::uint32_t mOrderLength = 0;
     EventQueue mDiscard; // stands in for a missing output list
 
-    EventQueue* mOutput = nullptr; // this block's output list
     std::uint32_t mArrivalCounter = 0;
     std::int32_t mMode = 1;
     std::int32_t mArpMode = kUp;
@@ -279,7 +294,6 @@ private:
     std::uint32_t mSeed = 1;
     std::uint32_t mRandom = 1;
     bool mEveryTickTrigger = true;
-    bool mLastPlaying = false;
     std::uint32_t mMalformedEvents = 0;
 
     ArpScale mScale;
@@ -291,13 +305,18 @@ private:
     bool mEngineWrotePitch = false;
     float mSlide = 0.0f;
     std::uint32_t mLaneWrites = 0;
-    // The last block was idle and left every idle output holding its written +0; nothing has
-    // written a parameter or reset the module since.
+    // What a quiet block reads, kept together from here on.
+    // The last block was idle and left every idle output holding its written +0 and nothing
+    // pending (no update, pitch write, weights, flush, resend, release check, changed mark, note
+    // playing or held in the arpeggiator mode); quiet blocks are allowed, and nothing has
+    // written a parameter, set one up or reset the module since.
     bool mIdleOutputsHeld = false;
     // The idle outputs were found (or written) holding their written +0 and no read, write,
     // handed-out record, link change or reset has come since.
     bool mIdleOutputsChecked = false;
     bool mQuietBlocksAllowed = true;
+    bool mLastPlaying = false;
+    EventQueue* mOutput = nullptr; // this block's output list
     std::uint64_t mQuietBlocks = 0;
 };
 

@@ -10,7 +10,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -293,6 +295,121 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         EXPECT_EQ(full.synth->PassedDcBlocks(), fullDcPassed);
         EXPECT_EQ(full.synth->Arpeggiator().QuietBlocks(), fullArpQuiet);
     }
+}
+
+// The function section's rest steps (blocks that only count the reference positions'
+// additions) against a synthesizer that takes none, through stretches of every length around
+// the bound of waiting additions, each ended by a write, a repeated write, a note, the tempo or
+// the transport: every output bit, every display (the functions' ones too) and, at the end,
+// every function's reference position are the same.
+TEST(SynthIdleRest, FunctionRestStepsChangeNoBitOfTheRender)
+{
+    using namespace Kestova::Processor::SynthParam;
+    using Kestova::Processor::FunctionSection;
+    SynthRig fast(48000.0f);
+    SynthRig full(48000.0f);
+    for (SynthRig* r : {&fast, &full}) {
+        ApplyRestPatch(*r);
+        // Only the key-triggered one-shot and the switched-off functions: the voices park.
+        r->Set("Func2_Enable", 0.0f);
+        r->Set("Func3_Enable", 0.0f);
+        r->Set("Func3_Loop", 0.0f);
+        // No route into a voice's destinations: the focus voice, which stays active in the
+        // matrix after its release, would have its destinations evaluated every block.
+        for (const char* route :
+             {"Modulations_Dst8_Src1_Amount", "Modulations_Dst3_Src2_Amount", "Modulations_Dst12_Src3_Amount"})
+            r->Set(route, 0.5f);
+        // Each one-shot ends within a second: a note's voices park again soon.
+        for (const char* rate : {"Func1_RateUnSynced", "Func2_RateUnSynced", "Func3_RateUnSynced", "Func4_RateUnSynced"})
+            r->Set(rate, 0.02f);
+    }
+    full.synth->SetIdleShortcutsAllowed(false);
+    full.synth->VoiceFunctions().SetSectionPassAllowed(false);
+    std::vector<std::uint32_t> displays = {kOutLfoValue, kOutOscSpread, kOutFilterSpread, kOutLfoSpread};
+    for (std::uint32_t i = 0; i < kEnd; ++i) {
+        const std::string name = fast.synth->GetParameterName(i);
+        if (name.rfind("Func", 0) == 0 && (name.find("Feedback") != std::string::npos ||
+                                           name.find("OutputValue") != std::string::npos ||
+                                           name.find("GateOut") != std::string::npos))
+            displays.push_back(i);
+    }
+    ASSERT_GT(displays.size(), 8u) << "the functions' displays are found";
+
+    float tempo = 120.0f;
+    bool playing = false;
+    std::uint32_t block = 0;
+    auto run = [&](std::uint32_t blocks) -> ::testing::AssertionResult {
+        for (; blocks > 0; --blocks, ++block) {
+            for (SynthRig* r : {&fast, &full}) {
+                float* outs[2] = {r->left.data(), r->right.data()};
+                Kestova::dsp::ProcessContext context;
+                context.mOutputs = outs;
+                context.mOutputsNb = 2;
+                context.mFrames = r->frames;
+                context.mTempo = tempo;
+                context.mPlaying = playing;
+                context.mMidiInput = &r->midi;
+                r->synth->Process(context);
+                r->midi.Clear();
+            }
+            for (std::uint32_t f = 0; f < fast.frames; ++f)
+                if (std::bit_cast<std::uint32_t>(fast.left[f]) != std::bit_cast<std::uint32_t>(full.left[f]) ||
+                    std::bit_cast<std::uint32_t>(fast.right[f]) != std::bit_cast<std::uint32_t>(full.right[f]))
+                    return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
+            for (const std::uint32_t display : displays)
+                if (std::bit_cast<std::uint32_t>(fast.synth->GetParameter(display)) !=
+                    std::bit_cast<std::uint32_t>(full.synth->GetParameter(display)))
+                    return ::testing::AssertionFailure() << "block " << block << " display " << display << " differs";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    auto both = [&](auto&& f) {
+        f(fast);
+        f(full);
+    };
+    ASSERT_TRUE(run(4000)); // the load-time one-shots end (in under a second), the voices park
+    const std::uint64_t restSteps = fast.synth->VoiceFunctions().RestSteps();
+    EXPECT_GT(restSteps, 3000u) << "a still synthesizer's function blocks are rest steps";
+    const std::uint32_t bound = FunctionSection::kMaxPendingSteps;
+    const std::function<void(SynthRig&)> wakes[] = {
+        [](SynthRig& r) { r.NoteOn(60); },
+        [](SynthRig& r) { r.NoteOff(60); },
+        [](SynthRig& r) { r.Set("Func1_RateUnSynced", 0.05f); },
+        [](SynthRig& r) { r.Set("Func2_RateUnSynced", 0.02f); }, // as it stands: changes nothing
+        [](SynthRig& r) { r.Set("Func4_Enable", 1.0f); },
+        [](SynthRig& r) { r.Set("Func4_Enable", 0.0f); },
+        [](SynthRig& r) { r.Set("Filter_Freq", 0.4f); },
+        [](SynthRig& r) { r.NoteOn(67); },
+        [](SynthRig& r) { r.NoteOff(67); },
+    };
+    for (const std::uint32_t still : {bound - 1, bound, bound + 1, 2 * bound + 5, 31u, 1u}) {
+        SCOPED_TRACE("still for " + std::to_string(still));
+        for (const auto& wake : wakes) {
+            both(wake);
+            ASSERT_TRUE(run(still));
+        }
+        tempo = 97.0f;
+        ASSERT_TRUE(run(still));
+        tempo = 120.0f;
+        ASSERT_TRUE(run(still));
+        playing = true;
+        ASSERT_TRUE(run(still));
+        playing = false;
+        ASSERT_TRUE(run(still + 3000)); // the notes' tails end
+    }
+    EXPECT_GT(fast.synth->VoiceFunctions().RestSteps(), restSteps + 10000u);
+    EXPECT_EQ(full.synth->VoiceFunctions().RestSteps(), 0u);
+    // The positions the rest steps leave waiting, as the blocks that ran in full moved them.
+    for (SynthRig* r : {&fast, &full})
+        r->synth->VoiceFunctions().WriteBackReferences();
+    for (std::uint32_t v = 0; v < Kestova::Processor::kSynthVoices; ++v)
+        for (std::uint32_t k = 0; k < Kestova::Processor::Functions::kFunctionCount; ++k) {
+            auto position = [v, k](SynthRig& r) {
+                auto& cloner = static_cast<FunctionSection::ModuleCloner&>(r.synth->VoiceFunctions());
+                return std::bit_cast<std::uint64_t>(cloner.GetCopy(v).GetFunction(k).GetGenerator().GetReferencePosition());
+            };
+            EXPECT_EQ(position(fast), position(full)) << "voice " << v << " function " << k;
+        }
 }
 
 } // namespace
