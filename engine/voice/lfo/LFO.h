@@ -58,6 +58,17 @@ public:
         mSkipOutput = false;
     }
 
+    // Rest blocks, as the main LFO's (Processor::LFO::ArmRest): the block's amplitude and the
+    // second channel's offset kept from the arming block's inputs.
+    bool ArmRest(const ProcessContext& context);
+    void RestBlock(bool wraps, float* const* outputs)
+    {
+        TakeRestStep(wraps);
+        outputs[0][0] = 0.0f;
+        outputs[1][0] = 0.0f;
+        RenderChannels(mRestPlan, outputs, 1);
+    }
+
 protected:
     void OnReset(bool markAllChanged) override;
     void ResetPhase() override;
@@ -73,6 +84,15 @@ private:
         std::uint32_t phaseBits = 0;
         float value = 0.0f;
     };
+    // What a block's render takes from its context, the same for each step.
+    struct BlockPlan
+    {
+        float amp = 1.0f;
+        float offsets[2] = {0.0f, 0.0f}; // of each channel's phase
+    };
+    BlockPlan PlanBlock(const ProcessContext& stepContext);
+    // The render of `steps` steps into outputs[0] and outputs[1] (null: not written), then the fade.
+    void RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t steps);
     float SampleAndHoldChannel0(float trigger);
     float SampleAndHoldChannel1(float trigger, float phase, float offset);
     void UpdateRateLinkedSmoothing();
@@ -83,6 +103,7 @@ private:
                      SmootherLPF& smoother, ShapeMemo& memo, ShapeFunction shape);
 
     ShapeMemo mShapeMemo[2];
+    BlockPlan mRestPlan;
     std::int32_t mShape = kSine;
     bool mRateLinked = false;
     bool mInvertedCopy = false;
