@@ -189,11 +189,8 @@ LFO::BlockPlan LFO::PlanBlock(const ProcessContext& stepContext)
     return plan;
 }
 
-// kSingleStep: one step (a control-rate block), known when compiled: the loops fold away.
-template <bool kSingleStep>
-void LFO::RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t stepCount)
+void LFO::RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t steps)
 {
-    const std::uint32_t steps = kSingleStep ? 1u : stepCount;
     const float* phase = PhaseBuffer();
     const float* trigger = TriggerBuffer();
     const float amp = plan.amp;
@@ -244,14 +241,8 @@ void LFO::RenderOutput(const ProcessContext& stepContext)
     if (mSkipOutput)
         return;
     float* const outputs[2] = {OutputOrNull(stepContext, 0), OutputOrNull(stepContext, 1)};
-    const BlockPlan plan = PlanBlock(stepContext);
-    if (stepContext.mFrames == 1)
-        RenderChannels<true>(plan, outputs, 1);
-    else
-        RenderChannels<false>(plan, outputs, stepContext.mFrames);
+    RenderChannels(PlanBlock(stepContext), outputs, stepContext.mFrames);
 }
-
-void LFO::RenderRest(float* const* outputs) { RenderChannels<true>(mRestPlan, outputs, 1); }
 
 bool LFO::ArmRest(const ProcessContext& context)
 {

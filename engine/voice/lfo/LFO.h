@@ -66,7 +66,7 @@ public:
         TakeRestStep(wraps);
         outputs[0][0] = 0.0f;
         outputs[1][0] = 0.0f;
-        RenderRest(outputs);
+        RenderChannels(mRestPlan, outputs, 1);
     }
 
 protected:
@@ -92,8 +92,6 @@ private:
     };
     BlockPlan PlanBlock(const ProcessContext& stepContext);
     // The render of `steps` steps into outputs[0] and outputs[1] (null: not written), then the fade.
-    void RenderRest(float* const* outputs);
-    template <bool kSingleStep>
     void RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t steps);
     float SampleAndHoldChannel0(float trigger);
     float SampleAndHoldChannel1(float trigger, float phase, float offset);

@@ -203,11 +203,8 @@ LFO::BlockPlan LFO::PlanBlock(const dsp::ProcessContext& stepContext)
     return plan;
 }
 
-// kSingleStep: one step (a control-rate block), known when compiled: the loops fold away.
-template <bool kSingleStep>
-void LFO::RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t stepCount)
+void LFO::RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t steps)
 {
-    const std::uint32_t steps = kSingleStep ? 1u : stepCount;
     const float* phase = PhaseBuffer();
     const float* trigger = TriggerBuffer();
     const bool fading = FadeRunning();
@@ -251,14 +248,8 @@ void LFO::RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint
 void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
 {
     float* const outputs[2] = {OutputOrNull(stepContext, 0), OutputOrNull(stepContext, 1)};
-    const BlockPlan plan = PlanBlock(stepContext);
-    if (stepContext.mFrames == 1)
-        RenderChannels<true>(plan, outputs, 1);
-    else
-        RenderChannels<false>(plan, outputs, stepContext.mFrames);
+    RenderChannels(PlanBlock(stepContext), outputs, stepContext.mFrames);
 }
-
-void LFO::RenderRest(float* const* outputs) { RenderChannels<true>(mRestPlan, outputs, 1); }
 
 bool LFO::ArmRest(const dsp::ProcessContext& context)
 {

@@ -55,7 +55,7 @@ public:
         TakeRestStep(wraps);
         outputs[0][0] = 0.0f;
         outputs[1][0] = 0.0f;
-        RenderRest(outputs);
+        RenderChannels(mRestPlan, outputs, 1);
     }
 
 protected:
@@ -105,8 +105,6 @@ private:
     };
     BlockPlan PlanBlock(const dsp::ProcessContext& stepContext);
     // The render of `steps` steps into outputs[0] and outputs[1] (null: not written), then the fade.
-    void RenderRest(float* const* outputs);
-    template <bool kSingleStep>
     void RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t steps);
     // Amplitude, output smoothing, fade and flush, in that order, for step j's shape value.
     float FinishValue(const ChannelRun& run, float v, std::uint32_t j);
