@@ -227,6 +227,14 @@ public:
         mReferencePosition = mReferencePosition + mRestReferenceStep; // StepHeldReference's sum
         ++mSteadyBlocks;
     }
+    // A rest step at a zero increment from a phase it keeps: all but the reference position
+    // holds its bits (a generator that took one rest step at this increment is there).
+    bool RestStepHolds() const { return mSteadyIncrement == 0.0; }
+    void TakeHeldRestStep()
+    {
+        mReferencePosition = mReferencePosition + mRestReferenceStep;
+        ++mSteadyBlocks;
+    }
 
     const float* PhaseBuffer() const { return mPhase; }
     const float* TriggerBuffer() const { return mTrigger; }

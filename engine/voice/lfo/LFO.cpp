@@ -246,6 +246,7 @@ void LFO::RenderOutput(const ProcessContext& stepContext)
 
 bool LFO::ArmRest(const ProcessContext& context)
 {
+    mRestHeld = false;
     if (!IGenerator::ArmRest(context))
         return false;
     ProcessContext stepContext = context;

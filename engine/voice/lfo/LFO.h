@@ -61,12 +61,21 @@ public:
     // Rest blocks, as the main LFO's (Processor::LFO::ArmRest): the block's amplitude and the
     // second channel's offset kept from the arming block's inputs.
     bool ArmRest(const ProcessContext& context);
+    // A stopped LFO (a zero increment) whose values carry no state of their own (no smoothing,
+    // no fade, not sample and hold) writes the same values at every rest block after the first:
+    // those blocks step the reference position alone, the outputs holding what the first wrote.
     void RestBlock(bool wraps, float* const* outputs)
     {
+        if (mRestHeld) {
+            TakeHeldRestStep();
+            return;
+        }
+        const bool holds = RestStepHolds() && !mSmoothing && mShape != kSampleAndHold && !FadeRunning();
         TakeRestStep(wraps);
         outputs[0][0] = 0.0f;
         outputs[1][0] = 0.0f;
         RenderChannels(mRestPlan, outputs, 1);
+        mRestHeld = holds;
     }
 
 protected:
@@ -109,6 +118,7 @@ private:
     bool mInvertedCopy = false;
     bool mUnipolar = false;
     bool mSkipOutput = false; // ProcessWithoutOutput's block
+    bool mRestHeld = false; // rest blocks hold the outputs (see RestBlock); cleared by ArmRest
     double mLinkedTime = -1.0; // seconds last given to the smoothers in rate-linked mode
 };
 

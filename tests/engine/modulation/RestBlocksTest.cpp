@@ -154,6 +154,15 @@ TEST(ModulationManagerRest, RestBlocksChangeNoValueTheSectionHandsOn)
              s.manager.SetParameter(kOwn + ModulationManager::kMovementAmountRight, 0.35f);
          }, {}},
         {"the spread LFO moves", set(kSpread + IGenerator::kRateUnSynced, 0.4f), {}},
+        // A stopped LFO holds its values from its second rest block on, unless they carry state.
+        {"the spread LFO stopped again", set(kSpread + IGenerator::kRateUnSynced, 0.0f), {}},
+        {"the stopped spread LFO smoothed", [](Section& s) { s.manager.SpreadLfo().SetParameter(PlainLfo::kSmooth, 0.3f); }, {}},
+        {"unsmoothed, fading in", [](Section& s) {
+             s.manager.SpreadLfo().SetParameter(PlainLfo::kSmooth, 0.0f);
+             s.manager.SpreadLfo().SetParameter(PlainLfo::kFade, 0.4f);
+             s.manager.SpreadLfo().SetParameter(IGenerator::kPhaseInit, 0.25f); // a sine's peak
+             static_cast<IGenerator&>(s.manager.SpreadLfo()).ResetPhase();
+         }, {}},
         {"vibrato waveform", set(kOwn + ModulationManager::kVibratoWave, 1.0f), {}},
         {"vibrato into both oscillators", [&](Section& s) {
              s.manager.SetParameter(kOwn + ModulationManager::kVibratoOsc1, 1.0f);
