@@ -101,8 +101,9 @@ public:
     std::uint32_t GetBlockSize() const { return mBlockSize; }
     // The main LFO's two output halves (B values each).
     const float* MainLfoOutput(std::uint32_t channel) const { return mLfoOutputs[channel]; }
-    // The synthesizer's switch of its idle shortcuts: the LFOs' steady blocks (every value as
-    // the full block's; the main LFO's values are read every block by the editor's display).
+    // The synthesizer's switch of its idle shortcuts: the LFOs' steady blocks and the section's
+    // rest blocks (every value as the full block's; the main LFO's values are read every block by
+    // the editor's display).
     void SetIdleShortcutsAllowed(bool allowed)
     {
         mIdleShortcuts = allowed;

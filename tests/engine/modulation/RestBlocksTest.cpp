@@ -28,13 +28,13 @@ using Kestova::Processor::VoiceList;
 using MainLfo = Kestova::Processor::LFO;
 using PlainLfo = Kestova::dsp::LFO;
 
-constexpr std::uint32_t kMain = 2000; // the main LFO's 20 parameters, the vibrato's 22,
-constexpr std::uint32_t kVibrato = 2020; // the spread LFO's 22, then the 17 own ones
-constexpr std::uint32_t kSpread = 2042;
-constexpr std::uint32_t kOwn = 2064;
+constexpr std::uint32_t kMainBase = 2000; // the main LFO's 20 parameters, the vibrato's 22,
+constexpr std::uint32_t kVibratoBase = 2020; // the spread LFO's 22, then the 17 own ones
+constexpr std::uint32_t kSpreadBase = 2042;
+constexpr std::uint32_t kOwnBase = 2064;
 
-bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool BitsMatch(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool BitsMatch(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 ::testing::AssertionResult SameGenerator(const char* name, const IGenerator& a, const IGenerator& b)
 {
@@ -42,14 +42,14 @@ bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == st
         const char* what;
         bool same;
     } checks[] = {
-        {"phase", SameBits(a.PhaseBuffer()[0], b.PhaseBuffer()[0])},
-        {"trigger", SameBits(a.TriggerBuffer()[0], b.TriggerBuffer()[0])},
-        {"cycle entry", SameBits(a.CycleBuffer()[0], b.CycleBuffer()[0])},
-        {"rate entry", SameBits(a.RateBuffer()[0], b.RateBuffer()[0])},
-        {"cycle counter", SameBits(a.GetCycleCounter(), b.GetCycleCounter())},
+        {"phase", BitsMatch(a.PhaseBuffer()[0], b.PhaseBuffer()[0])},
+        {"trigger", BitsMatch(a.TriggerBuffer()[0], b.TriggerBuffer()[0])},
+        {"cycle entry", BitsMatch(a.CycleBuffer()[0], b.CycleBuffer()[0])},
+        {"rate entry", BitsMatch(a.RateBuffer()[0], b.RateBuffer()[0])},
+        {"cycle counter", BitsMatch(a.GetCycleCounter(), b.GetCycleCounter())},
         {"one-shot done", a.IsOneShotDone() == b.IsOneShotDone()},
-        {"reference position", SameBits(a.GetReferencePosition(), b.GetReferencePosition())},
-        {"position offset", SameBits(a.GetPositionOffset(), b.GetPositionOffset())},
+        {"reference position", BitsMatch(a.GetReferencePosition(), b.GetReferencePosition())},
+        {"position offset", BitsMatch(a.GetPositionOffset(), b.GetPositionOffset())},
     };
     for (const auto& check : checks)
         if (!check.same)
@@ -57,20 +57,20 @@ bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == st
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult SameSection(ModulationManager& a, ModulationManager& b)
+::testing::AssertionResult SameRestedSection(ModulationManager& a, ModulationManager& b)
 {
     for (std::size_t i = 0; i < a.OutputValues().size(); ++i)
-        if (!SameBits(a.OutputValues()[i], b.OutputValues()[i]))
+        if (!BitsMatch(a.OutputValues()[i], b.OutputValues()[i]))
             return ::testing::AssertionFailure() << "output value " << i;
     for (std::uint32_t c = 0; c < 2; ++c)
         for (std::uint32_t f = 0; f < a.GetBlockSize(); ++f)
-            if (!SameBits(a.MainLfoOutput(c)[f], b.MainLfoOutput(c)[f]))
+            if (!BitsMatch(a.MainLfoOutput(c)[f], b.MainLfoOutput(c)[f]))
                 return ::testing::AssertionFailure() << "main LFO channel " << c << " entry " << f;
-    if (!SameBits(*a.MovementLeft(), *b.MovementLeft()) || !SameBits(*a.MovementRight(), *b.MovementRight()))
+    if (!BitsMatch(*a.MovementLeft(), *b.MovementLeft()) || !BitsMatch(*a.MovementRight(), *b.MovementRight()))
         return ::testing::AssertionFailure() << "the spread LFO's movement";
-    if (!SameBits(a.PitchDepth(), b.PitchDepth()) || !SameBits(a.LfoDepth(), b.LfoDepth()))
+    if (!BitsMatch(a.PitchDepth(), b.PitchDepth()) || !BitsMatch(a.LfoDepth(), b.LfoDepth()))
         return ::testing::AssertionFailure() << "the depths";
-    if (!SameBits(a.Matrix().GlobalSourceSlot(8)[0], b.Matrix().GlobalSourceSlot(8)[0]))
+    if (!BitsMatch(a.Matrix().GlobalSourceSlot(8)[0], b.Matrix().GlobalSourceSlot(8)[0]))
         return ::testing::AssertionFailure() << "the vibrato's source slot";
     if (a.MainLfo().GetFadePosition() != b.MainLfo().GetFadePosition() ||
         a.VibratoLfo().GetFadePosition() != b.VibratoLfo().GetFadePosition())
@@ -92,7 +92,7 @@ bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == st
     for (const auto& [x, y, what] : {std::tuple{&ma.GlobalDestinationBuffer(), &mb.GlobalDestinationBuffer(), "global"},
                                      std::tuple{&ma.VoiceDestinationBuffer(), &mb.VoiceDestinationBuffer(), "voice"}})
         for (std::size_t i = 0; i < x->size(); ++i)
-            if (!SameBits((*x)[i], (*y)[i]))
+            if (!BitsMatch((*x)[i], (*y)[i]))
                 return ::testing::AssertionFailure() << "the matrix's " << what << " destination entry " << i;
     return ::testing::AssertionSuccess();
 }
@@ -123,7 +123,7 @@ TEST(ModulationManagerRest, RestBlocksChangeNoValueTheSectionHandsOn)
                     return ::testing::AssertionFailure() << "block " << block << " refused";
             if (context.mPlaying)
                 context.mSongPosition += context.mTempo / 60.0f * static_cast<float>(context.mFrames) / 48000.0f;
-            if (::testing::AssertionResult same = SameSection(fast.manager, full.manager); !same)
+            if (::testing::AssertionResult same = SameRestedSection(fast.manager, full.manager); !same)
                 return same << " differs at block " << block;
         }
         return ::testing::AssertionSuccess();
@@ -143,19 +143,19 @@ TEST(ModulationManagerRest, RestBlocksChangeNoValueTheSectionHandsOn)
         std::function<void(Kestova::dsp::ProcessContext&)> context;
     } cases[] = {
         {"still", [](Section&) {}, {}},
-        {"main LFO in stereo", set(kMain + MainLfo::kStereo, 1.0f), {}},
-        {"main LFO spread", set(kMain + MainLfo::kStereoSpread, 0.3f), {}},
-        {"main LFO faster", set(kMain + IGenerator::kRateUnSynced, 0.7f), {}},
-        {"the volume row on", set(kOwn + ModulationManager::kLfoVolumeMod, 1.0f), {}},
-        {"the LFO depth glides", set(kOwn + ModulationManager::kLfoModulationDepth, 0.8f), {}},
-        {"the pitch depth glides", set(kOwn + ModulationManager::kFrequencyDepth, 0.3f), {}},
+        {"main LFO in stereo", set(kMainBase + MainLfo::kStereo, 1.0f), {}},
+        {"main LFO spread", set(kMainBase + MainLfo::kStereoSpread, 0.3f), {}},
+        {"main LFO faster", set(kMainBase + IGenerator::kRateUnSynced, 0.7f), {}},
+        {"the volume row on", set(kOwnBase + ModulationManager::kLfoVolumeMod, 1.0f), {}},
+        {"the LFO depth glides", set(kOwnBase + ModulationManager::kLfoModulationDepth, 0.8f), {}},
+        {"the pitch depth glides", set(kOwnBase + ModulationManager::kFrequencyDepth, 0.3f), {}},
         {"movement amounts", [&](Section& s) {
-             s.manager.SetParameter(kOwn + ModulationManager::kMovementAmountLeft, 0.6f);
-             s.manager.SetParameter(kOwn + ModulationManager::kMovementAmountRight, 0.35f);
+             s.manager.SetParameter(kOwnBase + ModulationManager::kMovementAmountLeft, 0.6f);
+             s.manager.SetParameter(kOwnBase + ModulationManager::kMovementAmountRight, 0.35f);
          }, {}},
-        {"the spread LFO moves", set(kSpread + IGenerator::kRateUnSynced, 0.4f), {}},
+        {"the spread LFO moves", set(kSpreadBase + IGenerator::kRateUnSynced, 0.4f), {}},
         // A stopped LFO holds its values from its second rest block on, unless they carry state.
-        {"the spread LFO stopped again", set(kSpread + IGenerator::kRateUnSynced, 0.0f), {}},
+        {"the spread LFO stopped again", set(kSpreadBase + IGenerator::kRateUnSynced, 0.0f), {}},
         {"the stopped spread LFO smoothed", [](Section& s) { s.manager.SpreadLfo().SetParameter(PlainLfo::kSmooth, 0.3f); }, {}},
         {"unsmoothed, fading in", [](Section& s) {
              s.manager.SpreadLfo().SetParameter(PlainLfo::kSmooth, 0.0f);
@@ -163,21 +163,21 @@ TEST(ModulationManagerRest, RestBlocksChangeNoValueTheSectionHandsOn)
              s.manager.SpreadLfo().SetParameter(IGenerator::kPhaseInit, 0.25f); // a sine's peak
              static_cast<IGenerator&>(s.manager.SpreadLfo()).ResetPhase();
          }, {}},
-        {"vibrato waveform", set(kOwn + ModulationManager::kVibratoWave, 1.0f), {}},
+        {"vibrato waveform", set(kOwnBase + ModulationManager::kVibratoWave, 1.0f), {}},
         {"vibrato into both oscillators", [&](Section& s) {
-             s.manager.SetParameter(kOwn + ModulationManager::kVibratoOsc1, 1.0f);
-             s.manager.SetParameter(kOwn + ModulationManager::kVibratoOsc2, 1.0f);
+             s.manager.SetParameter(kOwnBase + ModulationManager::kVibratoOsc1, 1.0f);
+             s.manager.SetParameter(kOwnBase + ModulationManager::kVibratoOsc2, 1.0f);
          }, {}},
-        {"main LFO fade", set(kMain + MainLfo::kFade, 0.4f), {}},
+        {"main LFO fade", set(kMainBase + MainLfo::kFade, 0.4f), {}},
         {"a retrigger from outside", [](Section& s) { static_cast<IGenerator&>(s.manager.MainLfo()).ResetPhase(); }, {}},
-        {"sine-triangle", set(kMain + MainLfo::kWaveform, 1.0f / 6.0f), {}},
-        {"sine-ramp", set(kMain + MainLfo::kWaveform, 2.0f / 6.0f), {}},
-        {"bent ramp", set(kMain + MainLfo::kWaveform, 3.0f / 6.0f), {}},
-        {"rounded square", set(kMain + MainLfo::kWaveform, 4.0f / 6.0f), {}},
-        {"sample and hold", set(kMain + MainLfo::kWaveform, 5.0f / 6.0f), {}},
-        {"smoothed random", set(kMain + MainLfo::kWaveform, 1.0f), {}},
-        {"spread under half with random", set(kMain + MainLfo::kStereoSpread, 0.2f), {}},
-        {"skewed sine", set(kMain + MainLfo::kWaveform, 0.0f), {}},
+        {"sine-triangle", set(kMainBase + MainLfo::kWaveform, 1.0f / 6.0f), {}},
+        {"sine-ramp", set(kMainBase + MainLfo::kWaveform, 2.0f / 6.0f), {}},
+        {"bent ramp", set(kMainBase + MainLfo::kWaveform, 3.0f / 6.0f), {}},
+        {"rounded square", set(kMainBase + MainLfo::kWaveform, 4.0f / 6.0f), {}},
+        {"sample and hold", set(kMainBase + MainLfo::kWaveform, 5.0f / 6.0f), {}},
+        {"smoothed random", set(kMainBase + MainLfo::kWaveform, 1.0f), {}},
+        {"spread under half with random", set(kMainBase + MainLfo::kStereoSpread, 0.2f), {}},
+        {"skewed sine", set(kMainBase + MainLfo::kWaveform, 0.0f), {}},
         {"straight to the main LFO's amplitude", [](Section& s) { s.manager.MainLfo().SetParameter(MainLfo::kAmp, 0.7f); }, {}},
         {"straight to the vibrato's shape", [](Section& s) { s.manager.VibratoLfo().SetPlainParameter(PlainLfo::kWaveform, 0.0f); }, {}},
         {"vibrato fade and stereo", [](Section& s) {
@@ -234,22 +234,22 @@ TEST(ModulationManagerRest, RestBlocksChangeNoValueTheSectionHandsOn)
         // One-shots that end at rest: the last step runs in full, then the one-shot holds (and
         // the section runs in full) until it cycles again.
         {"vibrato one-shot", [&](Section& s) {
-             s.manager.SetPlainParameter(kVibrato + IGenerator::kRateUnSynced, 3.0f);
+             s.manager.SetPlainParameter(kVibratoBase + IGenerator::kRateUnSynced, 3.0f);
              s.manager.VibratoLfo().SetParameter(IGenerator::kMode, 0.0f);
              s.manager.VibratoLfo().SetParameter(IGenerator::kGateIn, 0.0f);
              s.manager.VibratoLfo().SetParameter(IGenerator::kGateIn, 1.0f);
          }, {}},
         {"vibrato cycles again", [](Section& s) { s.manager.VibratoLfo().SetParameter(IGenerator::kMode, 0.5f); }, {}},
         {"main LFO one-shot", [&](Section& s) {
-             s.manager.SetParameter(kMain + IGenerator::kMode, 0.0f);
-             s.manager.SetPlainParameter(kMain + IGenerator::kRateUnSynced, 2.0f); // ends 0.5 s on
+             s.manager.SetParameter(kMainBase + IGenerator::kMode, 0.0f);
+             s.manager.SetPlainParameter(kMainBase + IGenerator::kRateUnSynced, 2.0f); // ends 0.5 s on
              s.manager.MainLfo().SetParameter(IGenerator::kGateIn, 0.0f);
              s.manager.MainLfo().SetParameter(IGenerator::kGateIn, 1.0f);
          }, {}},
-        {"main LFO cycles again", set(kMain + IGenerator::kMode, 0.5f), {}},
-        {"a phase offset", set(kMain + IGenerator::kPhaseInit, 0.3f), {}},
-        {"key tracking", set(kMain + IGenerator::kKbTracking, 1.0f), {}},
-        {"no key tracking", set(kMain + IGenerator::kKbTracking, 0.0f), {}},
+        {"main LFO cycles again", set(kMainBase + IGenerator::kMode, 0.5f), {}},
+        {"a phase offset", set(kMainBase + IGenerator::kPhaseInit, 0.3f), {}},
+        {"key tracking", set(kMainBase + IGenerator::kKbTracking, 1.0f), {}},
+        {"no key tracking", set(kMainBase + IGenerator::kKbTracking, 0.0f), {}},
         {"a new rate", [](Section& s) { s.manager.SetSampleRate(44100.0f); },
          [&](Kestova::dsp::ProcessContext& c) { c.mFrames = fast.manager.GetBlockSize(); }},
         {"a reset", [](Section& s) { s.manager.Reset(false); }, {}},
