@@ -3,6 +3,8 @@
 #include "engine/framework/BlockSize.h"
 #include "engine/voice/gen/IGenerator.h"
 
+#include <bit>
+
 
 namespace Kestova::Processor {
 
@@ -101,6 +103,7 @@ void ModulationManager::OnSampleRateChanged(float sampleRate)
 {
     const std::uint32_t b = dsp::GetBlockSizeForSampleRate(sampleRate);
     mBlockSize = b;
+    mRest.armed = false; // the buffers move
     // Main LFO, vibrato and spread LFO: two channels of B values each. The vibrato and spread
     // LFOs write here too rather than into their single-value targets, so that a host that
     // switches off their control-rate mode cannot make them write a whole block there.
@@ -118,6 +121,7 @@ void ModulationManager::OnSampleRateChanged(float sampleRate)
 
 void ModulationManager::OnReset(bool)
 {
+    mRest.armed = false;
     const float pitchDepth = OwnParameter(kFrequencyDepth).GetPlain();
     const float lfoDepth = OwnParameter(kLfoModulationDepth).GetPlain();
     mPitchDepth.mTarget = mPitchDepth.mCurrent = pitchDepth;
@@ -230,6 +234,81 @@ bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
     }
     r[kLeftVolume] = Clamp(sv * e * o + volume, -1.0f, 1.0f);
     r[kRightVolume] = Clamp(sv * f * o + volume, -1.0f, 1.0f);
+    ArmRest(context, vibratoContext, mainContext, spreadContext);
+    return true;
+}
+
+void ModulationManager::ArmRest(const dsp::ProcessContext& block, const dsp::ProcessContext& vibrato,
+                                const dsp::ProcessContext& main, const dsp::ProcessContext& spread)
+{
+    mRest.armed = false;
+    if (!mIdleShortcuts || (mVoices != nullptr && mVoices->count != 0))
+        return;
+    // The matrix values read here stand still: a pass in the same state recomputes none of them.
+    using Mask = Modulations::DestinationMask;
+    constexpr Mask kRead = Mask{1} << kDestinationVolume | Mask{1} << kDestinationMainLfoRate |
+                           Mask{1} << kDestinationFrequencyDepth | Mask{1} << kDestinationLfoModulationDepth |
+                           Mask{1} << kDestinationVibratoRate | Mask{1} << kDestinationVibratoAmp |
+                           Mask{1} << kDestinationMainLfoStereoSpread;
+    Modulations& matrix = Matrix();
+    const Mask recomputed = matrix.ContinuousDestinations();
+    if ((recomputed & kRead) != 0 || !matrix.PassAsLast(block.mFrames))
+        return;
+    // Both depths settled: the next block sets the same targets, and a step of 0 keeps them.
+    const auto settled = [](const dsp::SmootherLPF& s) {
+        return std::bit_cast<std::uint64_t>(s.mCurrent) == std::bit_cast<std::uint64_t>(s.mTarget);
+    };
+    if (!settled(mPitchDepth) || !settled(mLfoDepth))
+        return;
+    // In the members' order; each keeps its block's constants from the inputs just handed.
+    if (!VibratoLfo().ArmRest(vibrato) || !MainLfo().ArmRest(main) || !SpreadLfo().ArmRest(spread))
+        return;
+    RestPlan& r = mRest;
+    r.matrixPass = recomputed != 0;
+    r.frames = block.mFrames;
+    r.tempo = block.mTempo;
+    r.songPosition = block.mSongPosition;
+    r.focusVoice = matrix.GetFocusVoice();
+    r.activeVoices = matrix.GetActiveVoices();
+    r.movementLeft = OwnNormalized(kMovementAmountLeft);
+    r.movementRight = OwnNormalized(kMovementAmountRight);
+    r.volumeSwitch = OwnSwitch(kLfoVolumeMod) ? 1.0f : 0.0f;
+    r.lfoDepth = static_cast<float>(mLfoDepth.mCurrent);
+    r.volume = *matrix.GlobalDestinationValue(kDestinationVolume);
+    r.stereo = MainLfo().Parameter(Processor::LFO::kStereo).GetNormalized() > 0.5f;
+    r.vibratoValue = mVibratoOutputs[VibratoLfo().GetChannelCount() == 2 ? 1 : 0];
+    r.armed = true;
+}
+
+// The whole section's block in the state ArmRest found, with nothing changed since: the matrix
+// pass when it recomputes anything, the three LFOs' steps and renders, and the values that follow
+// from their outputs. The per-voice values, the matrix amounts and the depths hold their bits.
+bool ModulationManager::RestBlock(const dsp::ProcessContext& context)
+{
+    dsp::LFO& vibrato = VibratoLfo();
+    Processor::LFO& main = MainLfo();
+    dsp::LFO& spread = SpreadLfo();
+    const bool vibratoWraps = vibrato.RestWraps();
+    const bool mainWraps = main.RestWraps();
+    const bool spreadWraps = spread.RestWraps();
+    if (vibrato.RestFinishes(vibratoWraps) || main.RestFinishes(mainWraps) || spread.RestFinishes(spreadWraps))
+        return false;
+    Modulations& matrix = Matrix();
+    if (mRest.matrixPass)
+        matrix.Process(MemberContext(context, nullptr, 0, nullptr, 0));
+    vibrato.RestBlock(vibratoWraps, mVibratoOutputs.data());
+    *matrix.GlobalSourceSlot(kSourceVibrato) = *mRest.vibratoValue;
+    main.RestBlock(mainWraps, mLfoOutputs.data());
+    spread.RestBlock(spreadWraps, mSpreadOutputs.data());
+    mMovementLeft = mRest.movementLeft * mSpreadOutputs[0][0];
+    mMovementRight = mRest.movementRight * mSpreadOutputs[1][0];
+    const float e = mLfoOutputs[0][0];
+    const float f = mRest.stereo ? mLfoOutputs[1][0] : e;
+    const float sv = mRest.volumeSwitch;
+    const float o = mRest.lfoDepth;
+    mOutputs[kLeftVolume] = Clamp(sv * e * o + mRest.volume, -1.0f, 1.0f);
+    mOutputs[kRightVolume] = Clamp(sv * f * o + mRest.volume, -1.0f, 1.0f);
+    ++mRestBlocks;
     return true;
 }
 

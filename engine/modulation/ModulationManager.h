@@ -10,6 +10,8 @@
 #include "engine/voice/lfo/MainLFO.h"
 
 #include <array>
+#include <cassert>
+#include <cmath>
 #include <cstdint>
 
 namespace Kestova::Processor {
@@ -25,7 +27,7 @@ namespace Kestova::Processor {
 // read as "not connected".
 //
 // Engine calling thread only; nothing allocates outside OnSampleRateChanged.
-class ModulationManager
+class ModulationManager final
     : public dsp::ModuleContainer<Modulations, Processor::LFO, dsp::LFO, dsp::LFO>
 {
     using Container = dsp::ModuleContainer<Modulations, Processor::LFO, dsp::LFO, dsp::LFO>;
@@ -99,14 +101,54 @@ public:
     std::uint32_t GetBlockSize() const { return mBlockSize; }
     // The main LFO's two output halves (B values each).
     const float* MainLfoOutput(std::uint32_t channel) const { return mLfoOutputs[channel]; }
-    // The synthesizer's switch of its idle shortcuts: the LFOs' steady blocks (every value as
-    // the full block's; the main LFO's values are read every block by the editor's display).
+    // The synthesizer's switch of its idle shortcuts: the LFOs' steady blocks and the section's
+    // rest blocks (every value as the full block's; the main LFO's values are read every block by
+    // the editor's display).
     void SetIdleShortcutsAllowed(bool allowed)
     {
         mIdleShortcuts = allowed;
+        mRest.armed = false;
         MainLfo().SetSteadyBlocksAllowed(allowed);
         VibratoLfo().SetSteadyBlocksAllowed(allowed);
         SpreadLfo().SetSteadyBlocksAllowed(allowed);
+    }
+
+    // A block at rest, with no voice, no write and the context of the last block, is a rest
+    // block: only the LFOs' steps and renders and the values they move (see RestBlock); any
+    // other block runs the whole section.
+    bool Process(const dsp::ProcessContext& context) override
+    {
+        if (mRest.armed && RestHolds(context) && RestBlock(context))
+            return true;
+        mRest.armed = false;
+        return Container::Process(context);
+    }
+    // Blocks that took the rest block (for tests).
+    std::uint64_t RestBlocks() const { return mRestBlocks; }
+
+    // Every write through the section, and every set-up call that marks an own parameter,
+    // ends the rest blocks: the next block runs in full. (Writes straight to a member leave
+    // its own marks, which the rest test reads.)
+    bool SetParameter(std::uint32_t index, float normalized) override
+    {
+        mRest.armed = false;
+        return Container::SetParameter(index, normalized);
+    }
+    bool SetPlainParameter(std::uint32_t index, float plain) override
+    {
+        mRest.armed = false;
+        return Container::SetPlainParameter(index, plain);
+    }
+    void InitParameter(std::uint32_t index, std::int32_t kind, float min, float max, float argument1, float argument2,
+                       bool inverted)
+    {
+        mRest.armed = false;
+        Container::InitParameter(index, kind, min, max, argument1, argument2, inverted);
+    }
+    void SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step)
+    {
+        mRest.armed = false;
+        Container::SetParameterDiscreteRange(index, count, start, step);
     }
 
 protected:
@@ -128,6 +170,49 @@ private:
     void UpdateDepthTarget(dsp::SmootherLPF& smoother, dsp::PlainValueMemo& memo, OwnIndex depth, std::uint32_t destination);
     void SetUpMembers();
 
+    // What a rest block takes as known, kept by the last block that ran in full.
+    struct RestPlan
+    {
+        bool armed = false;
+        bool matrixPass = false; // the continuous sources drive destinations none of the below reads
+        std::uint32_t frames = 0;
+        float tempo = 0.0f;
+        float songPosition = 0.0f;
+        std::int32_t focusVoice = -1;
+        Modulations::VoiceMask activeVoices = 0;
+        float movementLeft = 0.0f; // the own amounts
+        float movementRight = 0.0f;
+        float volumeSwitch = 0.0f;
+        float lfoDepth = 0.0f; // the settled depth smoother's value
+        float volume = 0.0f; // the matrix's volume value
+        bool stereo = false; // the main LFO's second channel feeds the second values
+        const float* vibratoValue = nullptr; // the vibrato output that stands for its source
+    };
+    // After a block that ran in full in `block`, with the members' contexts it gave them.
+    void ArmRest(const dsp::ProcessContext& block, const dsp::ProcessContext& vibrato,
+                 const dsp::ProcessContext& main, const dsp::ProcessContext& spread);
+    // Nothing has reached the section since the last block, and `context` is that block's.
+    bool RestHolds(const dsp::ProcessContext& context)
+    {
+        const RestPlan& r = mRest;
+        const float tempo = context.mTempo;
+        const float position = context.mSongPosition;
+        if (context.mFrames != r.frames || context.mPlaying || !AcceptsChannels(context) ||
+            !(tempo == r.tempo || !std::isfinite(tempo) || tempo < 0.0f) ||
+            !(position == r.songPosition || !std::isfinite(position)))
+            return false;
+        if (NeedsUpdate() || (mVoices != nullptr && mVoices->count != 0))
+            return false;
+        // No own parameter is marked: every path that marks one disarms (see SetParameter).
+        assert(!AnyOwnChanged());
+        const Modulations& matrix = Matrix();
+        return matrix.PassAsLast(context.mFrames) && matrix.GetActiveVoices() == r.activeVoices &&
+               matrix.GetFocusVoice() == r.focusVoice && MainLfo().KeepsRestState() &&
+               VibratoLfo().KeepsRestState() && SpreadLfo().KeepsRestState();
+    }
+    // The rest block; false, touching nothing, when it must run in full (a one-shot's last step).
+    bool RestBlock(const dsp::ProcessContext& context);
+
     const VoiceList* mVoices;
     // Wired at each rate change; the LFOs receive them per block through ConnectedGlobal.
     std::array<float*, 2> mLfoOutputs{};
@@ -144,6 +229,8 @@ private:
     std::array<float, kOutputCount> mOutputs{};
     std::uint32_t mBlockSize = 0;
     bool mIdleShortcuts = true;
+    RestPlan mRest;
+    std::uint64_t mRestBlocks = 0;
 };
 
 } // namespace Kestova::Processor

@@ -240,6 +240,21 @@ public:
     std::uint32_t GetLastFrameCount() const { return mLastFrameCount; }
     const MappingTools::MappedRange& GetAmountRange() const { return mAmountRange; }
 
+    // Whether the next pass starts from what the last one left: no cell edited, no source
+    // reported changed beyond the continuous ones, the same frame count. Such a pass recomputes
+    // ContinuousDestinations() and nothing else.
+    bool PassAsLast(std::uint32_t frames) const
+    {
+        return mDirtyDestinations == 0 && mChangedSources == mContinuousSources && frames == mLastFrameCount;
+    }
+    DestinationMask ContinuousDestinations() const
+    {
+        DestinationMask any = 0;
+        for (SourceMask s = mContinuousSources; s != 0; s &= s - 1)
+            any |= mDependencies[std::countr_zero(s)];
+        return any;
+    }
+
     // The OR of every dependency mask: destinations some source drives.
     DestinationMask GetModulatedDestinations() const
     {

@@ -669,6 +669,26 @@ bool IGenerator::SteadyStep(const ProcessContext& context)
     return true;
 }
 
+bool IGenerator::ArmRest(const ProcessContext& context)
+{
+    // SteadyStep's tests on what this block left: a next block in the same context finds them so.
+    if (!mSteadyAllowed || !KeepsRestState() || !InCoastingContext(context))
+        return false;
+    if (mRateInputMode != RateInputMode::kNone && InputOrNull(context, mRateInputIndex) != nullptr)
+        return false;
+    const auto rateBits = std::bit_cast<std::uint32_t>(mCurrentRate);
+    if (std::bit_cast<std::uint32_t>(mRate[0]) != rateBits || std::bit_cast<std::uint32_t>(mPreviousStepRate) != rateBits)
+        return false;
+    const std::uint32_t frames = context.mFrames;
+    if (frames != mSteadyFrames || rateBits != mSteadyRateBits) {
+        mSteadyIncrement = CoastIncrementFor(frames);
+        mSteadyFrames = frames;
+        mSteadyRateBits = rateBits;
+    }
+    mRestReferenceStep = static_cast<double>(frames) * mBeatsPerSample;
+    return true;
+}
+
 void IGenerator::RenderSteady(const ProcessContext& context)
 {
     ++mSteadyBlocks;

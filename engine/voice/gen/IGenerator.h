@@ -197,6 +197,45 @@ public:
     // Blocks that took the steady step (for tests).
     std::uint64_t SteadyBlocks() const { return mSteadyBlocks; }
 
+    // Rest blocks, for an owner that steps a generator at rest without its block pass. ArmRest,
+    // after a block in `context`: whether another block in the same context would take the steady
+    // step, and then it keeps that step's increment and reference-position step. While nothing
+    // has reached the generator since (KeepsRestState) and the owner's context is the same, each
+    // such block is RestWraps, RestFinishes (true: the block must run in full), TakeRestStep and
+    // the render; every value moves as in the steady block. Also counted as a steady block.
+    bool ArmRest(const ProcessContext& context);
+    // No changed flag, no update due and no restart (ResetPhase) since the last block.
+    bool KeepsRestState() const { return !NeedsUpdate() && !AnyChangedFlag() && !mResyncPending; }
+    bool RestWraps() const
+    {
+        const double offset = mPhaseOffset;
+        return phase::TruncationsDiffer(mFreePhase + 1.0 - offset, mFreePhase + 1.0 + mSteadyIncrement - offset);
+    }
+    // The step that finishes a one-shot runs in full.
+    bool RestFinishes(bool wraps) const { return mMode == 0 && mCycleCounter + 1.0f > 0.0f && wraps; }
+    void TakeRestStep(bool wraps)
+    {
+        if (wraps) {
+            mCycleCounter += 1.0f;
+            if (mCycleCounter > 0.0f)
+                mOneShotDone = true; // in a looping mode too, where nothing reads it
+        }
+        mFreePhase = phase::FracFast(mFreePhase + 1.0 + mSteadyIncrement);
+        mTrigger[0] = wraps ? 1.0f : 0.0f;
+        mPhase[0] = static_cast<float>(mFreePhase);
+        mCycle[0] = mCycleCounter;
+        mReferencePosition = mReferencePosition + mRestReferenceStep; // StepHeldReference's sum
+        ++mSteadyBlocks;
+    }
+    // A rest step at a zero increment from a phase it keeps: all but the reference position
+    // holds its bits (a generator that took one rest step at this increment is there).
+    bool RestStepHolds() const { return mSteadyIncrement == 0.0; }
+    void TakeHeldRestStep()
+    {
+        mReferencePosition = mReferencePosition + mRestReferenceStep;
+        ++mSteadyBlocks;
+    }
+
     const float* PhaseBuffer() const { return mPhase; }
     const float* TriggerBuffer() const { return mTrigger; }
     const float* CycleBuffer() const { return mCycle; }
@@ -325,6 +364,7 @@ private:
     std::uint32_t mSteadyRateBits = 0;
     bool mSteadyAllowed = false;
     std::uint64_t mSteadyBlocks = 0;
+    double mRestReferenceStep = 0.0; // StepHeldReference's product for the armed frames
     float* mCycle = nullptr;
 };
 

@@ -178,21 +178,27 @@ void LFO::RenderShape(float* out, const float* phase, std::uint32_t steps, float
         out[j] = FinishStep(Finish(shape(lfo::Wrap01(phase[j] + offset)), amp, smoother), fading, j);
 }
 
-void LFO::RenderOutput(const ProcessContext& stepContext)
+LFO::BlockPlan LFO::PlanBlock(const ProcessContext& stepContext)
 {
-    if (mSkipOutput)
-        return;
-    const std::uint32_t steps = stepContext.mFrames;
-    const float* phase = PhaseBuffer();
-    const float* trigger = TriggerBuffer();
     if (mRateLinked)
         UpdateRateLinkedSmoothing();
-    const float amp = Amplitude(stepContext, kAmp, 1);
+    BlockPlan plan;
+    plan.amp = Amplitude(stepContext, kAmp, 1);
+    if (mChannels == 2)
+        plan.offsets[1] = GetPlain(kStereoSpread) / 360.0f;
+    return plan;
+}
+
+void LFO::RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t steps)
+{
+    const float* phase = PhaseBuffer();
+    const float* trigger = TriggerBuffer();
+    const float amp = plan.amp;
     for (std::uint32_t c = 0; c < mChannels; ++c) {
-        float* out = OutputOrNull(stepContext, c);
+        float* out = outputs[c];
         if (out == nullptr)
             continue;
-        const float offset = c == 0 ? 0.0f : GetPlain(kStereoSpread) / 360.0f;
+        const float offset = plan.offsets[c];
         if (mShape == kSampleAndHold) {
             for (std::uint32_t j = 0; j < steps; ++j) {
                 float v = c == 0 ? SampleAndHoldChannel0(trigger[j])
@@ -228,6 +234,25 @@ void LFO::RenderOutput(const ProcessContext& stepContext)
         }
     }
     AdvanceFade(steps);
+}
+
+void LFO::RenderOutput(const ProcessContext& stepContext)
+{
+    if (mSkipOutput)
+        return;
+    float* const outputs[2] = {OutputOrNull(stepContext, 0), OutputOrNull(stepContext, 1)};
+    RenderChannels(PlanBlock(stepContext), outputs, stepContext.mFrames);
+}
+
+bool LFO::ArmRest(const ProcessContext& context)
+{
+    mRestHeld = false;
+    if (!IGenerator::ArmRest(context))
+        return false;
+    ProcessContext stepContext = context;
+    stepContext.mFrames = 1;
+    mRestPlan = PlanBlock(stepContext);
+    return true;
 }
 
 } // namespace Kestova::dsp

@@ -58,6 +58,26 @@ public:
         mSkipOutput = false;
     }
 
+    // Rest blocks, as the main LFO's (Processor::LFO::ArmRest): the block's amplitude and the
+    // second channel's offset kept from the arming block's inputs.
+    bool ArmRest(const ProcessContext& context);
+    // A stopped LFO (a zero increment) whose values carry no state of their own (no smoothing,
+    // no fade, not sample and hold) writes the same values at every rest block after the first:
+    // those blocks step the reference position alone, the outputs holding what the first wrote.
+    void RestBlock(bool wraps, float* const* outputs)
+    {
+        if (mRestHeld) {
+            TakeHeldRestStep();
+            return;
+        }
+        const bool holds = RestStepHolds() && !mSmoothing && mShape != kSampleAndHold && !FadeRunning();
+        TakeRestStep(wraps);
+        outputs[0][0] = 0.0f;
+        outputs[1][0] = 0.0f;
+        RenderChannels(mRestPlan, outputs, 1);
+        mRestHeld = holds;
+    }
+
 protected:
     void OnReset(bool markAllChanged) override;
     void ResetPhase() override;
@@ -73,6 +93,15 @@ private:
         std::uint32_t phaseBits = 0;
         float value = 0.0f;
     };
+    // What a block's render takes from its context, the same for each step.
+    struct BlockPlan
+    {
+        float amp = 1.0f;
+        float offsets[2] = {0.0f, 0.0f}; // of each channel's phase
+    };
+    BlockPlan PlanBlock(const ProcessContext& stepContext);
+    // The render of `steps` steps into outputs[0] and outputs[1] (null: not written), then the fade.
+    void RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t steps);
     float SampleAndHoldChannel0(float trigger);
     float SampleAndHoldChannel1(float trigger, float phase, float offset);
     void UpdateRateLinkedSmoothing();
@@ -83,11 +112,13 @@ private:
                      SmootherLPF& smoother, ShapeMemo& memo, ShapeFunction shape);
 
     ShapeMemo mShapeMemo[2];
+    BlockPlan mRestPlan;
     std::int32_t mShape = kSine;
     bool mRateLinked = false;
     bool mInvertedCopy = false;
     bool mUnipolar = false;
     bool mSkipOutput = false; // ProcessWithoutOutput's block
+    bool mRestHeld = false; // rest blocks hold the outputs (see RestBlock); cleared by ArmRest
     double mLinkedTime = -1.0; // seconds last given to the smoothers in rate-linked mode
 };
 

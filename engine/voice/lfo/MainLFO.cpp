@@ -180,32 +180,39 @@ void LFO::RenderRandom(const ChannelRun& run, const float* trigger)
     }
 }
 
-void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
+LFO::BlockPlan LFO::PlanBlock(const dsp::ProcessContext& stepContext)
 {
-    const std::uint32_t steps = stepContext.mFrames;
-    const float* phase = PhaseBuffer();
-    const float* trigger = TriggerBuffer();
+    BlockPlan plan;
     // The rate in hertz sets the random glide and the square's droop; the other shapes do not
     // ask for it.
     if (mShape == kSmoothedRandom)
         UpdateRandomSmootherTimes(GetCurrentRateHz());
-    const dsp::lfo::RoundedSquare square =
-        mShape == kRoundedSquare ? dsp::lfo::RoundedSquare::ForRate(GetCurrentRateHz()) : dsp::lfo::RoundedSquare{};
-    const float amp = Amplitude(stepContext, kAmp, 1);
-    float spread = Parameter(kStereoSpread).GetNormalized();
+    if (mShape == kRoundedSquare)
+        plan.square = dsp::lfo::RoundedSquare::ForRate(GetCurrentRateHz());
+    plan.amp = Amplitude(stepContext, kAmp, 1);
+    plan.spread = Parameter(kStereoSpread).GetNormalized();
     if (const float* modulation = InputOrNull(stepContext, 2))
-        spread = dsp::SanitizeNormalized(spread + modulation[0]);
+        plan.spread = dsp::SanitizeNormalized(plan.spread + modulation[0]);
+    if (mChannels == 2) {
+        float offset = mSpreadMemo.ToPlain(Parameter(kStereoSpread), plan.spread) / 360.0f;
+        if (IsRandomShape())
+            offset = offset >= 1.0f ? offset - 1.0f : 1.0f - offset;
+        plan.offsets[1] = offset;
+    }
+    plan.smoothed = mSmoothing && IsSmoothedShape();
+    return plan;
+}
 
-    const bool smoothed = mSmoothing && IsSmoothedShape();
+void LFO::RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t steps)
+{
+    const float* phase = PhaseBuffer();
+    const float* trigger = TriggerBuffer();
     const bool fading = FadeRunning();
     for (std::uint32_t c = 0; c < mChannels; ++c) {
-        float* out = OutputOrNull(stepContext, c);
+        float* out = outputs[c];
         if (out == nullptr)
             continue;
-        float offset = c == 0 ? 0.0f : mSpreadMemo.ToPlain(Parameter(kStereoSpread), spread) / 360.0f;
-        if (c == 1 && IsRandomShape())
-            offset = offset >= 1.0f ? offset - 1.0f : 1.0f - offset;
-        const ChannelRun run{out, phase, steps, offset, amp, smoothed, fading, c};
+        const ChannelRun run{out, phase, steps, plan.offsets[c], plan.amp, plan.smoothed, fading, c};
         switch (mShape) {
         case kSineTriangle:
             RenderPhaseShape(run, true, [](float g) { return dsp::lfo::SineTriangle(g); });
@@ -216,9 +223,11 @@ void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
         case kLogRamp:
             RenderPhaseShape(run, true, [](float g) { return dsp::lfo::LogRamp(g); });
             break;
-        case kRoundedSquare:
+        case kRoundedSquare: {
+            const dsp::lfo::RoundedSquare& square = plan.square;
             RenderPhaseShape(run, false, [&square](float g) { return square(g); });
             break;
+        }
         case kSampleAndHold:
         case kSmoothedRandom:
             RenderRandom(run, trigger);
@@ -230,10 +239,26 @@ void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
     }
     AdvanceFade(steps);
 
-    float* left = OutputOrNull(stepContext, 0);
-    float* right = OutputOrNull(stepContext, 1);
-    if (mChannels == 2 && IsRandomShape() && spread < 0.5f && left != nullptr && right != nullptr && steps > 0)
+    float* left = outputs[0];
+    float* right = outputs[1];
+    if (mChannels == 2 && IsRandomShape() && plan.spread < 0.5f && left != nullptr && right != nullptr && steps > 0)
         std::swap(left[0], right[0]);
+}
+
+void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
+{
+    float* const outputs[2] = {OutputOrNull(stepContext, 0), OutputOrNull(stepContext, 1)};
+    RenderChannels(PlanBlock(stepContext), outputs, stepContext.mFrames);
+}
+
+bool LFO::ArmRest(const dsp::ProcessContext& context)
+{
+    if (!IGenerator::ArmRest(context))
+        return false;
+    dsp::ProcessContext stepContext = context;
+    stepContext.mFrames = 1;
+    mRestPlan = PlanBlock(stepContext);
+    return true;
 }
 
 } // namespace Kestova::Processor

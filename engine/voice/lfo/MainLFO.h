@@ -45,6 +45,19 @@ public:
 
     explicit LFO(std::string name);
 
+    // Rest blocks (see IGenerator::ArmRest): after a block, whether blocks in the same context may
+    // rest, with the block's constants (amplitude, spread, the second channel's offset) kept from
+    // this one's inputs; an owner that arms them must hand the same inputs. RestBlock is such a
+    // block's step and render into two output channels (each B values).
+    bool ArmRest(const dsp::ProcessContext& context);
+    void RestBlock(bool wraps, float* const* outputs)
+    {
+        TakeRestStep(wraps);
+        outputs[0][0] = 0.0f;
+        outputs[1][0] = 0.0f;
+        RenderChannels(mRestPlan, outputs, 1);
+    }
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;
@@ -81,6 +94,18 @@ private:
         bool fading;
         std::uint32_t channel;
     };
+    // What a block's render takes from its context and rate, the same for each step.
+    struct BlockPlan
+    {
+        float amp = 1.0f;
+        float spread = 0.0f; // normalized, with its modulation
+        float offsets[2] = {0.0f, 0.0f}; // of each channel's phase
+        bool smoothed = false; // output smoothing applies
+        dsp::lfo::RoundedSquare square;
+    };
+    BlockPlan PlanBlock(const dsp::ProcessContext& stepContext);
+    // The render of `steps` steps into outputs[0] and outputs[1] (null: not written), then the fade.
+    void RenderChannels(const BlockPlan& plan, float* const* outputs, std::uint32_t steps);
     // Amplitude, output smoothing, fade and flush, in that order, for step j's shape value.
     float FinishValue(const ChannelRun& run, float v, std::uint32_t j);
     template <typename ShapeFunction>
@@ -88,6 +113,7 @@ private:
     void RenderRandom(const ChannelRun& run, const float* trigger);
 
     ShapeMemo mShapeMemo[2];
+    BlockPlan mRestPlan;
     dsp::PlainValueMemo mSpreadMemo; // the second channel's offset in degrees, mapped once per value
     std::int32_t mShape = kSkewedSine;
     dsp::SmootherLPF mRandomSmoothers[2]{dsp::SmootherLPF(0.0f), dsp::SmootherLPF(0.0f)};
