@@ -942,14 +942,13 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     mSteady = mIdleShortcuts && mActiveCount == 0 && mChangeCount == mLastBlockChanges;
     mLastBlockChanges = mChangeCount;
     mSteadyBlocks += mSteady ? 1u : 0u;
-    block.mChangeCount = mChangeCount;
     mDisplayCounter = mDisplayCounter >= 30 ? 0 : mDisplayCounter + 1;
     // With nothing queued and no interval to release the chord memory adds nothing.
     if (block.mMidiInput->Size() != 0 || mRemovedIntervals.count != 0)
         ApplyChordMemory(*block.mMidiInput);
 
     mArpOutput.Clear();
-    dsp::ProcessContext arp = MakeContext(kArpSection, block);
+    dsp::ProcessContext arp = SectionContext(kArpSection, block);
     arp.mOutputs = nullptr;
     arp.mOutputsNb = 0;
     arp.mOutputEvents = &mArpOutput;
@@ -961,7 +960,6 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     } else {
         ++mBlockCounter; // a quiet block hands out no note and writes no lane
     }
-    block.mChangeCount = mChangeCount; // the notes the arpeggiator played
 
     Modulations& matrix = Modulation().Matrix();
     // The functions read and write only voice records of the matrix: when none changed since
@@ -969,7 +967,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     const std::uint64_t recordChanges = matrix.VoiceRecordChanges();
     VoiceFunctions().SetVoiceRecordsKept(mIdleShortcuts && recordChanges == mFunctionRecordChanges);
     mFunctionRecordChanges = recordChanges;
-    VoiceFunctions().ProcessVoices(MakeContext(kFunctionSection, block), VoicePool());
+    VoiceFunctions().ProcessVoices(SectionContext(kFunctionSection, block), VoicePool());
     for (std::uint32_t s = 0; s < 4; ++s)
         matrix.GlobalSourceSlot(kSourceFunction1 + s)[0] = matrix.VoiceSourceSlot(0, kSourceFunction1 + s)[0];
     if (mDisplayCounter == 0) {
@@ -982,7 +980,6 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
         SetParameter(first, nextPoint);
         SetParameter(first + 1, position);
         ReportFunctionOutputs();
-        block.mChangeCount = mChangeCount;
     }
     // Steady: the pedal's value is the last block's, which already set what it sets.
     if (!StillSteady() && Norm(SynthParam::kSustain) < 0.5f)
@@ -995,7 +992,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     const bool runAll = !mIdleShortcuts || !active.empty();
     const bool runEnvelopes = runAll || VoiceEnvelopes().AnyChangedMark();
     if (runEnvelopes)
-        VoiceEnvelopes().ProcessVoices(MakeContext(kEnvelopeSection, block), active);
+        VoiceEnvelopes().ProcessVoices(SectionContext(kEnvelopeSection, block), active);
     if (mDisplayCounter == 0) {
         // The editor's view of the mod envelope: where the focus voice's one runs.
         VoiceEnvelopes().ShowCopyValue(mFocusVoice, dsp::LoudnessEnvelope::kOutState);
@@ -1004,26 +1001,26 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     dsp::ProcessContext bare = block;
     bare.mInputs = bare.mOutputs = nullptr;
     bare.mInputsNb = bare.mOutputsNb = 0;
+    bare.mChangeCount = mChangeCount;
     Modulation().Process(bare);
     // The editor's view of the main LFO: the block's first value, the one the modulations used.
     ShowPlain(SynthParam::kOutLfoValue, Clamp(Finite(*Modulation().MainLfoOutput(0)), -1.0f, 1.0f));
     const bool runOscillators = runAll || Oscillators().AnyChangedMark();
     if (runOscillators)
-        Oscillators().ProcessVoices(MakeContext(kOscSection, block), active);
+        Oscillators().ProcessVoices(SectionContext(kOscSection, block), active);
     const bool runFilters = runAll || Filters().AnyChangedMark();
     if (runFilters)
-        Filters().ProcessVoices(MakeContext(kFilterSection, block), active);
+        Filters().ProcessVoices(SectionContext(kFilterSection, block), active);
     const bool runKillers = runAll || VoiceKillers().AnyChangedMark();
     if (runKillers)
-        VoiceKillers().ProcessVoices(MakeContext(kVoiceKillerSection, block), active);
+        VoiceKillers().ProcessVoices(SectionContext(kVoiceKillerSection, block), active);
     if (!runEnvelopes && !runOscillators && !runFilters && !runKillers)
         ++mPassedVoiceSectionBlocks;
 
     MixVoices(frames, block);
     ReleaseFinishedVoices();
 
-    block.mChangeCount = mChangeCount; // the voices let go and the spread's writes
-    dsp::ProcessContext effects = MakeContext(kEffectsSection, block, context.mOutputs);
+    dsp::ProcessContext effects = SectionContext(kEffectsSection, block, context.mOutputs);
     Effects().ForgetOutputs();
     Effects().SetInputsPositiveZero(mBusesPositiveZero); // the rack's inputs are the VCA buses
     Effects().Process(effects);
@@ -1068,7 +1065,7 @@ void ZephProcessor::ReportFunctionOutputs()
 
 void ZephProcessor::RunVca(dsp::VCA& vca, Section section, const dsp::ProcessContext& block)
 {
-    vca.Process(MakeContext(section, block));
+    vca.Process(SectionContext(section, block));
 }
 
 void ZephProcessor::MixVoices(std::uint32_t frames, const dsp::ProcessContext& block)

@@ -210,6 +210,16 @@ private:
     // silent: both channels hold +0 only. Answers true when it left such a block as it was.
     bool ApplyOutputGain(float* left, float* right, std::uint32_t frames, bool silent);
     void RunVca(dsp::VCA& vca, Section section, const dsp::ProcessContext& block);
+    // A section's context carrying the change count as it stands when the section runs. The
+    // count goes into each copy rather than into the block's context: a narrow store there,
+    // read back at once by the next copy's wide loads, would stall that copy.
+    dsp::ProcessContext SectionContext(Section section, const dsp::ProcessContext& block,
+                                       float* const* effectOutputs = nullptr)
+    {
+        dsp::ProcessContext context = MakeContext(section, block, effectOutputs);
+        context.mChangeCount = mChangeCount;
+        return context;
+    }
     // Every function's "OutputValue" and "GateOut" as the host reads them: those of the focus
     // voice for a function per voice, else voice 0's (the one the shared function runs in).
     void ReportFunctionOutputs();
