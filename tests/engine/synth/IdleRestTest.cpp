@@ -16,6 +16,8 @@
 
 namespace {
 
+using ZephTest::BlockTransport;
+using ZephTest::SameBlockBits;
 using ZephTest::SynthRig;
 
 // The demo's rack (a delay into a plate reverb), 16 voices in spread mode, and functions in
@@ -130,35 +132,18 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
             }
         }
 
-        std::uint32_t frames = fast.frames;
-        bool playing = false;
-        float tempo = 120.0f;
+        BlockTransport transport{fast.frames};
+        std::uint32_t& frames = transport.frames;
+        bool& playing = transport.playing;
+        float& tempo = transport.tempo;
         std::uint32_t block = 0;
         auto run = [&](std::uint32_t blocks) -> ::testing::AssertionResult {
             for (; blocks > 0; --blocks, ++block) {
-                for (SynthRig* r : {&fast, &full}) {
-                    std::fill(r->left.begin(), r->left.end(), -1.0f);
-                    std::fill(r->right.begin(), r->right.end(), -1.0f);
-                    float* outs[2] = {r->left.data(), r->right.data()};
-                    Kestova::dsp::ProcessContext context;
-                    context.mOutputs = outs;
-                    context.mOutputsNb = 2;
-                    context.mFrames = frames;
-                    context.mTempo = tempo;
-                    context.mPlaying = playing;
-                    context.mMidiInput = &r->midi;
-                    r->synth->Process(context);
-                    r->midi.Clear();
-                }
-                for (std::uint32_t f = 0; f < frames; ++f)
-                    if (std::bit_cast<std::uint32_t>(fast.left[f]) != std::bit_cast<std::uint32_t>(full.left[f]) ||
-                        std::bit_cast<std::uint32_t>(fast.right[f]) != std::bit_cast<std::uint32_t>(full.right[f]))
-                        return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
-                // What the editor is shown, too.
-                for (const std::uint32_t display : kDisplays)
-                    if (std::bit_cast<std::uint32_t>(fast.synth->GetParameter(display)) !=
-                        std::bit_cast<std::uint32_t>(full.synth->GetParameter(display)))
-                        return ::testing::AssertionFailure() << "block " << block << " display " << display << " differs";
+                fast.BlockAt(transport);
+                full.BlockAt(transport);
+                // The outputs and what the editor is shown.
+                if (auto same = SameBlockBits(fast, full, frames, kDisplays, block); !same)
+                    return same;
             }
             return ::testing::AssertionSuccess();
         };
@@ -335,31 +320,16 @@ TEST(SynthIdleRest, FunctionRestStepsChangeNoBitOfTheRender)
     }
     ASSERT_GT(displays.size(), 8u) << "the functions' displays are found";
 
-    float tempo = 120.0f;
-    bool playing = false;
+    BlockTransport transport{fast.frames};
+    float& tempo = transport.tempo;
+    bool& playing = transport.playing;
     std::uint32_t block = 0;
     auto run = [&](std::uint32_t blocks) -> ::testing::AssertionResult {
         for (; blocks > 0; --blocks, ++block) {
-            for (SynthRig* r : {&fast, &full}) {
-                float* outs[2] = {r->left.data(), r->right.data()};
-                Kestova::dsp::ProcessContext context;
-                context.mOutputs = outs;
-                context.mOutputsNb = 2;
-                context.mFrames = r->frames;
-                context.mTempo = tempo;
-                context.mPlaying = playing;
-                context.mMidiInput = &r->midi;
-                r->synth->Process(context);
-                r->midi.Clear();
-            }
-            for (std::uint32_t f = 0; f < fast.frames; ++f)
-                if (std::bit_cast<std::uint32_t>(fast.left[f]) != std::bit_cast<std::uint32_t>(full.left[f]) ||
-                    std::bit_cast<std::uint32_t>(fast.right[f]) != std::bit_cast<std::uint32_t>(full.right[f]))
-                    return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
-            for (const std::uint32_t display : displays)
-                if (std::bit_cast<std::uint32_t>(fast.synth->GetParameter(display)) !=
-                    std::bit_cast<std::uint32_t>(full.synth->GetParameter(display)))
-                    return ::testing::AssertionFailure() << "block " << block << " display " << display << " differs";
+            fast.BlockAt(transport);
+            full.BlockAt(transport);
+            if (auto same = SameBlockBits(fast, full, transport.frames, displays, block); !same)
+                return same;
         }
         return ::testing::AssertionSuccess();
     };

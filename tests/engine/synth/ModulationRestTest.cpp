@@ -14,6 +14,8 @@
 
 namespace {
 
+using ZephTest::BlockTransport;
+using ZephTest::SameBlockBits;
 using ZephTest::SynthRig;
 
 // 16 voices in spread mode (the main LFO in stereo), the demo's rack, a looping function routed
@@ -52,38 +54,20 @@ TEST(SynthIdleRest, ModulationRestBlocksChangeNoBitOfTheRender)
     full.synth->VoiceFunctions().SetSectionPassAllowed(false);
     const std::uint64_t fullRest = full.synth->Modulation().RestBlocks(); // the patch's blocks may rest
 
-    std::uint32_t frames = fast.frames;
-    bool playing = false;
-    float tempo = 120.0f;
-    float songPosition = 0.0f;
+    BlockTransport transport{fast.frames};
+    std::uint32_t& frames = transport.frames;
+    bool& playing = transport.playing;
+    float& tempo = transport.tempo;
+    float& songPosition = transport.songPosition;
     std::uint32_t block = 0;
     auto run = [&](std::uint32_t blocks) -> ::testing::AssertionResult {
         for (; blocks > 0; --blocks, ++block) {
-            for (SynthRig* r : {&fast, &full}) {
-                std::fill(r->left.begin(), r->left.end(), -1.0f);
-                std::fill(r->right.begin(), r->right.end(), -1.0f);
-                float* outs[2] = {r->left.data(), r->right.data()};
-                Kestova::dsp::ProcessContext context;
-                context.mOutputs = outs;
-                context.mOutputsNb = 2;
-                context.mFrames = frames;
-                context.mTempo = tempo;
-                context.mPlaying = playing;
-                context.mSongPosition = songPosition;
-                context.mMidiInput = &r->midi;
-                r->synth->Process(context);
-                r->midi.Clear();
-            }
+            fast.BlockAt(transport);
+            full.BlockAt(transport);
             if (playing)
                 songPosition += tempo / 60.0f * static_cast<float>(frames) / 48000.0f;
-            for (std::uint32_t f = 0; f < frames; ++f)
-                if (std::bit_cast<std::uint32_t>(fast.left[f]) != std::bit_cast<std::uint32_t>(full.left[f]) ||
-                    std::bit_cast<std::uint32_t>(fast.right[f]) != std::bit_cast<std::uint32_t>(full.right[f]))
-                    return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
-            for (const std::uint32_t display : kDisplays)
-                if (std::bit_cast<std::uint32_t>(fast.synth->GetParameter(display)) !=
-                    std::bit_cast<std::uint32_t>(full.synth->GetParameter(display)))
-                    return ::testing::AssertionFailure() << "block " << block << " display " << display << " differs";
+            if (auto same = SameBlockBits(fast, full, frames, kDisplays, block); !same)
+                return same;
         }
         return ::testing::AssertionSuccess();
     };

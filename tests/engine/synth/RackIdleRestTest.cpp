@@ -16,6 +16,8 @@
 
 namespace {
 
+using ZephTest::BlockTransport;
+using ZephTest::SameBlockBits;
 using ZephTest::SynthRig;
 
 struct RackPatch
@@ -60,38 +62,19 @@ TEST(SynthIdleRest, RackShortcutsChangeNoBitOfTheRender)
             r->Block(false);
         }
 
-        std::uint32_t frames = fast.frames;
-        bool playing = false;
-        float tempo = 120.0f;
-        float songPosition = 0.0f;
+        BlockTransport transport{fast.frames};
+        std::uint32_t& frames = transport.frames;
+        bool& playing = transport.playing;
+        float& tempo = transport.tempo;
         std::uint32_t block = 0;
         auto run = [&](std::uint32_t blocks) -> ::testing::AssertionResult {
             for (; blocks > 0; --blocks, ++block) {
-                for (SynthRig* r : {&fast, &full}) {
-                    std::fill(r->left.begin(), r->left.end(), -1.0f);
-                    std::fill(r->right.begin(), r->right.end(), -1.0f);
-                    float* outs[2] = {r->left.data(), r->right.data()};
-                    Kestova::dsp::ProcessContext context;
-                    context.mOutputs = outs;
-                    context.mOutputsNb = 2;
-                    context.mFrames = frames;
-                    context.mTempo = tempo;
-                    context.mPlaying = playing;
-                    context.mSongPosition = songPosition;
-                    context.mMidiInput = &r->midi;
-                    r->synth->Process(context);
-                    r->midi.Clear();
-                }
+                fast.BlockAt(transport);
+                full.BlockAt(transport);
                 if (playing)
-                    songPosition += static_cast<float>(frames) * tempo / (60.0f * 48000.0f);
-                for (std::uint32_t f = 0; f < frames; ++f)
-                    if (std::bit_cast<std::uint32_t>(fast.left[f]) != std::bit_cast<std::uint32_t>(full.left[f]) ||
-                        std::bit_cast<std::uint32_t>(fast.right[f]) != std::bit_cast<std::uint32_t>(full.right[f]))
-                        return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
-                for (const std::uint32_t display : kDisplays)
-                    if (std::bit_cast<std::uint32_t>(fast.synth->GetParameter(display)) !=
-                        std::bit_cast<std::uint32_t>(full.synth->GetParameter(display)))
-                        return ::testing::AssertionFailure() << "block " << block << " display " << display << " differs";
+                    transport.songPosition += static_cast<float>(frames) * tempo / (60.0f * 48000.0f);
+                if (auto same = SameBlockBits(fast, full, frames, kDisplays, block); !same)
+                    return same;
                 for (std::uint32_t p = 0; p < FXContainer::kParameterCount; ++p)
                     if (std::bit_cast<std::uint32_t>(fast.synth->Effects().GetParameter(p)) !=
                         std::bit_cast<std::uint32_t>(full.synth->Effects().GetParameter(p)))

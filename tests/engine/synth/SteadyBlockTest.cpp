@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,35 +71,17 @@ struct Driver
         constexpr std::uint32_t kDisplays[] = {kOutLfoValue, kOutOscSpread, kOutFilterSpread, kOutLfoSpread,
                                                kSpreadWithModulation};
         for (; blocks > 0; --blocks, ++block) {
-            for (SynthRig* r : {&fast, &full}) {
-                std::fill(r->left.begin(), r->left.end(), -1.0f);
-                std::fill(r->right.begin(), r->right.end(), -1.0f);
-                float* outs[2] = {r->left.data(), r->right.data()};
-                Kestova::dsp::ProcessContext context;
-                context.mOutputs = outs;
-                context.mOutputsNb = 2;
-                context.mFrames = frames;
-                context.mTempo = tempo;
-                context.mSongPosition = position;
-                context.mPlaying = playing;
-                context.mMidiInput = &r->midi;
-                r->synth->Process(context);
-                r->midi.Clear();
-            }
+            const ZephTest::BlockTransport transport{frames, tempo, position, playing};
+            fast.BlockAt(transport);
+            full.BlockAt(transport);
             if (playing)
                 position += static_cast<float>(frames) * tempo / (60.0f * 48000.0f);
-            for (std::uint32_t f = 0; f < frames; ++f)
-                if (std::bit_cast<std::uint32_t>(fast.left[f]) != std::bit_cast<std::uint32_t>(full.left[f]) ||
-                    std::bit_cast<std::uint32_t>(fast.right[f]) != std::bit_cast<std::uint32_t>(full.right[f]))
-                    return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
-            // Read only every 5th block: the displays must hold their values without the reads'
-            // effect on their records.
-            if (block % 5 == 0)
-                for (const std::uint32_t display : kDisplays)
-                    if (std::bit_cast<std::uint32_t>(fast.synth->GetParameter(display)) !=
-                        std::bit_cast<std::uint32_t>(full.synth->GetParameter(display)))
-                        return ::testing::AssertionFailure() << "block " << block << " display " << display
-                                                             << " differs";
+            // The displays are read only every 5th block: they must hold their values without the
+            // reads' effect on their records.
+            const std::span<const std::uint32_t> read =
+                block % 5 == 0 ? std::span<const std::uint32_t>(kDisplays) : std::span<const std::uint32_t>();
+            if (auto same = ZephTest::SameBlockBits(fast, full, frames, read, block); !same)
+                return same;
         }
         return ::testing::AssertionSuccess();
     }

@@ -4,11 +4,25 @@
 #include "tests/engine/support/SoundKit.h"
 #include "tests/engine/support/TestPatch.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace ZephTest {
+
+// The host's side of a block: its frames and transport.
+struct BlockTransport
+{
+    std::uint32_t frames = 0;
+    float tempo = 120.0f;
+    float songPosition = 0.0f;
+    bool playing = false;
+};
 
 // A synthesizer at a sample rate with a stereo output block, driven block by block as the
 // processor adapter drives it: MIDI queued for the next block, then Process.
@@ -52,6 +66,24 @@ struct SynthRig
             recordedRight.insert(recordedRight.end(), right.begin(), right.end());
         }
     }
+    // One block of `transport`, not recorded. The outputs are set to -1 first, so that a sample
+    // the block leaves unwritten shows.
+    void BlockAt(const BlockTransport& transport)
+    {
+        std::fill(left.begin(), left.end(), -1.0f);
+        std::fill(right.begin(), right.end(), -1.0f);
+        float* outs[2] = {left.data(), right.data()};
+        Kestova::dsp::ProcessContext context;
+        context.mOutputs = outs;
+        context.mOutputsNb = 2;
+        context.mFrames = transport.frames;
+        context.mTempo = transport.tempo;
+        context.mSongPosition = transport.songPosition;
+        context.mPlaying = transport.playing;
+        context.mMidiInput = &midi;
+        synth->Process(context);
+        midi.Clear();
+    }
     void Blocks(std::uint32_t count, bool record = true)
     {
         for (std::uint32_t b = 0; b < count; ++b)
@@ -76,5 +108,21 @@ struct SynthRig
     Sound::Signal recordedLeft;
     Sound::Signal recordedRight;
 };
+
+// Whether two rigs' last blocks of `frames` left the same output bits, and the synthesizers hold
+// the same bits in `parameters` (displays, records); `block` numbers the failure.
+inline ::testing::AssertionResult SameBlockBits(const SynthRig& a, const SynthRig& b, std::uint32_t frames,
+                                                std::span<const std::uint32_t> parameters, std::uint32_t block)
+{
+    for (std::uint32_t f = 0; f < frames; ++f)
+        if (std::bit_cast<std::uint32_t>(a.left[f]) != std::bit_cast<std::uint32_t>(b.left[f]) ||
+            std::bit_cast<std::uint32_t>(a.right[f]) != std::bit_cast<std::uint32_t>(b.right[f]))
+            return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
+    for (const std::uint32_t index : parameters)
+        if (std::bit_cast<std::uint32_t>(a.synth->GetParameter(index)) !=
+            std::bit_cast<std::uint32_t>(b.synth->GetParameter(index)))
+            return ::testing::AssertionFailure() << "block " << block << " display " << index << " differs";
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace ZephTest
