@@ -24,9 +24,6 @@ using ZephTest::SynthRig;
 // each mode: key-triggered, free one-shot (finishes and holds), looping, off.
 void ApplyRestPatch(SynthRig& rig)
 {
-    rig.synth->SeedRandom(4711);
-    rig.Set("PresetLoading", 1.0f);
-    rig.Block(false);
     const std::pair<const char*, float> values[] = {
         {"Polyphony", 1.0f},          {"Spread_Mode", 1.0f},           {"Spread_Global_Amount", 0.5f},
         {"FX_Enable", 1.0f},          {"FX_Routing", 0.0f},            {"FX1_ModuleType", 2.0f / 9.0f},
@@ -39,10 +36,7 @@ void ApplyRestPatch(SynthRig& rig)
         {"Modulations_Dst8_Src1_Amount", 0.6f}, {"Modulations_Dst3_Src2_Amount", 0.55f},
         {"Modulations_Dst12_Src3_Amount", 0.53f},
     };
-    for (const auto& [name, value] : values)
-        rig.Set(name, value);
-    rig.Set("PresetLoading", 0.0f);
-    rig.Block(false);
+    rig.LoadValues(4711, values);
 }
 
 TEST(SynthIdleRest, RestingChangesOnlyTheInaudibleTail)

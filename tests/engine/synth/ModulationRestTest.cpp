@@ -22,9 +22,6 @@ using ZephTest::SynthRig;
 // into the filter cutoff and a one-shot one, the main LFO retriggered by every note with a fade.
 void ApplyModulationRestPatch(SynthRig& rig)
 {
-    rig.synth->SeedRandom(8128);
-    rig.Set("PresetLoading", 1.0f);
-    rig.Block(false);
     const std::pair<const char*, float> values[] = {
         {"Polyphony", 1.0f},          {"Spread_Mode", 1.0f},           {"Spread_Global_Amount", 0.5f},
         {"FX_Enable", 1.0f},          {"FX_Routing", 0.0f},            {"FX1_ModuleType", 2.0f / 9.0f},
@@ -36,10 +33,7 @@ void ApplyModulationRestPatch(SynthRig& rig)
         {"Modulations_Dst4_Src9_Amount", 0.6f}, {"LFO_KeyRetrig", 1.0f}, {"LFO_Fade", 0.2f},
         {"Osc1_FreqMod", 1.0f},   {"Vibrato_Osc2", 1.0f},
     };
-    for (const auto& [name, value] : values)
-        rig.Set(name, value);
-    rig.Set("PresetLoading", 0.0f);
-    rig.Block(false);
+    rig.LoadValues(8128, values);
 }
 
 TEST(SynthIdleRest, ModulationRestBlocksChangeNoBitOfTheRender)

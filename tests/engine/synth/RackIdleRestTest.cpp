@@ -48,19 +48,11 @@ TEST(SynthIdleRest, RackShortcutsChangeNoBitOfTheRender)
         SynthRig fast(48000.0f);
         SynthRig full(48000.0f);
         full.synth->Effects().SetRestShortcutsAllowed(false);
-        for (SynthRig* r : {&fast, &full}) {
-            r->synth->SeedRandom(4711);
-            r->Set("PresetLoading", 1.0f);
-            r->Block(false);
-            r->Set("Polyphony", 1.0f);
-            r->Set("Spread_Mode", 1.0f);
-            r->Set("Spread_Global_Amount", 0.5f);
-            r->Set("FX_Enable", 1.0f);
-            for (const auto& [name, value] : patch.values)
-                r->Set(name, value);
-            r->Set("PresetLoading", 0.0f);
-            r->Block(false);
-        }
+        std::vector<std::pair<const char*, float>> values = {
+            {"Polyphony", 1.0f}, {"Spread_Mode", 1.0f}, {"Spread_Global_Amount", 0.5f}, {"FX_Enable", 1.0f}};
+        values.insert(values.end(), patch.values.begin(), patch.values.end());
+        for (SynthRig* r : {&fast, &full})
+            r->LoadValues(4711, values);
 
         BlockTransport transport{fast.frames};
         std::uint32_t& frames = transport.frames;

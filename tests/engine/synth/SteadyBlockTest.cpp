@@ -22,9 +22,6 @@ using ZephTest::SynthRig;
 // rest), the demo's rack and a running function.
 void ApplySteadyPatch(SynthRig& rig)
 {
-    rig.synth->SeedRandom(99);
-    rig.Set("PresetLoading", 1.0f);
-    rig.Block(false);
     const std::pair<const char*, float> values[] = {
         {"Polyphony", 1.0f},          {"Spread_Mode", 1.0f},           {"Spread_Global_Amount", 0.5f},
         {"FX_Enable", 1.0f},          {"FX_Routing", 0.0f},            {"FX1_ModuleType", 2.0f / 9.0f},
@@ -34,10 +31,7 @@ void ApplySteadyPatch(SynthRig& rig)
         {"Func3_Loop", 1.0f},         {"Osc_Spread_Global_Amount", 0.4f}, {"Filter_Spread_Global_Amount", 0.6f},
         {"Movement_Amount_Left", 0.8f}, {"LFOSpread_Amp", 1.0f},     {"LFOSpread_RateUnSynced", 0.5f},
     };
-    for (const auto& [name, value] : values)
-        rig.Set(name, value);
-    rig.Set("PresetLoading", 0.0f);
-    rig.Block(false);
+    rig.LoadValues(99, values);
 }
 
 struct Driver

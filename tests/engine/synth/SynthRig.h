@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace ZephTest {
@@ -83,6 +84,18 @@ struct SynthRig
         context.mMidiInput = &midi;
         synth->Process(context);
         midi.Clear();
+    }
+    // Writes `values` by name inside a preset load (one block on each side), after seeding the
+    // voices' random values with `seed`.
+    void LoadValues(std::uint32_t seed, std::span<const std::pair<const char*, float>> values)
+    {
+        synth->SeedRandom(seed);
+        Set("PresetLoading", 1.0f);
+        Block(false);
+        for (const auto& [name, value] : values)
+            Set(name, value);
+        Set("PresetLoading", 0.0f);
+        Block(false);
     }
     void Blocks(std::uint32_t count, bool record = true)
     {
