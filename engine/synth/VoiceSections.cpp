@@ -478,14 +478,28 @@ bool FunctionSection::TryRestStep(const dsp::ProcessContext& context, std::span<
     // TrySectionPass's block with the records kept and no coasting lane: what is left of it is
     // the context test and the count of the reference positions' additions. (No twin: the twins'
     // pass would come first.)
-    if (!mAllParked || !mRestable || mWrites != mAllWrites || context.mFrames != mAllFrames ||
-        context.mPlaying || FloatBits(context.mTempo) != mAllTempoBits ||
-        FloatBits(context.mSongPosition) != mAllSongPositionBits || context.mInputs != mAllInputs ||
-        context.mOutputs != mAllOutputs || context.mInputsNb != kSynthVoices * Functions::kInputCount ||
-        context.mOutputsNb != kSynthVoices * Functions::kOutputCount || voices.size() != mAllCount)
+    if (!mAllParked || !mRestable || mWrites != mAllWrites)
         return false;
-    if (!SameVoices(voices.data(), mAllVoices.data(), mAllCount))
-        return false;
+    // The same nonzero change count as the last block that passed the whole test below: the
+    // frames, tempo, song position and transport are that block's. The channel arrays and the
+    // voice list are the synthesizer's own and move only with a counted write, but a caller may
+    // hand other ones, so their addresses and sizes are still compared.
+    const bool counted = context.mChangeCount != 0 && context.mChangeCount == mRestChangeCount &&
+                         context.mInputs == mAllInputs && context.mOutputs == mAllOutputs &&
+                         context.mInputsNb == kSynthVoices * Functions::kInputCount &&
+                         context.mOutputsNb == kSynthVoices * Functions::kOutputCount &&
+                         voices.data() == mRestVoices && voices.size() == mAllCount;
+    if (!counted) {
+        if (context.mFrames != mAllFrames || context.mPlaying || FloatBits(context.mTempo) != mAllTempoBits ||
+            FloatBits(context.mSongPosition) != mAllSongPositionBits || context.mInputs != mAllInputs ||
+            context.mOutputs != mAllOutputs || context.mInputsNb != kSynthVoices * Functions::kInputCount ||
+            context.mOutputsNb != kSynthVoices * Functions::kOutputCount || voices.size() != mAllCount)
+            return false;
+        if (!SameVoices(voices.data(), mAllVoices.data(), mAllCount))
+            return false;
+        mRestChangeCount = context.mChangeCount;
+        mRestVoices = voices.data();
+    }
     StepReferences();
     ++mRestSteps; // a kept-record pass of the section too
     return true;
@@ -565,6 +579,8 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
     mAllOutputs = context.mOutputs;
     mAllParked = true;
     mRestable = mCoastLanes == 0 && mTwins == 0;
+    mRestChangeCount = 0; // the next rest step tests the whole context once
+    mRestVoices = nullptr;
 }
 
 void FunctionSection::FinishCoasting(std::uint32_t voices)

@@ -303,6 +303,10 @@ private:
     std::uint32_t mAllSongPositionBits = 0;
     std::uint32_t mAllCount = 0; // listed voices; lane i x 4 + k is function k of the i-th
     std::uint32_t mPendingSteps = 0; // blocks of additions to mReference not yet made
+    // The change count of the last block whose whole context passed the rest step's test (0:
+    // none since the pass was recorded), and the voice list it passed with.
+    std::uint64_t mRestChangeCount = 0;
+    const std::uint32_t* mRestVoices = nullptr;
     bool mAllParked = false;
     // The recorded pass has no coasting lane and no twin is left (twins never form again).
     bool mRestable = false;

@@ -2,7 +2,10 @@
 // additions, replayed before anything reads them) against the same section going voice by
 // voice: through reads that need no position, reads and writes that do, context changes, a
 // shorter voice list and an hour of rest, every output and every function's state stay bit for
-// bit the same, and no more than the bound of additions ever waits.
+// bit the same, and no more than the bound of additions ever waits. The same again with the
+// contexts carrying a change count that moves as the synthesizer's does (not for reads, repeated
+// writes or a voice list handed at another address), so that most rest steps skip the context
+// test.
 #include "engine/framework/BlockSize.h"
 #include "engine/synth/VoiceSections.h"
 
@@ -110,7 +113,7 @@ std::string OutputDifference(const Rig& a, const Rig& b)
     return {};
 }
 
-TEST(FunctionRest, RestStepsMatchVoiceByVoiceBlocks)
+void RunRestAgainstVoiceByVoice(bool counted)
 {
     constexpr std::uint32_t kFeedback = Generator::kFeedbackNextPoint;
     const std::uint32_t kMax = FunctionSection::kMaxPendingSteps;
@@ -123,26 +126,28 @@ TEST(FunctionRest, RestStepsMatchVoiceByVoiceBlocks)
         std::uint32_t block;
         std::function<void(Rig&)> apply;
         bool compareStates = true;
+        bool movesCount = true; // with `counted`: the change count moves with it
     };
     // Events a block after a multiple of the bound, on it and just before it, and far from it.
     const std::vector<Event> events = {
-        {1500, [](Rig&) {}},
-        {1500 + kMax - 1, [](Rig&) {}},
-        {1500 + 2 * kMax, [](Rig&) {}},
-        {1500 + 2 * kMax + 1, [](Rig&) {}},
+        {1500, [](Rig&) {}, true, false},
+        {1500 + kMax - 1, [](Rig&) {}, true, false},
+        {1500 + 2 * kMax, [](Rig&) {}, true, false},
+        {1500 + 2 * kMax + 1, [](Rig&) {}, true, false},
         // A display's reads and its repeated write of what it read: nothing is written back.
-        {2000, [](Rig& r) { (void)r.section->ReadCopyParameter(3, kFeedback); }, false},
+        {2000, [](Rig& r) { (void)r.section->ReadCopyParameter(3, kFeedback); }, false, false},
         {2031,
          [](Rig& r) { r.section->SetParameter(kFeedback, r.section->ReadCopyParameter(0, kFeedback)); },
-         false},
-        {2062, [](Rig& r) { (void)r.section->ReadCopyParameter(9, Generator::kOutputValue); }, false},
-        {2200, [](Rig& r) { (void)r.section->PeekCopy(5).GetParameter(Generator::kGateOut); }, false},
+         false, false},
+        {2062, [](Rig& r) { (void)r.section->ReadCopyParameter(9, Generator::kOutputValue); }, false, false},
+        {2200, [](Rig& r) { (void)r.section->PeekCopy(5).GetParameter(Generator::kGateOut); }, false, false},
         {2500, [](Rig& r) { r.section->SetPlainParameter(Generator::kPointY + 2, 0.6f); }},
         {3000, [](Rig& r) { r.Amount(3, 0, 0.25f); }},
         {3500, [](Rig& r) { r.context.mTempo = 93.0f; }},
         {4000, [](Rig& r) { r.context.mPlaying = true; }},
         {4050, [](Rig& r) { r.context.mPlaying = false; }},
-        {4500, [&voices, &half](Rig&) { voices = half; }},
+        // Another list at another address, the count unmoved.
+        {4500, [&voices, &half](Rig&) { voices = half; }, true, false},
         {4800, [&voices, &all](Rig&) { voices = all; }},
         {5000, [](Rig& r) { r.context.mFrames = r.frames / 2; }},
         {5200, [](Rig& r) { r.context.mFrames = r.frames; }},
@@ -154,16 +159,19 @@ TEST(FunctionRest, RestStepsMatchVoiceByVoiceBlocks)
     Rig running;
     running.section->SetSectionPassAllowed(false);
     std::uint32_t mostPending = 0;
+    std::uint64_t changeCount = 1;
     std::size_t next = 0;
     auto run = [&](std::uint32_t from, std::uint32_t to) -> ::testing::AssertionResult {
         for (std::uint32_t block = from; block < to; ++block) {
             for (; next < events.size() && events[next].block == block; ++next) {
                 events[next].apply(resting);
                 events[next].apply(running);
+                changeCount += events[next].movesCount ? 1u : 0u;
                 if (events[next].compareStates)
                     if (const std::string difference = StateDifference(resting, running); !difference.empty())
                         return ::testing::AssertionFailure() << "block " << block << ": " << difference;
             }
+            resting.context.mChangeCount = running.context.mChangeCount = counted ? changeCount : 0u;
             if (!resting.Block(voices) || !running.Block(voices))
                 return ::testing::AssertionFailure() << "block " << block << " refused";
             if (const std::string difference = OutputDifference(resting, running); !difference.empty())
@@ -185,5 +193,9 @@ TEST(FunctionRest, RestStepsMatchVoiceByVoiceBlocks)
     EXPECT_EQ(mostPending, kMax - 1);
     EXPECT_EQ(running.section->RestSteps(), 0u);
 }
+
+TEST(FunctionRest, RestStepsMatchVoiceByVoiceBlocks) { RunRestAgainstVoiceByVoice(false); }
+
+TEST(FunctionRest, CountedRestStepsMatchVoiceByVoiceBlocks) { RunRestAgainstVoiceByVoice(true); }
 
 } // namespace
