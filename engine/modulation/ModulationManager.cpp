@@ -296,9 +296,11 @@ bool ModulationManager::RestBlock(const dsp::ProcessContext& context)
     Modulations& matrix = Matrix();
     if (mRest.matrixPass)
         matrix.Process(MemberContext(context, nullptr, 0, nullptr, 0));
+    // The main LFO first: its value is the longest chain of the block (two libm calls and the
+    // smoother), and the vibrato's and spread's independent work overlaps it.
+    main.RestBlock(mainWraps, mLfoOutputs.data());
     vibrato.RestBlock(vibratoWraps, mVibratoOutputs.data());
     *matrix.GlobalSourceSlot(kSourceVibrato) = *mRest.vibratoValue;
-    main.RestBlock(mainWraps, mLfoOutputs.data());
     spread.RestBlock(spreadWraps, mSpreadOutputs.data());
     mMovementLeft = mRest.movementLeft * mSpreadOutputs[0][0];
     mMovementRight = mRest.movementRight * mSpreadOutputs[1][0];

@@ -38,22 +38,6 @@ LFO::LFO(std::string name)
     SetPlainParameter(kMode, 2.0f);
 }
 
-float LFO::ShapeValue(std::int32_t shape, float g)
-{
-    switch (shape) {
-    case kTriangle:
-        return lfo::Triangle(g);
-    case kRampDown:
-        return lfo::FallingRamp(g);
-    case kRampUp:
-        return lfo::RisingRamp(g);
-    case kSquare:
-        return lfo::Square(g);
-    default:
-        return lfo::PlainSine(g);
-    }
-}
-
 void LFO::OnReset(bool markAllChanged)
 {
     if (markAllChanged)
@@ -142,18 +126,6 @@ float LFO::SampleAndHoldChannel1(float trigger, float phase, float offset)
     }
     mPreviousPhase = phase;
     return mChannel1Value;
-}
-
-float LFO::Finish(float v, float amp, SmootherLPF& smoother)
-{
-    if (mUnipolar)
-        v = (v + 1.0f) * 0.5f;
-    v *= amp;
-    if (mSmoothing) {
-        smoother.SmootherLPF::SetTarget(v);
-        v = smoother.SmootherLPF::Next();
-    }
-    return v;
 }
 
 // One channel of a plain shape: the shape is a compile-time call (a lambda each, not a function

@@ -38,7 +38,21 @@ public:
     explicit LFO(std::string name);
 
     // For the shape formulas outside sample and hold: the bipolar value at phase g in [0, 1).
-    static float ShapeValue(std::int32_t shape, float g);
+    static float ShapeValue(std::int32_t shape, float g)
+    {
+        switch (shape) {
+        case kTriangle:
+            return lfo::Triangle(g);
+        case kRampDown:
+            return lfo::FallingRamp(g);
+        case kRampUp:
+            return lfo::RisingRamp(g);
+        case kSquare:
+            return lfo::Square(g);
+        default:
+            return lfo::PlainSine(g);
+        }
+    }
 
     // For an owner that does not hear the output for a while (a resting effect) but must find
     // the LFO where it would be: whether the output carries no state of its own (no smoothing,
@@ -61,6 +75,8 @@ public:
     // Rest blocks, as the main LFO's (Processor::LFO::ArmRest): the block's amplitude and the
     // second channel's offset kept from the arming block's inputs.
     bool ArmRest(const ProcessContext& context);
+    // Rest blocks that took the compact render (for tests).
+    std::uint64_t RestRenders() const { return mRestRenders; }
     // A stopped LFO (a zero increment) whose values carry no state of their own (no smoothing,
     // no fade, not sample and hold) writes the same values at every rest block after the first:
     // those blocks step the reference position alone, the outputs holding what the first wrote.
@@ -74,7 +90,10 @@ public:
         TakeRestStep(wraps);
         outputs[0][0] = 0.0f;
         outputs[1][0] = 0.0f;
-        RenderChannels(mRestPlan, outputs, 1);
+        if (mShape != kSampleAndHold && !FadeRunning())
+            RestRender(outputs);
+        else
+            RenderChannels(mRestPlan, outputs, 1);
         mRestHeld = holds;
     }
 
@@ -106,7 +125,32 @@ private:
     float SampleAndHoldChannel1(float trigger, float phase, float offset);
     void UpdateRateLinkedSmoothing();
     // Unipolar option, amplitude and output smoothing applied to one shape value.
-    float Finish(float v, float amp, SmootherLPF& smoother);
+    float Finish(float v, float amp, SmootherLPF& smoother)
+    {
+        if (mUnipolar)
+            v = (v + 1.0f) * 0.5f;
+        v *= amp;
+        if (mSmoothing) {
+            smoother.SmootherLPF::SetTarget(v);
+            v = smoother.SmootherLPF::Next();
+        }
+        return v;
+    }
+    // A rest block's render of a plain shape with no fade running: RenderChannels' single step,
+    // its values through the same operations in the same order, from the armed plan.
+    void RestRender(float* const* outputs)
+    {
+        ++mRestRenders;
+        const float phase = PhaseBuffer()[0];
+        for (std::uint32_t c = 0; c < mChannels; ++c) {
+            const float g = lfo::Wrap01(phase + mRestPlan.offsets[c]);
+            const std::uint32_t bits = std::bit_cast<std::uint32_t>(g);
+            ShapeMemo& memo = mShapeMemo[c];
+            if (memo.shape != mShape || memo.phaseBits != bits)
+                memo = ShapeMemo{mShape, bits, ShapeValue(mShape, g)};
+            outputs[c][0] = lfo::FlushTiny(Finish(memo.value, mRestPlan.amp, mOutputSmoothers[c]));
+        }
+    }
     template <typename ShapeFunction>
     void RenderShape(float* out, const float* phase, std::uint32_t steps, float offset, float amp,
                      SmootherLPF& smoother, ShapeMemo& memo, ShapeFunction shape);
@@ -119,6 +163,7 @@ private:
     bool mUnipolar = false;
     bool mSkipOutput = false; // ProcessWithoutOutput's block
     bool mRestHeld = false; // rest blocks hold the outputs (see RestBlock); cleared by ArmRest
+    std::uint64_t mRestRenders = 0;
     double mLinkedTime = -1.0; // seconds last given to the smoothers in rate-linked mode
 };
 

@@ -258,6 +258,7 @@ bool LFO::ArmRest(const dsp::ProcessContext& context)
     dsp::ProcessContext stepContext = context;
     stepContext.mFrames = 1;
     mRestPlan = PlanBlock(stepContext);
+    mRestPhaseShape = mShape == kSkewedSine || mShape == kSineTriangle || mShape == kSineRamp || mShape == kLogRamp;
     return true;
 }
 

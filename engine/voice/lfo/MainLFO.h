@@ -4,6 +4,7 @@
 #include "engine/framework/Smoother.h"
 #include "engine/voice/lfo/LfoCommon.h"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -50,12 +51,17 @@ public:
     // this one's inputs; an owner that arms them must hand the same inputs. RestBlock is such a
     // block's step and render into two output channels (each B values).
     bool ArmRest(const dsp::ProcessContext& context);
+    // Rest blocks that took the compact render (for tests).
+    std::uint64_t RestRenders() const { return mRestRenders; }
     void RestBlock(bool wraps, float* const* outputs)
     {
         TakeRestStep(wraps);
         outputs[0][0] = 0.0f;
         outputs[1][0] = 0.0f;
-        RenderChannels(mRestPlan, outputs, 1);
+        if (mRestPhaseShape && !FadeRunning())
+            RestRender(outputs);
+        else
+            RenderChannels(mRestPlan, outputs, 1);
     }
 
 protected:
@@ -111,6 +117,42 @@ private:
     template <typename ShapeFunction>
     void RenderPhaseShape(const ChannelRun& run, bool memoised, ShapeFunction shape);
     void RenderRandom(const ChannelRun& run, const float* trigger);
+    // The value at wrapped phase g of a memoised phase-only shape (the rest render's shapes).
+    static float PhaseShapeValue(std::int32_t shape, float g)
+    {
+        switch (shape) {
+        case kSineTriangle:
+            return dsp::lfo::SineTriangle(g);
+        case kSineRamp:
+            return dsp::lfo::SineRamp(g);
+        case kLogRamp:
+            return dsp::lfo::LogRamp(g);
+        default:
+            return dsp::lfo::SkewedSine(g);
+        }
+    }
+    // A rest block's render of a memoised phase-only shape with no fade running: RenderChannels'
+    // single step, its values through the same operations in the same order, from the armed plan
+    // and with nothing else to decide (no fade factor, no swap of random values).
+    void RestRender(float* const* outputs)
+    {
+        ++mRestRenders;
+        const float phase = PhaseBuffer()[0];
+        for (std::uint32_t c = 0; c < mChannels; ++c) {
+            const float g = dsp::lfo::Wrap01(phase + mRestPlan.offsets[c]);
+            const std::uint32_t gBits = std::bit_cast<std::uint32_t>(g);
+            ShapeMemo& memo = mShapeMemo[c];
+            if (memo.shape != mShape || memo.phaseBits != gBits)
+                memo = ShapeMemo{mShape, gBits, PhaseShapeValue(mShape, g)};
+            float v = memo.value * mRestPlan.amp;
+            if (mRestPlan.smoothed) {
+                dsp::SmootherLPF& smoother = mOutputSmoothers[c];
+                smoother.dsp::SmootherLPF::SetTarget(v);
+                v = smoother.dsp::SmootherLPF::Next();
+            }
+            outputs[c][0] = dsp::lfo::FlushTiny(v);
+        }
+    }
 
     ShapeMemo mShapeMemo[2];
     BlockPlan mRestPlan;
@@ -120,6 +162,8 @@ private:
     float mLastRateHz = -1.0f; // what the random smoothers' times were computed from
     float mSnHRatio = 1.0f;
     float mLastSnHRatio = -1.0f;
+    bool mRestPhaseShape = false; // the armed shape is one RestRender renders
+    std::uint64_t mRestRenders = 0;
 };
 
 } // namespace Kestova::Processor
