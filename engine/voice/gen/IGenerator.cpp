@@ -638,6 +638,23 @@ void IGenerator::CopyGeneratorState(const IGenerator& other)
     mSteadyFrames = 0; // computed again from the state taken
 }
 
+bool IGenerator::KeepsSteadyRate(const ProcessContext& context)
+{
+    // FillRateBuffer would write the rate the last step already took, and no input moves it.
+    if (mRateInputMode != RateInputMode::kNone && InputOrNull(context, mRateInputIndex) != nullptr)
+        return false;
+    const auto rateBits = std::bit_cast<std::uint32_t>(mCurrentRate);
+    if (std::bit_cast<std::uint32_t>(mRate[0]) != rateBits || std::bit_cast<std::uint32_t>(mPreviousStepRate) != rateBits)
+        return false;
+    const std::uint32_t frames = context.mFrames;
+    if (frames != mSteadyFrames || rateBits != mSteadyRateBits) {
+        mSteadyIncrement = CoastIncrementFor(frames);
+        mSteadyFrames = frames;
+        mSteadyRateBits = rateBits;
+    }
+    return true;
+}
+
 bool IGenerator::SteadyStep(const ProcessContext& context)
 {
     if (!mSteadyAllowed)
@@ -646,17 +663,8 @@ bool IGenerator::SteadyStep(const ProcessContext& context)
     // CanCoast's cases, with nothing for the parameter pass to do.
     if (NeedsUpdate() || AnyChangedFlag() || !InCoastingContext(context))
         return false;
-    // FillRateBuffer would write the rate the last step already took, and no input moves it.
-    if (mRateInputMode != RateInputMode::kNone && InputOrNull(context, mRateInputIndex) != nullptr)
+    if (!KeepsSteadyRate(context))
         return false;
-    const auto rateBits = std::bit_cast<std::uint32_t>(mCurrentRate);
-    if (std::bit_cast<std::uint32_t>(mRate[0]) != rateBits || std::bit_cast<std::uint32_t>(mPreviousStepRate) != rateBits)
-        return false;
-    if (frames != mSteadyFrames || rateBits != mSteadyRateBits) {
-        mSteadyIncrement = CoastIncrementFor(frames);
-        mSteadyFrames = frames;
-        mSteadyRateBits = rateBits;
-    }
     CoastState state{mFreePhase, mSteadyIncrement, static_cast<double>(mPhaseOffset), mCycleCounter, mOneShotDone,
                      false, mMode == 0};
     const bool wraps = CoastWraps(state);
@@ -672,19 +680,9 @@ bool IGenerator::SteadyStep(const ProcessContext& context)
 bool IGenerator::ArmRest(const ProcessContext& context)
 {
     // SteadyStep's tests on what this block left: a next block in the same context finds them so.
-    if (!mSteadyAllowed || !KeepsRestState() || !InCoastingContext(context))
-        return false;
-    if (mRateInputMode != RateInputMode::kNone && InputOrNull(context, mRateInputIndex) != nullptr)
-        return false;
-    const auto rateBits = std::bit_cast<std::uint32_t>(mCurrentRate);
-    if (std::bit_cast<std::uint32_t>(mRate[0]) != rateBits || std::bit_cast<std::uint32_t>(mPreviousStepRate) != rateBits)
+    if (!mSteadyAllowed || !KeepsRestState() || !InCoastingContext(context) || !KeepsSteadyRate(context))
         return false;
     const std::uint32_t frames = context.mFrames;
-    if (frames != mSteadyFrames || rateBits != mSteadyRateBits) {
-        mSteadyIncrement = CoastIncrementFor(frames);
-        mSteadyFrames = frames;
-        mSteadyRateBits = rateBits;
-    }
     mRestReferenceStep = static_cast<double>(frames) * mBeatsPerSample;
     return true;
 }

@@ -280,6 +280,9 @@ protected:
     // The steady block's step (see SetSteadyBlocksAllowed); false, touching nothing, outside its
     // cases (also while steady blocks are not allowed).
     bool SteadyStep(const ProcessContext& context);
+    // The rate a steady or rest step takes: no rate input, and the rate the last step took is the
+    // current one; the coasting increment kept for it (made again when the frames or rate moved).
+    bool KeepsSteadyRate(const ProcessContext& context);
     // The rest of a steady block after its step: the outputs' first entries cleared, the render.
     void RenderSteady(const ProcessContext& context);
     // Takes the whole running state of a generator of the same type and set-up (same block
