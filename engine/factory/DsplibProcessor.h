@@ -362,22 +362,25 @@ public:
         }
 
         const DenormalGuard flushDenormals;
-        dsp::ProcessContext context;
-        context.mInputs = data->mInputs;
-        context.mInputsNb = data->mInputsNb;
-        context.mSideChainInputs = data->mSideChainInputs;
-        context.mSideChainInputsNb = data->mSideChainInputsNb;
-        context.mOutputs = data->mOutputs;
-        context.mOutputsNb = data->mOutputsNb;
-        context.mFeedbacks = data->mFeedbacks;
-        context.mFeedbacksNb = data->mFeedbacksNb;
-        context.mMidiInput = &mMidiInput;
-        context.mOutputEvents = &mOutputEvents;
-        context.mFrames = static_cast<std::uint32_t>(data->mFrames);
-        context.mTempo = data->mTempo;
-        context.mSongPosition = data->mSongPosition;
-        context.mPlaying = data->mPlaying != 0;
-        context.mTransportFlag = data->mTransportState == 1 ? 1u : 0u;
+        // The block's context lives on between blocks and only the fields that differ from the
+        // last block's are written: the synthesizer copies the context at once, and wide loads
+        // over fields just stored one by one would stall that copy.
+        dsp::ProcessContext& context = mContext;
+        Keep(context.mInputs, data->mInputs);
+        Keep(context.mInputsNb, data->mInputsNb);
+        Keep(context.mSideChainInputs, data->mSideChainInputs);
+        Keep(context.mSideChainInputsNb, data->mSideChainInputsNb);
+        Keep(context.mOutputs, data->mOutputs);
+        Keep(context.mOutputsNb, data->mOutputsNb);
+        Keep(context.mFeedbacks, data->mFeedbacks);
+        Keep(context.mFeedbacksNb, data->mFeedbacksNb);
+        Keep(context.mMidiInput, &mMidiInput);
+        Keep(context.mOutputEvents, &mOutputEvents);
+        Keep(context.mFrames, static_cast<std::uint32_t>(data->mFrames));
+        Keep(context.mTempo, data->mTempo);
+        Keep(context.mSongPosition, data->mSongPosition);
+        Keep(context.mPlaying, data->mPlaying != 0);
+        Keep(context.mTransportFlag, data->mTransportState == 1 ? 1u : 0u);
         mSynth.Process(context);
         // Outputs the synthesizer knows to hold +0 throughout leave a peak that is not negative
         // as it is (the magnitude of +0 is +0, and +0 raises no such peak).
@@ -494,6 +497,14 @@ private:
         info.mName[length] = '\0';
     }
 
+    // Writes the field only when its bits differ (a float compared by bits: -0 replaces +0).
+    template <typename T>
+    static void Keep(T& field, T value)
+    {
+        if (std::memcmp(&field, &value, sizeof(T)) != 0)
+            field = value;
+    }
+
     static void ZeroChannels(float** channels, std::uint32_t count, std::int32_t frames)
     {
         if (channels == nullptr || frames <= 0)
@@ -574,6 +585,7 @@ private:
     Synth mSynth;
     dsp::EventQueue mMidiInput;
     dsp::EventQueue mOutputEvents; // modules may post into it during a block
+    dsp::ProcessContext mContext; // the last block's, see ProcessV4
     KestovaMIDIPacket mOutputMidi[kOutputMidiCapacity] = {};
     DataMessage mToolTipMessage;
     char mToolTipText[kToolTipTextSize] = {};

@@ -524,6 +524,43 @@ TEST_F(ProcessorAdapterTest, ProcessRendersAndPassesTheTransport)
     EXPECT_EQ(adapter->GetRefusedBlockCount(), 0u);
 }
 
+// The block's context outlives the block: each later block must still reach the synthesizer
+// with its own buffers, frames and transport, down to the sign of a zero tempo.
+TEST_F(ProcessorAdapterTest, EachBlockPassesItsOwnBuffersAndTransport)
+{
+    InitAndSetUp(48000.0f);
+    const struct
+    {
+        std::int32_t frames;
+        float tempo;
+        float songPosition;
+        std::uint8_t playing;
+        std::uint32_t transportState;
+    } cases[] = {{48, 0.0f, 0.0f, 0, 0}, {48, -0.0f, 0.0f, 0, 0}, {48, -0.0f, 0.0f, 0, 0},
+                 {16, 120.0f, -0.0f, 1, 1}, {16, 120.0f, 3.25f, 1, 1},  {48, 0.0f, 3.25f, 0, 2}};
+    std::vector<std::unique_ptr<HostBlock>> blocks; // all kept, so no two share an address
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        HostBlock& block = *blocks.emplace_back(std::make_unique<HostBlock>(c.frames));
+        block.data.mTempo = c.tempo;
+        block.data.mSongPosition = c.songPosition;
+        block.data.mPlaying = c.playing;
+        block.data.mTransportState = c.transportState;
+        ASSERT_TRUE(RunBlock(block.data)) << "block " << i;
+        const auto& record = Synth().lastProcess;
+        EXPECT_EQ(record.frames, static_cast<std::uint32_t>(c.frames)) << "block " << i;
+        EXPECT_EQ(std::signbit(record.tempo), std::signbit(c.tempo)) << "block " << i;
+        EXPECT_EQ(record.tempo, c.tempo) << "block " << i;
+        EXPECT_EQ(std::signbit(record.songPosition), std::signbit(c.songPosition)) << "block " << i;
+        EXPECT_EQ(record.songPosition, c.songPosition) << "block " << i;
+        EXPECT_EQ(record.playing, c.playing != 0) << "block " << i;
+        EXPECT_EQ(record.transportFlag, c.transportState == 1 ? 1u : 0u) << "block " << i;
+        EXPECT_EQ(block.storage[0][static_cast<std::size_t>(c.frames) - 1], StandInSynthesizer::kLeftLevel)
+            << "block " << i;
+        EXPECT_EQ(block.storage[1][0], StandInSynthesizer::kRightLevel) << "block " << i;
+    }
+}
+
 // The output levels: each channel's largest absolute sample since the level was last read (the
 // stand-in plays 0.25 left and -0.5 right), at most 1, nothing for a block that was not rendered.
 TEST_F(ProcessorAdapterTest, OutputLevelsHoldEachChannelsPeakUntilRead)
