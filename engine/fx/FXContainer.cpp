@@ -181,8 +181,10 @@ void FXContainer::RunSlot(std::uint32_t s, const dsp::ProcessContext& context, f
     }
 }
 
-void FXContainer::ClearOutputs(const dsp::ProcessContext& context)
+void FXContainer::ClearOutputs(const dsp::ProcessContext& context) const
 {
+    if (mOutputsPositiveZero)
+        return;
     // +0 is the float whose bits are all zero: the library's widest stores write it.
     for (std::uint32_t c = 0; c < 2; ++c)
         std::memset(context.mOutputs[c], 0, sizeof(float) * context.mFrames);
@@ -225,6 +227,7 @@ bool FXContainer::Process(const dsp::ProcessContext& context)
             }
             mLastOutputs = Outputs::kInputs;
             mRepeat = Repeat::kOff;
+            mOutputsPositiveZero = false;
             ++mShortcutBlocks;
             return true;
         }
@@ -233,6 +236,7 @@ bool FXContainer::Process(const dsp::ProcessContext& context)
             context.mPlaying == mLastPlaying) {
             mInputsPositiveZero = false;
             RestBlock(context, false);
+            mOutputsPositiveZero = false;
             mRepeat = Repeat::kRest;
             ++mShortcutBlocks;
             return true;
@@ -240,6 +244,7 @@ bool FXContainer::Process(const dsp::ProcessContext& context)
     }
     const bool processed = ModuleContainer::Process(context);
     mInputsPositiveZero = false; // also when the block was refused before it could take it
+    mOutputsPositiveZero = false;
     return processed;
 }
 
