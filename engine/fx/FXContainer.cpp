@@ -85,7 +85,7 @@ bool FXContainer::IsMemoryWanted()
     return false;
 }
 
-bool FXContainer::IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio)
+inline bool FXContainer::IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio)
 {
     // A row is active when it is set and its activity float is not ±0 (NaN is active): the
     // activity floats' bits but the sign, gathered.
@@ -100,7 +100,7 @@ bool FXContainer::IsQuietInput(const dsp::ProcessContext& context, bool zeroAudi
                                          dsp::IsPositiveZero(context.mInputs[1], context.mFrames)));
 }
 
-bool FXContainer::IsWellFormed(const dsp::ProcessContext& context) const
+inline bool FXContainer::IsWellFormed(const dsp::ProcessContext& context) const
 {
     return context.mInputsNb >= 2 && context.mOutputsNb >= 2 && context.mInputs != nullptr &&
            context.mOutputs != nullptr && context.mInputs[0] != nullptr && context.mInputs[1] != nullptr &&
@@ -181,7 +181,7 @@ void FXContainer::RunSlot(std::uint32_t s, const dsp::ProcessContext& context, f
     }
 }
 
-void FXContainer::ClearOutputs(const dsp::ProcessContext& context) const
+inline void FXContainer::ClearOutputs(const dsp::ProcessContext& context) const
 {
     if (mOutputsPositiveZero)
         return;
@@ -190,7 +190,7 @@ void FXContainer::ClearOutputs(const dsp::ProcessContext& context) const
         std::memset(context.mOutputs[c], 0, sizeof(float) * context.mFrames);
 }
 
-void FXContainer::RestBlock(const dsp::ProcessContext& context, bool first)
+inline void FXContainer::RestBlock(const dsp::ProcessContext& context, bool first)
 {
     const std::uint32_t n = context.mFrames;
     mRestContext.mFrames = n;

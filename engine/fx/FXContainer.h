@@ -114,14 +114,14 @@ private:
 
     // Whether the block's audio inputs are all +0 (or known to be: `zeroAudio`) and no modulation
     // row is active.
-    static bool IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio);
+    [[gnu::always_inline]] static bool IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio);
     // Whether a block may be taken at all: two audio inputs and outputs, none null, within the
     // channel limits.
-    bool IsWellFormed(const dsp::ProcessContext& context) const;
+    [[gnu::always_inline]] bool IsWellFormed(const dsp::ProcessContext& context) const;
     // The resting rack's block: the slots' rest moves (all of Rest on a first resting block), +0 out.
-    void RestBlock(const dsp::ProcessContext& context, bool first);
+    [[gnu::always_inline]] void RestBlock(const dsp::ProcessContext& context, bool first);
     // +0 into both outputs, unless the owner said they hold it already.
-    void ClearOutputs(const dsp::ProcessContext& context) const;
+    [[gnu::always_inline]] void ClearOutputs(const dsp::ProcessContext& context) const;
     // After a block that ran: whether it may count toward rest.
     bool EndedQuiet(bool quietInput, float* const* out, std::uint32_t n);
 
