@@ -85,7 +85,7 @@ bool FXContainer::IsMemoryWanted()
     return false;
 }
 
-bool FXContainer::IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio)
+inline bool FXContainer::IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio)
 {
     // A row is active when it is set and its activity float is not ±0 (NaN is active): the
     // activity floats' bits but the sign, gathered.
@@ -100,7 +100,7 @@ bool FXContainer::IsQuietInput(const dsp::ProcessContext& context, bool zeroAudi
                                          dsp::IsPositiveZero(context.mInputs[1], context.mFrames)));
 }
 
-bool FXContainer::IsWellFormed(const dsp::ProcessContext& context) const
+inline bool FXContainer::IsWellFormed(const dsp::ProcessContext& context) const
 {
     return context.mInputsNb >= 2 && context.mOutputsNb >= 2 && context.mInputs != nullptr &&
            context.mOutputs != nullptr && context.mInputs[0] != nullptr && context.mInputs[1] != nullptr &&
@@ -181,14 +181,16 @@ void FXContainer::RunSlot(std::uint32_t s, const dsp::ProcessContext& context, f
     }
 }
 
-void FXContainer::ClearOutputs(const dsp::ProcessContext& context)
+inline void FXContainer::ClearOutputs(const dsp::ProcessContext& context) const
 {
+    if (mOutputsPositiveZero)
+        return;
     // +0 is the float whose bits are all zero: the library's widest stores write it.
     for (std::uint32_t c = 0; c < 2; ++c)
         std::memset(context.mOutputs[c], 0, sizeof(float) * context.mFrames);
 }
 
-void FXContainer::RestBlock(const dsp::ProcessContext& context, bool first)
+inline void FXContainer::RestBlock(const dsp::ProcessContext& context, bool first)
 {
     const std::uint32_t n = context.mFrames;
     mRestContext.mFrames = n;
@@ -225,6 +227,7 @@ bool FXContainer::Process(const dsp::ProcessContext& context)
             }
             mLastOutputs = Outputs::kInputs;
             mRepeat = Repeat::kOff;
+            mOutputsPositiveZero = false;
             ++mShortcutBlocks;
             return true;
         }
@@ -233,6 +236,7 @@ bool FXContainer::Process(const dsp::ProcessContext& context)
             context.mPlaying == mLastPlaying) {
             mInputsPositiveZero = false;
             RestBlock(context, false);
+            mOutputsPositiveZero = false;
             mRepeat = Repeat::kRest;
             ++mShortcutBlocks;
             return true;
@@ -240,6 +244,7 @@ bool FXContainer::Process(const dsp::ProcessContext& context)
     }
     const bool processed = ModuleContainer::Process(context);
     mInputsPositiveZero = false; // also when the block was refused before it could take it
+    mOutputsPositiveZero = false;
     return processed;
 }
 

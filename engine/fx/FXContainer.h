@@ -62,6 +62,10 @@ public:
     // frame: the block takes that as read instead of reading them. Taken by the next block only,
     // also one refused for its channels.
     void SetInputsPositiveZero(bool known) { mInputsPositiveZero = known; }
+    // Given by the owner before a block whose two outputs it knows to hold +0 in every frame
+    // already (buffers its caller zeroed that nothing wrote since): a block that writes +0 leaves
+    // them as they are. Taken by the next block only, also one refused for its channels.
+    void SetOutputsPositiveZero(bool known) { mOutputsPositiveZero = known; }
     // On by default; off keeps every block running (a reference for tests and measurements).
     void SetRestAllowed(bool allowed)
     {
@@ -110,13 +114,14 @@ private:
 
     // Whether the block's audio inputs are all +0 (or known to be: `zeroAudio`) and no modulation
     // row is active.
-    static bool IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio);
+    [[gnu::always_inline]] static bool IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio);
     // Whether a block may be taken at all: two audio inputs and outputs, none null, within the
     // channel limits.
-    bool IsWellFormed(const dsp::ProcessContext& context) const;
+    [[gnu::always_inline]] bool IsWellFormed(const dsp::ProcessContext& context) const;
     // The resting rack's block: the slots' rest moves (all of Rest on a first resting block), +0 out.
-    void RestBlock(const dsp::ProcessContext& context, bool first);
-    static void ClearOutputs(const dsp::ProcessContext& context);
+    [[gnu::always_inline]] void RestBlock(const dsp::ProcessContext& context, bool first);
+    // +0 into both outputs, unless the owner said they hold it already.
+    [[gnu::always_inline]] void ClearOutputs(const dsp::ProcessContext& context) const;
     // After a block that ran: whether it may count toward rest.
     bool EndedQuiet(bool quietInput, float* const* out, std::uint32_t n);
 
@@ -125,6 +130,7 @@ private:
     bool mResting = false;
     Outputs mLastOutputs = Outputs::kOther;
     bool mInputsPositiveZero = false;
+    bool mOutputsPositiveZero = false;
     // What the next block may repeat without the full pass: set by the block that ran, cleared by
     // every write, reset, rate change and switch.
     enum class Repeat : std::uint8_t { kNone, kRest, kOff };

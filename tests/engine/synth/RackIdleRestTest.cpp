@@ -105,6 +105,19 @@ TEST(SynthIdleRest, RackShortcutsChangeNoBitOfTheRender)
             both([&](SynthRig& r) { r.Set(name, value); });
             ASSERT_TRUE(run(300));
         }
+        // A modulation routed onto a slot's dry/wet and one onto an effect row while resting wakes
+        // the rack in the write's block; cleared again, it comes back to rest.
+        for (const char* routing : {"Modulations_Dst44_Src1_Amount", "Modulations_Dst48_Src2_Amount"}) {
+            SCOPED_TRACE(routing);
+            ASSERT_TRUE(untilRest());
+            ASSERT_TRUE(run(50));
+            both([&](SynthRig& r) { r.Set(routing, 0.8f); });
+            ASSERT_TRUE(run(1));
+            EXPECT_FALSE(fast.synth->Effects().IsResting());
+            ASSERT_TRUE(run(300));
+            both([&](SynthRig& r) { r.Set(routing, 0.5f); });
+            ASSERT_TRUE(run(300));
+        }
         tempo = 93.0f;
         ASSERT_TRUE(run(300));
         playing = true;
