@@ -381,6 +381,9 @@ public:
         Keep(context.mSongPosition, data->mSongPosition);
         Keep(context.mPlaying, data->mPlaying != 0);
         Keep(context.mTransportFlag, data->mTransportState == 1 ? 1u : 0u);
+        // The outputs were zeroed above and nothing has written them since.
+        if constexpr (requires { mSynth.SetOutputsZeroedByCaller(); })
+            mSynth.SetOutputsZeroedByCaller();
         mSynth.Process(context);
         // Outputs the synthesizer knows to hold +0 throughout leave a peak that is not negative
         // as it is (the magnitude of +0 is +0, and +0 raises no such peak).

@@ -896,8 +896,11 @@ float ZephProcessor::GlobalDestination(std::uint32_t d)
 bool ZephProcessor::Process(const dsp::ProcessContext& context)
 {
     // The pass's own switches ("PresetLoading", "GuiVisible") and every reaction wait for a mark.
-    if (!mIdleShortcuts || mSpreadChanged || AnyOwnChanged() || !AcceptsChannels(context))
-        return SynthProcessor::Process(context);
+    if (!mIdleShortcuts || mSpreadChanged || AnyOwnChanged() || !AcceptsChannels(context)) {
+        const bool processed = SynthProcessor::Process(context);
+        mOutputsZeroedByCaller = false; // also when the block was refused before it could take it
+        return processed;
+    }
     mPolyAftertouchSwitched = false;
     const bool processed = ProcessSynth(context);
     SetNeedsUpdate(false);
@@ -923,6 +926,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;
     mPositiveZeroOutputs = false;
+    const bool outputsZeroed = std::exchange(mOutputsZeroedByCaller, false);
     const bool usable = frames > 0 && frames % 4 == 0 && frames <= GetBlockSize() && context.mOutputsNb >= 2 &&
                         context.mOutputs != nullptr && context.mOutputs[0] != nullptr && context.mOutputs[1] != nullptr;
     if (!usable) {
@@ -1023,6 +1027,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     dsp::ProcessContext effects = SectionContext(kEffectsSection, block, context.mOutputs);
     Effects().ForgetOutputs();
     Effects().SetInputsPositiveZero(mBusesPositiveZero); // the rack's inputs are the VCA buses
+    Effects().SetOutputsPositiveZero(outputsZeroed); // nothing in this block wrote them before the rack
     Effects().Process(effects);
     // The rack's outputs are +0 throughout when it rested, or when it was off and passed on
     // buses that held +0.

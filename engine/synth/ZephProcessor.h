@@ -106,6 +106,10 @@ public:
     // them (the silent path: the buses, the rack, the DC blockers and the gain left +0 as it
     // was); cleared by the call. False when unknown.
     bool TakePositiveZeroOutputs() { return std::exchange(mPositiveZeroOutputs, false); }
+    // Told by the caller before a block whose two output buffers it has zeroed (+0 in every frame):
+    // the rack, which writes them first, need not clear them again when it writes +0. Taken by
+    // the next block only.
+    void SetOutputsZeroedByCaller() { mOutputsZeroedByCaller = true; }
     // Blocks whose DC blockers were passed by: their input known +0, their state +0.
     std::uint64_t PassedDcBlocks() const { return mPassedDcBlocks; }
     float VoiceRandomValue(std::uint32_t v) const { return mRandomValues[v]; }
@@ -272,6 +276,7 @@ private:
     // This block's VCA buses were checked (or recorded) holding +0 in every frame.
     bool mBusesPositiveZero = false;
     bool mPositiveZeroOutputs = false;
+    bool mOutputsZeroedByCaller = false; // for the next block only
     // The master volume (dB) whose linear gain mMasterGainTarget holds; NaN until first computed.
     float mMasterVolumeDb = std::numeric_limits<float>::quiet_NaN();
     float mMasterGainTarget = 1.0f;
