@@ -4,6 +4,7 @@
 // voices do park.
 #include "engine/framework/BlockSize.h"
 #include "engine/synth/VoiceSections.h"
+#include "tests/engine/synth/FunctionSectionRig.h"
 
 #include <gtest/gtest.h>
 
@@ -27,49 +28,7 @@ using Generator = ZephFunction::Generator;
 constexpr std::uint32_t kVoices = Kestova::Processor::kSynthVoices;
 constexpr float kParkingRate = 48000.0f;
 
-struct Lane
-{
-    std::unique_ptr<FunctionSection> section = std::make_unique<FunctionSection>();
-    std::uint32_t frames = Kestova::dsp::GetBlockSizeForSampleRate(kParkingRate);
-    std::vector<std::vector<float>> inputs{kVoices * Functions::kInputCount};
-    std::vector<std::vector<float>> outputs{kVoices * Functions::kOutputCount};
-    std::vector<float*> in;
-    std::vector<float*> out;
-    Kestova::dsp::ProcessContext context;
-
-    Lane()
-    {
-        section->SetSampleRate(kParkingRate);
-        for (auto& channel : inputs) {
-            channel.assign(frames, 0.0f);
-            in.push_back(channel.data());
-        }
-        for (auto& channel : outputs) {
-            channel.assign(frames, 0.0f);
-            out.push_back(channel.data());
-        }
-        context.mInputs = in.data();
-        context.mInputsNb = static_cast<std::uint32_t>(in.size());
-        context.mOutputs = out.data();
-        context.mOutputsNb = static_cast<std::uint32_t>(out.size());
-        context.mFrames = frames;
-        context.mTempo = 120.0f;
-        // Function k of every voice: one-shots at different rates, 1 and 3 enabled.
-        for (std::uint32_t k = 0; k < 4; ++k) {
-            const std::uint32_t base = Functions::kParametersPerFunction * k;
-            section->SetPlainParameter(base + Generator::kRateUnSynced, 5.0f + 7.0f * static_cast<float>(k));
-            section->SetPlainParameter(base + Generator::kPointY + 1, 0.2f * static_cast<float>(k + 1));
-            section->SetParameter(base + ZephFunction::kEnable, k % 2 == 0 ? 1.0f : 0.0f);
-            section->SetParameter(base + ZephFunction::kRealAmount, 0.8f);
-        }
-    }
-
-    void Amount(std::uint32_t voice, std::uint32_t k, float value)
-    {
-        std::fill(inputs[voice * Functions::kInputCount + 4 + k].begin(),
-                  inputs[voice * Functions::kInputCount + 4 + k].end(), value);
-    }
-};
+using Lane = ZephTest::FunctionSectionRig;
 
 // Outputs, and with `states` every function's state (which first writes back the positions the
 // section pass keeps: comparing states every block would hide a missing write-back).

@@ -8,6 +8,7 @@
 // test.
 #include "engine/framework/BlockSize.h"
 #include "engine/synth/VoiceSections.h"
+#include "tests/engine/synth/FunctionSectionRig.h"
 
 #include <gtest/gtest.h>
 
@@ -31,57 +32,7 @@ constexpr std::uint32_t kSlots = Kestova::Processor::kSynthVoices;
 constexpr float kRate = 48000.0f;
 
 // A section whose functions are one-shots that finish within a second and then hold.
-struct Rig
-{
-    std::unique_ptr<FunctionSection> section = std::make_unique<FunctionSection>();
-    std::uint32_t frames = Kestova::dsp::GetBlockSizeForSampleRate(kRate);
-    std::vector<std::vector<float>> inputs{kSlots * Functions::kInputCount};
-    std::vector<std::vector<float>> outputs{kSlots * Functions::kOutputCount};
-    std::vector<float*> in;
-    std::vector<float*> out;
-    Kestova::dsp::ProcessContext context;
-    bool inputsTouched = false; // since the last block: the owner does not keep the records
-
-    Rig()
-    {
-        section->SetSampleRate(kRate);
-        for (auto& channel : inputs) {
-            channel.assign(frames, 0.0f);
-            in.push_back(channel.data());
-        }
-        for (auto& channel : outputs) {
-            channel.assign(frames, 0.0f);
-            out.push_back(channel.data());
-        }
-        context.mInputs = in.data();
-        context.mInputsNb = static_cast<std::uint32_t>(in.size());
-        context.mOutputs = out.data();
-        context.mOutputsNb = static_cast<std::uint32_t>(out.size());
-        context.mFrames = frames;
-        context.mTempo = 120.0f;
-        for (std::uint32_t k = 0; k < 4; ++k) {
-            const std::uint32_t base = Functions::kParametersPerFunction * k;
-            section->SetPlainParameter(base + Generator::kRateUnSynced, 5.0f + 7.0f * static_cast<float>(k));
-            section->SetPlainParameter(base + Generator::kPointY + 1, 0.2f * static_cast<float>(k + 1));
-            section->SetParameter(base + ZephFunction::kEnable, k % 2 == 0 ? 1.0f : 0.0f);
-            section->SetParameter(base + ZephFunction::kRealAmount, 0.8f);
-        }
-    }
-
-    void Amount(std::uint32_t voice, std::uint32_t k, float value)
-    {
-        auto& channel = inputs[voice * Functions::kInputCount + 4 + k];
-        std::fill(channel.begin(), channel.end(), value);
-        inputsTouched = true;
-    }
-
-    bool Block(std::span<const std::uint32_t> voices)
-    {
-        section->SetVoiceRecordsKept(!inputsTouched);
-        inputsTouched = false;
-        return section->ProcessVoices(context, voices);
-    }
-};
+using Rig = ZephTest::FunctionSectionRig;
 
 // Every function's reference position, output, one-shot state and amount, after both sections
 // wrote back what their passes keep.
