@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,21 @@ inline const float* ActiveModulation(const ProcessContext& context, std::uint32_
 inline bool IsModulationActive(const ProcessContext& context, std::uint32_t input)
 {
     return ActiveModulation(context, input) != nullptr;
+}
+
+// Whether any of rows [first, end) is active as ActiveModulation has it (set, its activity float
+// not ±0; NaN is active), without a branch per row: the activity floats' bits but the sign,
+// gathered.
+inline bool AnyModulationActive(const ProcessContext& context, std::uint32_t first, std::uint32_t end)
+{
+    std::uint32_t active = 0;
+    const std::uint32_t rows = context.mInputs != nullptr ? std::min(context.mInputsNb, end) : 0;
+    for (std::uint32_t c = first; c < rows; ++c) {
+        const float* row = context.mInputs[c];
+        if (row != nullptr)
+            active |= std::bit_cast<std::uint32_t>(row[-1]) << 1;
+    }
+    return active != 0;
 }
 
 // The parameter's normalized value, moved by a live modulation row and limited to 0..1.

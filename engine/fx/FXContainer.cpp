@@ -87,17 +87,9 @@ bool FXContainer::IsMemoryWanted()
 
 inline bool FXContainer::IsQuietInput(const dsp::ProcessContext& context, bool zeroAudio)
 {
-    // A row is active when it is set and its activity float is not ±0 (NaN is active): the
-    // activity floats' bits but the sign, gathered.
-    std::uint32_t active = 0;
-    const std::uint32_t rows = context.mInputs != nullptr ? std::min(context.mInputsNb, kInputCount) : 0;
-    for (std::uint32_t c = 2; c < rows; ++c) {
-        const float* row = context.mInputs[c];
-        if (row != nullptr)
-            active |= std::bit_cast<std::uint32_t>(row[-1]) << 1;
-    }
-    return active == 0 && (zeroAudio || (dsp::IsPositiveZero(context.mInputs[0], context.mFrames) &&
-                                         dsp::IsPositiveZero(context.mInputs[1], context.mFrames)));
+    return !dsp::AnyModulationActive(context, 2, kInputCount) &&
+           (zeroAudio || (dsp::IsPositiveZero(context.mInputs[0], context.mFrames) &&
+                          dsp::IsPositiveZero(context.mInputs[1], context.mFrames)));
 }
 
 inline bool FXContainer::IsWellFormed(const dsp::ProcessContext& context) const

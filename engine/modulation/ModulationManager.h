@@ -195,11 +195,9 @@ private:
     bool RestHolds(const dsp::ProcessContext& context)
     {
         const RestPlan& r = mRest;
-        const float tempo = context.mTempo;
-        const float position = context.mSongPosition;
         if (context.mFrames != r.frames || context.mPlaying || !AcceptsChannels(context) ||
-            !(tempo == r.tempo || !std::isfinite(tempo) || tempo < 0.0f) ||
-            !(position == r.songPosition || !std::isfinite(position)))
+            !dsp::IGenerator::KeepsTempo(context.mTempo, r.tempo) ||
+            !dsp::IGenerator::KeepsSongPosition(context.mSongPosition, r.songPosition))
             return false;
         if (NeedsUpdate() || (mVoices != nullptr && mVoices->count != 0))
             return false;

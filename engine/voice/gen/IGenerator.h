@@ -204,6 +204,11 @@ public:
     // such block is RestWraps, RestFinishes (true: the block must run in full), TakeRestStep and
     // the render; every value moves as in the steady block. Also counted as a steady block.
     bool ArmRest(const ProcessContext& context);
+    // Whether a block's tempo leaves the generator at `kept` (a tempo that is not finite or is
+    // negative is not taken), and whether its song position leaves the reference where a block
+    // at `kept` left it (one that is not finite is not followed).
+    static bool KeepsTempo(float tempo, float kept) { return tempo == kept || !std::isfinite(tempo) || tempo < 0.0f; }
+    static bool KeepsSongPosition(float position, float kept) { return !std::isfinite(position) || position == kept; }
     // No changed flag, no update due and no restart (ResetPhase) since the last block.
     bool KeepsRestState() const { return !NeedsUpdate() && !AnyChangedFlag() && !mResyncPending; }
     bool RestWraps() const
@@ -378,8 +383,8 @@ inline bool IGenerator::InCoastingContext(const ProcessContext& context)
     const bool stepping = mMode == 1 || mMode == 2 || (mMode == 0 && !mOneShotDone);
     // A song position the block does not keep (before the start: it keeps 0) moves the
     // reference every block; so would a tempo it takes.
-    const bool songStill = !std::isfinite(context.mSongPosition) || context.mSongPosition == mLastSongPosition;
-    const bool tempoKept = context.mTempo == mTempo || !std::isfinite(context.mTempo) || context.mTempo < 0.0f;
+    const bool songStill = KeepsSongPosition(context.mSongPosition, mLastSongPosition);
+    const bool tempoKept = KeepsTempo(context.mTempo, mTempo);
     // The trigger span is 1 after every control-rate block that covered it: the block clears
     // only the first entry.
     return stepping && !mSync && mControlRate && !mSwing && !mResyncPending && !mLastPlaying && !context.mPlaying &&
