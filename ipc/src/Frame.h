@@ -43,6 +43,11 @@ inline constexpr const char* kReplyKey = "reply";
 inline constexpr const char* kMessageKey = "message";
 inline constexpr const char* kNotificationKey = "notif";
 
+// The reply a server that serves as many sessions as it may gives a client it cannot take (the
+// server closes the connection after it).
+inline constexpr const char* kServerBusyReply =
+    "Error: the console is busy: it serves as many clients as it may; try again later.";
+
 std::string RequestFrame(const std::string& source, bool replyWanted, const std::string& payload);
 std::string ReplyFrame(const std::string& source, const std::string& payload);
 std::string NotificationFrame(const std::string& source, const std::string& payload);

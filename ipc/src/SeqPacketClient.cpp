@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -61,10 +62,19 @@ IPCErrorCode SeqPacketClient::Connect()
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return Failure(IPCErrorCode::IOError, std::string("socket: ") + std::strerror(errno));
+    // A Unix socket's connect waits while the server's queue of connections is full (a server
+    // that does not accept): the send time-out bounds that wait, and the kernel wakes it as soon
+    // as the queue has room.
+    const timeval limit{static_cast<time_t>(mTimeoutMs / 1000), static_cast<suseconds_t>((mTimeoutMs % 1000) * 1000)};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        const std::string reason = path + ": " + std::strerror(errno);
+        const int error = errno;
+        const std::string reason =
+            error == EAGAIN || error == EINPROGRESS
+                ? path + ": the console is busy: it took no connection within " + std::to_string(mTimeoutMs) + " ms"
+                : path + ": " + std::strerror(error);
         ::close(fd);
-        return Failure(IPCErrorCode::IOError, reason);
+        return Failure(error == EAGAIN || error == EINPROGRESS ? IPCErrorCode::Timeout : IPCErrorCode::IOError, reason);
     }
     ucred peer{};
     socklen_t length = sizeof(peer);
@@ -91,7 +101,12 @@ IPCErrorCode SeqPacketClient::Write(const std::string& text, bool replyWanted)
         return IPCErrorCode(IPCErrorCode::Timeout);
     }
     if (send(mFd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) {
-        const std::string reason = std::strerror(errno);
+        std::string reason = std::strerror(errno);
+        // A server that could not take this client says so before it closes the connection.
+        std::string payload;
+        bool notification = false;
+        if (ReadFrame(0, payload, notification).Ok() && !notification && payload == kServerBusyReply)
+            reason = payload.substr(std::strlen("Error: "));
         Close();
         return Failure(IPCErrorCode::IOError, reason);
     }
@@ -151,6 +166,10 @@ IPCErrorCode SeqPacketClient::GetReply(std::string& reply)
             if (mHandler)
                 mHandler(payload);
             continue;
+        }
+        if (payload == kServerBusyReply) {
+            Close();
+            return Failure(IPCErrorCode::IOError, payload.substr(std::strlen("Error: ")));
         }
         mPending = false;
         reply = std::move(payload);

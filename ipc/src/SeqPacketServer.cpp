@@ -6,12 +6,15 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <linux/sockios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -61,6 +64,24 @@ public:
     std::int64_t GetId() const override { return static_cast<std::int64_t>(mId); }
 
     int Fd() const { return mFd; }
+    // Whether the peer has closed its end.
+    bool HungUp() const
+    {
+        pollfd state{mFd, 0, 0};
+        return mFd >= 0 && poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0;
+    }
+    // Whether the peer has sent something not read yet.
+    bool HasInput() const
+    {
+        int amount = 0;
+        return mFd >= 0 && ioctl(mFd, FIONREAD, &amount) == 0 && amount > 0;
+    }
+    // How much of what was written to the peer it has not read yet (socket memory, bytes).
+    int Unread() const
+    {
+        int amount = 0;
+        return mFd >= 0 && ioctl(mFd, SIOCOUTQ, &amount) == 0 ? amount : 0;
+    }
     bool Closed() const { return mFd < 0; }
     // Idle: it has written a reply and waits for none now (notifications may go).
     bool Idle() const { return mFd >= 0 && mReplied && !mReplyWanted && !mHasOutput; }
@@ -101,6 +122,8 @@ public:
     bool mReplied = false;
     bool mHasOutput = false;
     std::string mOutput;
+    // When the peer last sent a frame (or connected).
+    std::chrono::steady_clock::time_point mLastFrame = std::chrono::steady_clock::now();
 };
 
 SeqPacketServer::SeqPacketServer(std::string name, std::string folder)
@@ -178,6 +201,7 @@ bool SeqPacketServer::Start(Handler handler)
         mWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     mHandler = std::move(handler);
     mSessionCounter = 0;
+    mLastServed = 0;
     mSessions.clear();
     mBuffer.assign(kMaxFrame + 1, 0);
     mStop = false;
@@ -248,21 +272,37 @@ void SeqPacketServer::Run()
         DeliverPosts();
         waits.clear();
         waits.push_back({mWake, POLLIN, 0});
-        // A full house leaves new clients waiting in the listen queue until a session closes.
-        waits.push_back({mSessions.size() < kMaxSessions ? mListen : -1, POLLIN, 0});
+        // Watched with a full house too: a waiting client takes an idle session's place or is told
+        // the console is busy, never left in the queue.
+        waits.push_back({mListen, POLLIN, 0});
         for (const auto& session : mSessions)
             waits.push_back({session->Fd(), POLLIN, 0});
-        if (poll(waits.data(), waits.size(), kLoopWaitMs) <= 0)
+        if (poll(waits.data(), waits.size(), kLoopWaitMs) <= 0) {
+            DrainRefused();
             continue;
+        }
         if (waits[0].revents & POLLIN) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t got = read(mWake, &count, sizeof(count));
         }
         if (waits[1].revents & POLLIN)
             Accept();
-        for (std::size_t k = 0; k + 2 < waits.size() && !mStop; ++k)
-            if (waits[k + 2].revents & (POLLIN | POLLHUP | POLLERR))
-                Serve(mSessions[k]);
+        DrainRefused();
+        // One command per turn, the sessions taking turns in the order they came (the one after
+        // the last served first): each command may cost the handler's wait, and a session that
+        // sends without pause gets no more turns than any other. Frames that run no command (an
+        // end, a bad frame) take no turn.
+        const std::size_t ready = waits.size() - 2;
+        std::size_t start = 0;
+        while (start < ready && mSessions[start]->mId <= mLastServed)
+            ++start;
+        for (std::size_t n = 0; n < ready && !mStop; ++n) {
+            const std::size_t k = (start + n) % ready;
+            if ((waits[k + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !mSessions[k]->Closed() && Serve(mSessions[k])) {
+                mLastServed = mSessions[k]->mId;
+                break;
+            }
+        }
         std::erase_if(mSessions, [](const auto& session) { return session->Closed(); });
         mSessionCount = mSessions.size();
     }
@@ -272,34 +312,113 @@ void SeqPacketServer::Run()
 
 void SeqPacketServer::Accept()
 {
-    const int fd = accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
-        return;
-    const uid_t uid = mPeerUid ? mPeerUid(fd) : PeerCredentialUid(fd);
-    if (uid != geteuid()) {
-        CLog::LogMessage(kLogCategory, LOG_WARNING, "[IPC] server ", GetName(), ": refused a client of uid ",
-                         static_cast<long long>(static_cast<int>(uid)), " (peer credentials; this server admits uid ", geteuid(), " only)");
-        ::close(fd);
-        return;
+    // The whole queue (bounded: the listen queue holds no more than its backlog and a few).
+    for (int taken = 0; taken < 64; ++taken) {
+        const int fd = accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        const uid_t uid = mPeerUid ? mPeerUid(fd) : PeerCredentialUid(fd);
+        if (uid != geteuid()) {
+            CLog::LogMessage(kLogCategory, LOG_WARNING, "[IPC] server ", GetName(), ": refused a client of uid ",
+                             static_cast<long long>(static_cast<int>(uid)), " (peer credentials; this server admits uid ", geteuid(),
+                             " only)");
+            ::close(fd);
+            continue;
+        }
+        if (OpenSessionCount() >= kMaxSessions)
+            CloseGoneSessions();
+        if (OpenSessionCount() >= kMaxSessions && !CloseIdlestSession()) {
+            // Said at once (the client reads it as its request's reply); the connection stays a
+            // little, its input read and dropped: a socket closed with unread input resets the
+            // peer, whose pending reply would be lost with it.
+            const std::string busy = ReplyFrame(GetName(), kServerBusyReply);
+            [[maybe_unused]] const ssize_t sent = send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (mRefused.size() < kMaxRefused)
+                mRefused.push_back({fd, std::chrono::steady_clock::now()});
+            else
+                ::close(fd);
+            if (mBusyRefusals++ % 100 == 0)
+                CLog::LogMessage(kLogCategory, LOG_NOTICE, "[IPC] server ", GetName(), ": ", kMaxSessions,
+                                 " sessions, none idle: a client was told the console is busy (", mBusyRefusals, " so far)");
+            continue;
+        }
+        mSessions.push_back(std::make_shared<SeqPacketSession>(++mSessionCounter, GetName(), fd));
+        mSessionCount = mSessions.size();
     }
-    mSessions.push_back(std::make_shared<SeqPacketSession>(++mSessionCounter, GetName(), fd));
-    mSessionCount = mSessions.size();
 }
 
-void SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session)
+void SeqPacketServer::DrainRefused()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(mRefused, [&](const Refused& refused) {
+        ssize_t got = 0;
+        do
+            got = recv(refused.fd, mBuffer.data(), mBuffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+        while (got > 0);
+        const bool done = got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR) ||
+                          now - refused.since >= std::chrono::milliseconds(kRefusedHoldMs);
+        if (done)
+            ::close(refused.fd);
+        return done;
+    });
+}
+
+std::size_t SeqPacketServer::OpenSessionCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(mSessions.begin(), mSessions.end(), [](const auto& session) { return !session->Closed(); }));
+}
+
+void SeqPacketServer::CloseGoneSessions()
+{
+    // Their ends may have come in the same turn as the new client: the places are free. A session
+    // whose peer left a message behind keeps its place until the message is served.
+    for (const auto& session : mSessions)
+        if (!session->Closed() && session->HungUp() && !session->HasInput())
+            session->Close();
+}
+
+bool SeqPacketServer::CloseIdlestSession()
+{
+    const auto now = std::chrono::steady_clock::now();
+    SeqPacketSession* idlest = nullptr;
+    for (const auto& session : mSessions)
+        if (!session->Closed() && !session->mReplyWanted && now - session->mLastFrame >= mIdleBound && !session->HasInput() &&
+            (idlest == nullptr || session->mLastFrame < idlest->mLastFrame))
+            idlest = session.get();
+    if (idlest == nullptr)
+        return false;
+    CLog::LogMessage(kLogCategory, LOG_NOTICE, "[IPC] session ", idlest->mId, ": idle for ",
+                     std::chrono::duration_cast<std::chrono::milliseconds>(now - idlest->mLastFrame).count(),
+                     " ms while a client waits for a place: closed");
+    // Left in the list until the loop's turn ends (the loop's poll entries follow its order).
+    idlest->Close();
+    return true;
+}
+
+bool SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session)
 {
     const ssize_t got = recv(session->Fd(), mBuffer.data(), mBuffer.size(), MSG_TRUNC | MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
+        return false;
     if (got <= 0) {
         session->Close();
-        return;
+        return false;
     }
+    session->mLastFrame = std::chrono::steady_clock::now();
     if (static_cast<std::size_t>(got) > kMaxFrame) {
         CLog::LogMessage(kLogCategory, LOG_WARNING, "[IPC] session ", session->mId, ": a frame of ", got, " bytes (at most ", kMaxFrame,
                          "): closed");
         session->Close();
-        return;
+        return false;
+    }
+    // A peer that sends while it leaves what it was sent unread would have the console work for
+    // nobody (and its replies fill the socket): its session goes, nobody else's.
+    if (const int unread = session->Unread(); unread > static_cast<int>(kMaxUnreadBytes)) {
+        CLog::LogMessage(kLogCategory, LOG_WARNING, "[IPC] session ", session->mId, ": sends while ", unread,
+                         " bytes it was sent are unread: closed");
+        session->Close();
+        return false;
     }
     std::istringstream in(std::string(mBuffer.data(), static_cast<std::size_t>(got)));
     std::string source;
@@ -308,13 +427,14 @@ void SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session)
     if (!ParseFrameHeader(in, source, replyWanted, notification)) {
         CLog::LogMessage(kLogCategory, LOG_WARNING, "[IPC] session ", session->mId, ": a frame with a malformed header: closed");
         session->Close();
-        return;
+        return false;
     }
     session->mLastSource = source;
     session->mReplyWanted = replyWanted;
     if (mHandler)
         mHandler(session, ReadPayload(in), replyWanted);
     session->FlushReply();
+    return true;
 }
 
 void SeqPacketServer::DeliverSends()
@@ -354,6 +474,9 @@ void SeqPacketServer::CloseAll()
         session->Close();
     mSessions.clear();
     mSessionCount = 0;
+    for (const Refused& refused : mRefused)
+        ::close(refused.fd);
+    mRefused.clear();
     if (mListen >= 0) {
         ::close(mListen);
         mListen = -1;

@@ -4,7 +4,9 @@
 // per message). The socket lives in the user's socket folder (SocketFolder.h) under the server's
 // name, mode 0600. Every client is checked when it connects: its peer credentials must carry this
 // process's effective uid, or it is logged and closed. At most 64 sessions; a frame is at most
-// 64 KiB (a longer one closes its session). A stale socket (nobody listening) is replaced; when
+// 64 KiB (a longer one closes its session). Sessions take turns, one command each; a session
+// whose peer leaves what it was sent unread is closed; with every session taken, a new client
+// takes an idle session's place or is told the console is busy. A stale socket (nobody listening) is replaced; when
 // another server of the name runs, Start logs and refuses.
 //
 // Threads: one loop thread does all socket work and calls the handler; it waits in poll for at
@@ -15,6 +17,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <list>
@@ -33,6 +36,12 @@ public:
     static constexpr std::size_t kMaxSessions = 64;
     static constexpr std::size_t kMaxFrame = 64 * 1024;
     static constexpr int kLoopWaitMs = 50;
+    // With every session taken, a client that connects takes the place of the session that has
+    // sent nothing for the longest, at least this long; with none such it is told the console is
+    // busy (kServerBusyReply) and closed.
+    static constexpr int kIdleSessionMs = 1000;
+    // A session that sends while more than this much of what it was sent is unread is closed.
+    static constexpr std::size_t kMaxUnreadBytes = 32 * 1024;
 
     // `folder` empty: the default socket folder.
     explicit SeqPacketServer(std::string name, std::string folder = {});
@@ -51,11 +60,22 @@ public:
     // The uid a connected client's socket reports (tests stand in another user); default: its
     // SO_PEERCRED uid, (uid_t)-1 when unreadable.
     void SetPeerUidReader(std::function<uid_t(int fd)> reader) { mPeerUid = std::move(reader); }
+    // How long a session must have been idle to give its place to a new client (default
+    // kIdleSessionMs; before Start).
+    void SetIdleSessionBound(std::chrono::milliseconds bound) { mIdleBound = bound; }
 
 private:
     void Run();
     void Accept();
-    void Serve(const std::shared_ptr<SeqPacketSession>& session);
+    // Reads one frame of the session; true when it ran a command (the session's turn).
+    bool Serve(const std::shared_ptr<SeqPacketSession>& session);
+    // Reads and drops what refused clients send; closes them once gone or held kRefusedHoldMs.
+    void DrainRefused();
+    std::size_t OpenSessionCount() const;
+    // Closes the sessions whose peers have gone (with nothing left to serve).
+    void CloseGoneSessions();
+    // Closes the session idle for the longest, when one is idle for kIdleSessionMs.
+    bool CloseIdlestSession();
     void DeliverSends();
     void DeliverPosts();
     void Wake();
@@ -76,6 +96,18 @@ private:
     std::atomic<bool> mRunning{false};
     std::thread mLoop;
     std::uint64_t mSessionCounter = 0;
+    std::uint64_t mLastServed = 0; // the id of the session whose command ran last
+    std::uint64_t mBusyRefusals = 0;
+    // Clients told the console is busy, held until they have read it.
+    static constexpr std::size_t kMaxRefused = 16;
+    static constexpr int kRefusedHoldMs = 2000;
+    struct Refused
+    {
+        int fd;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::vector<Refused> mRefused;
+    std::chrono::milliseconds mIdleBound{kIdleSessionMs};
     std::vector<char> mBuffer;
     std::function<uid_t(int)> mPeerUid;
 };

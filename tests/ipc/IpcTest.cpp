@@ -17,6 +17,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,6 +208,7 @@ TEST_F(IpcServer, NotificationsGoOnlyAfterAFirstReplyAndALargeFrameArrivesOnce)
 
 TEST_F(IpcServer, SixtyFourSessionsAtMostAndTheNextIsServedWhenOneCloses)
 {
+    server->SetIdleSessionBound(std::chrono::minutes(10));
     ASSERT_TRUE(StartEcho());
     std::vector<std::unique_ptr<SeqPacketClient>> clients;
     for (int k = 0; k < 64; ++k) {
@@ -217,10 +219,15 @@ TEST_F(IpcServer, SixtyFourSessionsAtMostAndTheNextIsServedWhenOneCloses)
     }
     EXPECT_EQ(server->SessionCount(), 64u);
     EXPECT_FALSE(server->IsListening());
+    // None of the 64 is idle long enough to give its place: the 65th hears that the console is busy.
     const auto late = Client("late", {}, 300);
-    ASSERT_TRUE(late->Request("waiting").Ok());
     std::string reply;
-    EXPECT_EQ(late->GetReply(reply).mCode, IPCErrorCode::Timeout) << "a 65th session was served";
+    IPCErrorCode result = late->Request("waiting");
+    if (result.Ok())
+        result = late->GetReply(reply);
+    EXPECT_EQ(result.mCode, IPCErrorCode::IOError) << "a 65th session was served";
+    EXPECT_EQ(result.mMessage.rfind("the console is busy", 0), 0u) << result.mMessage;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "waiting"), 0);
     clients.pop_back();
     const auto next = Client("next");
     ASSERT_TRUE(next->Request("served").Ok());
@@ -484,6 +491,227 @@ TEST(CancellableCallTest, CancelWaitsForWorkRunningElsewhereButNotForItself)
     // A poster that cannot post: no wait at all.
     CancellableCall gone([](std::function<void()>) { return false; });
     EXPECT_FALSE(gone.Run([] { return std::string("never"); }).has_value());
+}
+
+// A socket whose connection queue is full (it listens and never accepts): the client's connect
+// gives up within its time-out, with a message that says why.
+TEST(IpcClient, AServerThatNeverAcceptsGivesATimeoutAndAMessageWithinTheTimeOut)
+{
+    ZephTest::ScratchFolder work;
+    const std::string folder = (work.Path() / "sockets").string();
+    std::filesystem::create_directories(folder);
+    chmod(folder.c_str(), 0700);
+    const int deaf = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (folder + "/Deaf").c_str());
+    ASSERT_EQ(bind(deaf, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(deaf, 2), 0);
+    // The queue filled by connections nobody takes.
+    std::vector<int> queued;
+    for (int k = 0; k < 64; ++k) {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            EXPECT_EQ(errno, EAGAIN);
+            close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_LT(queued.size(), 64u) << "the queue never filled";
+    constexpr int kTimeoutMs = 400;
+    SeqPacketClient client("test", "Deaf", {}, kTimeoutMs, folder);
+    const auto start = std::chrono::steady_clock::now();
+    const IPCErrorCode connected = client.Connect();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(connected.mCode, IPCErrorCode::Timeout);
+    EXPECT_NE(connected.mMessage.find("the console is busy: it took no connection within 400 ms"), std::string::npos)
+        << connected.mMessage;
+    EXPECT_LT(took, 10 * kTimeoutMs) << "the connect was not bounded by the time-out";
+    EXPECT_FALSE(client.Connected());
+    // A request makes its own attempt, bounded the same way.
+    EXPECT_EQ(client.Request("anyone?").mCode, IPCErrorCode::Timeout);
+    for (const int fd : queued)
+        close(fd);
+    close(deaf);
+}
+
+// The console's handler: each line waits for the message thread (here a thread of the test's
+// that serves a queue), with the console's gap between lines.
+class ConsoleLikeServer
+{
+public:
+    ConsoleLikeServer(const std::string& folder, std::chrono::milliseconds idleBound) : server("Zeph V.control", folder)
+    {
+        server.SetIdleSessionBound(idleBound);
+        messageThread = std::thread([this] {
+            std::unique_lock lock(queueMutex);
+            while (!stopping) {
+                queueChanged.wait(lock, [&] { return stopping || !queue.empty(); });
+                while (!queue.empty()) {
+                    auto work = std::move(queue.front());
+                    queue.erase(queue.begin());
+                    lock.unlock();
+                    work();
+                    lock.lock();
+                }
+            }
+        });
+        started = server.Start([this](std::shared_ptr<IMessageServer::Session> session, const std::string& text, bool replyWanted) {
+            const std::optional<std::string> answer = call.Run([text] { return "echo: " + text; });
+            if (replyWanted)
+                session->Reply(answer ? *answer : std::string("Error: the console is closing."));
+        });
+    }
+    ~ConsoleLikeServer()
+    {
+        call.Cancel();
+        server.Stop();
+        {
+            std::lock_guard lock(queueMutex);
+            stopping = true;
+        }
+        queueChanged.notify_all();
+        messageThread.join();
+    }
+    // A raw connection to the server (what a test peer does with it is the test's), made once the
+    // server's queue has room.
+    int Peer()
+    {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, server.SocketFilePath().c_str());
+        const timeval limit{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    bool WaitSessions(std::size_t count)
+    {
+        for (int k = 0; k < 2500 && server.SessionCount() != count; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        return server.SessionCount() == count;
+    }
+
+    std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    std::vector<std::function<void()>> queue;
+    bool stopping = false;
+    std::thread messageThread;
+    CancellableCall call{[this](std::function<void()> work) {
+                             {
+                                 std::lock_guard lock(queueMutex);
+                                 queue.push_back(std::move(work));
+                             }
+                             queueChanged.notify_all();
+                             return true;
+                         },
+                         50};
+    SeqPacketServer server;
+    bool started = false;
+};
+
+// With every one of the 64 places taken by peers that stay idle, or that send requests without
+// pause and never read a reply, a client's `get` is answered or told that the console is busy,
+// within the client's own time-out (2 s), never left waiting in the queue.
+TEST_F(IpcServer, WithSixtyFourIdleOrNonReadingPeersAClientIsAnsweredOrToldBusy)
+{
+    struct Case
+    {
+        const char* name;
+        bool sending; // the peers send requests (and never read)
+        int idleBoundMs;
+        bool answered; // the client must be answered (not told busy)
+    };
+    const Case cases[] = {
+        {"idle peers, the default bound", false, SeqPacketServer::kIdleSessionMs, false},
+        {"idle peers past the bound", false, 0, true},
+        {"peers that send and never read", true, SeqPacketServer::kIdleSessionMs, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reset();
+        ConsoleLikeServer console(folder, std::chrono::milliseconds(c.idleBoundMs));
+        ASSERT_TRUE(console.started);
+        std::vector<int> peers;
+        for (int k = 0; k < 64; ++k)
+            peers.push_back(console.Peer());
+        ASSERT_EQ(std::count(peers.begin(), peers.end(), -1), 0);
+        ASSERT_TRUE(console.WaitSessions(64));
+        std::atomic<bool> stop{false};
+        std::thread flood;
+        if (c.sending)
+            flood = std::thread([&] {
+                const std::string frame = RequestFrame("peer", true, "get x");
+                while (!stop)
+                    for (const int fd : peers)
+                        [[maybe_unused]] const ssize_t sent = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            });
+        const auto client = Client("zeph-console");
+        std::string reply;
+        IPCErrorCode result = client->Request("get \"Filter Cutoff\"");
+        if (result.Ok())
+            result = client->GetReply(reply);
+        const bool busy = result.mCode == IPCErrorCode::IOError && result.mMessage.rfind("the console is busy", 0) == 0;
+        EXPECT_TRUE(result.Ok() || busy) << result.mCode << ": " << result.mMessage;
+        if (result.Ok()) {
+            EXPECT_EQ(reply, "echo: get \"Filter Cutoff\"");
+        }
+        if (c.answered) {
+            EXPECT_TRUE(result.Ok()) << result.mCode << ": " << result.mMessage;
+        }
+        stop = true;
+        if (flood.joinable())
+            flood.join();
+        for (const int fd : peers)
+            close(fd);
+    }
+}
+
+// A peer that sends request after request and reads none of the replies loses its session; a
+// client that reads what it is sent keeps its own and has every request answered meanwhile.
+TEST_F(IpcServer, APeerThatDoesNotReadLosesItsSessionAndNobodyElse)
+{
+    ZephTest::LogCapture log({"ipc"});
+    server.reset();
+    ConsoleLikeServer console(folder, std::chrono::milliseconds(SeqPacketServer::kIdleSessionMs));
+    ASSERT_TRUE(console.started);
+    const auto client = Client("good");
+    std::string reply;
+    ASSERT_TRUE(client->Request("first").Ok());
+    ASSERT_TRUE(client->GetReply(reply).Ok());
+    const int deaf = console.Peer();
+    ASSERT_GE(deaf, 0);
+    ASSERT_TRUE(console.WaitSessions(2));
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const std::string frame = RequestFrame("deaf", true, "get x");
+        while (!stop)
+            if (send(deaf, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+                return;
+    });
+    int answered = 0;
+    for (int k = 0; k < 600 && console.server.SessionCount() > 1; ++k) {
+        ASSERT_TRUE(client->Request("get " + std::to_string(k)).Ok()) << k;
+        const IPCErrorCode result = client->GetReply(reply);
+        ASSERT_TRUE(result.Ok()) << k << ": " << result.mCode << " " << result.mMessage;
+        EXPECT_EQ(reply, "echo: get " + std::to_string(k));
+        ++answered;
+    }
+    stop = true;
+    flood.join();
+    EXPECT_EQ(console.server.SessionCount(), 1u) << "the peer that does not read kept its session";
+    EXPECT_TRUE(client->Connected());
+    EXPECT_GT(answered, 0);
+    bool logged = false;
+    for (const std::string& warning : log.Messages("ipc", "warning"))
+        logged = logged || warning.find("unread: closed") != std::string::npos;
+    EXPECT_TRUE(logged);
+    close(deaf);
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 //
 // It talks to the console's socket ("Zeph V.control" in $XDG_RUNTIME_DIR/Kestova, else
 // /tmp/kestova-<uid>). Exit status: 0, 1 when a command answered an error, 2 when the console
-// cannot be reached.
+// cannot be reached (it is not running, does not answer within 2 s, or is busy with as many
+// clients as it serves).
 
 #include "ipc/src/SeqPacketClient.h"
 
@@ -56,8 +57,11 @@ int Run(Kestova::IPC::SeqPacketClient& client, const std::string& line)
     if (result.Ok())
         result = client.GetReply(reply);
     if (!result.Ok()) {
-        std::fprintf(stderr, "zeph-console: the console does not answer (code %d%s%s)\n", result.mCode,
-                     result.mMessage.empty() ? "" : ": ", result.mMessage.c_str());
+        if (result.mMessage.rfind("the console is busy", 0) == 0)
+            std::fprintf(stderr, "zeph-console: %s\n", result.mMessage.c_str());
+        else
+            std::fprintf(stderr, "zeph-console: the console does not answer (code %d%s%s)\n", result.mCode,
+                         result.mMessage.empty() ? "" : ": ", result.mMessage.c_str());
         return 2;
     }
     std::fputs(reply.c_str(), stdout);
@@ -98,7 +102,11 @@ int main(int argc, char** argv)
         return Usage();
     Kestova::IPC::SeqPacketClient client("zeph-console", kServerName, ShowNotification);
     if (const Kestova::IPC::IPCErrorCode connected = client.Connect(); !connected.Ok()) {
-        std::fprintf(stderr, "zeph-console: no console to talk to (%s); is zeph-standalone running?\n", connected.mMessage.c_str());
+        if (connected.mCode == Kestova::IPC::IPCErrorCode::Timeout)
+            std::fprintf(stderr, "zeph-console: %s\n", connected.mMessage.c_str());
+        else
+            std::fprintf(stderr, "zeph-console: no console to talk to (%s); is zeph-standalone running?\n",
+                         connected.mMessage.c_str());
         return 2;
     }
     int status = 0;
