@@ -3,7 +3,7 @@
 // it ends the process ("X Error of failed request ...", exit status 1): the plug-in has to keep
 // the errors of its own X requests to itself.
 //
-//   zeph-xembed-host <bundle.vst3> [rounds] [milliseconds]
+//   zeph-xembed-host <bundle.vst3> [rounds] [milliseconds] [--own-handler] [--fail-after-unload]
 //
 // Loads the bundle's module, makes its first audio module class (initialised with a host
 // context), and for each round: creates the editor view, opens a top-level window of the view's
@@ -13,6 +13,13 @@
 // destroys the window. Prints tab-separated records: "round <n> <width> <height> <handlers>
 // <timers>" after each round (what the plug-in has registered while shown), "left <handlers>
 // <timers>" once the instance is gone, and "done". Exit status: 0 done, 1 an error, 2 bad usage.
+//
+// --own-handler: once the first editor is open the host installs an error handler of its own,
+// which prints "host-handler <error code> <request code>" for each error it gets (and goes on).
+// --fail-after-unload: after the module is unloaded the host prints "handler <which>" (default,
+// own or other: which handler Xlib would call) and "failing", then makes a request that fails
+// (maps a window that does not exist) and syncs. With Xlib's default handler that ends the host
+// ("X Error of failed request", exit status 1); a handler left in the unloaded module crashes it.
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -246,6 +253,21 @@ Interface* Query(FUnknown* object)
     return static_cast<Interface*>(found);
 }
 
+int HostHandler(Display*, XErrorEvent* event)
+{
+    std::printf("host-handler\t%d\t%d\n", event->error_code, event->request_code);
+    std::fflush(stdout);
+    return 0;
+}
+
+// The handler Xlib would call now (asking for it sets Xlib's default for a moment).
+XErrorHandler CurrentHandler()
+{
+    const XErrorHandler current = XSetErrorHandler(nullptr);
+    XSetErrorHandler(current);
+    return current;
+}
+
 int Fail(const std::string& what)
 {
     std::printf("error\t%s\n", what.c_str());
@@ -262,9 +284,25 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path bundle = argv[1];
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
-    const int milliseconds = argc > 3 ? std::atoi(argv[3]) : 400;
-    if (rounds < 1 || rounds > 1000 || milliseconds < 0 || milliseconds > 600000) {
+    std::vector<std::string> numbers;
+    bool ownHandler = false;
+    bool failAfterUnload = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--own-handler") {
+            ownHandler = true;
+        } else if (argument == "--fail-after-unload") {
+            failAfterUnload = true;
+        } else if (argument.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "zeph-xembed-host: unknown option %s\n", argument.c_str());
+            return 2;
+        } else {
+            numbers.push_back(argument);
+        }
+    }
+    const int rounds = numbers.size() > 0 ? std::atoi(numbers[0].c_str()) : 1;
+    const int milliseconds = numbers.size() > 1 ? std::atoi(numbers[1].c_str()) : 400;
+    if (numbers.size() > 2 || rounds < 1 || rounds > 1000 || milliseconds < 0 || milliseconds > 600000) {
         std::fprintf(stderr, "zeph-xembed-host: 1 to 1000 rounds of up to 600000 ms\n");
         return 2;
     }
@@ -272,6 +310,7 @@ int main(int argc, char** argv)
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return Fail("no X display");
+    const XErrorHandler xlibDefault = CurrentHandler();
 
     const std::filesystem::path module =
         bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so");
@@ -327,6 +366,8 @@ int main(int argc, char** argv)
         view->setFrame(&frame);
         if (view->attached(reinterpret_cast<void*>(window), kPlatformTypeX11EmbedWindowID) != kResultOk)
             return Fail("attached failed");
+        if (ownHandler && round == 1)
+            XSetErrorHandler(HostHandler);
         loop.Run(display, milliseconds);
         std::printf("round\t%d\t%d\t%d\t%zu\t%zu\n", round, size.getWidth(), size.getHeight(), loop.HandlerCount(),
                     loop.TimerCount());
@@ -347,6 +388,14 @@ int main(int argc, char** argv)
     exit();
     dlclose(library);
     XSync(display, False);
+    if (failAfterUnload) {
+        const XErrorHandler now = CurrentHandler();
+        std::printf("handler\t%s\n", now == xlibDefault ? "default" : now == HostHandler ? "own" : "other");
+        std::printf("failing\n");
+        std::fflush(stdout);
+        XMapWindow(display, static_cast<Window>(0x7ffffff0));
+        XSync(display, False);
+    }
     XCloseDisplay(display);
     std::printf("done\n");
     std::fflush(stdout);

@@ -25,12 +25,12 @@ namespace {
 using namespace ZephTest::Host;
 
 // Runs the Xlib host under a virtual X server of its own (xvfb-run starts no window manager).
-HostRun RunXEmbedHost(const std::filesystem::path& folder, int rounds)
+HostRun RunXEmbedHost(const std::filesystem::path& folder, int rounds, const std::string& options = "")
 {
     const std::string command = "cd " + Quote(folder.string()) + " && xvfb-run -a -n " +
                                 std::to_string(100 + ::getpid() % 4000) +
                                 " -s '-screen 0 1920x1200x24 +extension GLX' " + Quote(ZEPH_XEMBED_HOST) + " " +
-                                Quote(ZEPH_VST3_BUNDLE) + " " + std::to_string(rounds) + " 300 2>&1";
+                                Quote(ZEPH_VST3_BUNDLE) + " " + std::to_string(rounds) + " 300 " + options + " 2>&1";
     HostRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -75,6 +75,45 @@ TEST(XEmbedHost, NoXErrorOfTheEditorReachesAHostWithXlibsDefaultHandler)
         EXPECT_EQ(host.All("done").size(), 1u) << host.output;
     }
     EXPECT_EQ(shown, 20);
+}
+
+// After the editor was open, the instance released and the module unloaded, the host's next X
+// error reaches the host's own handler: Xlib's default one (which ends the host with its message
+// and status 1, never a crash in unmapped code), or one the host installed after the editor opened.
+TEST(XEmbedHost, AnXErrorAfterTheModuleIsUnloadedReachesTheHostsHandler)
+{
+    struct Case
+    {
+        const char* options;
+        const char* handler;  // which handler Xlib calls after the unload
+        int status;           // the host's exit status
+        bool hostHandlerCalled;
+    };
+    const Case cases[] = {
+        {"--fail-after-unload", "default", 1, false},
+        {"--fail-after-unload --own-handler", "own", 0, true},
+    };
+    ZephTest::ScratchFolder work;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const HostRun host = RunXEmbedHost(work.Path(), 2, c.options);
+        ASSERT_EQ(host.All("round").size(), 2u) << host.output;
+        ASSERT_EQ(host.All("handler").size(), 1u) << host.output;
+        EXPECT_EQ(host.All("handler")[0][1], c.handler) << host.output;
+        ASSERT_EQ(host.All("failing").size(), 1u) << host.output;
+        EXPECT_EQ(host.status, c.status) << host.output;
+        const std::size_t failing = host.output.find("failing");
+        if (c.hostHandlerCalled) {
+            // BadWindow (3) of X_MapWindow (8), the host's own request, and the host goes on.
+            const std::size_t handled = host.output.find("host-handler\t3\t8", failing);
+            EXPECT_NE(handled, std::string::npos) << host.output;
+            EXPECT_EQ(host.All("done").size(), 1u) << host.output;
+        } else {
+            EXPECT_NE(host.output.find("X Error of failed request", failing), std::string::npos) << host.output;
+            EXPECT_NE(host.output.find("BadWindow", failing), std::string::npos) << host.output;
+            EXPECT_TRUE(host.All("done").empty()) << host.output;
+        }
+    }
 }
 
 } // namespace

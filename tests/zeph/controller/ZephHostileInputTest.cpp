@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -400,6 +401,65 @@ TEST_F(ZephHostile, ListsWhoseCountsLieAreReadWithinABlock)
         }
         play(c.name);
     }
+}
+
+// Project positions at the ends of the host's sample counter, rolls that run past them and jumps
+// between them: every output sample of every block is written (the outputs hold NaN before each
+// call), and nothing in the plug-in's arithmetic on the position overflows (the sanitizer tree
+// reports any that did).
+TEST_F(ZephHostile, ProjectPositionsAtTheEndsOfTheSampleCounterLeaveNoSampleUnwritten)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    HostileInstance a(module, host);
+    ASSERT_TRUE(a.ready);
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    struct Case
+    {
+        const char* name;
+        std::int64_t start;
+        int blocks; // rolled from `start` (-1: the position stands still)
+        int32 frames;
+    };
+    const Case cases[] = {
+        {"INT64_MAX standing", kMax, -1, kBlock256},
+        {"a roll past INT64_MAX", kMax - 3 * 100, 6, 100},
+        {"INT64_MIN standing", kMin, -1, 64},
+        {"a roll up from INT64_MIN", kMin, 4, kBlock256},
+        {"-1 standing", -1, -1, kBlock256},
+        {"a roll through 0 from -1", -1, 4, 77},
+        {"back to INT64_MAX", kMax, 3, 1},
+        {"to INT64_MIN", kMin, 3, 1},
+        {"to -1", -1, 1, kBlock256},
+    };
+    ProcessDataBuilder data(kBlock256);
+    for (const int32 state : {0, static_cast<int32>(ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid)})
+        for (const Case& c : cases)
+        {
+            const int blocks = c.blocks < 0 ? 4 : c.blocks;
+            std::uint64_t position = static_cast<std::uint64_t>(c.start);
+            for (int block = 0; block < blocks; ++block)
+            {
+                data.inputEvents.Clear();
+                if (block == 0)
+                    data.inputEvents.AddNoteOn(0, 60, 0.8f);
+                data.FillOutputs(std::numeric_limits<float>::quiet_NaN());
+                ProcessData& call = data.Block(c.frames, true, kRate);
+                // The host's counter wraps as a two's-complement counter would.
+                data.context.projectTimeSamples = static_cast<std::int64_t>(position);
+                data.context.tempo = 120.0;
+                data.context.projectTimeMusic = static_cast<double>(data.context.projectTimeSamples) * 2.0 / kRate;
+                data.context.state |= state;
+                EXPECT_EQ(a.processor->process(call), kResultOk) << c.name;
+                std::size_t unwritten = 0;
+                for (std::size_t channel = 0; channel < 2; ++channel)
+                    for (int32 i = 0; i < c.frames; ++i)
+                        unwritten += std::isnan(data.OutputSample(0, channel, static_cast<std::size_t>(i))) ? 1 : 0;
+                EXPECT_EQ(unwritten, 0u) << c.name << ", block " << block << ", state " << state;
+                if (c.blocks >= 0)
+                    position += static_cast<std::uint64_t>(c.frames);
+            }
+        }
 }
 
 } // namespace

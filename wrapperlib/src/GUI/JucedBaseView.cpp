@@ -6,6 +6,7 @@
 #include "wrapperlib/src/GUI/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/XErrorGuard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -172,8 +173,20 @@ JucedBaseView::~JucedBaseView()
         if (mBase != nullptr && mBase->isOnDesktop())
             mBase->removeFromDesktop();
         mBase.reset();
+        HoldXErrorGuard(false);
     });
     DetachRunLoop();
+}
+
+void JucedBaseView::HoldXErrorGuard(bool hold)
+{
+    if (hold == mHoldsXErrorGuard)
+        return;
+    mHoldsXErrorGuard = hold;
+    if (hold)
+        XErrorGuard::Hold();
+    else
+        XErrorGuard::Release();
 }
 
 void JucedBaseView::DetachRoot()
@@ -197,6 +210,7 @@ void JucedBaseView::DetachFromController()
             mBase->removeFromDesktop();
         mBase.reset();
         mIdle = nullptr;
+        HoldXErrorGuard(false);
     });
     DetachIdleTimer();
     mDetached = true;
@@ -263,6 +277,7 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         const ViewRect size = EditorRect();
         mBase->setSize(std::max(1, size.getWidth()), std::max(1, size.getHeight()));
         mAttachedWindow = parent;
+        HoldXErrorGuard(true);
         mBase->addToDesktop(0, parent);
         EditorView::attached(parent, type);
         mBase->setVisible(true);
@@ -292,6 +307,7 @@ tresult PLUGIN_API JucedBaseView::removed()
         }
         mAttachedWindow = nullptr;
         EditorView::removed();
+        HoldXErrorGuard(false);
     });
     return kResultOk;
 }

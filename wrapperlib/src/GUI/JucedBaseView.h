@@ -122,6 +122,8 @@ private:
     void AttachRunLoop(Steinberg::IPlugFrame* frame);
     void DetachRunLoop();
     void DetachIdleTimer();
+    // Holds the process's X error guard while the view is in a host window. Message thread.
+    void HoldXErrorGuard(bool hold);
 
     std::unique_ptr<BaseComponent> mBase;
     std::unique_ptr<ComputerKeyboard> mKeyboard;
@@ -135,6 +137,7 @@ private:
     float mScale = 1.0f;
     bool mResizing = false;
     bool mDetached = false; // the controller ended: nothing more is attached
+    bool mHoldsXErrorGuard = false;
     static constexpr int kMaxSizeReminders = 3;
     int mRefusedSizes = 0; // host sizes refused since the last one taken
     bool mKeyConsumed = false;

@@ -341,8 +341,8 @@ bool Rebufferizer::Process(KestovaProcessData& data, EngineCalls& engine)
         // (or jumps on every block) would otherwise have the blocks realigned on every call.
         if (mRollKnown && mSongPosition.sample == mRollNext)
             alignToSong(data);
-        mRollNext = mSongPosition.sample + hostFrames;
-        mRollKnown = true;
+        // A roll past the end of the host's sample counter foretells nothing.
+        mRollKnown = !__builtin_add_overflow(mSongPosition.sample, static_cast<std::int64_t>(hostFrames), &mRollNext);
     } else if (hostFrames > 0) {
         mRollKnown = false;
     }

@@ -1,4 +1,5 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/XErrorGuard.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -247,7 +248,10 @@ JuceMessageThread::User::~User()
     state.handler = nullptr;
     state.hostDriven.store(false);
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    // JUCE's display may close here: its last errors are the plug-in's.
+    XErrorGuard::PrepareForJuceDisplayEnd();
     state.juceUser.reset();
+    XErrorGuard::ForgetJuceDisplay();
 }
 
 void JuceMessageThread::AttachHostRunLoop(Linux::IRunLoop* loop)
@@ -326,7 +330,9 @@ void JuceMessageThread::StopForUnload()
     state.hostDriven.store(false);
     if (state.handler != nullptr)
         state.handler->Detach();
+    XErrorGuard::PrepareForJuceDisplayEnd();
     juce::DeletedAtShutdown::deleteAll();
+    XErrorGuard::ForgetJuceDisplay();
 }
 
 bool JuceMessageThread::IsSharedThread()

@@ -8,6 +8,7 @@
 #include "basictools/log/Log.h"
 #include "platform/LazyLibrary.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -18,14 +19,22 @@ namespace Kestova::WrapperLib::XErrorGuard {
 namespace {
 
 using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+using Sync = int (*)(Display*, Bool);
 
-Platform::LazyLibrary& X11()
+// Looked up once, while the library opens: the at-unload removal runs under the loader's lock.
+constexpr std::array<const char*, 2> kX11Names{"XSetErrorHandler", "XSync"};
+std::array<void*, kX11Names.size()> gX11Functions{};
+
+// Made before the at-unload removal below, so it is still there when that runs.
+Platform::LazyLibrary gX11("libX11.so.6", kX11Names, gX11Functions);
+
+SetErrorHandler SetFunction()
 {
-    static Platform::LazyLibrary library("libX11.so.6");
-    return library;
+    return reinterpret_cast<SetErrorHandler>(gX11.Function(0));
 }
 
 std::mutex gLock;
+int gHolds = 0; // under gLock
 std::atomic<Display*> gOwnDisplay{nullptr};
 std::atomic<XErrorHandler> gPrevious{nullptr};
 std::atomic<bool> gInstalled{false};
@@ -54,6 +63,53 @@ int HandleError(Display* display, XErrorEvent* event)
     return previous != nullptr ? previous(display, event) : 0;
 }
 
+// Caller holds gLock.
+void InstallLocked()
+{
+    if (gInstalled.load())
+        return;
+    const SetErrorHandler set = SetFunction();
+    if (set == nullptr)
+        return;
+    gPrevious.store(set(HandleError));
+    gInstalled.store(true);
+}
+
+// Caller holds gLock.
+void UninstallLocked()
+{
+    if (!gInstalled.load())
+        return;
+    const SetErrorHandler set = SetFunction();
+    if (set == nullptr)
+        return;
+    const XErrorHandler current = set(gPrevious.load());
+    // A handler the host installed after the guard stays in place.
+    if (current != HandleError)
+        set(current);
+    gInstalled.store(false);
+}
+
+void HoldLocked()
+{
+    if (gHolds++ == 0)
+        InstallLocked();
+}
+
+void ReleaseLocked()
+{
+    if (gHolds == 0)
+        return;
+    if (--gHolds > 0)
+        return;
+    // What the plug-in's connection still has in flight fails to our handler, not the host's.
+    Display* own = gOwnDisplay.load();
+    const auto sync = reinterpret_cast<Sync>(gX11.Function(1));
+    if (own != nullptr && sync != nullptr && gInstalled.load())
+        sync(own, False);
+    UninstallLocked();
+}
+
 // Puts the earlier handler back when the module goes, whoever forgot to.
 struct RemoveAtUnload
 {
@@ -66,13 +122,7 @@ void PrepareForJuceDisplay()
 {
     std::lock_guard<std::mutex> lock(gLock);
     gOpeningThread.store(std::this_thread::get_id());
-    if (gInstalled.load())
-        return;
-    auto set = X11().SymbolAs<SetErrorHandler>("XSetErrorHandler");
-    if (set == nullptr)
-        return;
-    gPrevious.store(set(HandleError));
-    gInstalled.store(true);
+    HoldLocked();
 }
 
 void AdoptJuceDisplay()
@@ -81,22 +131,47 @@ void AdoptJuceDisplay()
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     gOwnDisplay.store(system != nullptr ? system->getDisplay() : nullptr);
     gOpeningThread.store(std::thread::id());
+    ReleaseLocked();
+}
+
+void PrepareForJuceDisplayEnd()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    HoldLocked();
+}
+
+void ForgetJuceDisplay()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    // Another holder of JUCE may keep it (and its display) running.
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    gOwnDisplay.store(system != nullptr ? system->getDisplay() : nullptr);
+    ReleaseLocked();
+}
+
+void Hold()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    HoldLocked();
+}
+
+void Release()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    ReleaseLocked();
 }
 
 void Remove()
 {
     std::lock_guard<std::mutex> lock(gLock);
-    if (!gInstalled.load())
-        return;
-    auto set = X11().SymbolAs<SetErrorHandler>("XSetErrorHandler");
-    if (set == nullptr)
-        return;
-    const XErrorHandler current = set(gPrevious.load());
-    // A handler the host installed after the guard stays in place.
-    if (current != HandleError)
-        set(current);
-    gInstalled.store(false);
+    UninstallLocked();
+    gHolds = 0;
     gOwnDisplay.store(nullptr);
+}
+
+bool IsInstalled()
+{
+    return gInstalled.load();
 }
 
 long DroppedErrorCount()
