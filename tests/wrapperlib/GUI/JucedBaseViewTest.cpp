@@ -13,9 +13,12 @@
 #include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
+#include "wrapperlib/src/VST3/XErrorGuard.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
 
 #include <climits>
 #include <cstring>
@@ -425,6 +428,63 @@ TEST_F(EditorView, AttachAndRemoveShowAndHideTheEditorToThePlugIn)
     EXPECT_FALSE(controller->IsSlotGuiVisible(0));
     view->release();
     JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+}
+
+// The process's X error handler is the plug-in's only while its editor is in a host window: the
+// handler found is back once the view is removed (a host that unloads the module then keeps no
+// handler in it), and a handler the host installed meanwhile stays the host's.
+TEST_F(EditorView, TheXErrorHandlerIsThePluginsOnlyWhileTheViewIsAttached)
+{
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(x11, nullptr) << dlerror();
+    const auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
+    ASSERT_NE(set, nullptr);
+    // Asking sets Xlib's default for a moment.
+    const auto current = [&] {
+        const Handler handler = set(nullptr);
+        set(handler);
+        return handler;
+    };
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    std::unique_ptr<juce::Component> hostWindow;
+    void* handle = nullptr;
+    JuceMessageThread::CallOnMessageThread([&] {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            return;
+        hostWindow = std::make_unique<juce::Component>();
+        hostWindow->setBounds(0, 0, 700, 400);
+        hostWindow->addToDesktop(0);
+        handle = hostWindow->getPeer() != nullptr ? hostWindow->getPeer()->getNativeHandle() : nullptr;
+    });
+    if (handle == nullptr) {
+        view->release();
+        JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+        dlclose(x11);
+        GTEST_SKIP() << "no X display";
+    }
+    const Handler before = current();
+    EXPECT_FALSE(XErrorGuard::IsInstalled());
+    ASSERT_EQ(view->attached(handle, kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_TRUE(XErrorGuard::IsInstalled());
+    EXPECT_NE(current(), before);
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_FALSE(XErrorGuard::IsInstalled());
+    EXPECT_EQ(current(), before);
+
+    static int hostErrors = 0;
+    const Handler hosts = [](void*, void*) { return ++hostErrors; };
+    ASSERT_EQ(view->attached(handle, kPlatformTypeX11EmbedWindowID), kResultOk);
+    set(hosts);
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_FALSE(XErrorGuard::IsInstalled());
+    EXPECT_EQ(current(), hosts) << "the host's own handler was replaced";
+    set(before);
+    view->release();
+    JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+    dlclose(x11);
 }
 
 } // namespace
