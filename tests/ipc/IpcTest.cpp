@@ -337,19 +337,41 @@ TEST_F(IpcServer, AFolderOthersMayEnterIsRefused)
     EXPECT_NE(log.LevelOf("is a symbolic link"), "");
 }
 
+// A socket `name` in a fresh socket folder that listens (with `backlog`) and never accepts; -1
+// when it cannot be made.
+struct ListeningSocket
+{
+    ListeningSocket(const std::string& name, int backlog)
+    {
+        folder = (work.Path() / "sockets").string();
+        std::filesystem::create_directories(folder);
+        chmod(folder.c_str(), 0700);
+        fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, (folder + "/" + name).c_str());
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, backlog) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~ListeningSocket()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+
+    ZephTest::ScratchFolder work;
+    std::string folder;
+    sockaddr_un address{};
+    int fd = -1;
+};
+
 TEST(IpcClient, ASilentServerTimesOutAfterTwoSecondsAndTheOrderOfCallsIsChecked)
 {
-    ZephTest::ScratchFolder work;
-    const std::string folder = (work.Path() / "sockets").string();
-    std::filesystem::create_directories(folder);
-    chmod(folder.c_str(), 0700);
     // Accepts (the kernel does, from the listen queue) and never answers.
-    const int silent = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, (folder + "/Silent").c_str());
-    ASSERT_EQ(bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(silent, 4), 0);
+    const ListeningSocket silent("Silent", 4);
+    ASSERT_GE(silent.fd, 0);
+    const std::string& folder = silent.folder;
     SeqPacketClient client("test", "Silent", {}, SeqPacketClient::kDefaultTimeoutMs, folder);
     std::string reply;
     EXPECT_EQ(client.GetReply(reply).mCode, IPCErrorCode::NoPendingRequest);
@@ -363,7 +385,6 @@ TEST(IpcClient, ASilentServerTimesOutAfterTwoSecondsAndTheOrderOfCallsIsChecked)
     EXPECT_LT(took, 3000);
     EXPECT_FALSE(client.Connected()) << "a timed-out connection stays open";
     EXPECT_EQ(client.GetReply(reply).mCode, IPCErrorCode::NoPendingRequest);
-    close(silent);
 }
 
 // The console's handler hands each line to the message thread and waits. Here that thread is
@@ -497,21 +518,14 @@ TEST(CancellableCallTest, CancelWaitsForWorkRunningElsewhereButNotForItself)
 // gives up within its time-out, with a message that says why.
 TEST(IpcClient, AServerThatNeverAcceptsGivesATimeoutAndAMessageWithinTheTimeOut)
 {
-    ZephTest::ScratchFolder work;
-    const std::string folder = (work.Path() / "sockets").string();
-    std::filesystem::create_directories(folder);
-    chmod(folder.c_str(), 0700);
-    const int deaf = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, (folder + "/Deaf").c_str());
-    ASSERT_EQ(bind(deaf, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(deaf, 2), 0);
+    const ListeningSocket deaf("Deaf", 2);
+    ASSERT_GE(deaf.fd, 0);
+    const std::string& folder = deaf.folder;
     // The queue filled by connections nobody takes.
     std::vector<int> queued;
     for (int k = 0; k < 64; ++k) {
         const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0);
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&deaf.address), sizeof(deaf.address)) != 0) {
             EXPECT_EQ(errno, EAGAIN);
             close(fd);
             break;
@@ -533,7 +547,6 @@ TEST(IpcClient, AServerThatNeverAcceptsGivesATimeoutAndAMessageWithinTheTimeOut)
     EXPECT_EQ(client.Request("anyone?").mCode, IPCErrorCode::Timeout);
     for (const int fd : queued)
         close(fd);
-    close(deaf);
 }
 
 // The console's handler: each line waits for the message thread (here a thread of the test's

@@ -94,8 +94,28 @@ protected:
         return view;
     }
 
+    // A window of the host's on JUCE's desktop; null without a display (the window then is none).
+    void* OpenHostWindow(int width, int height)
+    {
+        void* handle = nullptr;
+        JuceMessageThread::CallOnMessageThread([&] {
+            if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+                return;
+            hostWindow = std::make_unique<juce::Component>();
+            hostWindow->setBounds(0, 0, width, height);
+            hostWindow->addToDesktop(0);
+            handle = hostWindow->getPeer() != nullptr ? hostWindow->getPeer()->getNativeHandle() : nullptr;
+        });
+        return handle;
+    }
+    void CloseHostWindow()
+    {
+        JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+    }
+
     ZephTest::Vst3::HostContext host;
     BundleController* controller = nullptr;
+    std::unique_ptr<juce::Component> hostWindow;
 };
 
 TEST_F(EditorView, EveryViewTypeGetsTheEditorAndReopeningKeepsTheBuiltTree)
@@ -259,16 +279,7 @@ TEST_F(EditorView, SizesTheEditorDoesNotHaveAreRefusedAndTheHostIsToldItsSize)
     ZephTest::Vst3::RunLoop loop;
     RecordingFrame frame(&loop);
     ASSERT_EQ(view->setFrame(&frame), kResultOk);
-    std::unique_ptr<juce::Component> hostWindow;
-    void* handle = nullptr;
-    JuceMessageThread::CallOnMessageThread([&] {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            return;
-        hostWindow = std::make_unique<juce::Component>();
-        hostWindow->setBounds(0, 0, kEditorWidth, kEditorHeight);
-        hostWindow->addToDesktop(0);
-        handle = hostWindow->getPeer() != nullptr ? hostWindow->getPeer()->getNativeHandle() : nullptr;
-    });
+    void* handle = OpenHostWindow(kEditorWidth, kEditorHeight);
     if (handle != nullptr) {
         ASSERT_EQ(view->attached(handle, kPlatformTypeX11EmbedWindowID), kResultOk);
     }
@@ -348,7 +359,7 @@ TEST_F(EditorView, SizesTheEditorDoesNotHaveAreRefusedAndTheHostIsToldItsSize)
     }
     ASSERT_EQ(view->setFrame(nullptr), kResultOk);
     view->release();
-    JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+    CloseHostWindow();
 }
 
 // What the view does after asking the host for a size, by host kind: only the Cubase family
@@ -397,19 +408,10 @@ TEST_F(EditorView, AttachAndRemoveShowAndHideTheEditorToThePlugIn)
 {
     IPlugView* view = Create("editor");
     ASSERT_NE(view, nullptr);
-    std::unique_ptr<juce::Component> hostWindow;
-    void* handle = nullptr;
-    JuceMessageThread::CallOnMessageThread([&] {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            return;
-        hostWindow = std::make_unique<juce::Component>();
-        hostWindow->setBounds(0, 0, 700, 400);
-        hostWindow->addToDesktop(0);
-        handle = hostWindow->getPeer() != nullptr ? hostWindow->getPeer()->getNativeHandle() : nullptr;
-    });
+    void* handle = OpenHostWindow(700, 400);
     if (handle == nullptr) {
         view->release();
-        JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+        CloseHostWindow();
         GTEST_SKIP() << "no X display";
     }
     const std::uint32_t visibleId = controller->GetReservedInternalParamId(0, 13);
@@ -427,7 +429,7 @@ TEST_F(EditorView, AttachAndRemoveShowAndHideTheEditorToThePlugIn)
     EXPECT_EQ(visible(), 0.0f);
     EXPECT_FALSE(controller->IsSlotGuiVisible(0));
     view->release();
-    JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+    CloseHostWindow();
 }
 
 // The process's X error handler is the plug-in's only while its editor is in a host window: the
@@ -449,19 +451,10 @@ TEST_F(EditorView, TheXErrorHandlerIsThePluginsOnlyWhileTheViewIsAttached)
     };
     IPlugView* view = Create("editor");
     ASSERT_NE(view, nullptr);
-    std::unique_ptr<juce::Component> hostWindow;
-    void* handle = nullptr;
-    JuceMessageThread::CallOnMessageThread([&] {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            return;
-        hostWindow = std::make_unique<juce::Component>();
-        hostWindow->setBounds(0, 0, 700, 400);
-        hostWindow->addToDesktop(0);
-        handle = hostWindow->getPeer() != nullptr ? hostWindow->getPeer()->getNativeHandle() : nullptr;
-    });
+    void* handle = OpenHostWindow(700, 400);
     if (handle == nullptr) {
         view->release();
-        JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+        CloseHostWindow();
         dlclose(x11);
         GTEST_SKIP() << "no X display";
     }
@@ -483,7 +476,7 @@ TEST_F(EditorView, TheXErrorHandlerIsThePluginsOnlyWhileTheViewIsAttached)
     EXPECT_EQ(current(), hosts) << "the host's own handler was replaced";
     set(before);
     view->release();
-    JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+    CloseHostWindow();
     dlclose(x11);
 }
 
