@@ -20,11 +20,13 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cmath>
@@ -1080,6 +1082,90 @@ TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandAndTheHostW
     // machine; the waiting command's end is the console's.
     EXPECT_LT(ms(hostEnd), 3000) << program.output;
     EXPECT_EQ(clientOutput.find("code 3"), std::string::npos) << "the client ran into its time-out\n" << clientOutput;
+}
+
+// Every place of the console taken by other programs of the user, idle ones or ones that send
+// without pause and never read: a user's `zeph-console get` is answered or told the console is
+// busy, within the client's own time-outs (2 s to connect, 2 s to be answered), and the console
+// then answers as before once they have gone.
+TEST_F(StandaloneHost, WithSixtyFourIdleOrNonReadingPeersTheConsoleAnswersOrSaysItIsBusy)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    const std::filesystem::path run = work.Path() / "run";
+    std::filesystem::create_directories(run);
+    chmod(run.c_str(), 0700);
+    Standalone program(server.Display(), work.Path(), "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --seconds 60");
+    const Record ready = program.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    std::string output;
+    ASSERT_EQ(RunConsole(run, Quote("get \"Filter Cutoff\""), output), 0) << output;
+    const std::string socketPath = (run / "Kestova" / "Zeph V.control").string();
+    struct Case
+    {
+        const char* name;
+        bool sending;
+        int idleMs;    // how long the peers stay idle before the client comes
+        bool answered; // an idle peer's place is the client's (the console's bound is 1 s)
+    };
+    const Case cases[] = {
+        {"idle peers", false, 0, false},
+        {"peers idle past the bound", false, 1500, true},
+        {"peers that send and never read", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool sending = c.sending;
+        std::vector<int> peers;
+        for (int k = 0; k < 64; ++k) {
+            const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+            const timeval limit{5, 0};
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+            ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << k << ": " << std::strerror(errno);
+            peers.push_back(fd);
+        }
+        std::atomic<bool> stop{false};
+        std::thread flood;
+        if (sending)
+            flood = std::thread([&] {
+                const std::string frame = "source:peer\nreply:1\nmessage:get \"Filter Cutoff\"";
+                while (!stop)
+                    for (const int fd : peers)
+                        send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            });
+        if (c.idleMs > 0)
+            Sleep(c.idleMs);
+        const auto start = std::chrono::steady_clock::now();
+        const int status = RunConsole(run, Quote("get \"Filter Cutoff\""), output);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: status %d after %lld ms: %s", c.name, status, static_cast<long long>(took), output.c_str());
+        const bool answered = status == 0 && output.find("Filter Cutoff: ") == 0;
+        const bool busy = status == 2 && output.find("zeph-console: the console is busy") == 0;
+        EXPECT_TRUE(answered || busy) << output;
+        if (c.answered) {
+            EXPECT_TRUE(answered) << output;
+        }
+        // Generous: each of the client's waits is bounded by 2 s; a client left in the queue waits for ever.
+        EXPECT_LT(took, 10000) << output;
+        stop = true;
+        if (flood.joinable())
+            flood.join();
+        for (const int fd : peers)
+            close(fd);
+    }
+    output.clear();
+    for (int k = 0; k < 50 && output.find("Filter Cutoff: ") != 0; ++k) {
+        RunConsole(run, Quote("get \"Filter Cutoff\""), output);
+        if (output.find("Filter Cutoff: ") != 0)
+            Sleep(100);
+    }
+    EXPECT_EQ(output.find("Filter Cutoff: "), 0u) << "the console does not answer once the peers have gone: " << output;
+    kill(std::stoi(ready[1]), SIGTERM);
+    EXPECT_EQ(program.Finish(), 0) << program.output;
 }
 
 // The stand-alone host tells the plug-in which MIDI input it plays from (here the socket card's
