@@ -5,7 +5,8 @@
 // meanwhile to its handler. One request at a time: a second one before its reply was taken is
 // Busy, a reply asked without a request is NoPendingRequest. Every wait is bounded by the
 // time-out (2000 ms by default): a server that does not answer gives Timeout and the connection
-// is closed. The caller's thread does the socket work (there is no thread of the client's own:
+// is closed; one whose queue of connections stays full gives Timeout from Connect, with a message
+// that says the console is busy, as is a server's own busy reply (kServerBusyReply, then IOError). The caller's thread does the socket work (there is no thread of the client's own:
 // notifications arrive while a reply is awaited, or in Poll).
 
 #include "ipc/src/Frame.h"
