@@ -77,7 +77,7 @@ public:
         return mFd >= 0 && ioctl(mFd, FIONREAD, &amount) == 0 && amount > 0;
     }
     // How much of what was written to the peer it has not read yet (socket memory, bytes).
-    int Unread() const
+    long long Unread() const
     {
         int amount = 0;
         return mFd >= 0 && ioctl(mFd, SIOCOUTQ, &amount) == 0 ? amount : 0;
@@ -102,6 +102,8 @@ public:
             Close();
             return false;
         }
+        // Socket memory is counted per buffer: at most twice the bytes and a page.
+        mSinceReplyBound += 2 * frame.size() + 4096;
         return true;
     }
     void FlushReply()
@@ -109,10 +111,15 @@ public:
         if (!mHasOutput)
             return;
         mHasOutput = false;
-        if (Write(mOutput))
+        if (Write(mOutput)) {
             mReplied = true;
+            mSinceReplyBound = 0;
+        }
         mOutput.clear();
     }
+    // Whether the last reply is still unread: the peer reads in order, so once it has read the
+    // reply only what was sent after it can be left (never more than mSinceReplyBound).
+    bool ReplyUnread() const { return mReplied && Unread() > static_cast<long long>(mSinceReplyBound); }
 
     std::uint64_t mId;
     std::string mServerName;
@@ -122,6 +129,8 @@ public:
     bool mReplied = false;
     bool mHasOutput = false;
     std::string mOutput;
+    // An upper bound of the socket memory of the frames written since the last reply.
+    std::size_t mSinceReplyBound = 0;
     // When the peer last sent a frame (or connected).
     std::chrono::steady_clock::time_point mLastFrame = std::chrono::steady_clock::now();
 };
@@ -412,11 +421,11 @@ bool SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session)
         session->Close();
         return false;
     }
-    // A peer that sends while it leaves what it was sent unread would have the console work for
-    // nobody (and its replies fill the socket): its session goes, nobody else's.
-    if (const int unread = session->Unread(); unread > static_cast<int>(kMaxUnreadBytes)) {
-        CLog::LogMessage(kLogCategory, LOG_WARNING, "[IPC] session ", session->mId, ": sends while ", unread,
-                         " bytes it was sent are unread: closed");
+    // A peer that sends again while it leaves the reply to its last request unread has the
+    // console work for nobody (and takes others' turns): its session goes, nobody else's.
+    if (session->ReplyUnread()) {
+        CLog::LogMessage(kLogCategory, LOG_WARNING, "[IPC] session ", session->mId,
+                         ": sends again while the reply to its last request is unread: closed");
         session->Close();
         return false;
     }

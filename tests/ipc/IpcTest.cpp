@@ -722,7 +722,7 @@ TEST_F(IpcServer, APeerThatDoesNotReadLosesItsSessionAndNobodyElse)
     EXPECT_GT(answered, 0);
     bool logged = false;
     for (const std::string& warning : log.Messages("ipc", "warning"))
-        logged = logged || warning.find("unread: closed") != std::string::npos;
+        logged = logged || warning.find("is unread: closed") != std::string::npos;
     EXPECT_TRUE(logged);
     close(deaf);
 }
