@@ -438,6 +438,14 @@ bool SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session)
         session->Close();
         return false;
     }
+    // A client waits for the reply to its request before it sends again: one that has sent more
+    // behind a request does not read its replies either.
+    if (replyWanted && session->HasInput()) {
+        CLog::LogMessage(kLogCategory, LOG_WARNING, "[IPC] session ", session->mId,
+                         ": sends again before the reply to its request: closed");
+        session->Close();
+        return false;
+    }
     session->mLastSource = source;
     session->mReplyWanted = replyWanted;
     if (mHandler)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -685,46 +686,70 @@ TEST_F(IpcServer, WithSixtyFourIdleOrNonReadingPeersAClientIsAnsweredOrToldBusy)
     }
 }
 
-// A peer that sends request after request and reads none of the replies loses its session; a
-// client that reads what it is sent keeps its own and has every request answered meanwhile.
+// A peer that does not read its replies loses its session, whether it sends request after
+// request or waits for each reply to arrive (and leaves it unread) before it sends again; a client
+// that reads what it is sent keeps its own and has every request answered meanwhile.
 TEST_F(IpcServer, APeerThatDoesNotReadLosesItsSessionAndNobodyElse)
 {
-    ZephTest::LogCapture log({"ipc"});
+    struct Case
+    {
+        const char* name;
+        bool waitsForEachReply;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"request after request", false, "sends again before the reply to its request: closed"},
+        {"a request after each reply has come", true, "sends again while the reply to its last request is unread: closed"},
+    };
     server.reset();
     ConsoleLikeServer console(folder, std::chrono::milliseconds(SeqPacketServer::kIdleSessionMs));
     ASSERT_TRUE(console.started);
     const auto client = Client("good");
-    std::string reply;
-    ASSERT_TRUE(client->Request("first").Ok());
-    ASSERT_TRUE(client->GetReply(reply).Ok());
-    const int deaf = console.Peer();
-    ASSERT_GE(deaf, 0);
-    ASSERT_TRUE(console.WaitSessions(2));
-    std::atomic<bool> stop{false};
-    std::thread flood([&] {
-        const std::string frame = RequestFrame("deaf", true, "get x");
-        while (!stop)
-            if (send(deaf, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
-                return;
-    });
     int answered = 0;
-    for (int k = 0; k < 600 && console.server.SessionCount() > 1; ++k) {
-        ASSERT_TRUE(client->Request("get " + std::to_string(k)).Ok()) << k;
+    const auto ask = [&] {
+        std::string reply;
+        const std::string line = "get " + std::to_string(answered);
+        ASSERT_TRUE(client->Request(line).Ok()) << answered;
         const IPCErrorCode result = client->GetReply(reply);
-        ASSERT_TRUE(result.Ok()) << k << ": " << result.mCode << " " << result.mMessage;
-        EXPECT_EQ(reply, "echo: get " + std::to_string(k));
+        ASSERT_TRUE(result.Ok()) << answered << ": " << result.mCode << " " << result.mMessage;
+        EXPECT_EQ(reply, "echo: " + line);
         ++answered;
+    };
+    ask();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZephTest::LogCapture log({"ipc"});
+        const int deaf = console.Peer();
+        ASSERT_GE(deaf, 0);
+        ASSERT_TRUE(console.WaitSessions(2));
+        std::atomic<bool> stop{false};
+        std::thread peer([&] {
+            const std::string frame = RequestFrame("deaf", true, "get x");
+            while (!stop) {
+                if (send(deaf, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+                    return;
+                // The reply has come (and stays unread) before the next request.
+                pollfd arrived{deaf, POLLIN, 0};
+                if (c.waitsForEachReply)
+                    while (!stop && poll(&arrived, 1, 20) == 0) {
+                    }
+            }
+        });
+        for (int k = 0; k < 5; ++k)
+            ask();
+        const bool closed = console.WaitSessions(1);
+        stop = true;
+        peer.join();
+        EXPECT_TRUE(closed) << "the peer that does not read kept its session";
+        EXPECT_TRUE(client->Connected());
+        ask();
+        bool logged = false;
+        for (const std::string& warning : log.Messages("ipc", "warning"))
+            logged = logged || warning.find(c.logged) != std::string::npos;
+        EXPECT_TRUE(logged) << c.logged;
+        close(deaf);
     }
-    stop = true;
-    flood.join();
-    EXPECT_EQ(console.server.SessionCount(), 1u) << "the peer that does not read kept its session";
-    EXPECT_TRUE(client->Connected());
-    EXPECT_GT(answered, 0);
-    bool logged = false;
-    for (const std::string& warning : log.Messages("ipc", "warning"))
-        logged = logged || warning.find("is unread: closed") != std::string::npos;
-    EXPECT_TRUE(logged);
-    close(deaf);
+    EXPECT_EQ(answered, 13);
 }
 
 } // namespace
