@@ -5,10 +5,10 @@
 // name, mode 0600. Every client is checked when it connects: its peer credentials must carry this
 // process's effective uid, or it is logged and closed. At most 64 sessions; a frame is at most
 // 64 KiB (a longer one closes its session). Sessions take turns, one command each; a session
-// whose peer sends again while the reply to its last request is unread is closed; with every
-// session taken, a new client takes an idle session's place or is told the console is busy. A
-// stale socket (nobody listening) is replaced; when another server of the name runs, Start logs
-// and refuses.
+// whose peer does not read its replies (sends again before one, or while one is unread) is
+// closed; with every session taken, a new client takes an idle session's place or is told the
+// console is busy. A stale socket (nobody listening) is replaced; when another server of the
+// name runs, Start logs and refuses.
 //
 // Threads: one loop thread does all socket work and calls the handler; it waits in poll for at
 // most 50 ms, woken at once by an eventfd when Send, Post or Stop is called (from any thread).
