@@ -9,9 +9,11 @@
 //                                  effect rack off (R 0) or a delay into a plate reverb (R 1),
 //                                  timed once the rack rests (30 s after a chord's release);
 //                                  synthv1 with no note since its start. The bar is 3.
-//   BM_VoicesAgainstSynthv1/voices:N/spread:S   N held notes in both (synthv1 with its default
-//                                  patch), the engine in the benchmarks' test patch, spread mode
-//                                  off or on.
+//   BM_VoicesAgainstSynthv1/voices:N/spread:S   N held notes (1, 2, 4, 8, 16) in both (synthv1
+//                                  with its default patch), the engine in the benchmarks' test
+//                                  patch, spread mode off or on.
+// Every voice case first checks that both sides sound: each one's peak over a stretch of blocks
+// above kSoundingFloor.
 //
 // Without synthv1-lv2 installed the comparisons are skipped with the reason. JUCE's message layer
 // starts: run it under `xvfb-run -a` when there is no display.
@@ -23,6 +25,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +43,7 @@ constexpr int kPeerFrames = 512;
 constexpr int kPeerBlocks = 3; // 1536 frames: 32 engine blocks of 48
 constexpr std::uint8_t kLowestNote = 36;
 constexpr std::uint8_t kVelocity = 100;
+constexpr float kSoundingFloor = 1e-3f; // -60 dBFS: a peak below it is no sounding patch
 
 void Settle(ZephBench::EngineHost& host, double seconds)
 {
@@ -213,20 +217,29 @@ void BM_VoicesAgainstSynthv1(benchmark::State& state)
     for (int v = 0; v < voices; ++v)
         host.NoteOn(static_cast<std::uint8_t>(kLowestNote + 3 * v), kVelocity);
     Settle(host, 0.5);
+    float ourPeak = 0.0f;
+    for (int b = 0; b < 200; ++b) {
+        host.RunBlock();
+        for (int i = 0; i < host.Frames(); ++i)
+            ourPeak = std::max({ourPeak, std::fabs(host.Left()[i]), std::fabs(host.Right()[i])});
+    }
     peer.Notes(voices);
-    float peak = 0.0f;
+    float peerPeak = 0.0f;
     for (int b = 0; b < 50; ++b) {
         peer.Block();
-        peak = std::max(peak, peer.Magnitude());
+        peerPeak = std::max(peerPeak, peer.Magnitude());
     }
-    if (static_cast<int>(host.Synthesizer().ActiveVoices().size()) != voices || !(peak > 0.0f)) {
+    if (static_cast<int>(host.Synthesizer().ActiveVoices().size()) != voices || !(ourPeak > kSoundingFloor) ||
+        !(peerPeak > kSoundingFloor)) {
+        std::fprintf(stderr, "voices %zu of %d, peaks: ours %g, synthv1 %g\n", host.Synthesizer().ActiveVoices().size(),
+                     voices, static_cast<double>(ourPeak), static_cast<double>(peerPeak));
         state.SkipWithError("the notes do not sound in both");
         return;
     }
     Race(state, host, peer);
 }
 BENCHMARK(BM_VoicesAgainstSynthv1)
-    ->ArgsProduct({{1, 16}, {0, 1}})
+    ->ArgsProduct({{1, 2, 4, 8, 16}, {0, 1}})
     ->ArgNames({"voices", "spread"})
     ->UseManualTime()
     ->MinTime(1.0)
