@@ -3,7 +3,7 @@
 // its 48-frame blocks (as the plug-in's re-blocker drives it), synthv1 in 512-frame blocks (what
 // a host gives it), the two alternating over the same audio time (32 engine blocks, three of
 // synthv1's) so both see the same machine state. Read each case's `ratio` (our CPU time over
-// synthv1's for the same audio time).
+// synthv1's for the same audio time); `ours_us` is our time per 48-frame block.
 //
 //   BM_RestAgainstSynthv1/rack:R   no note: the engine with 16 voice slots in spread mode, its
 //                                  effect rack off (R 0) or a delay into a plate reverb (R 1),
@@ -146,6 +146,7 @@ void Race(benchmark::State& state, ZephBench::EngineHost& host, Peer& peer)
     }
     const double audioSeconds = static_cast<double>(state.iterations()) * kPeerBlocks * kPeerFrames / kRate;
     state.counters["ours_rtf"] = oursSeconds / audioSeconds;
+    state.counters["ours_us"] = 1e6 * oursSeconds / (static_cast<double>(state.iterations()) * ourBlocks); // a block
     state.counters["synthv1_rtf"] = peerSeconds / audioSeconds;
     state.counters["ratio"] = peerSeconds > 0.0 ? oursSeconds / peerSeconds : 0.0;
 }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -21,20 +20,7 @@ using ZephTest::ModFx::RenderStereo;
 using ZephTest::ModFx::TunedSlot;
 using ZephTest::Sound::Signal;
 
-// FNV-1a over the bit patterns of every output sample, left then right per frame.
-std::uint64_t Checksum(const std::vector<Signal>& out)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (std::size_t i = 0; i < out[0].size(); ++i)
-        for (const Signal& channel : out) {
-            const auto bits = std::bit_cast<std::uint32_t>(channel[i]);
-            for (int b = 0; b < 4; ++b) {
-                hash ^= (bits >> (8 * b)) & 0xFFu;
-                hash *= 0x100000001b3ull;
-            }
-        }
-    return hash;
-}
+using ZephTest::Fx::BitChecksum;
 
 struct Case
 {
@@ -83,7 +69,7 @@ TEST(ChorusRecordedOutput, NoiseThroughEveryPathIsBitForBitAsRecorded)
             for (const auto& [index, value] : c.plainValues)
                 effect.SetPlainParameter(index, value);
             effect.SetSampleRate(c.rate);
-            return Checksum(RenderStereo(effect, c.rate, left, right));
+            return BitChecksum(RenderStereo(effect, c.rate, left, right));
         };
         const std::uint64_t sum = c.flanger ? render(tuned.Flanger()) : render(tuned.Chorus());
         EXPECT_EQ(sum, c.recorded) << c.name << ": 0x" << std::hex << sum;
@@ -107,7 +93,7 @@ TEST(ChorusRecordedOutput, MovingMixIsBitForBitAsRecorded)
         for (std::size_t c = 0; c < 2; ++c)
             out[c].insert(out[c].end(), piece[c].begin(), piece[c].end());
     }
-    const std::uint64_t sum = Checksum(out);
+    const std::uint64_t sum = BitChecksum(out);
     EXPECT_EQ(sum, 0xd7779c678217c91dull) << "0x" << std::hex << sum;
 }
 
