@@ -101,13 +101,14 @@ void Chorus::LayOut(float sampleRate, bool withLines)
     }
 
     const std::uint32_t block = mRate.mBlockSize;
-    mWork.assign(12 * static_cast<std::size_t>(block), 0.0f);
+    mWork.assign(14 * static_cast<std::size_t>(block), 0.0f);
     float* next = mWork.data();
     for (float*& out : mLfoOut) {
         out = next;
         next += block;
     }
-    for (float** buffer : {&mMix, &mDelayBuffer, &mDepthBuffer, &mFeedbackBuffer, &mDryGain, &mWetGain}) {
+    for (float** buffer : {&mMix, &mDelayBuffer, &mDepthBuffer, &mFeedbackBuffer, &mDryGain, &mWetGain, &mWetSum[0],
+                           &mWetSum[1]}) {
         *buffer = next;
         next += block;
     }
@@ -287,6 +288,60 @@ void Chorus::RunVoiceLfos(const ProcessContext& context, std::uint32_t frames)
     }
 }
 
+template <bool kLowPass, bool kHighPass>
+void Chorus::RunLine(std::uint32_t line, std::uint32_t voice, const float* input, float* wet, bool first,
+                     std::uint32_t frames)
+{
+    DelayLine& ring = mLines[line];
+    const float* lfo = mLfoOut[line];
+    const float* delays = mDelayBuffer;
+    const float* depths = mDepthBuffer;
+    const float* feedbacks = mFeedbackBuffer;
+    const float offset = static_cast<float>(mVoiceOffset[voice]);
+    const OnePole lowPass = mLowPass;
+    const OnePole highPass = mHighPass;
+    float allpass = mAllpassState[line];
+    float low = mLowState[line];
+    float high = mHighState[line];
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const float s = input[i];
+        const float d = lfo[i] * depths[i] + delays[i] + offset;
+        const float whole = std::floor(d);
+        const float fraction = d - whole;
+        float y;
+        if (whole < 1.0f) {
+            y = s;
+        } else {
+            const auto k = static_cast<std::int64_t>(whole);
+            const float newer = ring.At(k);
+            if (fraction == 0.0f) {
+                y = newer;
+            } else {
+                const float e = (1.0f - fraction) / (1.0f + fraction);
+                y = e * newer + ring.At(k + 1) - e * allpass;
+            }
+            y = FlushTiny(y);
+            allpass = y;
+        }
+        if constexpr (kLowPass) {
+            const float x = y;
+            y = lowPass.b0 * x + low;
+            low = FlushTiny(lowPass.b1 * x - lowPass.a * y);
+        }
+        if constexpr (kHighPass) {
+            const float x = y;
+            y = highPass.b0 * x + high;
+            high = FlushTiny(highPass.b1 * x - highPass.a * y);
+        }
+        y = FlushTiny(y);
+        wet[i] = (first ? 0.0f : wet[i]) + y;
+        ring.Write(FlushTiny(s - feedbacks[i] * y));
+    }
+    mAllpassState[line] = allpass;
+    mLowState[line] = low;
+    mHighState[line] = high;
+}
+
 void Chorus::ProcessSlice(const ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;
@@ -321,61 +376,40 @@ void Chorus::ProcessSlice(const ProcessContext& context)
     const bool highPass = mHighPassOn && mHighPassUsable;
     const std::uint32_t voices = mVoices;
     const std::uint32_t channels = mChannels;
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        float input[2];
-        input[0] = left[i];
-        input[1] = right != nullptr ? right[i] : left[i];
-        if (!mStereo && right != nullptr)
-            input[0] = (left[i] + right[i]) * 0.5f;
-        const float delay = mDelayBuffer[i];
-        float depth = mDepthBuffer[i];
-        if (depth >= delay)
-            depth = delay - 1.0f;
-        const float feedback = mFeedbackBuffer[i];
-        float result[2] = {0.0f, 0.0f};
-        for (std::uint32_t c = 0; c < channels; ++c) {
-            const float s = input[c];
-            float wet = 0.0f;
-            for (std::uint32_t v = 0; v < voices; ++v) {
-                const std::uint32_t line = c * kMaxVoices + v;
-                const float d = mLfoOut[line][i] * depth + delay + static_cast<float>(mVoiceOffset[v]);
-                const float whole = std::floor(d);
-                const float fraction = d - whole;
-                float y;
-                if (whole < 1.0f) {
-                    y = s;
-                } else {
-                    const auto k = static_cast<std::int64_t>(whole);
-                    const float newer = mLines[line].At(k);
-                    if (fraction == 0.0f) {
-                        y = newer;
-                    } else {
-                        const float e = (1.0f - fraction) / (1.0f + fraction);
-                        y = e * newer + mLines[line].At(k + 1) - e * mAllpassState[line];
-                    }
-                    y = FlushTiny(y);
-                    mAllpassState[line] = y;
-                }
-                if (lowPass) {
-                    const float x = y;
-                    y = mLowPass.b0 * x + mLowState[line];
-                    mLowState[line] = FlushTiny(mLowPass.b1 * x - mLowPass.a * y);
-                }
-                if (highPass) {
-                    const float x = y;
-                    y = mHighPass.b0 * x + mHighState[line];
-                    mHighState[line] = FlushTiny(mHighPass.b1 * x - mHighPass.a * y);
-                }
-                y = FlushTiny(y);
-                wet += y;
-                mLines[line].Write(FlushTiny(s - feedback * y));
-            }
-            result[c] = s * mDryGain[i] + wet * mWetGain[i];
+    // Each channel's input; the mix row is free once the gains are made.
+    const float* inputs[2] = {left, right != nullptr ? right : left};
+    if (!mStereo && right != nullptr) {
+        for (std::uint32_t i = 0; i < frames; ++i)
+            mMix[i] = (left[i] + right[i]) * 0.5f;
+        inputs[0] = mMix;
+    }
+    for (std::uint32_t i = 0; i < frames; ++i)
+        if (mDepthBuffer[i] >= mDelayBuffer[i])
+            mDepthBuffer[i] = mDelayBuffer[i] - 1.0f;
+    // Line by line: a line reads only what it wrote at least a frame before, so each runs its
+    // whole slice alone with its state in registers; the voices' sum keeps its order.
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        if (voices == 0)
+            std::fill(mWetSum[c], mWetSum[c] + frames, 0.0f);
+        for (std::uint32_t v = 0; v < voices; ++v) {
+            const std::uint32_t line = c * kMaxVoices + v;
+            if (lowPass && highPass)
+                RunLine<true, true>(line, v, inputs[c], mWetSum[c], v == 0, frames);
+            else if (lowPass)
+                RunLine<true, false>(line, v, inputs[c], mWetSum[c], v == 0, frames);
+            else if (highPass)
+                RunLine<false, true>(line, v, inputs[c], mWetSum[c], v == 0, frames);
+            else
+                RunLine<false, false>(line, v, inputs[c], mWetSum[c], v == 0, frames);
         }
+    }
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const float first = inputs[0][i] * mDryGain[i] + mWetSum[0][i] * mWetGain[i];
+        const float second = channels == 2 ? inputs[1][i] * mDryGain[i] + mWetSum[1][i] * mWetGain[i] : first;
         if (outLeft != nullptr)
-            outLeft[i] = result[0];
+            outLeft[i] = first;
         if (outRight != nullptr)
-            outRight[i] = channels == 2 ? result[1] : result[0];
+            outRight[i] = second;
     }
     for (std::uint32_t c = 0; c < channels; ++c)
         for (std::uint32_t v = 0; v < voices; ++v)

@@ -85,6 +85,10 @@ private:
     void ApplyDelayAndDepthTargets(bool delayChanged, bool depthChanged);
     void ConfigureVoiceLfos();
     void RunVoiceLfos(const ProcessContext& context, std::uint32_t frames);
+    // One voice line over a slice, its sound summed onto `wet` (the first voice's onto +0).
+    template <bool kLowPass, bool kHighPass>
+    void RunLine(std::uint32_t line, std::uint32_t voice, const float* input, float* wet, bool first,
+                 std::uint32_t frames);
 
     EffectRate mRate;
     double mSamplesPerMs = 44.1;
@@ -126,8 +130,8 @@ private:
     std::uint32_t mChannels = 2;
     bool mSilenced = false; // rested since the last block that ran: the tail is +0
 
-    // Twelve block buffers in one allocation: two LFO outputs per voice, then mix, delay,
-    // depth, feedback, dry gain and wet gain per frame.
+    // Fourteen block buffers in one allocation: two LFO outputs per voice, then mix, delay,
+    // depth, feedback, dry gain and wet gain per frame, and each channel's sum of the voices.
     std::vector<float> mWork;
     std::array<float*, 2 * kMaxVoices> mLfoOut{};
     float* mMix = nullptr;
@@ -136,6 +140,7 @@ private:
     float* mFeedbackBuffer = nullptr;
     float* mDryGain = nullptr;
     float* mWetGain = nullptr;
+    std::array<float*, 2> mWetSum{};
 };
 
 } // namespace Kestova::dsp

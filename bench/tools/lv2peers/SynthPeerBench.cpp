@@ -3,15 +3,17 @@
 // its 48-frame blocks (as the plug-in's re-blocker drives it), synthv1 in 512-frame blocks (what
 // a host gives it), the two alternating over the same audio time (32 engine blocks, three of
 // synthv1's) so both see the same machine state. Read each case's `ratio` (our CPU time over
-// synthv1's for the same audio time).
+// synthv1's for the same audio time); `ours_us` is our time per 48-frame block.
 //
 //   BM_RestAgainstSynthv1/rack:R   no note: the engine with 16 voice slots in spread mode, its
 //                                  effect rack off (R 0) or a delay into a plate reverb (R 1),
 //                                  timed once the rack rests (30 s after a chord's release);
 //                                  synthv1 with no note since its start. The bar is 3.
-//   BM_VoicesAgainstSynthv1/voices:N/spread:S   N held notes in both (synthv1 with its default
-//                                  patch), the engine in the benchmarks' test patch, spread mode
-//                                  off or on.
+//   BM_VoicesAgainstSynthv1/voices:N/spread:S   N held notes (1, 2, 4, 8, 16) in both (synthv1
+//                                  with its default patch), the engine in the benchmarks' test
+//                                  patch, spread mode off or on.
+// Every voice case first checks that both sides sound: each one's peak over a stretch of blocks
+// above kSoundingFloor.
 //
 // Without synthv1-lv2 installed the comparisons are skipped with the reason. JUCE's message layer
 // starts: run it under `xvfb-run -a` when there is no display.
@@ -23,6 +25,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +43,7 @@ constexpr int kPeerFrames = 512;
 constexpr int kPeerBlocks = 3; // 1536 frames: 32 engine blocks of 48
 constexpr std::uint8_t kLowestNote = 36;
 constexpr std::uint8_t kVelocity = 100;
+constexpr float kSoundingFloor = 1e-3f; // -60 dBFS: a peak below it is no sounding patch
 
 void Settle(ZephBench::EngineHost& host, double seconds)
 {
@@ -142,6 +146,7 @@ void Race(benchmark::State& state, ZephBench::EngineHost& host, Peer& peer)
     }
     const double audioSeconds = static_cast<double>(state.iterations()) * kPeerBlocks * kPeerFrames / kRate;
     state.counters["ours_rtf"] = oursSeconds / audioSeconds;
+    state.counters["ours_us"] = 1e6 * oursSeconds / (static_cast<double>(state.iterations()) * ourBlocks); // a block
     state.counters["synthv1_rtf"] = peerSeconds / audioSeconds;
     state.counters["ratio"] = peerSeconds > 0.0 ? oursSeconds / peerSeconds : 0.0;
 }
@@ -213,20 +218,29 @@ void BM_VoicesAgainstSynthv1(benchmark::State& state)
     for (int v = 0; v < voices; ++v)
         host.NoteOn(static_cast<std::uint8_t>(kLowestNote + 3 * v), kVelocity);
     Settle(host, 0.5);
+    float ourPeak = 0.0f;
+    for (int b = 0; b < 200; ++b) {
+        host.RunBlock();
+        for (int i = 0; i < host.Frames(); ++i)
+            ourPeak = std::max({ourPeak, std::fabs(host.Left()[i]), std::fabs(host.Right()[i])});
+    }
     peer.Notes(voices);
-    float peak = 0.0f;
+    float peerPeak = 0.0f;
     for (int b = 0; b < 50; ++b) {
         peer.Block();
-        peak = std::max(peak, peer.Magnitude());
+        peerPeak = std::max(peerPeak, peer.Magnitude());
     }
-    if (static_cast<int>(host.Synthesizer().ActiveVoices().size()) != voices || !(peak > 0.0f)) {
+    if (static_cast<int>(host.Synthesizer().ActiveVoices().size()) != voices || !(ourPeak > kSoundingFloor) ||
+        !(peerPeak > kSoundingFloor)) {
+        std::fprintf(stderr, "voices %zu of %d, peaks: ours %g, synthv1 %g\n", host.Synthesizer().ActiveVoices().size(),
+                     voices, static_cast<double>(ourPeak), static_cast<double>(peerPeak));
         state.SkipWithError("the notes do not sound in both");
         return;
     }
     Race(state, host, peer);
 }
 BENCHMARK(BM_VoicesAgainstSynthv1)
-    ->ArgsProduct({{1, 16}, {0, 1}})
+    ->ArgsProduct({{1, 2, 4, 8, 16}, {0, 1}})
     ->ArgNames({"voices", "spread"})
     ->UseManualTime()
     ->MinTime(1.0)

@@ -8,6 +8,7 @@
 #include "engine/framework/ProcessContext.h"
 #include "engine/fx/DelayLine.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -23,6 +24,22 @@ Effect& TakenOut(Effect& effect)
     if constexpr (requires { effect.ForEachLine([](Kestova::dsp::DelayLine&) {}); })
         effect.ForEachLine([](Kestova::dsp::DelayLine& line) { line.SetOnDemand(false); });
     return effect;
+}
+
+// FNV-1a over the bit patterns of every output sample, channel by channel within each frame: a
+// recorded output held to the bit.
+inline std::uint64_t BitChecksum(const std::vector<std::vector<float>>& out)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < out[0].size(); ++i)
+        for (const std::vector<float>& channel : out) {
+            const auto bits = std::bit_cast<std::uint32_t>(channel[i]);
+            for (int b = 0; b < 4; ++b) {
+                hash ^= (bits >> (8 * b)) & 0xFFu;
+                hash *= 0x100000001b3ull;
+            }
+        }
+    return hash;
 }
 
 inline float TestSample(std::uint32_t channel, std::uint64_t frame)

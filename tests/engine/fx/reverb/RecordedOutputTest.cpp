@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -16,20 +15,7 @@ namespace {
 
 using namespace ZephTest::Reverb;
 
-// FNV-1a over the bit patterns of every output sample, left then right per frame.
-std::uint64_t Checksum(const std::vector<Signal>& out)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (std::size_t i = 0; i < out[0].size(); ++i)
-        for (const Signal& channel : out) {
-            const auto bits = std::bit_cast<std::uint32_t>(channel[i]);
-            for (int b = 0; b < 4; ++b) {
-                hash ^= (bits >> (8 * b)) & 0xFFu;
-                hash *= 0x100000001b3ull;
-            }
-        }
-    return hash;
-}
+using ZephTest::Fx::BitChecksum;
 
 struct Case
 {
@@ -114,7 +100,7 @@ TEST(ReverbRecordedOutput, NoiseAndTailAreBitForBitAsRecorded)
         if (c.between)
             between = [&rig, &c](std::uint32_t block) { c.between(rig, block); };
         const auto out = rig.Render(3.0, Noise{static_cast<std::uint64_t>(c.rate * 1.2f)}, between);
-        const std::uint64_t sum = Checksum(out);
+        const std::uint64_t sum = BitChecksum(out);
         EXPECT_EQ(sum, c.recorded) << c.name << ": 0x" << std::hex << sum;
     }
 }
