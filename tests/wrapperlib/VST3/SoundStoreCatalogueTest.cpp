@@ -515,8 +515,14 @@ TEST_F(StoreCatalogueTest, ModeBitsChooseTheListsPacks)
         {0x04 | 0x80, {"F"}},
         {0x01 | 0x40 | 0x80, {"E"}},
     };
-    for (const auto& [mode, expected] : cases)
-        EXPECT_EQ(s.Catalogue().QueryPackNames(mode, ""), expected) << "mode 0x" << std::hex << mode;
+    for (const auto& [mode, expected] : cases) {
+        // A list of that mode, described as the store's own (the cart's names sorted by name).
+        PurchasablePacksController list(mode, mode & kListInCart ? " name ASC " : "");
+        list.LoadDescriptions(s.AllPacksList().GetDescription(), &s);
+        EXPECT_EQ(list.GetStore(), &s);
+        list.FillFromQuery(list.BuildQuery({}, "pp", {}));
+        EXPECT_EQ(list.GetValues(), expected) << "mode 0x" << std::hex << mode;
+    }
     // The store's own lists use them so.
     s.RefreshStoreLists();
     EXPECT_EQ(s.GetLibraryList(), (Names{"E", "A"}));
@@ -524,6 +530,53 @@ TEST_F(StoreCatalogueTest, ModeBitsChooseTheListsPacks)
     EXPECT_EQ(s.GetAllPacksList(), (Names{"B", "A"}));
     EXPECT_EQ(s.GetPromosList(), (Names{"D", "C", "B"}));
     EXPECT_EQ(s.GetCartList(), (Names{"E", "F"}));
+
+    // A selection stays while its pack is still listed, and goes with it.
+    s.LatestList().SetSelection({"D"}, false);
+    s.RefreshStoreLists();
+    EXPECT_EQ(s.LatestList().GetSelectedItems(), (Names{"D"}));
+    s.Catalogue().DeleteStalePacks({1, 2, 3, 5, 6, 7});
+    s.RefreshStoreLists();
+    EXPECT_TRUE(s.LatestList().GetSelectedItems().empty());
+    // Only the cart's list takes a pack out of the cart.
+    EXPECT_FALSE(s.LatestList().DeleteItem("F"));
+    EXPECT_EQ(s.GetCartList(), (Names{"E", "F"}));
+    EXPECT_TRUE(s.CartList().DeleteItem("F"));
+    EXPECT_EQ(s.GetCartList(), (Names{"E"}));
+    EXPECT_FALSE(s.CartList().DeleteItem("no such pack"));
+}
+
+// A chosen pack becomes the selection of the list that holds it, and that list's filter is what
+// limits the preset list: a name with a quote stays one bound value.
+TEST_F(StoreCatalogueTest, AChosenPackIsItsListsSelectionAndFiltersThePresetList)
+{
+    MakeWithFake();
+    SoundStoreController& s = *store;
+    for (std::int32_t id = 1; id <= 7; ++id)
+        s.InsertOrUpdatePurchasablePack(Record(id, "Pack " + std::to_string(id)));
+    s.InsertOrUpdatePurchasablePack(Record(8, "Bob's Pack"));
+    PackRecord owned = Record(9, "Owned");
+    owned.owned = true;
+    s.InsertOrUpdatePurchasablePack(owned);
+    s.SetStoreOpen(true);
+    using Names = std::vector<std::string>;
+    EXPECT_TRUE(s.CurrentList().BuildFilterClause(" OR ", "k.name").empty()) << "no selection, no filter";
+    s.SelectPack("Bob's Pack");
+    EXPECT_EQ(&s.CurrentList(), &s.LatestList());
+    EXPECT_EQ(s.LatestList().GetSelectedItems(), (Names{"Bob's Pack"}));
+    const Kestova::JuceKestovaLib::SqlText clause = s.CurrentList().BuildFilterClause(" OR ", "k.name");
+    EXPECT_EQ(clause.mText, "(k.name = ?)");
+    ASSERT_EQ(clause.mValues.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(clause.mValues[0]), "Bob's Pack");
+    // Another list's pack moves the selection there; the first list's goes.
+    s.SelectPack("Pack 1");
+    EXPECT_EQ(&s.CurrentList(), &s.AllPacksList());
+    EXPECT_TRUE(s.LatestList().GetSelectedItems().empty());
+    EXPECT_EQ(s.AllPacksList().GetSelectedItems(), (Names{"Pack 1"}));
+    EXPECT_EQ(s.GetCurrentPack().name, "Pack 1");
+    s.SelectPack("");
+    EXPECT_TRUE(s.AllPacksList().GetSelectedItems().empty());
+    EXPECT_TRUE(s.GetResults().empty());
 }
 
 // The store's preset list: its rows sorted by each column both ways, each row with its designer,
