@@ -359,7 +359,8 @@ TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
     EXPECT_EQ(TextAt(refused, "text1"),
               "This pack could not be installed: the download is not the file the store offers (it may be damaged).")
         << refused.output;
-    EXPECT_EQ(store.server->RequestCount("packs/loopback.zip"), 1);
+    // Fetched when its page opened (its presets are tried from the download) and again for GET.
+    EXPECT_EQ(store.server->RequestCount("packs/loopback.zip"), 2) << refused.output;
     EXPECT_FALSE(fs::exists(store.data / "Kestova" / "Presets" / "Zeph V" / "User" / kStorePack / kStorePreset));
 }
 
