@@ -52,6 +52,7 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     RegisterSignal("ResultListSelectionChanged", &mResultListSelectionChanged);
     RegisterSignal("ShowHideBanksPanel", &mShowHideBanksPanel);
     RegisterSignal("SetBankName", &mSetBankName);
+    RegisterSignal("FilesDropped", &mFilesDropped);
     RegisterSignal("SetBankImage", &mSetBankImage);
 
     // Rows the controller's own refreshes found (its database watch) are shown at once.
@@ -533,6 +534,14 @@ std::string PresetBrowser::GetTypeColumnText(const PresetDataId& identity)
     if (identity.mSubtype == "Other")
         return "Other " + identity.mType;
     return identity.mSubtype.empty() ? identity.mType : identity.mSubtype;
+}
+
+void PresetBrowser::filesDropped(const juce::StringArray& files, int, int)
+{
+    std::string joined;
+    for (const juce::String& file : files)
+        joined += (joined.empty() ? "" : ";") + file.toStdString();
+    mFilesDropped(joined);
 }
 
 void PresetBrowser::FillResultRows()
