@@ -759,7 +759,7 @@ PresetBrowserFrame::PresetBrowserFrame(const std::string& name) : SmartComponent
         RegisterSignal(signal, &mSilent);
     RegisterSignal("NewPresetToDisplay", &mSilentTextInt);
     RegisterSignal("ShowHideBanksPanel", &mSilentInt);
-    for (const char* signal : {"SetBankName", "SetBankImage"})
+    for (const char* signal : {"SetBankName", "SetBankImage", "FilesDropped"})
         RegisterSignal(signal, &mSilentText);
     for (const char* slot : {"ClearAllFilters", "UpdateSearchBar", "UpdateResultListToCurrentPreset",
                              "ScrollToCurrentPresetOnResultList", "SwitchToFilterModePreset", "SetFavoriteMode",
