@@ -365,7 +365,9 @@ TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
 }
 
 // A second start with the same user folder lists the free pack as free from the packs the
-// database kept, and GET then installs it (it does not go into the cart).
+// database kept while the catalogue is still on its way (the server pauses halfway through it),
+// says so, and GET pressed then waits for the catalogue and installs the pack (it does not go into
+// the cart).
 TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
 {
     ZephTest::ScratchFolder work;
@@ -376,10 +378,17 @@ TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
     const std::string opened = Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1.5";
     const HostRun first = store.Run(work.Path(), opened + " --shot " + Artifact("store-first-start.png"));
     ASSERT_EQ(first.status, 0) << first.output;
-    const HostRun second = store.Run(work.Path(), Probe(action) + Probe(mark) + Probe(kCartTile) + opened +
-                                                      " --shot " + Artifact("store-second-start.png") + Click(action) +
-                                                      " --wait 4 --shot " + Artifact("store-second-start-got.png"));
+    store.server->SetBehaviour("catalogue.json", ZephTest::LoopbackHttpServer::Behaviour::Paced);
+    const HostRun second = store.Run(
+        work.Path(), Probe(action) + Probe(mark) + Probe(kCartTile) + opened + " --text " + Quote("Store Status Text") +
+                         " --shot " + Artifact("store-second-start.png") + Click(action) + " --wait " +
+                         std::to_string(ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 5) + " --text " +
+                         Quote("Store Status Text") + " --shot " + Artifact("store-second-start-got.png"));
     ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(TextAt(second, "text1"),
+              "Fetching the store's catalogue: the packs of your last visit are shown until it arrives.")
+        << second.output;
+    EXPECT_NE(TextAt(second, "text2"), TextAt(second, "text1")) << "the catalogue came";
     EXPECT_EQ(PixelAt(second, "shot1", action), kTeal) << "store-second-start.png: GET enabled\n" << second.output;
     EXPECT_EQ(PixelAt(second, "shot2", mark), kTeal) << "store-second-start-got.png: installed\n" << second.output;
     EXPECT_EQ(PixelAt(second, "shot2", kCartTile), "181B20") << "the cart stays empty";
