@@ -23,6 +23,17 @@ def pack_list(s, name, kind, x, y, w, h, extra=""):
           f'tile-w="{TILE_W}" tile-h="{TILE_H}" {STORE_LOOK}{extra}/>')
 
 
+def text_box(s, name, text_name, x, y, w, h, indent, justify):
+    """A hidden rounded box holding one multi-line text the store fills (and shows) when it has one."""
+    s.out(f'<smartcomponent title={s.title(name)} x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_SUB" '
+          f'rounded-corners="1" rounded-corners-size="4" hide="1">')
+    s.indent += 1
+    s.out(f'<label title={s.title(text_name)} x="{indent}" y="4" w="{w - 2 * indent}" h="{h - 8}" text="" '
+          f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="12" text-justify="{justify}" text-multiline="1"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
+
+
 def sound_store(s):
     """The store over the preset browser's place."""
     x, y = MARGIN, HEADER_H + 4
@@ -41,13 +52,7 @@ def sound_store(s):
           f'text="CLOSE"/>')
     # What the catalogue waits for, or why the store has no packs: beside the tabs, shown while it
     # has something to say.
-    s.out(f'<smartcomponent title={s.title("Store Status")} x="484" y="4" w="{w - 12 - 64 - 8 - 484}" h="58" '
-          f'bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="4" hide="1">')
-    s.indent += 1
-    s.out(f'<label title={s.title("Store Status Text")} x="10" y="4" w="{w - 12 - 64 - 8 - 484 - 20}" h="50" '
-          f'text="" text-color="COL_TEXT" font="DejaVu Sans" fontsize="12" text-justify="33" text-multiline="1"/>')
-    s.indent -= 1
-    s.out("</smartcomponent>")
+    text_box(s, "Store Status", "Store Status Text", 484, 4, w - 12 - 64 - 8 - 484, 58, 10, 33)
     body_y, body_w = 68, w - 24 - CART_W - 12
     body_h = h - body_y - 12
     row_h = TILE_H + 4
@@ -93,13 +98,8 @@ def sound_store(s):
           f'h="{body_h - 236 - header_h - comment_h - 8}" row-height="26" hide="1" bg-color="COL_PANEL" '
           f'{STORE_LOOK}/>')
     # The comment of the preset row under the pointer (or the selected one), under the list.
-    s.out(f'<smartcomponent title={s.title("Sound Store Comments Container")} x="12" y="{body_y + body_h - comment_h}" '
-          f'w="{body_w}" h="{comment_h}" bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="4" hide="1">')
-    s.indent += 1
-    s.out(f'<label title={s.title("Sound Store Preset Comments")} x="12" y="4" w="{body_w - 24}" h="{comment_h - 8}" '
-          f'text="" text-color="COL_TEXT" font="DejaVu Sans" fontsize="12" text-justify="9" text-multiline="1"/>')
-    s.indent -= 1
-    s.out("</smartcomponent>")
+    text_box(s, "Sound Store Comments Container", "Sound Store Preset Comments", 12, body_y + body_h - comment_h,
+             body_w, comment_h, 12, 9)
     # The cart along the right edge: its packs, their count and prices, BUY.
     cx = w - 12 - CART_W
     s.out(f'<smartcomponent title={s.title("Store Cart Popup")} x="{cx}" y="{body_y}" w="{CART_W}" h="{body_h}" '

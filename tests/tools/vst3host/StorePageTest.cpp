@@ -190,6 +190,16 @@ std::string PackArchive(const std::vector<std::pair<std::string, std::string>>& 
     return SoundStoreTest::WriteZip(entries);
 }
 
+// The served store of one dark preset (`dark`: its bytes), its archive's digest wrong or right.
+ServedStore DarkStore(const fs::path& work, bool wrongDigest, std::string& dark)
+{
+    MakeDarkPreset(work, dark);
+    return ServedStore(work, PackArchive({{kStorePreset, dark}}), wrongDigest);
+}
+
+// PRESETS, then STORE.
+const std::string kOpened = Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1.5";
+
 TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFromThePackPage)
 {
     ZephTest::ScratchFolder work;
@@ -326,13 +336,12 @@ TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
 {
     ZephTest::ScratchFolder work;
     std::string dark;
-    ASSERT_NO_FATAL_FAILURE(MakeDarkPreset(work.Path(), dark));
-    const ServedStore store(work.Path(), PackArchive({{kStorePreset, dark}}), true);
+    const ServedStore store = DarkStore(work.Path(), true, dark);
+    ASSERT_FALSE(dark.empty());
     const Point name{64, 258}, pageAction{300, 325};
-    const std::string opened = Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1.5";
 
     fs::remove(store.data / "Kestova" / "zeph_vst3" / "tmp" / "SoundStore.json");
-    const HostRun none = store.Run(work.Path(), opened + " --text " + Quote("Store Status Text") + " --shot " +
+    const HostRun none = store.Run(work.Path(), kOpened + " --text " + Quote("Store Status Text") + " --shot " +
                                                     Artifact("store-no-catalogue.png"));
     ASSERT_EQ(none.status, 0) << none.output;
     EXPECT_EQ(TextAt(none, "text1"),
@@ -341,7 +350,7 @@ TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
 
     // Nothing listens on port 9 of the loopback address.
     store.Settings("http://127.0.0.1:9/catalogue.json");
-    const HostRun unreachable = store.Run(work.Path(), opened + " --wait 1 --text " + Quote("Store Status Text") +
+    const HostRun unreachable = store.Run(work.Path(), kOpened + " --wait 1 --text " + Quote("Store Status Text") +
                                                            " --shot " + Artifact("store-unreachable.png"));
     ASSERT_EQ(unreachable.status, 0) << unreachable.output;
     EXPECT_EQ(TextAt(unreachable, "text1"),
@@ -352,7 +361,7 @@ TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
     // The served archive is not the one the catalogue describes: GET on the pack page refuses it.
     store.Settings(store.server->Url("catalogue.json"));
     const HostRun refused =
-        store.Run(work.Path(), opened + Click(name) + " --wait 1" +
+        store.Run(work.Path(), kOpened + Click(name) + " --wait 1" +
                                    Click(pageAction) + " --wait 3 --text " + Quote("Store Pack Problem") + " --shot " +
                                    Artifact("store-pack-refused.png"));
     ASSERT_EQ(refused.status, 0) << refused.output;
@@ -372,15 +381,14 @@ TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
 {
     ZephTest::ScratchFolder work;
     std::string dark;
-    ASSERT_NO_FATAL_FAILURE(MakeDarkPreset(work.Path(), dark));
-    const ServedStore store(work.Path(), PackArchive({{kStorePreset, dark}}), false);
+    const ServedStore store = DarkStore(work.Path(), false, dark);
+    ASSERT_FALSE(dark.empty());
     const Point action{128, 329}, mark{144, 163};
-    const std::string opened = Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1.5";
-    const HostRun first = store.Run(work.Path(), opened + " --shot " + Artifact("store-first-start.png"));
+    const HostRun first = store.Run(work.Path(), kOpened + " --shot " + Artifact("store-first-start.png"));
     ASSERT_EQ(first.status, 0) << first.output;
     store.server->SetBehaviour("catalogue.json", ZephTest::LoopbackHttpServer::Behaviour::Paced);
     const HostRun second = store.Run(
-        work.Path(), Probe(action) + Probe(mark) + Probe(kCartTile) + opened + " --text " + Quote("Store Status Text") +
+        work.Path(), Probe(action) + Probe(mark) + Probe(kCartTile) + kOpened + " --text " + Quote("Store Status Text") +
                          " --shot " + Artifact("store-second-start.png") + Click(action) + " --wait " +
                          std::to_string(ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 5) + " --text " +
                          Quote("Store Status Text") + " --shot " + Artifact("store-second-start-got.png"));
