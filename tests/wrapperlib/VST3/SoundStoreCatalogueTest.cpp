@@ -45,6 +45,7 @@ public:
         return confirmed;
     }
     std::string Checkout(const std::vector<std::int32_t>&) override { return "no shop"; }
+    CatalogueStatus GetCatalogueStatus() const override { return status; }
 
     // What a finished download leaves: the pack's folder layout in the download folder.
     void WriteDownload(const std::string& pack) const
@@ -60,6 +61,7 @@ public:
 
     std::set<std::int32_t> owned, confirm;
     bool acceptDownloads = true, acceptFree = true, busy = false;
+    CatalogueStatus status = CatalogueStatus::kReady;
     std::vector<std::int32_t> downloadRequests, freeRequests;
     int confirmCalls = 0;
     fs::path lastTarget;
@@ -544,6 +546,53 @@ TEST_F(StoreCatalogueTest, ModeBitsChooseTheListsPacks)
     EXPECT_TRUE(s.CartList().DeleteItem("F"));
     EXPECT_EQ(s.GetCartList(), (Names{"E"}));
     EXPECT_FALSE(s.CartList().DeleteItem("no such pack"));
+}
+
+// Packs the database kept from an earlier visit, before the catalogue comes: a free one shows as
+// free, its GET waits for the catalogue and is asked again once it came; one the catalogue never
+// brings is told as not got. The page's line follows the catalogue's status.
+TEST_F(StoreCatalogueTest, BeforeTheCatalogueComesAFreePackIsFreeAndItsGetWaits)
+{
+    FakeSource& source = MakeWithFake();
+    SoundStoreController& s = *store;
+    PackRecord free = Record(4242, "Free Pack");
+    free.isFree = true;
+    s.Catalogue().InsertOrUpdatePack(free);
+    s.Catalogue().InsertOrUpdatePack(Record(4243, "Paid Pack"));
+    source.status = CatalogueStatus::kFetching;
+    s.RefreshStoreLists();
+    EXPECT_EQ(s.GetPackInfo("Free Pack").state, kPackFree) << "no state published yet: worked out from the row";
+    EXPECT_EQ(s.GetPackInfo("Paid Pack").state, kPackBuyable);
+    EXPECT_EQ(s.GetCatalogueStatusText(),
+              "Fetching the store's catalogue: the packs of your last visit are shown until it arrives.");
+
+    // The source cannot give the pack yet: the GET waits, busy, with nothing to tell.
+    source.acceptFree = false;
+    s.OnPackAction("Free Pack");
+    EXPECT_EQ(source.freeRequests, (std::vector<std::int32_t>{4242}));
+    EXPECT_EQ(s.GetPackState(4242), kPackBusy);
+    EXPECT_EQ(s.GetPackProblem(4242), "");
+    source.acceptFree = true;
+    source.status = CatalogueStatus::kReady;
+    s.NotifyCatalogueStatusChanged();
+    EXPECT_EQ(source.freeRequests, (std::vector<std::int32_t>{4242, 4242})) << "asked again once the catalogue came";
+    EXPECT_EQ(s.GetPackState(4242), kPackBusy);
+    EXPECT_EQ(s.GetCatalogueStatusText(), "") << "the catalogue's packs are shown";
+
+    // A GET that waits for a catalogue that then fails is told on its page.
+    source.acceptFree = false;
+    source.status = CatalogueStatus::kFetching;
+    s.OnPackAction("Free Pack");
+    source.status = CatalogueStatus::kUnreachable;
+    s.NotifyCatalogueStatusChanged();
+    EXPECT_EQ(s.GetPackProblem(4242), "the store's server could not be reached");
+    EXPECT_EQ(s.GetPackState(4242), kPackFree);
+    EXPECT_EQ(s.GetCatalogueStatusText(),
+              "The store's server could not be reached: the packs of your last visit are shown, and none can be got "
+              "until it answers. Check the internet connection; the store tries again each time it is opened.");
+    source.status = CatalogueStatus::kNoCatalogue;
+    EXPECT_EQ(s.GetCatalogueStatusText(),
+              "No store server is set up on this computer, so the store has no catalogue of packs to show.");
 }
 
 // A chosen pack becomes the selection of the list that holds it, and that list's filter is what
