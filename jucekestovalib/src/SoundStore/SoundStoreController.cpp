@@ -266,8 +266,11 @@ void SoundStoreController::RetryCatalogue()
         mSource->Refresh();
 }
 
-std::string SoundStoreController::GetCatalogueStatusText() const
+std::string SoundStoreController::GetCatalogueStatusText()
 {
+    // The lists are read once the preset folders' check ends (it holds the database).
+    if (GetState().mBackgroundCheckRunning.load() && GetCatalogueStatus() == CatalogueStatus::kReady)
+        return "Reading the preset library: the store's packs show as soon as it is read.";
     const bool listed = !mAllPacksList.GetValues().empty() || !mLatestList.GetValues().empty() ||
                         !mPromosList.GetValues().empty() || !mLibraryList.GetValues().empty();
     switch (GetCatalogueStatus()) {

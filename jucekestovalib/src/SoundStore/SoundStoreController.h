@@ -155,7 +155,7 @@ public:
     }
     // What the store's page says of its catalogue: what it waits for, or why it shows no packs;
     // empty while it shows the catalogue's packs.
-    std::string GetCatalogueStatusText() const;
+    std::string GetCatalogueStatusText();
     // The source fetches its catalogue again (after a failure, when the store is opened).
     void RetryCatalogue();
     // Why the product could not be got or installed, for its pack page; empty when nothing failed
