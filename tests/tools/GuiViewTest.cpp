@@ -252,10 +252,10 @@ TEST(GuiView, ABrokenFileIsReportedWithTheBuildersError)
 {
     ZephTest::ScratchFolder scratch;
     const std::string gui = scratch / "broken_gui.xml";
-    std::ofstream(gui) << R"(<rootnode><components x="0" y="0" w="100" h="50"><storeresultlistheader title="K"/></components></rootnode>)";
+    std::ofstream(gui) << R"(<rootnode><components x="0" y="0" w="100" h="50"><laterwidget title="K"/></components></rootnode>)";
     const ViewRunResult run = RunViewer("'" + gui + "' --out '" + (scratch / "broken.png") + "'");
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("error\t[XML] Error on parse file " + gui + " : [XML] Widget storeresultlistheader (title = K) is not built yet"),
+    EXPECT_NE(run.output.find("error\t[XML] Error on parse file " + gui + " : [XML] (0) Node not existing laterwidget title = K"),
               std::string::npos)
         << run.output;
 }

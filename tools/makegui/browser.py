@@ -392,6 +392,7 @@ BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="
     <connect title="the last active filter chip clears them all" src="Active Filters" signal="LastAdditionalElementClicked" slot="ClearAllFilters" dest="Preset Browser"/>
     <connect title="a bank's menu exports it through the toolbar" src="Packs Filter" signal="ExportPack" slot="ExportPack" dest="Preset Toolbar"/>
     <connect title="archives dropped on the rows are imported" src="Result Drop" signal="MultipleFilesDropped" slot="ImportFiles" dest="Preset Toolbar"/>
+    <connect title="files dropped elsewhere on the browser are imported" src="Preset Browser" signal="FilesDropped" slot="ImportFiles" dest="Preset Toolbar"/>
     <connect title="the file chosen by IMPORT is imported" src="Import Navigator" signal="FileChanged" slot="ImportFile" dest="Preset Toolbar"/>
 """
 

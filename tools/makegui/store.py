@@ -23,6 +23,17 @@ def pack_list(s, name, kind, x, y, w, h, extra=""):
           f'tile-w="{TILE_W}" tile-h="{TILE_H}" {STORE_LOOK}{extra}/>')
 
 
+def text_box(s, name, text_name, x, y, w, h, indent, justify):
+    """A hidden rounded box holding one multi-line text the store fills (and shows) when it has one."""
+    s.out(f'<smartcomponent title={s.title(name)} x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_SUB" '
+          f'rounded-corners="1" rounded-corners-size="4" hide="1">')
+    s.indent += 1
+    s.out(f'<label title={s.title(text_name)} x="{indent}" y="4" w="{w - 2 * indent}" h="{h - 8}" text="" '
+          f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="12" text-justify="{justify}" text-multiline="1"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
+
+
 def sound_store(s):
     """The store over the preset browser's place."""
     x, y = MARGIN, HEADER_H + 4
@@ -39,6 +50,9 @@ def sound_store(s):
           f'w="280" h="24" empty-text="Search packs" text-justify="33"/>')
     s.out(f'<button title={s.title("Store Close")} predefined-style="tab" x="{w - 12 - 64}" y="36" w="64" h="24" '
           f'text="CLOSE"/>')
+    # What the catalogue waits for, or why the store has no packs: beside the tabs, shown while it
+    # has something to say.
+    text_box(s, "Store Status", "Store Status Text", 484, 4, w - 12 - 64 - 8 - 484, 58, 10, 33)
     body_y, body_w = 68, w - 24 - CART_W - 12
     body_h = h - body_y - 12
     row_h = TILE_H + 4
@@ -71,17 +85,21 @@ def sound_store(s):
     # The pack page and the presets of its pack under it.
     s.out(f'<pack-info-viewer title={s.title("Pack Info Viewer")} x="12" y="{body_y}" w="{body_w}" h="224" '
           f'hide="1" bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="4" {STORE_LOOK}/>')
+    # Beside the pack page's action: why the pack could not be installed (the log has the detail).
+    s.out(f'<label title={s.title("Store Pack Problem")} x="372" y="{body_y + 182}" w="{body_w - 372}" h="30" '
+          f'text="" text-color="COL_AMBER" font="DejaVu Sans" fontsize="12" bold="1" text-justify="33" '
+          f'text-multiline="1" hide="1"/>')
     comment_h = 44
-    s.out(f'<storeresultlist title={s.title("Store PRL Body")} x="12" y="{body_y + 236}" w="{body_w}" '
-          f'h="{body_h - 236 - comment_h - 8}" row-height="26" hide="1" bg-color="COL_PANEL" {STORE_LOOK}/>')
+    # The preset list's column titles (a click sorts by that column) and its rows under them.
+    header_h = 26
+    s.out(f'<storeresultlistheader title={s.title("Store PRL Header")} x="12" y="{body_y + 236}" w="{body_w}" '
+          f'h="{header_h}" hide="1" bg-color="COL_PANEL" {STORE_LOOK}/>')
+    s.out(f'<storeresultlist title={s.title("Store PRL Body")} x="12" y="{body_y + 236 + header_h}" w="{body_w}" '
+          f'h="{body_h - 236 - header_h - comment_h - 8}" row-height="26" hide="1" bg-color="COL_PANEL" '
+          f'{STORE_LOOK}/>')
     # The comment of the preset row under the pointer (or the selected one), under the list.
-    s.out(f'<smartcomponent title={s.title("Sound Store Comments Container")} x="12" y="{body_y + body_h - comment_h}" '
-          f'w="{body_w}" h="{comment_h}" bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="4" hide="1">')
-    s.indent += 1
-    s.out(f'<label title={s.title("Sound Store Preset Comments")} x="12" y="4" w="{body_w - 24}" h="{comment_h - 8}" '
-          f'text="" text-color="COL_TEXT" font="DejaVu Sans" fontsize="12" text-justify="9" text-multiline="1"/>')
-    s.indent -= 1
-    s.out("</smartcomponent>")
+    text_box(s, "Sound Store Comments Container", "Sound Store Preset Comments", 12, body_y + body_h - comment_h,
+             body_w, comment_h, 12, 9)
     # The cart along the right edge: its packs, their count and prices, BUY.
     cx = w - 12 - CART_W
     s.out(f'<smartcomponent title={s.title("Store Cart Popup")} x="{cx}" y="{body_y}" w="{CART_W}" h="{body_h}" '

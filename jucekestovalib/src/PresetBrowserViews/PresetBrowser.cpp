@@ -52,6 +52,7 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     RegisterSignal("ResultListSelectionChanged", &mResultListSelectionChanged);
     RegisterSignal("ShowHideBanksPanel", &mShowHideBanksPanel);
     RegisterSignal("SetBankName", &mSetBankName);
+    RegisterSignal("FilesDropped", &mFilesDropped);
     RegisterSignal("SetBankImage", &mSetBankImage);
 
     // Rows the controller's own refreshes found (its database watch) are shown at once.
@@ -535,6 +536,14 @@ std::string PresetBrowser::GetTypeColumnText(const PresetDataId& identity)
     return identity.mSubtype.empty() ? identity.mType : identity.mSubtype;
 }
 
+void PresetBrowser::filesDropped(const juce::StringArray& files, int, int)
+{
+    std::string joined;
+    for (const juce::String& file : files)
+        joined += (joined.empty() ? "" : ";") + file.toStdString();
+    mFilesDropped(joined);
+}
+
 void PresetBrowser::FillResultRows()
 {
     if (mResultList == nullptr)
@@ -750,7 +759,7 @@ PresetBrowserFrame::PresetBrowserFrame(const std::string& name) : SmartComponent
         RegisterSignal(signal, &mSilent);
     RegisterSignal("NewPresetToDisplay", &mSilentTextInt);
     RegisterSignal("ShowHideBanksPanel", &mSilentInt);
-    for (const char* signal : {"SetBankName", "SetBankImage"})
+    for (const char* signal : {"SetBankName", "SetBankImage", "FilesDropped"})
         RegisterSignal(signal, &mSilentText);
     for (const char* slot : {"ClearAllFilters", "UpdateSearchBar", "UpdateResultListToCurrentPreset",
                              "ScrollToCurrentPresetOnResultList", "SwitchToFilterModePreset", "SetFavoriteMode",

@@ -33,6 +33,7 @@ class ZoomableComponent;
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,
                       public juce::DragAndDropContainer,
+                      public juce::FileDragAndDropTarget,
                       public DeclarativeUI::ISmartComponentListener,
                       public PresetBrowserResultList::IListener,
                       public PresetBrowserResultListHeader::IListener,
@@ -58,6 +59,12 @@ public:
     void SelectResultRow(int row, bool scroll);
     // Runs the controller's query again and shows its rows.
     void RefreshResults();
+
+    // Files dropped anywhere on the browser outside its result list's own drop target go to the
+    // import as "FilesDropped" (the paths joined by ";"): the window takes every drop, so a drop
+    // beside the rows is imported (or told as an error) rather than lost without a word.
+    bool isInterestedInFileDrag(const juce::StringArray& files) override { return !files.isEmpty(); }
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
     void UpdateSearchBar();
     // The panel that describes the filter value under the mouse (a filter list calls it when the
     // mouse rests on a value): centred on the screen point horizontally, a quarter of its height
@@ -171,6 +178,7 @@ private:
     DeclarativeUI::Signal<void()> mResultListSelectionChanged;
     DeclarativeUI::Signal<void(int)> mShowHideBanksPanel;
     DeclarativeUI::Signal<void(const std::string&)> mSetBankName;
+    DeclarativeUI::Signal<void(const std::string&)> mFilesDropped;
     DeclarativeUI::Signal<void(const std::string&)> mSetBankImage;
 };
 

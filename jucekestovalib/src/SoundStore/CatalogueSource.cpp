@@ -164,9 +164,20 @@ void CatalogueSource::WorkerLoop()
     }
 }
 
+void CatalogueSource::SetStatus(CatalogueStatus status)
+{
+    if (status == mStatus)
+        return;
+    mStatus = status;
+    if (mController != nullptr)
+        mController->NotifyCatalogueStatusChanged();
+}
+
 void CatalogueSource::Refresh()
 {
     if (mSettings.catalogueUrl.empty()) {
+        LogNotice("store", "The store has no catalogue server: its settings name no catalogue_url\n");
+        SetStatus(CatalogueStatus::kNoCatalogue);
         if (mController != nullptr)
             mController->DeleteStalePurchasablePacks({});
         return;
@@ -174,11 +185,13 @@ void CatalogueSource::Refresh()
     if (!StoreHttpClient::IsAvailable()) {
         LogError("store", "The store is offline: the system library " + std::string(kCurlSoname) +
                               " could not be opened\n");
+        SetStatus(CatalogueStatus::kOffline);
         // Offline the store shows what needs no server: the test pack.
         if (mController != nullptr)
             mController->DeleteStalePurchasablePacks({});
         return;
     }
+    SetStatus(CatalogueStatus::kFetching);
     RunOnWorker([this] {
         HttpRequest request;
         request.url = mSettings.catalogueUrl;
@@ -195,6 +208,7 @@ void CatalogueSource::Refresh()
                 mLastError = "the catalogue could not be fetched: " + result.error;
                 LogError("store", "The store's catalogue " + UrlForLog(mSettings.catalogueUrl) +
                                       " could not be fetched: " + result.error + "\n");
+                SetStatus(CatalogueStatus::kUnreachable);
                 return;
             }
             ApplyCatalogue(*body);
@@ -210,6 +224,7 @@ void CatalogueSource::ApplyCatalogue(const std::string& text)
     if (!ReadCatalogue(text, packs, skipped, error)) {
         mLastError = error;
         LogError("store", "The store's catalogue is refused: " + error + "\n");
+        SetStatus(CatalogueStatus::kRefused);
         return;
     }
     for (const std::string& line : skipped)
@@ -227,6 +242,7 @@ void CatalogueSource::ApplyCatalogue(const std::string& text)
         ids.push_back(id);
     }
     mLastError.clear();
+    SetStatus(CatalogueStatus::kReady);
     if (mController == nullptr)
         return;
     for (const CataloguePack& pack : packs)
@@ -272,11 +288,15 @@ bool CatalogueSource::RequestDownload(std::int32_t productId, const std::string&
         target.filename() != name)
         return false;
     mDownloading.insert(productId);
+    mDownloadFailures.erase(productId);
     const PackArchive described = archive->second;
     RunOnWorker([this, productId, described, target] {
-        const bool ok = FetchPack(productId, described, target);
-        Post([this, productId, ok] {
+        auto failure = std::make_shared<std::string>();
+        const bool ok = FetchPack(productId, described, target, *failure);
+        Post([this, productId, ok, failure] {
             mDownloading.erase(productId);
+            if (!ok)
+                mDownloadFailures[productId] = *failure;
             if (mController != nullptr)
                 mController->OnDownloadFinished(productId, ok);
         });
@@ -284,7 +304,14 @@ bool CatalogueSource::RequestDownload(std::int32_t productId, const std::string&
     return true;
 }
 
-bool CatalogueSource::FetchPack(std::int32_t productId, const PackArchive& archive, const fs::path& target)
+std::string CatalogueSource::GetDownloadFailure(std::int32_t productId) const
+{
+    const auto found = mDownloadFailures.find(productId);
+    return found == mDownloadFailures.end() ? std::string() : found->second;
+}
+
+bool CatalogueSource::FetchPack(std::int32_t productId, const PackArchive& archive, const fs::path& target,
+                                std::string& failure)
 {
     std::error_code code;
     std::mt19937_64 generator{std::random_device{}()};
@@ -315,11 +342,14 @@ bool CatalogueSource::FetchPack(std::int32_t productId, const PackArchive& archi
     };
     const HttpResult result = StoreHttpClient::Download(request, file.string());
     if (!result.ok) {
+        LogError("store", "The pack archive " + UrlForLog(request.url) + " could not be fetched: " + result.error + "\n");
+        failure = "the store's server did not send it";
         cleanUp();
         return false;
     }
     // A source being stopped leaves the checks and the unpacking of a large archive undone.
     if (mCancel.load()) {
+        failure = "its download was stopped";
         cleanUp();
         return false;
     }
@@ -327,6 +357,7 @@ bool CatalogueSource::FetchPack(std::int32_t productId, const PackArchive& archi
     if (code || bytes != archive.size) {
         LogError("store", "The pack archive " + UrlForLog(request.url) + " has " + std::to_string(bytes) +
                               " bytes where the catalogue says " + std::to_string(archive.size) + ": refused\n");
+        failure = "the download is not the size the store gives for it";
         cleanUp();
         return false;
     }
@@ -335,6 +366,7 @@ bool CatalogueSource::FetchPack(std::int32_t productId, const PackArchive& archi
     if (digest != archive.sha256) {
         LogError("store", "The pack archive " + UrlForLog(request.url) +
                               " does not have the SHA-256 the catalogue gives: refused\n");
+        failure = "the download is not the file the store offers (it may be damaged)";
         cleanUp();
         return false;
     }
@@ -342,8 +374,10 @@ bool CatalogueSource::FetchPack(std::int32_t productId, const PackArchive& archi
     fs::remove_all(target, code);
     const zip::UnpackResult unpacked = zip::UnpackArchiveSafely(file, target);
     cleanUp();
-    if (!unpacked.mOk)
+    if (!unpacked.mOk) {
         LogError("store", "The pack archive " + UrlForLog(request.url) + " is refused: " + unpacked.mMessage + "\n");
+        failure = "its archive holds what a pack may not (" + unpacked.mMessage + ")";
+    }
     return unpacked.mOk;
 }
 

@@ -55,6 +55,8 @@ public:
                          const std::filesystem::path& target) override;
     std::vector<std::int32_t> ConfirmPending(const std::set<std::int32_t>& pending, bool& busy) override;
     std::string Checkout(const std::vector<std::int32_t>& productIds) override;
+    CatalogueStatus GetCatalogueStatus() const override { return mStatus; }
+    std::string GetDownloadFailure(std::int32_t productId) const override;
 
     // Cancels the transfer under way, drops the queued ones and joins the worker; nothing is
     // posted to the message thread afterwards. The destructor does it, and so does the module's
@@ -70,8 +72,12 @@ private:
     void Post(std::function<void()> job);
     void RunOnWorker(std::function<void()> job);
     void WorkerLoop();
-    // On the worker: fetch, check and unpack; true when `target` holds the pack.
-    bool FetchPack(std::int32_t productId, const PackArchive& archive, const std::filesystem::path& target);
+    // On the worker: fetch, check and unpack; true when `target` holds the pack, else `failure`
+    // says why.
+    bool FetchPack(std::int32_t productId, const PackArchive& archive, const std::filesystem::path& target,
+                   std::string& failure);
+    // The status changed: the controller's page is told.
+    void SetStatus(CatalogueStatus status);
 
     CatalogueSourceSettings mSettings;
     MessagePoster mPoster;
@@ -81,7 +87,9 @@ private:
     std::map<std::int32_t, bool> mOwned;
     std::map<std::int32_t, bool> mFree;
     std::set<std::int32_t> mDownloading;
+    std::map<std::int32_t, std::string> mDownloadFailures;
     std::string mLastError;
+    CatalogueStatus mStatus = CatalogueStatus::kFetching;
 
     // Lives while the source does: posted jobs see whether it still does.
     std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);

@@ -133,6 +133,14 @@ SoundStoreController::SoundStoreController(std::string databasePath, WrapperLib:
       mTemporaryDirectory(mInstaller.Folders().temporary), mTimers(std::move(timers)), mSource(std::move(source))
 {
     CreateTemporaryDirectory(mTemporaryDirectory);
+    JuceKestovaLib::FilterDescription description;
+    description.mTable = "Purchasable_Packs";
+    description.mDisplayName = "Banks";
+    description.mConditionColumn = "instrument_id";
+    description.mConditionValue = std::to_string(GetInstrumentIndex());
+    description.mOrderByName = false;
+    for (PurchasablePacksController* list : {&mPromosList, &mLatestList, &mAllPacksList, &mLibraryList, &mCartList})
+        list->LoadDescriptions(description, this);
     if (!mTimers)
         mTimers = std::make_unique<JuceStoreTimers>(*this);
     if (mSource)
@@ -228,7 +236,64 @@ PackRecord SoundStoreController::GetPackInfo(const std::string& name)
     PackRecord record = mCatalogue.GetPackInfo(name);
     if (const auto state = mPackStates.find(record.productId); state != mPackStates.end())
         record.state = state->second;
+    else if (record.productId != 0)
+        // A pack listed from the database before any catalogue came: its state is worked out now.
+        record.state = mPackStates[record.productId] = ComputePackState(record.productId);
     return record;
+}
+
+void SoundStoreController::NotifyCatalogueStatusChanged()
+{
+    const CatalogueStatus status = GetCatalogueStatus();
+    if (mWaitingFreePack != 0 && status != CatalogueStatus::kFetching) {
+        const std::int32_t id = mWaitingFreePack;
+        mWaitingFreePack = 0;
+        UpdatePackState(id);
+        // The catalogue came: the pack asked for is got now (or told why not).
+        if (status == CatalogueStatus::kReady)
+            OnPackAction(mCatalogue.GetPackName(id));
+        else
+            SetPackProblem(id, "the store's server could not be reached");
+    }
+    if (mView != nullptr)
+        mView->OnCatalogueStatusChanged();
+}
+
+void SoundStoreController::RetryCatalogue()
+{
+    const CatalogueStatus status = GetCatalogueStatus();
+    if (mSource && (status == CatalogueStatus::kUnreachable || status == CatalogueStatus::kRefused))
+        mSource->Refresh();
+}
+
+std::string SoundStoreController::GetCatalogueStatusText()
+{
+    // The lists are read once the preset folders' check ends (it holds the database).
+    if (GetState().mBackgroundCheckRunning.load() && GetCatalogueStatus() == CatalogueStatus::kReady)
+        return "Reading the preset library: the store's packs show as soon as it is read.";
+    const bool listed = !mAllPacksList.GetValues().empty() || !mLatestList.GetValues().empty() ||
+                        !mPromosList.GetValues().empty() || !mLibraryList.GetValues().empty();
+    switch (GetCatalogueStatus()) {
+    case CatalogueStatus::kReady:
+        return listed || !mSearchText.empty() ? std::string() : "The store's catalogue holds no packs for this instrument yet.";
+    case CatalogueStatus::kFetching:
+        return listed ? "Fetching the store's catalogue: the packs of your last visit are shown until it arrives."
+                      : "Fetching the store's catalogue: its packs show as soon as it arrives.";
+    case CatalogueStatus::kNoCatalogue:
+        return "No store server is set up on this computer, so the store has no catalogue of packs to show.";
+    case CatalogueStatus::kOffline:
+        return "The store is offline: this computer lacks the network library (libcurl) it needs to reach its server.";
+    case CatalogueStatus::kUnreachable:
+        return std::string("The store's server could not be reached") +
+               (listed ? ": the packs of your last visit are shown, and none can be got until it answers."
+                       : ", so there are no packs to show.") +
+               " Check the internet connection; the store tries again each time it is opened.";
+    case CatalogueStatus::kRefused:
+        return std::string("The store's server sent a catalogue that could not be read") +
+               (listed ? ": the packs of your last visit are shown." : ", so there are no packs to show.") +
+               " The store tries again each time it is opened.";
+    }
+    return {};
 }
 
 // ---- Lists, search, results ----------------------------------------------------------------------
@@ -238,11 +303,18 @@ void SoundStoreController::RefreshStoreLists()
     if (GetState().mBackgroundCheckRunning.load())
         return;
     const bool searching = !mSearchText.empty();
-    mAllPacks = mCatalogue.QueryPackNames(searching ? 0 : kListAllButLatest, mSearchText);
-    mPromos = searching ? std::vector<std::string>{} : mCatalogue.QueryPackNames(kListOnOffer, "");
-    mLatest = searching ? std::vector<std::string>{} : mCatalogue.QueryPackNames(kListLatest, "");
-    mLibrary = mCatalogue.QueryPackNames(kListOwned, mSearchText);
-    mCart = mCatalogue.QueryPackNames(kListInCart, "");
+    mAllPacksList.SetMode(searching ? 0 : kListAllButLatest);
+    mAllPacksList.SetOrder(searching ? " search_found ASC" : "");
+    mLibraryList.SetOrder(searching ? " search_found ASC" : "");
+    const StoreSearchClause search = BuildStoreSearchClause(mSearchText, "pp");
+    for (PurchasablePacksController* list : {&mAllPacksList, &mPromosList, &mLatestList, &mLibraryList}) {
+        // The latest and promotion rows are hidden while a search runs: they list nothing then.
+        if (searching && (list == &mPromosList || list == &mLatestList))
+            list->FillFromQuery(list->BuildQuery("0 = 1", "pp", {}));
+        else
+            list->FillFromQuery(list->BuildQuery(search.condition, "pp", search.column));
+    }
+    mCartList.FillFromQuery(mCartList.BuildQuery({}, "pp", {}));
     UpdateResults();
     if (mView != nullptr)
         mView->OnStoreListsChanged();
@@ -251,10 +323,25 @@ void SoundStoreController::RefreshStoreLists()
 void SoundStoreController::SelectPack(const std::string& name)
 {
     if (name.empty()) {
+        for (PurchasablePacksController* list : {&mAllPacksList, &mLibraryList, &mLatestList, &mPromosList})
+            list->SetSelection({}, false);
         mResults.clear();
         SetCurrentPackPageState(kPageNone);
         return;
     }
+    PurchasablePacksController* holder = nullptr;
+    for (PurchasablePacksController* list : {&mAllPacksList, &mLibraryList, &mLatestList, &mPromosList}) {
+        const auto& names = list->GetValues();
+        if (holder == nullptr && std::find(names.begin(), names.end(), name) != names.end())
+            holder = list;
+    }
+    // A pack the lists do not show (yet) is looked for among all the packs.
+    if (holder == nullptr)
+        holder = &mAllPacksList;
+    if (holder != mCurrentList)
+        mCurrentList->SetSelection({}, false);
+    mCurrentList = holder;
+    mCurrentList->SetSelection({name}, false);
     if (name == mLastSelectedPackName) {
         UpdateResults();
         return;
@@ -301,13 +388,16 @@ void SoundStoreController::UpdateResults()
     // Presets registered from the temporary directory are hidden in the plain browser; in the
     // store they can be played. The prefix is compared exactly (no LIKE pattern).
     const std::string prefix = StoreVisibilityPrefix();
-    JuceKestovaLib::SqlValues values{mCurrentPack.name};
-    std::string visibility = "pi.hide_in_browser = 0";
-    if (!prefix.empty()) {
-        visibility = "(pi.hide_in_browser = 0 OR substr(pi.file_path, 1, ?) = ?)";
-        values.push_back(static_cast<std::int64_t>(prefix.size()));
-        values.push_back(prefix);
-    }
+    JuceKestovaLib::SqlText conditions;
+    JuceKestovaLib::SqlText packs = mCurrentList->BuildFilterClause(" OR ", "k.name");
+    JuceKestovaLib::AppendSqlCondition(conditions,
+                                       packs.empty() ? JuceKestovaLib::SqlText("k.name = ?", {mCurrentPack.name}) : packs);
+    if (prefix.empty())
+        JuceKestovaLib::AppendSqlCondition(conditions, "pi.hide_in_browser = 0");
+    else
+        JuceKestovaLib::AppendSqlCondition(
+            conditions, JuceKestovaLib::SqlText("(pi.hide_in_browser = 0 OR substr(pi.file_path, 1, ?) = ?)",
+                                                {static_cast<std::int64_t>(prefix.size()), prefix}));
     ResultRows rows{&mResults, {GetInstrumentIndex()}};
     for (const std::string& name : GetInstrumentNames())
         rows.loadable.push_back(JuceKestovaLib::GetInstrumentIndexFromName(name));
@@ -320,9 +410,9 @@ void SoundStoreController::UpdateResults()
         "SELECT pi.name, k.name, pi.file_path, pi.key_id, pi.hide_in_browser, COALESCE(t.name, ''), "
         "COALESCE(sd.name, ''), pi.instrument_key FROM Preset_Id pi JOIN Packs k ON k.key_id = pi.pack "
         "LEFT OUTER JOIN Types_V2 t ON t.key_id = pi.type_v2 LEFT OUTER JOIN Sound_Designers sd ON sd.key_id = "
-        "pi.sound_designer LEFT OUTER JOIN Instruments ins ON ins.key_id = pi.instrument_key WHERE k.name = ? AND " +
-            visibility + " ORDER BY " + kOrder[column] + direction + ", LOWER(pi.name) ASC, pi.key_id ASC",
-        values, CollectResultRows, &rows);
+        "pi.sound_designer LEFT OUTER JOIN Instruments ins ON ins.key_id = pi.instrument_key" +
+            conditions.mText + " ORDER BY " + kOrder[column] + direction + ", LOWER(pi.name) ASC, pi.key_id ASC",
+        conditions.mValues, CollectResultRows, &rows);
     if (mView != nullptr)
         mView->OnCurrentPackChanged();
 }
@@ -468,6 +558,7 @@ void SoundStoreController::InstallPack(std::int32_t productId, const std::string
     }
     SetPackState(productId, kPackTransferring);
     if (!mInstaller.InstallDownloadedPack(name, HostFolder())) {
+        SetPackProblem(productId, "its files could not be copied into your library");
         DiscardDownload(name);
         UpdatePackState(productId);
         return;
@@ -511,6 +602,7 @@ void SoundStoreController::InstallCurrentPack()
         AddPackPresetsToDB(mCurrentPack.productId, false);
         mInstallRequested = false;
     } else {
+        SetPackProblem(mCurrentPack.productId, "its files could not be copied into your library");
         DiscardDownload(mCurrentPack.name);
         mInstallRequested = false;
     }

@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "jucekestovalib/src/SoundStore/PackInstaller.h"
 #include "jucekestovalib/src/SoundStore/PackRecord.h"
+#include "jucekestovalib/src/SoundStore/PurchasablePacksController.h"
 #include "jucekestovalib/src/SoundStore/StoreCatalogue.h"
 #include "jucekestovalib/src/SoundStore/StoreDataSource.h"
 
@@ -98,6 +99,8 @@ public:
     virtual void OnCurrentPackChanged() = 0;
     // A catalogue was read into the database (its packs may be new to the user).
     virtual void OnCatalogueChanged() {}
+    // The catalogue's fetch started, ended or failed (GetCatalogueStatusText).
+    virtual void OnCatalogueStatusChanged() {}
 };
 
 struct StoreSettings
@@ -144,12 +147,35 @@ public:
             mView->OnCatalogueChanged();
     }
     void RefreshStoreLists();
-    const std::vector<std::string>& GetAllPacksList() const { return mAllPacks; }
-    const std::vector<std::string>& GetLatestList() const { return mLatest; }
-    const std::vector<std::string>& GetPromosList() const { return mPromos; }
-    const std::vector<std::string>& GetLibraryList() const { return mLibrary; }
-    const std::vector<std::string>& GetCartList() const { return mCart; }
-    // A pack chosen in one of the lists (empty: the selection was cleared).
+    // The source's catalogue status changed: a free pack asked for meanwhile is got, the view told.
+    void NotifyCatalogueStatusChanged();
+    CatalogueStatus GetCatalogueStatus() const
+    {
+        return mSource != nullptr ? mSource->GetCatalogueStatus() : CatalogueStatus::kNoCatalogue;
+    }
+    // What the store's page says of its catalogue: what it waits for, or why it shows no packs;
+    // empty while it shows the catalogue's packs.
+    std::string GetCatalogueStatusText();
+    // The source fetches its catalogue again (after a failure, when the store is opened).
+    void RetryCatalogue();
+    // Why the product could not be got or installed, for its pack page; empty when nothing failed
+    // since its last attempt began.
+    std::string GetPackProblem(std::int32_t productId) const;
+    // The five lists' controllers and their names.
+    PurchasablePacksController& PromosList() { return mPromosList; }
+    PurchasablePacksController& LatestList() { return mLatestList; }
+    PurchasablePacksController& AllPacksList() { return mAllPacksList; }
+    PurchasablePacksController& LibraryList() { return mLibraryList; }
+    PurchasablePacksController& CartList() { return mCartList; }
+    const std::vector<std::string>& GetAllPacksList() const { return mAllPacksList.GetValues(); }
+    const std::vector<std::string>& GetLatestList() const { return mLatestList.GetValues(); }
+    const std::vector<std::string>& GetPromosList() const { return mPromosList.GetValues(); }
+    const std::vector<std::string>& GetLibraryList() const { return mLibraryList.GetValues(); }
+    const std::vector<std::string>& GetCartList() const { return mCartList.GetValues(); }
+    // The list whose selection chose the current pack.
+    const PurchasablePacksController& CurrentList() const { return *mCurrentList; }
+    // A pack chosen in one of the lists (empty: the selection was cleared); it becomes the only
+    // selected pack of the first list holding it (all packs, library, latest, promotions).
     void SelectPack(const std::string& name);
     void InitCurrentPresetPackInfo(const std::string& name);
     const PackRecord& GetCurrentPack() const { return mCurrentPack; }
@@ -217,10 +243,14 @@ private:
     {
         return productId != 0 && productId == mCurrentPack.productId;
     }
+    // The tile state the catalogue and the source give the product (pending, owned, free, in cart).
+    std::int32_t ComputePackState(std::int32_t productId);
     // The page-state change without clearing the current pack.
     void ChangePageState(std::int32_t state);
     std::string StoreVisibilityPrefix() const;
     void DiscardDownload(const std::string& name);
+    // Records why the product failed (the log holds the detail) and tells the view.
+    void SetPackProblem(std::int32_t productId, const std::string& reason);
     // The host's preset folder that a pack's host folders of any version are installed into
     // (none when the database does not name the host).
     HostPresetFolder HostFolder();
@@ -231,7 +261,12 @@ private:
     std::unique_ptr<IStoreTimers> mTimers;
     std::unique_ptr<IStoreDataSource> mSource;
 
-    std::vector<std::string> mPromos, mLatest, mAllPacks, mLibrary, mCart;
+    PurchasablePacksController mPromosList{kListOnOffer};
+    PurchasablePacksController mLatestList{kListLatest};
+    PurchasablePacksController mAllPacksList{kListAllButLatest};
+    PurchasablePacksController mLibraryList{kListOwned};
+    PurchasablePacksController mCartList{kListInCart, " name ASC "};
+    PurchasablePacksController* mCurrentList = &mAllPacksList;
     std::vector<StoreResultRow> mResults;
     std::string mSearchText;
     bool mStoreOpen = false;
@@ -247,6 +282,9 @@ private:
     std::set<std::int32_t> mPendingProducts;
     std::map<std::int32_t, std::int32_t> mPackStates;
     std::map<std::int32_t, double> mProgress;
+    std::map<std::int32_t, std::string> mPackProblems;
+    // A free pack asked for before the catalogue came (0: none).
+    std::int32_t mWaitingFreePack = 0;
     IStoreView* mView = nullptr;
     std::int32_t mOrderColumn = kColumnName;
     bool mOrderAscending = true;

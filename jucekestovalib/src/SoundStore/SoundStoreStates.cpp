@@ -38,6 +38,11 @@ void SoundStoreController::UpdatePackState(std::int32_t productId)
         PublishCurrentPackState();
         return;
     }
+    SetPackState(productId, ComputePackState(productId));
+}
+
+std::int32_t SoundStoreController::ComputePackState(std::int32_t productId)
+{
     std::int32_t state = kPackBuyable;
     if (mPendingProducts.count(productId) != 0)
         state = mPendingAttempts != 0 ? kPackPending : kPackConfirmFailed;
@@ -47,7 +52,7 @@ void SoundStoreController::UpdatePackState(std::int32_t productId)
         state = kPackFree;
     else
         state = mCatalogue.IsPackInCart(productId) ? kPackInCart : kPackBuyable;
-    SetPackState(productId, state);
+    return state;
 }
 
 void SoundStoreController::PublishCurrentPackState()
@@ -197,12 +202,34 @@ void SoundStoreController::OnPackAction(const std::string& name)
         return;
     }
     if (mCatalogue.IsPackFree(id)) {
-        if (mSource && mSource->RequestFreePack(id))
+        if (mSource && mSource->RequestFreePack(id)) {
+            mPackProblems.erase(id);
             SetPackState(id, kPackBusy);
+        } else if (GetCatalogueStatus() == CatalogueStatus::kFetching) {
+            // Listed from the last visit: the pack is got once the catalogue says where it is.
+            mWaitingFreePack = id;
+            SetPackState(id, kPackBusy);
+        } else {
+            SetPackProblem(id, "the store's server could not be reached");
+        }
         return;
     }
     if (!mCatalogue.IsPackInCart(id))
         AddToCart(id);
+}
+
+void SoundStoreController::SetPackProblem(std::int32_t productId, const std::string& reason)
+{
+    LogWarning("store", "The pack " + mCatalogue.GetPackName(productId) + " could not be installed: " + reason + "\n");
+    mPackProblems[productId] = reason;
+    if (mView != nullptr && IsCurrent(productId))
+        mView->OnCurrentPackChanged();
+}
+
+std::string SoundStoreController::GetPackProblem(std::int32_t productId) const
+{
+    const auto found = mPackProblems.find(productId);
+    return found == mPackProblems.end() ? std::string() : found->second;
 }
 
 void SoundStoreController::AddPendingProduct(std::int32_t productId)
@@ -236,6 +263,7 @@ void SoundStoreController::StartDownload(std::int32_t productId, const std::stri
     if (code)
         LogError("init", "SoundStoreController: failed to create temporary directory: " + code.message() + "\n");
     ResetDownloadProgress(productId, true);
+    mPackProblems.erase(productId);
     if (!mSource->RequestDownload(productId, name, mTemporaryDirectory / name)) {
         const std::int32_t before = mDownloadAttempts--;
         if (before <= 0)
@@ -268,6 +296,8 @@ void SoundStoreController::OnDownloadFinished(std::int32_t productId, bool succe
 {
     CLog::LogMessage("timing", LOG_NOTICE, success ? "[SoundStore] Download OK" : "[SoundStore] Download failed");
     if (!success) {
+        const std::string failure = mSource != nullptr ? mSource->GetDownloadFailure(productId) : std::string();
+        SetPackProblem(productId, failure.empty() ? "its download failed" : failure);
         // The active mark goes too, so that the pack can be asked for again.
         mDownloadActive[productId] = false;
         if (IsCurrent(productId) && mPageState != kPageShown)

@@ -14,18 +14,6 @@
 
 namespace Kestova::SoundStore {
 
-// Mode bits of a store list.
-enum PackListMode : std::int32_t
-{
-    kListOwned = 0x01,
-    kListNotOwned = 0x04,
-    kListLatest = 0x08,
-    kListAllButLatest = 0x10,
-    kListOnOffer = 0x20,
-    kListNotOnOffer = 0x40,
-    kListInCart = 0x80,
-};
-
 // `text` with "\", "%" and "_" escaped by "\" (for LIKE ... ESCAPE '\').
 std::string EscapeLikePattern(const std::string& text);
 
@@ -65,11 +53,6 @@ public:
     std::vector<std::int32_t> GetCartProductIds();
     // Every instrument's "is_new" cleared.
     void ClearNewFlags();
-
-    // The names of one list, newest product first. With a search text, only packs that match it
-    // (name, baseline, designer, description, parents, in that rank, ignoring case and blanks),
-    // best rank first; the 0x08 / 0x10 limits then do not apply.
-    std::vector<std::string> QueryPackNames(std::int32_t mode, const std::string& searchText);
 
     std::int32_t GetInstrumentId() const { return mInstrumentId; }
 

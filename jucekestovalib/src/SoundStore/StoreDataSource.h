@@ -19,6 +19,17 @@ class SoundStoreController;
 // drains in tests).
 using MessagePoster = std::function<void(std::function<void()>)>;
 
+// Where the catalogue stands, for the store's page: what it waits for, or why it has nothing.
+enum class CatalogueStatus
+{
+    kReady,       // a catalogue was read
+    kFetching,    // the catalogue is being fetched
+    kNoCatalogue, // no catalogue server is set up
+    kOffline,     // this computer lacks what the store needs to reach its server
+    kUnreachable, // the server did not answer with a catalogue
+    kRefused,     // the server's answer is no catalogue that can be read
+};
+
 class IStoreDataSource
 {
 public:
@@ -43,6 +54,9 @@ public:
     virtual std::vector<std::int32_t> ConfirmPending(const std::set<std::int32_t>& pending, bool& busy) = 0;
     // Checks out the cart; the answer is the message shown to the user.
     virtual std::string Checkout(const std::vector<std::int32_t>& productIds) = 0;
+    virtual CatalogueStatus GetCatalogueStatus() const { return CatalogueStatus::kReady; }
+    // Why the last download of the product failed, in a musician's words; empty when none did.
+    virtual std::string GetDownloadFailure(std::int32_t /*productId*/) const { return {}; }
 };
 
 // The controller's timers 3 to 7; each calls SoundStoreController::OnStoreTimer on the message

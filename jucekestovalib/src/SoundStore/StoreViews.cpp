@@ -438,6 +438,8 @@ void PackInfoViewer::Refresh()
     mActionEnabled = look.enabled;
     mBusy = look.busy;
     mProgress = mStore.GetDownloadProgress(mPack.productId);
+    const std::string problem = mPack.productId != 0 ? mStore.GetPackProblem(mPack.productId) : std::string();
+    mProblem = problem.empty() ? std::string() : "This pack could not be installed: " + problem + ".";
     UpdatePicture(PackIconPath(mPack, SharedFolder(mStore)), mPicturePath, mPicture);
     const std::vector<fs::path> icons = InstrumentIconPaths(mPack, SharedFolder(mStore));
     if (icons != mInstrumentIconPaths) {
@@ -585,31 +587,10 @@ void StoreResultList::RowsChanged()
 std::int64_t StoreResultList::RowAt(juce::Point<int> point) const
 {
     const int h = RowHeight();
-    if (point.y < h || point.x < 0 || point.x >= getWidth())
+    if (point.y < 0 || point.x < 0 || point.x >= getWidth())
         return -1;
-    const std::int64_t row = mFirstRow + (point.y - h) / h;
+    const std::int64_t row = mFirstRow + point.y / h;
     return row < static_cast<std::int64_t>(mStore.GetResults().size()) ? row : -1;
-}
-
-std::int32_t StoreResultList::ColumnAt(juce::Point<int> point) const
-{
-    if (point.y < 0 || point.y >= RowHeight() || point.x < 0)
-        return -1;
-    float left = 0.0f;
-    for (std::int32_t column = 0; column < 4; ++column) {
-        left += ResultColumnWidth(column) * static_cast<float>(getWidth());
-        if (static_cast<float>(point.x) < left)
-            return column;
-    }
-    return -1;
-}
-
-void StoreResultList::ClickColumn(std::int32_t column)
-{
-    if (column < 0 || column > 3)
-        return;
-    const bool ascending = column != mStore.GetResultsOrderColumn() || !mStore.IsResultsOrderAscending();
-    mStore.SetResultsOrder(column, ascending);
 }
 
 bool StoreResultList::ClickRow(std::int64_t row)
@@ -651,23 +632,9 @@ void StoreResultList::paint(juce::Graphics& g)
     SmartComponent::paint(g);
     const int h = RowHeight();
     const float fontHeight = static_cast<float>(h) * 0.5f;
-    float x = 0.0f;
-    g.setFont(StoreFont(fontHeight, true));
-    for (std::int32_t column = 0; column < 4; ++column) {
-        const float w = ResultColumnWidth(column) * static_cast<float>(getWidth());
-        g.setColour(column == mStore.GetResultsOrderColumn() ? mPalette.accent : mPalette.dim);
-        std::string title = ResultColumnTitle(column);
-        if (column == mStore.GetResultsOrderColumn())
-            title += mStore.IsResultsOrderAscending() ? " \xe2\x96\xb4" : " \xe2\x96\xbe";
-        g.drawText(title, static_cast<int>(x + (column == 0 ? 0.005f * getWidth() : 0.0f)), 0, static_cast<int>(w), h,
-                   juce::Justification::centredLeft, true);
-        x += w;
-    }
-    g.setColour(mPalette.button);
-    g.drawHorizontalLine(h - 1, 0.0f, static_cast<float>(getWidth()));
     const auto& rows = mStore.GetResults();
     g.setFont(StoreFont(fontHeight));
-    for (std::int64_t row = mFirstRow, y = h; row < static_cast<std::int64_t>(rows.size()) && y < getHeight();
+    for (std::int64_t row = mFirstRow, y = 0; row < static_cast<std::int64_t>(rows.size()) && y < getHeight();
          ++row, y += h) {
         const bool allowed = rows[static_cast<std::size_t>(row)].allowed;
         if (row == mSelected) {
@@ -687,32 +654,83 @@ void StoreResultList::paint(juce::Graphics& g)
 
 void StoreResultList::mouseDown(const juce::MouseEvent& e)
 {
-    if (!e.mods.isLeftButtonDown())
-        return;
-    if (const std::int32_t column = ColumnAt(e.getPosition()); column >= 0) {
-        ClickColumn(column);
-        return;
-    }
-    ClickRow(RowAt(e.getPosition()));
+    if (e.mods.isLeftButtonDown())
+        ClickRow(RowAt(e.getPosition()));
 }
 
 void StoreResultList::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    if (ColumnAt(e.getPosition()) < 0)
-        ClickRow(RowAt(e.getPosition()));
+    ClickRow(RowAt(e.getPosition()));
 }
 
 void StoreResultList::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    const int visible = std::max(1, getHeight() / RowHeight() - 1);
+    const int visible = std::max(1, getHeight() / RowHeight());
     const int last = std::max(0, static_cast<int>(mStore.GetResults().size()) - visible);
     mFirstRow = std::clamp(mFirstRow + (wheel.deltaY < 0 ? 1 : -1), 0, last);
     repaint();
 }
 
+// ---- The preset list's header --------------------------------------------------------------------
+
+StoreResultListHeader::StoreResultListHeader(const std::string& name, SoundStoreController& store,
+                                             const StorePalette& palette)
+    : SmartComponent(name), mStore(store), mPalette(palette)
+{
+}
+
+std::int32_t StoreResultListHeader::ColumnAt(juce::Point<int> point) const
+{
+    if (point.y < 0 || point.y >= getHeight() || point.x < 0)
+        return -1;
+    float left = 0.0f;
+    for (std::int32_t column = 0; column < 4; ++column) {
+        left += ResultColumnWidth(column) * static_cast<float>(getWidth());
+        if (static_cast<float>(point.x) < left)
+            return column;
+    }
+    return -1;
+}
+
+void StoreResultListHeader::ClickColumn(std::int32_t column)
+{
+    if (column < kColumnName || column > kColumnType)
+        return;
+    const bool ascending = column != mStore.GetResultsOrderColumn() || !mStore.IsResultsOrderAscending();
+    mStore.SetResultsOrder(column, ascending);
+    repaint();
+}
+
+void StoreResultListHeader::paint(juce::Graphics& g)
+{
+    SmartComponent::paint(g);
+    const int h = getHeight();
+    g.setFont(StoreFont(std::max(8.0f, static_cast<float>(h) * 0.5f), true));
+    float x = 0.0f;
+    for (std::int32_t column = 0; column < 4; ++column) {
+        const float w = ResultColumnWidth(column) * static_cast<float>(getWidth());
+        const bool sorted = column == mStore.GetResultsOrderColumn();
+        g.setColour(sorted ? mPalette.accent : mPalette.dim);
+        std::string title = ResultColumnTitle(column);
+        if (sorted)
+            title += mStore.IsResultsOrderAscending() ? " \xe2\x96\xb4" : " \xe2\x96\xbe";
+        g.drawText(title, static_cast<int>(x + (column == 0 ? 0.005f * getWidth() : 0.0f)), 0, static_cast<int>(w), h,
+                   juce::Justification::centredLeft, true);
+        x += w;
+    }
+    g.setColour(mPalette.button);
+    g.drawHorizontalLine(h - 1, 0.0f, static_cast<float>(getWidth()));
+}
+
+void StoreResultListHeader::mouseDown(const juce::MouseEvent& e)
+{
+    if (e.mods.isLeftButtonDown())
+        ClickColumn(ColumnAt(e.getPosition()));
+}
+
 // ---- The store view ------------------------------------------------------------------------------
 
-SoundStoreView::SoundStoreView(const std::string& name, SoundStoreController& store) : SmartComponent(name), mStore(store)
+SoundStore::SoundStore(const std::string& name, SoundStoreController& store) : SmartComponent(name), mStore(store)
 {
     setWantsKeyboardFocus(true);
     RegisterSignal("CartCount", &mCartCountSignal);
@@ -746,7 +764,7 @@ SoundStoreView::SoundStoreView(const std::string& name, SoundStoreController& st
     RegisterSlot<void()>("CloseStoreVoid", [this] { CloseStore(); });
 }
 
-SoundStoreView::~SoundStoreView()
+SoundStore::~SoundStore()
 {
     stopTimer();
     // The bar is one of the view's own children: still there while the view goes.
@@ -756,7 +774,7 @@ SoundStoreView::~SoundStoreView()
         mStore.SetStoreView(nullptr);
 }
 
-void SoundStoreView::FindChildren()
+void SoundStore::FindChildren()
 {
     if (mFound)
         return;
@@ -771,6 +789,9 @@ void SoundStoreView::FindChildren()
             if (auto* list = dynamic_cast<PurchasablePacksFilter*>(child)) {
                 mLists.push_back(list);
                 list->SetPackChosenHandler([this](const std::string& name) {
+                    // A chosen pack's presets are listed by name, ascending.
+                    if (mStore.GetResultsOrderColumn() != kColumnName || !mStore.IsResultsOrderAscending())
+                        mStore.SetResultsOrder(kColumnName, true);
                     mStore.SelectPack(name);
                     ShowPage(kPackPage);
                 });
@@ -779,6 +800,8 @@ void SoundStoreView::FindChildren()
             } else if (auto* results = dynamic_cast<StoreResultList*>(child)) {
                 mResults = results;
                 results->SetRowListener([this](std::int64_t row, bool clicked) { OnResultRow(row, clicked); });
+            } else if (auto* header = dynamic_cast<StoreResultListHeader*>(child)) {
+                mResultsHeader = header;
             }
             if (entry.mName == "Store Home Page")
                 mHomePage = child;
@@ -800,6 +823,12 @@ void SoundStoreView::FindChildren()
                 mCommentText = child;
             else if (entry.mName == "Sound Store Comments Container")
                 mCommentContainer = child;
+            else if (entry.mName == "Store Status")
+                mStatusBox = child;
+            else if (entry.mName == "Store Status Text")
+                mStatusText = child;
+            else if (entry.mName == "Store Pack Problem")
+                mPackProblem = child;
             if (entry.mName == "Store Latest Caption" || entry.mName == "Sound Banks Latest List" ||
                 entry.mName == "Store Promos Caption" || entry.mName == "Sound Banks Promos List" ||
                 entry.mName == "Store Collection Title" || entry.mName == "Sound Banks List")
@@ -811,7 +840,7 @@ void SoundStoreView::FindChildren()
     if (auto* bar = dynamic_cast<JuceKestovaLib::TextBox*>(mSearchBar); bar != nullptr) {
         struct EscapeCloses final : juce::KeyListener
         {
-            explicit EscapeCloses(SoundStoreView& view) : mView(view) {}
+            explicit EscapeCloses(SoundStore& view) : mView(view) {}
             bool keyPressed(const juce::KeyPress& key, juce::Component*) override
             {
                 if (key.getKeyCode() != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
@@ -819,7 +848,7 @@ void SoundStoreView::FindChildren()
                 mView.CloseStore();
                 return true;
             }
-            SoundStoreView& mView;
+            SoundStore& mView;
         };
         mSearchEscape = std::make_unique<EscapeCloses>(*this);
         bar->GetEditor().addKeyListener(mSearchEscape.get());
@@ -831,7 +860,7 @@ void SoundStoreView::FindChildren()
     UpdateNewPacksBadge();
 }
 
-void SoundStoreView::UpdateNewPacksBadge()
+void SoundStore::UpdateNewPacksBadge()
 {
     if (mNewPacksBadge == nullptr || mBadgeSettled)
         return;
@@ -850,17 +879,48 @@ void SoundStoreView::UpdateNewPacksBadge()
     }
 }
 
-bool SoundStoreView::IsNewPacksBadgeShown() const
+bool SoundStore::IsNewPacksBadgeShown() const
 {
     return mNewPacksBadge != nullptr && mNewPacksBadge->isVisible();
 }
 
-void SoundStoreView::OnCatalogueChanged()
+void SoundStore::OnCatalogueChanged()
 {
     UpdateNewPacksBadge();
 }
 
-void SoundStoreView::ShowCollection(bool show, bool searching)
+void SoundStore::OnCatalogueStatusChanged()
+{
+    UpdateStatus();
+}
+
+void SoundStore::UpdatePackProblem()
+{
+    if (mPackProblem == nullptr)
+        return;
+    const std::string text = mPackPage != nullptr && mPage == kPackPage ? mPackPage->GetProblemText() : std::string();
+    if (mPackProblem->GetText() != text) {
+        mPackProblem->SetText(text);
+        mPackProblem->repaint();
+    }
+    mPackProblem->setVisible(!text.empty());
+}
+
+void SoundStore::UpdateStatus()
+{
+    const std::string text = mStore.GetCatalogueStatusText();
+    if (text == mStatusShown)
+        return;
+    mStatusShown = text;
+    if (mStatusText != nullptr) {
+        mStatusText->SetText(text);
+        mStatusText->repaint();
+    }
+    if (mStatusBox != nullptr)
+        mStatusBox->setVisible(!text.empty());
+}
+
+void SoundStore::ShowCollection(bool show, bool searching)
 {
     mShowPromosSignal(show && !searching ? 1 : 0);
     mShowLatestSignal(show && !searching ? 1 : 0);
@@ -877,7 +937,7 @@ void SoundStoreView::ShowCollection(bool show, bool searching)
         mCollectionTitle->SetText(searching ? "SEARCH RESULTS" : "COLLECTION");
 }
 
-void SoundStoreView::ShowPresetComment(const std::string& comment)
+void SoundStore::ShowPresetComment(const std::string& comment)
 {
     if (mCommentText == nullptr)
         return;
@@ -887,7 +947,7 @@ void SoundStoreView::ShowPresetComment(const std::string& comment)
         mCommentContainer->setVisible(!comment.empty() && mPage == kPackPage);
 }
 
-void SoundStoreView::OnResultRow(std::int64_t row, bool)
+void SoundStore::OnResultRow(std::int64_t row, bool)
 {
     if (mCommentText == nullptr || mResults == nullptr)
         return;
@@ -902,7 +962,7 @@ void SoundStoreView::OnResultRow(std::int64_t row, bool)
     ShowPresetComment(mStore.GetPresetComment(rows[static_cast<std::size_t>(row)].filePath));
 }
 
-void SoundStoreView::ClearSearch()
+void SoundStore::ClearSearch()
 {
     if (mStore.GetSearchText().empty())
         return;
@@ -912,14 +972,14 @@ void SoundStoreView::ClearSearch()
     mStore.RefreshStoreLists();
 }
 
-void SoundStoreView::InitAfterAllGUILoaded()
+void SoundStore::InitAfterAllGUILoaded()
 {
     FindChildren();
     OnStoreListsChanged();
     ShowPage(kHomePage);
 }
 
-void SoundStoreView::ShowPage(std::int32_t page)
+void SoundStore::ShowPage(std::int32_t page)
 {
     mPage = page;
     if (mHomePage != nullptr)
@@ -935,6 +995,9 @@ void SoundStoreView::ShowPage(std::int32_t page)
         mResults->setVisible(page == kPackPage);
         mResults->RowsChanged();
     }
+    if (mResultsHeader != nullptr)
+        mResultsHeader->setVisible(page == kPackPage);
+    UpdatePackProblem();
     if (page != kPackPage) {
         mStore.SelectPack({});
         ShowPresetComment({});
@@ -942,7 +1005,7 @@ void SoundStoreView::ShowPage(std::int32_t page)
     repaint();
 }
 
-void SoundStoreView::ShowCartTotals()
+void SoundStore::ShowCartTotals()
 {
     const std::size_t count = mStore.GetCartList().size();
     if (mCartCount != nullptr) {
@@ -962,7 +1025,7 @@ void SoundStoreView::ShowCartTotals()
     }
 }
 
-void SoundStoreView::CloseStore()
+void SoundStore::CloseStore()
 {
     ClearSearch();
     SmartComponent::Hide({});
@@ -971,7 +1034,7 @@ void SoundStoreView::CloseStore()
     mCloseStoreSignal();
 }
 
-void SoundStoreView::Show(const std::string& text)
+void SoundStore::Show(const std::string& text)
 {
     SmartComponent::Show(text);
     FindChildren();
@@ -980,6 +1043,9 @@ void SoundStoreView::Show(const std::string& text)
         mBadgeSettled = true;
     }
     mStore.SetStoreOpen(true);
+    // A catalogue that could not be fetched is asked for again each time the store opens.
+    mStore.RetryCatalogue();
+    UpdateStatus();
     ShowPage(kHomePage);
     // A catalogue that arrives while the preset folders are still checked is listed once they are.
     mEmptyChecks = 0;
@@ -988,7 +1054,7 @@ void SoundStoreView::Show(const std::string& text)
         grabKeyboardFocus();
 }
 
-void SoundStoreView::Hide(const std::string& text)
+void SoundStore::Hide(const std::string& text)
 {
     ClearSearch();
     SmartComponent::Hide(text);
@@ -996,15 +1062,7 @@ void SoundStoreView::Hide(const std::string& text)
     mStore.SetStoreOpen(false);
 }
 
-bool SoundStoreView::keyPressed(const juce::KeyPress& key)
-{
-    if (key.getKeyCode() != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
-        return false;
-    CloseStore();
-    return true;
-}
-
-void SoundStoreView::timerCallback()
+void SoundStore::timerCallback()
 {
     if (!isShowing()) {
         stopTimer();
@@ -1020,15 +1078,26 @@ void SoundStoreView::timerCallback()
         stopTimer();
 }
 
-void SoundStoreView::OnStoreListsChanged()
+void SoundStore::OnStoreListsChanged()
 {
     for (PurchasablePacksFilter* list : mLists)
         list->Refresh();
     ShowCartTotals();
     ShowCollection(true, !mStore.GetSearchText().empty());
+    UpdateStatus();
 }
 
-void SoundStoreView::OnPackStateChanged(std::int32_t productId, std::int32_t)
+void SoundStore::OnPackStateChanged(std::int32_t productId, std::int32_t)
+{
+    for (PurchasablePacksFilter* list : mLists)
+        list->UpdatePack(productId);
+    if (mPackPage != nullptr && mStore.GetCurrentPack().productId == productId) {
+        mPackPage->Refresh();
+        UpdatePackProblem();
+    }
+}
+
+void SoundStore::OnDownloadProgress(std::int32_t productId, double)
 {
     for (PurchasablePacksFilter* list : mLists)
         list->UpdatePack(productId);
@@ -1036,20 +1105,15 @@ void SoundStoreView::OnPackStateChanged(std::int32_t productId, std::int32_t)
         mPackPage->Refresh();
 }
 
-void SoundStoreView::OnDownloadProgress(std::int32_t productId, double)
-{
-    for (PurchasablePacksFilter* list : mLists)
-        list->UpdatePack(productId);
-    if (mPackPage != nullptr && mStore.GetCurrentPack().productId == productId)
-        mPackPage->Refresh();
-}
-
-void SoundStoreView::OnCurrentPackChanged()
+void SoundStore::OnCurrentPackChanged()
 {
     if (mPackPage != nullptr)
         mPackPage->Refresh();
     if (mResults != nullptr)
         mResults->RowsChanged();
+    if (mResultsHeader != nullptr)
+        mResultsHeader->repaint();
+    UpdatePackProblem();
     ShowPresetComment({});
 }
 
@@ -1081,7 +1145,7 @@ void RegisterSoundStoreCreators(JuceKestovaLib::DeclarativeUI::WidgetFactory& fa
         SoundStoreController* store = FindStore(r, "SoundStore");
         if (store == nullptr)
             return std::make_unique<SoundStoreFrame>(r.componentName);
-        return std::make_unique<SoundStoreView>(r.componentName, *store);
+        return std::make_unique<SoundStore>(r.componentName, *store);
     });
     factory.Register("purchasablepacksfilter", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         const XmlAttribute* listAttribute = r.element->first_attribute("list");
@@ -1113,6 +1177,12 @@ void RegisterSoundStoreCreators(JuceKestovaLib::DeclarativeUI::WidgetFactory& fa
         if (store == nullptr)
             return std::make_unique<SmartComponent>(r.componentName);
         return std::make_unique<StoreResultList>(r.componentName, *store, ReadPalette(r.element, r.context), rowH);
+    });
+    factory.Register("storeresultlistheader", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        SoundStoreController* store = FindStore(r, "StoreResultListHeader");
+        if (store == nullptr)
+            return std::make_unique<SmartComponent>(r.componentName);
+        return std::make_unique<StoreResultListHeader>(r.componentName, *store, ReadPalette(r.element, r.context));
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The store's page in the editor: pack lists of tiles ("purchasablepacksfilter"), the pack page
-// ("pack-info-viewer"), the store's preset list with its column header ("storeresultlist") and the
+// ("pack-info-viewer"), the store's preset list ("storeresultlist") with its column header above it
+// ("storeresultlistheader") and the
 // store view that holds them and follows the store controller ("soundstore"). Every widget draws
 // itself and turns pointer events into controller calls; what it shows of a pack comes from
 // StoreViewModel. Message thread only.
@@ -133,6 +134,8 @@ public:
     void Refresh();
     juce::Rectangle<int> ActionBounds() const;
     const std::string& GetCaption() const { return mCaption; }
+    // Why the pack could not be installed, as the line beside its action says it (empty: none).
+    const std::string& GetProblemText() const { return mProblem; }
     void SetProgress(double fraction);
 
     void paint(juce::Graphics& g) override;
@@ -152,15 +155,16 @@ private:
     std::vector<std::filesystem::path> mInstrumentIconPaths;
     float mSpinAngle = 0.0f;
     std::string mCaption;
+    std::string mProblem;
     bool mActionVisible = false, mActionEnabled = false, mBusy = false;
     double mProgress = 0.0;
     juce::Image mPicture;
     std::filesystem::path mPicturePath;
 };
 
-// The presets of the current pack: four columns whose titles sort the rows (a second click on the
-// same title turns the order), rows that may not be played drawn dimmed and deaf to clicks, a
-// click or a double click on a row playing its preset.
+// The presets of the current pack in four columns (their titles are the header's), rows that may
+// not be played drawn dimmed and deaf to clicks, a click or a double click on a row playing its
+// preset.
 class StoreResultList : public JuceKestovaLib::DeclarativeUI::SmartComponent
 {
 public:
@@ -168,11 +172,8 @@ public:
     // The rows changed: scroll and selection go back to the top.
     void RowsChanged();
     std::int64_t GetSelectedRow() const { return mSelected; }
-    // The row under a point of the list, -1 for none; the header's column under a point, -1 for none.
+    // The row under a point of the list, -1 for none.
     std::int64_t RowAt(juce::Point<int> point) const;
-    std::int32_t ColumnAt(juce::Point<int> point) const;
-    // Sort by `column`: ascending, or the other way round when it is the sort column already.
-    void ClickColumn(std::int32_t column);
     // Selects the row; a row that may be played is played. False for a row that may not.
     bool ClickRow(std::int64_t row);
     // Told of the row under the pointer (-1 when it leaves the rows) and of a row clicked.
@@ -201,13 +202,34 @@ private:
     int mFirstRow = 0;
 };
 
-// The store's top widget: it finds its lists, pack page, preset list and the cart's texts once the
-// editor is built, follows the controller, switches its pages and closes on Escape.
-class SoundStoreView : public JuceKestovaLib::DeclarativeUI::SmartComponent, public IStoreView, private juce::Timer
+// The titles of the preset list's four columns, above the list: a click on a title sorts the rows
+// by that column, a second click on the sort column turns the order. The sort column's title is
+// marked with the order's arrow.
+class StoreResultListHeader : public JuceKestovaLib::DeclarativeUI::SmartComponent
 {
 public:
-    SoundStoreView(const std::string& name, SoundStoreController& store);
-    ~SoundStoreView() override;
+    StoreResultListHeader(const std::string& name, SoundStoreController& store, const StorePalette& palette);
+    // The column under a point of the header, -1 for none.
+    std::int32_t ColumnAt(juce::Point<int> point) const;
+    // Sort by `column`: ascending, or the other way round when it is the sort column already.
+    void ClickColumn(std::int32_t column);
+
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+
+private:
+    SoundStoreController& mStore;
+    StorePalette mPalette;
+};
+
+// The store's top widget: it finds its lists, pack page, preset list and the cart's texts once the
+// editor is built, follows the controller, switches its pages and says what its catalogue waits
+// for. The editor's Escape closes it ("CloseStore").
+class SoundStore : public JuceKestovaLib::DeclarativeUI::SmartComponent, public IStoreView, private juce::Timer
+{
+public:
+    SoundStore(const std::string& name, SoundStoreController& store);
+    ~SoundStore() override;
 
     enum Page : std::int32_t
     {
@@ -222,11 +244,13 @@ public:
     // The home page shows the search's results (searching) or its three lists.
     void ShowCollection(bool show, bool searching);
     bool IsNewPacksBadgeShown() const;
+    // The line at the top of the store that says what its catalogue waits for or why it has none
+    // (hidden while it shows the catalogue's packs).
+    std::string GetStatusText() const { return mStatusShown; }
 
     void InitAfterAllGUILoaded() override;
     void Show(const std::string& text) override;
     void Hide(const std::string& text) override;
-    bool keyPressed(const juce::KeyPress& key) override;
 
     // IStoreView
     void OnStoreListsChanged() override;
@@ -234,8 +258,12 @@ public:
     void OnDownloadProgress(std::int32_t productId, double fraction) override;
     void OnCurrentPackChanged() override;
     void OnCatalogueChanged() override;
+    void OnCatalogueStatusChanged() override;
 
 private:
+    void UpdateStatus();
+    // The pack page's line beside the action: why the pack could not be installed.
+    void UpdatePackProblem();
     void timerCallback() override;
     void FindChildren();
     // The comment of a preset row, in its strip under the list (hidden while empty).
@@ -249,6 +277,7 @@ private:
     std::vector<PurchasablePacksFilter*> mLists;
     PackInfoViewer* mPackPage = nullptr;
     StoreResultList* mResults = nullptr;
+    StoreResultListHeader* mResultsHeader = nullptr;
     SmartComponent* mHomePage = nullptr;
     SmartComponent* mLibraryPage = nullptr;
     SmartComponent* mCartCount = nullptr;
@@ -262,6 +291,10 @@ private:
     SmartComponent* mNewPacksBadge = nullptr;
     SmartComponent* mCommentText = nullptr;
     SmartComponent* mCommentContainer = nullptr;
+    SmartComponent* mStatusBox = nullptr;
+    SmartComponent* mStatusText = nullptr;
+    SmartComponent* mPackProblem = nullptr;
+    std::string mStatusShown;
     // Escape typed into the search bar closes the store too (the field would keep it).
     std::unique_ptr<juce::KeyListener> mSearchEscape;
     // Once the badge was shown or the store opened, it stays as it is until the next build.

@@ -32,8 +32,10 @@ const BuilderErrorCase kCases[] = {
                 "y=\"0\" w=\"5\" h=\"5\"><foo title=\"bar\"/></smartcomponent></smartcomponent>"),
      "[XML]         (2) Node not existing foo title = bar"},
     {"name used twice", COMPONENTS(LABEL("X") LABEL("X")), "Component X already found."},
-    {"widget of a later issue", COMPONENTS("<storeresultlistheader title=\"K\" x=\"0\" y=\"0\" w=\"5\" h=\"5\"/>"),
-     "[XML] Widget storeresultlistheader (title = K) is not built yet"},
+    {"element no widget has, at depth 1",
+     COMPONENTS("<smartcomponent title=\"a\" x=\"0\" y=\"0\" w=\"50\" h=\"50\"><laterwidget title=\"K\" x=\"0\" "
+                "y=\"0\" w=\"5\" h=\"5\"/></smartcomponent>"),
+     "[XML]     (1) Node not existing laterwidget title = K"},
     {"magnetic slider without zones", COMPONENTS("<softknob title=\"S\" type=\"magneticswitch\"/>"),
      "(S) WithMagnetism: need at least one <zone>."},
     {"xml file without title", COMPONENTS("<xmlfile_component filename=\"a.xml\"/>"),

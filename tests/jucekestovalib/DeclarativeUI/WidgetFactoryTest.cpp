@@ -55,6 +55,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"preset browser views", "activefilterscomponent"},
         {"sound store", "soundstore"},          {"sound store", "purchasablepacksfilter"},
         {"sound store", "pack-info-viewer"},    {"sound store", "storeresultlist"},
+        {"sound store", "storeresultlistheader"},
         {"preset browser views", "playlistcomponent"},
         {"preset browser views", "liveplaylistpanel"},
         {"MIDI views", "midiassignmentresultlist"},
@@ -83,8 +84,9 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     // status bars, the file drop target and the file navigator; the concert list; the stomps and
     // their cable; the histogram, the piano roll and the drawbars; the feedback tracer and the
     // resizable corner; the two other EQ views; the missing-sample popup, the dynamic list and the
-    // web view; the tutorial zones' overlay; the sound design tips' overlay, container and menu.
-    EXPECT_EQ(factory.Size(), 168u);
+    // web view; the tutorial zones' overlay; the sound design tips' overlay, container and menu; the
+    // store's preset list header.
+    EXPECT_EQ(factory.Size(), 169u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

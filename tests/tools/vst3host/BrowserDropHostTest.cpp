@@ -126,4 +126,48 @@ TEST(HostedBrowserDrop, ThreeArchivesDroppedOnTheResultListAreImportedOnceEachAn
     EXPECT_EQ(PixelAt(run, "click2", kLine4), idle) << "screenshot browser-drop-listed.png";
 }
 
+// One preset archive dropped on the list: the import tells its success in the message popup, on
+// screen over the browser (its OK button where the browser showed rows), until OK closes it. A
+// second one dropped beside the rows, on the filter column, is imported and told the same way (the
+// window takes any drop: one that reached no target would be lost without a word).
+TEST(HostedBrowserDrop, ADroppedPresetIsImportedAndTheSuccessIsShown)
+{
+    ZephTest::ScratchFolder work;
+    const fs::path presets = work.Path() / "data" / "Kestova" / "Presets";
+    fs::create_directories(presets);
+    const fs::path file = work.Path() / "Dropped Alone.zephpreset";
+    WriteArchive(file, "Dropped Alone");
+    const fs::path beside = work.Path() / "Dropped Beside.zephpreset";
+    WriteArchive(beside, "Dropped Beside");
+    const std::string data = (work.Path() / "data").string();
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
+    const std::pair<int, int> ok{788, 450};
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + Probe(ok) +
+                                    " --wait 3 --click " + Spot(Header::kPresets) + " --wait 1 --shot " +
+                                    Shot("browser-before-one-drop.png") + " --drop " + Quote("700,300," + file.string()) +
+                                    " --wait 1.5 --text " + Quote("MessagePopup Message") + " --shot " +
+                                    Shot("browser-one-dropped.png") + " --click " + kMessageOk + " --wait 1 --shot " +
+                                    Shot("browser-one-drop-closed.png") + " --drop " +
+                                    Quote("150,500," + beside.string()) + " --wait 1.5 --text " +
+                                    Quote("MessagePopup Message") + " --shot " + Shot("browser-drop-beside.png"),
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* stage : {"text1", "text2"}) {
+        std::string message = "(none)";
+        for (const Record& record : run.All("text"))
+            if (record.size() >= 4 && record[1] == stage)
+                message = record[3];
+        EXPECT_EQ(message, "Presets imported successfully.") << stage << "\n" << run.output;
+    }
+    EXPECT_NE(PixelAt(run, "shot4", ok), PixelAt(run, "shot1", ok)) << "browser-drop-beside.png: no message shown";
+    EXPECT_NE(PixelAt(run, "shot2", ok), PixelAt(run, "shot1", ok)) << "browser-one-dropped.png: no message shown";
+    EXPECT_EQ(PixelAt(run, "shot3", ok), PixelAt(run, "shot1", ok)) << "browser-one-drop-closed.png";
+    int stored = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(presets))
+        stored += entry.is_regular_file() && entry.path().parent_path().filename() == "Dropped" &&
+                  (entry.path().filename() == "Dropped Alone" || entry.path().filename() == "Dropped Beside");
+    EXPECT_EQ(stored, 2) << "the two presets were not both stored";
+}
+
 } // namespace browser_drop_host_test

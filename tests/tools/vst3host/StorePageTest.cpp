@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -92,16 +93,18 @@ double LevelField(const HostRun& run, const std::string& stage, std::size_t fiel
     return std::nan("");
 }
 
-// A host's saved state (the plug-in's defaults made dark and quiet) made the pack's preset file.
-void MakeDarkPreset(const fs::path& work, std::string& bytes)
+// A host's saved state (the plug-in's defaults, quiet, the filter at `cutoff`) made a preset file
+// of the store's pack.
+void MakeStorePreset(const fs::path& work, const std::string& name, const std::string& designer, double cutoff,
+                     std::string& bytes)
 {
-    const fs::path state = work / "dark.state";
+    const fs::path state = work / (name + ".state");
     const fs::path empty = work / "empty";
     fs::create_directories(empty / "Kestova" / "Presets");
     ZephTest::ScopedEnv noPresets("ZEPH_PROGRAMDATA", empty.c_str());
     const HostRun made = RunHost(work, "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote((work / "x.wav").string()) +
-                                           " 48000 512 0.05 --param-norm 'Filter Cutoff=0.05'"
-                                           " --param-norm 'Master Volume=0.3' --save-state " +
+                                           " 48000 512 0.05 --param-norm 'Filter Cutoff=" + std::to_string(cutoff) +
+                                           "' --param-norm 'Master Volume=0.3' --save-state " +
                                            Quote(state.string()));
     ASSERT_EQ(made.status, 0) << made.output;
     juce::MemoryBlock saved;
@@ -118,11 +121,11 @@ void MakeDarkPreset(const fs::path& work, std::string& bytes)
     std::istringstream in(std::string(static_cast<const char*>(block.getData()), block.getSize()));
     std::string error;
     ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::TryLoadFromStream(in, record, error)) << error;
-    record.mId.mName = kStorePreset;
+    record.mId.mName = name;
     record.mId.mPackName = kStorePack;
     record.mId.mInstrumentId = 51;
     record.mId.mType = "Pad";
-    record.mId.mSoundDesigner = "Store";
+    record.mId.mSoundDesigner = designer;
     record.mId.mComment = "A dark pad for the store's shelf.";
     record.mId.mIsFactory = false;
     record.mStringValues.erase("__STATE__RESERVED__MODIFIED");
@@ -130,6 +133,72 @@ void MakeDarkPreset(const fs::path& work, std::string& bytes)
     record.SaveToStream(out);
     bytes = out.str();
 }
+
+void MakeDarkPreset(const fs::path& work, std::string& bytes)
+{
+    MakeStorePreset(work, kStorePreset, "Store", 0.05, bytes);
+}
+
+std::string TextAt(const HostRun& run, const std::string& stage)
+{
+    for (const Record& record : run.All("text"))
+        if (record.size() >= 4 && record[1] == stage)
+            return record[3];
+    return "(no " + stage + ")";
+}
+
+// A served catalogue of one free pack (its archive as given, or one whose digest the catalogue
+// gets wrong) and the user's store settings naming it, with the bundle copied without its factory
+// presets.
+struct ServedStore
+{
+    ServedStore(const fs::path& work, const std::string& archive, bool wrongDigest)
+        : served(work / "served"), data(work / "user"), copy(work / "zeph_vst3.vst3")
+    {
+        SoundStoreTest::WriteFile(served / "packs" / "loopback.zip", archive);
+        SoundStoreTest::WriteFile(served / "catalogue.json",
+                                  "{\"packs\": [" +
+                                      SoundStoreTest::CataloguePackJson(
+                                          4242, kStorePack, true, "packs/loopback.zip", archive.size(),
+                                          wrongDigest ? std::string(64, 'a') : SoundStoreTest::Sha256(archive)) +
+                                      "]}");
+        server = std::make_unique<ZephTest::LoopbackHttpServer>(served);
+        Settings(server->Url("catalogue.json"));
+        ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, copy);
+        fs::remove_all(copy / "Contents" / "preset" / "Zeph V" / "Factory");
+    }
+    void Settings(const std::string& url) const
+    {
+        SoundStoreTest::WriteFile(data / "Kestova" / "zeph_vst3" / "tmp" / "SoundStore.json",
+                                  "{\"catalogue_url\": \"" + url + "\"}");
+    }
+    HostRun Run(const fs::path& work, const std::string& steps) const
+    {
+        ZephTest::ScopedEnv user("ZEPH_PROGRAMDATA", data.c_str());
+        return RunHost(work, "editor " + Quote(copy.string()) + " --change-timeout 1" + steps,
+                       "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
+    }
+    fs::path served, data, copy;
+    std::unique_ptr<ZephTest::LoopbackHttpServer> server;
+};
+
+std::string PackArchive(const std::vector<std::pair<std::string, std::string>>& presets)
+{
+    std::vector<SoundStoreTest::ZipEntrySpec> entries{{std::string("Presets/") + kStorePack + ".json", "{}"}};
+    for (const auto& [name, bytes] : presets)
+        entries.push_back({std::string("Presets/Zeph V/User/") + kStorePack + "/" + name, bytes});
+    return SoundStoreTest::WriteZip(entries);
+}
+
+// The served store of one dark preset (`dark`: its bytes), its archive's digest wrong or right.
+ServedStore DarkStore(const fs::path& work, bool wrongDigest, std::string& dark)
+{
+    MakeDarkPreset(work, dark);
+    return ServedStore(work, PackArchive({{kStorePreset, dark}}), wrongDigest);
+}
+
+// PRESETS, then STORE.
+const std::string kOpened = Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1.5";
 
 TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFromThePackPage)
 {
@@ -225,6 +294,114 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
     EXPECT_NE(PixelAt(run, "shot9", kAction), kTeal) << "store-search.png: one tile only";
     EXPECT_NE(PixelAt(run, "shot9", kAction), kButton) << "store-search.png: one tile only";
     std::printf("[store page] centroid %.0f Hz before, %.0f Hz with the pack's preset\n", before, after);
+}
+
+// The pack page's preset list under its column titles: a click on "Designer" sorts the rows by
+// designer (the first row, played, is then the other preset), a second click turns the order. Escape
+// then closes the store though the store itself, not a text field, has the keyboard focus: the
+// editor takes the key.
+TEST(HostedStorePage, TheHeaderSortsThePresetListAndEscapeClosesTheStore)
+{
+    ZephTest::ScratchFolder work;
+    std::string dark, bright;
+    ASSERT_NO_FATAL_FAILURE(MakeStorePreset(work.Path(), "Alpha Dark", "Zed", 0.05, dark));
+    ASSERT_NO_FATAL_FAILURE(MakeStorePreset(work.Path(), "Beta Bright", "Amy", 1.0, bright));
+    const ServedStore store(work.Path(), PackArchive({{"Alpha Dark", dark}, {"Beta Bright", bright}}), false);
+    // The only tile's action and name; the header's "Designer" title; the list's first row.
+    const Point action{128, 329}, name{64, 258}, designer{400, 377};
+    const std::string steps =
+        Probe(kStoreEdge) + Probe(designer) + Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1" +
+        Click(action) + " --wait 4" + Click(name) + " --wait 1" + Click(kFirstRow) + " --wait 1 --level 100" +
+        Click(designer) + " --wait 0.5" + Click(kFirstRow) + " --wait 1 --level 100 --shot " +
+        Artifact("store-sorted-by-designer.png") + Click(designer) + " --wait 0.5" + Click(kFirstRow) +
+        " --wait 1 --level 100 --key Escape --wait 0.5 --shot " + Artifact("store-escape-closed.png");
+    const HostRun run = store.Run(work.Path(), steps);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const double byName = LevelField(run, "level1", 4);
+    const double byDesigner = LevelField(run, "level2", 4);
+    const double turned = LevelField(run, "level3", 4);
+    ASSERT_GT(byName, 0.0) << run.output;
+    // Sorted by name the dark preset is first; by designer ("Amy" before "Zed") the bright one;
+    // the order turned, the dark one again.
+    EXPECT_GT(byDesigner, 1.5 * byName) << "store-sorted-by-designer.png\n" << run.output;
+    EXPECT_LT(turned, byDesigner / 1.5) << run.output;
+    EXPECT_EQ(PixelAt(run, "shot2", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-escape-closed.png";
+    std::printf("[store header] centroid %.0f Hz by name, %.0f Hz by designer, %.0f Hz turned\n", byName, byDesigner,
+                turned);
+}
+
+// The store says why it shows no packs: no catalogue server set up, a server that does not
+// answer, and a pack whose download is refused (its line on the pack page, the reason with it).
+TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
+{
+    ZephTest::ScratchFolder work;
+    std::string dark;
+    const ServedStore store = DarkStore(work.Path(), true, dark);
+    ASSERT_FALSE(dark.empty());
+    const Point name{64, 258}, pageAction{300, 325};
+
+    fs::remove(store.data / "Kestova" / "zeph_vst3" / "tmp" / "SoundStore.json");
+    const HostRun none = store.Run(work.Path(), kOpened + " --text " + Quote("Store Status Text") + " --shot " +
+                                                    Artifact("store-no-catalogue.png"));
+    ASSERT_EQ(none.status, 0) << none.output;
+    EXPECT_EQ(TextAt(none, "text1"),
+              "No store server is set up on this computer, so the store has no catalogue of packs to show.")
+        << none.output;
+
+    // Nothing listens on port 9 of the loopback address.
+    store.Settings("http://127.0.0.1:9/catalogue.json");
+    const HostRun unreachable = store.Run(work.Path(), kOpened + " --wait 1 --text " + Quote("Store Status Text") +
+                                                           " --shot " + Artifact("store-unreachable.png"));
+    ASSERT_EQ(unreachable.status, 0) << unreachable.output;
+    EXPECT_EQ(TextAt(unreachable, "text1"),
+              "The store's server could not be reached, so there are no packs to show. Check the internet "
+              "connection; the store tries again each time it is opened.")
+        << unreachable.output;
+
+    // The served archive is not the one the catalogue describes: GET on the pack page refuses it.
+    store.Settings(store.server->Url("catalogue.json"));
+    const HostRun refused =
+        store.Run(work.Path(), kOpened + Click(name) + " --wait 1" +
+                                   Click(pageAction) + " --wait 3 --text " + Quote("Store Pack Problem") + " --shot " +
+                                   Artifact("store-pack-refused.png"));
+    ASSERT_EQ(refused.status, 0) << refused.output;
+    EXPECT_EQ(TextAt(refused, "text1"),
+              "This pack could not be installed: the download is not the file the store offers (it may be damaged).")
+        << refused.output;
+    // Fetched when its page opened (its presets are tried from the download) and again for GET.
+    EXPECT_EQ(store.server->RequestCount("packs/loopback.zip"), 2) << refused.output;
+    EXPECT_FALSE(fs::exists(store.data / "Kestova" / "Presets" / "Zeph V" / "User" / kStorePack / kStorePreset));
+}
+
+// A second start with the same user folder lists the free pack as free from the packs the
+// database kept while the catalogue is still on its way (the server pauses halfway through it),
+// says so, and GET pressed then waits for the catalogue and installs the pack (it does not go into
+// the cart).
+TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
+{
+    ZephTest::ScratchFolder work;
+    std::string dark;
+    const ServedStore store = DarkStore(work.Path(), false, dark);
+    ASSERT_FALSE(dark.empty());
+    const Point action{128, 329}, mark{144, 163};
+    const HostRun first = store.Run(work.Path(), kOpened + " --shot " + Artifact("store-first-start.png"));
+    ASSERT_EQ(first.status, 0) << first.output;
+    store.server->SetBehaviour("catalogue.json", ZephTest::LoopbackHttpServer::Behaviour::Paced);
+    const HostRun second = store.Run(
+        work.Path(), Probe(action) + Probe(mark) + Probe(kCartTile) + kOpened + " --text " + Quote("Store Status Text") +
+                         " --shot " + Artifact("store-second-start.png") + Click(action) + " --wait " +
+                         std::to_string(ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 5) + " --text " +
+                         Quote("Store Status Text") + " --shot " + Artifact("store-second-start-got.png"));
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(TextAt(second, "text1"),
+              "Fetching the store's catalogue: the packs of your last visit are shown until it arrives.")
+        << second.output;
+    EXPECT_NE(TextAt(second, "text2"), TextAt(second, "text1")) << "the catalogue came";
+    EXPECT_EQ(PixelAt(second, "shot1", action), kTeal) << "store-second-start.png: GET enabled\n" << second.output;
+    EXPECT_EQ(PixelAt(second, "shot2", mark), kTeal) << "store-second-start-got.png: installed\n" << second.output;
+    EXPECT_EQ(PixelAt(second, "shot2", kCartTile), "181B20") << "the cart stays empty";
+    EXPECT_EQ(SoundStoreTest::ReadFile(store.data / "Kestova" / "Presets" / "Zeph V" / "User" / kStorePack / kStorePreset),
+              dark);
 }
 
 } // namespace

@@ -50,6 +50,25 @@ TEST(EditorShortcuts, EachKeyIsItsShortcutAndNearMissesAreNone)
         EXPECT_EQ(ShortcutOf(juce::KeyPress(c.code, juce::ModifierKeys(c.modifiers), 0)), c.expected) << c.name;
 }
 
+// Escape without a modifier is the editor's whatever the editor holds (with no builder, no store),
+// so that the host never takes it from an open store; with a modifier it is not.
+TEST(EditorShortcuts, PlainEscapeIsTheEditorsAndEscapeWithAModifierIsNot)
+{
+    const EditorShortcutTargets none;
+    const std::vector<std::pair<juce::KeyPress, bool>> cases = {
+        {juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys(), 0), true},
+        {juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys(), 27), true},
+        {juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys(kShift), 0), false},
+        {juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys(kCtrl), 0), false},
+        {juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys(), 'e'), false},
+        {juce::KeyPress('e', juce::ModifierKeys(), 'e'), false},
+    };
+    for (const auto& [key, plain] : cases) {
+        EXPECT_EQ(IsPlainEscape(key), plain) << key.getTextDescription();
+        EXPECT_EQ(HandleEditorShortcut(key, none), plain) << key.getTextDescription();
+    }
+}
+
 // Two recorded steps; the stand-alone host's Ctrl+Z undoes one and Ctrl+Y redoes it, any other
 // host's pass through (the key is not used, nothing changes), and at either end of the history
 // the key is not used either.

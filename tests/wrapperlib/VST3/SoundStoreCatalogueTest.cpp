@@ -45,6 +45,7 @@ public:
         return confirmed;
     }
     std::string Checkout(const std::vector<std::int32_t>&) override { return "no shop"; }
+    CatalogueStatus GetCatalogueStatus() const override { return status; }
 
     // What a finished download leaves: the pack's folder layout in the download folder.
     void WriteDownload(const std::string& pack) const
@@ -60,6 +61,7 @@ public:
 
     std::set<std::int32_t> owned, confirm;
     bool acceptDownloads = true, acceptFree = true, busy = false;
+    CatalogueStatus status = CatalogueStatus::kReady;
     std::vector<std::int32_t> downloadRequests, freeRequests;
     int confirmCalls = 0;
     fs::path lastTarget;
@@ -515,8 +517,14 @@ TEST_F(StoreCatalogueTest, ModeBitsChooseTheListsPacks)
         {0x04 | 0x80, {"F"}},
         {0x01 | 0x40 | 0x80, {"E"}},
     };
-    for (const auto& [mode, expected] : cases)
-        EXPECT_EQ(s.Catalogue().QueryPackNames(mode, ""), expected) << "mode 0x" << std::hex << mode;
+    for (const auto& [mode, expected] : cases) {
+        // A list of that mode, described as the store's own (the cart's names sorted by name).
+        PurchasablePacksController list(mode, mode & kListInCart ? " name ASC " : "");
+        list.LoadDescriptions(s.AllPacksList().GetDescription(), &s);
+        EXPECT_EQ(list.GetStore(), &s);
+        list.FillFromQuery(list.BuildQuery({}, "pp", {}));
+        EXPECT_EQ(list.GetValues(), expected) << "mode 0x" << std::hex << mode;
+    }
     // The store's own lists use them so.
     s.RefreshStoreLists();
     EXPECT_EQ(s.GetLibraryList(), (Names{"E", "A"}));
@@ -524,6 +532,100 @@ TEST_F(StoreCatalogueTest, ModeBitsChooseTheListsPacks)
     EXPECT_EQ(s.GetAllPacksList(), (Names{"B", "A"}));
     EXPECT_EQ(s.GetPromosList(), (Names{"D", "C", "B"}));
     EXPECT_EQ(s.GetCartList(), (Names{"E", "F"}));
+
+    // A selection stays while its pack is still listed, and goes with it.
+    s.LatestList().SetSelection({"D"}, false);
+    s.RefreshStoreLists();
+    EXPECT_EQ(s.LatestList().GetSelectedItems(), (Names{"D"}));
+    s.Catalogue().DeleteStalePacks({1, 2, 3, 5, 6, 7});
+    s.RefreshStoreLists();
+    EXPECT_TRUE(s.LatestList().GetSelectedItems().empty());
+    // Only the cart's list takes a pack out of the cart.
+    EXPECT_FALSE(s.LatestList().DeleteItem("F"));
+    EXPECT_EQ(s.GetCartList(), (Names{"E", "F"}));
+    EXPECT_TRUE(s.CartList().DeleteItem("F"));
+    EXPECT_EQ(s.GetCartList(), (Names{"E"}));
+    EXPECT_FALSE(s.CartList().DeleteItem("no such pack"));
+}
+
+// Packs the database kept from an earlier visit, before the catalogue comes: a free one shows as
+// free, its GET waits for the catalogue and is asked again once it came; one the catalogue never
+// brings is told as not got. The page's line follows the catalogue's status.
+TEST_F(StoreCatalogueTest, BeforeTheCatalogueComesAFreePackIsFreeAndItsGetWaits)
+{
+    FakeSource& source = MakeWithFake();
+    SoundStoreController& s = *store;
+    PackRecord free = Record(4242, "Free Pack");
+    free.isFree = true;
+    s.Catalogue().InsertOrUpdatePack(free);
+    s.Catalogue().InsertOrUpdatePack(Record(4243, "Paid Pack"));
+    source.status = CatalogueStatus::kFetching;
+    s.RefreshStoreLists();
+    EXPECT_EQ(s.GetPackInfo("Free Pack").state, kPackFree) << "no state published yet: worked out from the row";
+    EXPECT_EQ(s.GetPackInfo("Paid Pack").state, kPackBuyable);
+    EXPECT_EQ(s.GetCatalogueStatusText(),
+              "Fetching the store's catalogue: the packs of your last visit are shown until it arrives.");
+
+    // The source cannot give the pack yet: the GET waits, busy, with nothing to tell.
+    source.acceptFree = false;
+    s.OnPackAction("Free Pack");
+    EXPECT_EQ(source.freeRequests, (std::vector<std::int32_t>{4242}));
+    EXPECT_EQ(s.GetPackState(4242), kPackBusy);
+    EXPECT_EQ(s.GetPackProblem(4242), "");
+    source.acceptFree = true;
+    source.status = CatalogueStatus::kReady;
+    s.NotifyCatalogueStatusChanged();
+    EXPECT_EQ(source.freeRequests, (std::vector<std::int32_t>{4242, 4242})) << "asked again once the catalogue came";
+    EXPECT_EQ(s.GetPackState(4242), kPackBusy);
+    EXPECT_EQ(s.GetCatalogueStatusText(), "") << "the catalogue's packs are shown";
+
+    // A GET that waits for a catalogue that then fails is told on its page.
+    source.acceptFree = false;
+    source.status = CatalogueStatus::kFetching;
+    s.OnPackAction("Free Pack");
+    source.status = CatalogueStatus::kUnreachable;
+    s.NotifyCatalogueStatusChanged();
+    EXPECT_EQ(s.GetPackProblem(4242), "the store's server could not be reached");
+    EXPECT_EQ(s.GetPackState(4242), kPackFree);
+    EXPECT_EQ(s.GetCatalogueStatusText(),
+              "The store's server could not be reached: the packs of your last visit are shown, and none can be got "
+              "until it answers. Check the internet connection; the store tries again each time it is opened.");
+    source.status = CatalogueStatus::kNoCatalogue;
+    EXPECT_EQ(s.GetCatalogueStatusText(),
+              "No store server is set up on this computer, so the store has no catalogue of packs to show.");
+}
+
+// A chosen pack becomes the selection of the list that holds it, and that list's filter is what
+// limits the preset list: a name with a quote stays one bound value.
+TEST_F(StoreCatalogueTest, AChosenPackIsItsListsSelectionAndFiltersThePresetList)
+{
+    MakeWithFake();
+    SoundStoreController& s = *store;
+    for (std::int32_t id = 1; id <= 7; ++id)
+        s.InsertOrUpdatePurchasablePack(Record(id, "Pack " + std::to_string(id)));
+    s.InsertOrUpdatePurchasablePack(Record(8, "Bob's Pack"));
+    PackRecord owned = Record(9, "Owned");
+    owned.owned = true;
+    s.InsertOrUpdatePurchasablePack(owned);
+    s.SetStoreOpen(true);
+    using Names = std::vector<std::string>;
+    EXPECT_TRUE(s.CurrentList().BuildFilterClause(" OR ", "k.name").empty()) << "no selection, no filter";
+    s.SelectPack("Bob's Pack");
+    EXPECT_EQ(&s.CurrentList(), &s.LatestList());
+    EXPECT_EQ(s.LatestList().GetSelectedItems(), (Names{"Bob's Pack"}));
+    const Kestova::JuceKestovaLib::SqlText clause = s.CurrentList().BuildFilterClause(" OR ", "k.name");
+    EXPECT_EQ(clause.mText, "(k.name = ?)");
+    ASSERT_EQ(clause.mValues.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(clause.mValues[0]), "Bob's Pack");
+    // Another list's pack moves the selection there; the first list's goes.
+    s.SelectPack("Pack 1");
+    EXPECT_EQ(&s.CurrentList(), &s.AllPacksList());
+    EXPECT_TRUE(s.LatestList().GetSelectedItems().empty());
+    EXPECT_EQ(s.AllPacksList().GetSelectedItems(), (Names{"Pack 1"}));
+    EXPECT_EQ(s.GetCurrentPack().name, "Pack 1");
+    s.SelectPack("");
+    EXPECT_TRUE(s.AllPacksList().GetSelectedItems().empty());
+    EXPECT_TRUE(s.GetResults().empty());
 }
 
 // The store's preset list: its rows sorted by each column both ways, each row with its designer,

@@ -2,6 +2,7 @@
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/Preset/IUndoSystem.h"
+#include "jucekestovalib/src/SoundStore/StoreViews.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 
 namespace Kestova::WrapperLib {
@@ -39,8 +40,23 @@ std::string UndoNotice(const std::string& stepName, const std::string& ending)
     return start + "\"" + ending;
 }
 
+bool IsPlainEscape(const juce::KeyPress& key)
+{
+    const juce::juce_wchar text = key.getTextCharacter();
+    return key.getKeyCode() == juce::KeyPress::escapeKey && !key.getModifiers().withoutMouseButtons().isAnyModifierKeyDown() &&
+           (text == 0 || text == 27);
+}
+
 bool HandleEditorShortcut(const juce::KeyPress& key, const EditorShortcutTargets& targets)
 {
+    // Escape closes an open store, whichever widget had the focus; the key is the editor's.
+    if (IsPlainEscape(key)) {
+        if (targets.builder != nullptr)
+            if (auto* store = dynamic_cast<SoundStore::SoundStore*>(targets.builder->FindComponent("Sound Store"));
+                store != nullptr && store->isVisible())
+                store->CloseStore();
+        return true;
+    }
     switch (ShortcutOf(key)) {
     case EditorShortcut::kUndo:
         if (targets.undo == nullptr || !targets.standaloneHost || !targets.undo->CanUndo())

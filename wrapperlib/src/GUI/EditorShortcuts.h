@@ -1,8 +1,9 @@
 #pragma once
 
 // The editor's keyboard shortcuts, for keys no widget used: undo and redo (only inside the
-// maker's stand-alone host; every other host keeps Ctrl+Z and Ctrl+Y for its own edit history)
-// and the zoom keys, which step the builder's resolutions (the host then resizes its window).
+// maker's stand-alone host; every other host keeps Ctrl+Z and Ctrl+Y for its own edit history),
+// the zoom keys, which step the builder's resolutions (the host then resizes its window), and
+// Escape, which closes the sound store.
 // Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,6 +47,8 @@ EditorShortcut ShortcutOf(const juce::KeyPress& key);
 std::string UndoNotice(const std::string& stepName, const std::string& ending);
 
 // Runs the key's shortcut when it applies now; answers whether the key was used.
+// Escape (no modifier) closes the editor's sound store when it is open, and is always the editor's.
+bool IsPlainEscape(const juce::KeyPress& key);
 bool HandleEditorShortcut(const juce::KeyPress& key, const EditorShortcutTargets& targets);
 
 } // namespace Kestova::WrapperLib
