@@ -49,7 +49,7 @@ from makegui.tutoeditor import zone_overlay
 from makegui.store import STORE_ACTIONS, sound_store
 from makegui.playlists import PLAYLISTS_ACTIONS
 from makegui.concerts import CONCERTS_ACTIONS, project_save_popup
-from makegui.output import OUTPUT_ACTIONS, output_panel
+from makegui.output import OUTPUT_ACTIONS, OUTPUT_BUTTON_W, output_button, output_panel
 from makegui import tips
 from makegui.tutorials import (
     TUTORIALS_FOLDER, first_start_popup, focus_overlay, shipped_tutorials, tutorial_actions, tutorial_box,
@@ -79,7 +79,9 @@ def build(description):
     oscillators(s, ox, 0, osc_w, osc_top_h)
     parts_button(s, ox + osc_w - 12 - PARTS_BUTTON_W, 4)
     midi_button(s, ox + osc_w - 12 - PARTS_BUTTON_W - GAP - 64, 4)
-    macro_button(s, ox + osc_w - 12 - PARTS_BUTTON_W - 2 * GAP - 64 - MACRO_BUTTON_W, 4)
+    macro_x = ox + osc_w - 12 - PARTS_BUTTON_W - 2 * GAP - 64 - MACRO_BUTTON_W
+    macro_button(s, macro_x, 4)
+    output_button(s, macro_x - GAP - OUTPUT_BUTTON_W, 4)
     spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, osc_top_h)
     voices(s, ox, osc_top_h + GAP, inner, PAGE_BOTTOM_H)
     s.close_group()

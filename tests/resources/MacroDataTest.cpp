@@ -7,6 +7,7 @@
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/support/FakeController.h"
 
+#include <algorithm>
 #include <set>
 
 namespace ProductDataTest {
@@ -28,7 +29,8 @@ TEST_F(Macros, EightMacrosOfEightMappingsWithTheirDefaultTargets)
     const SlotMappingData& slot = manager.GetSlot(0);
     ASSERT_EQ(slot.macroParams.size(), 8u);
     ASSERT_EQ(slot.mappables.size(), 8u);
-    ASSERT_EQ(manager.GetMappingFamilies().size(), 8u);
+    // One family per macro from the file (what its selector offers), then the eight built in.
+    ASSERT_EQ(manager.GetMappingFamilies().size(), 16u);
     for (std::size_t k = 0; k < 8; ++k) {
         const std::string name = MacroEntryName(k);
         ASSERT_EQ(slot.macros.count(name), 1u) << name;
@@ -48,6 +50,14 @@ TEST_F(Macros, EightMacrosOfEightMappingsWithTheirDefaultTargets)
             EXPECT_EQ(curve.pointYParams.size(), 4u) << name;
         }
         EXPECT_NE(slot.macroNameParams[k], -1) << name;
+        // The selector's "Main" lists the sound's controls by their display names, in page order.
+        const auto offered = manager.GetSelectableTargets(slot.macroParams[k], false);
+        ASSERT_EQ(offered.size(), 43u) << name;
+        EXPECT_EQ(offered.front().shown, "Master Volume") << name;
+        EXPECT_EQ(offered.back().shown, "FX 3 Mix") << name;
+        EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [](const auto& t) {
+            return t.name == "Filter_Freq" && t.shown == "Filter Cutoff" && t.slot == 0;
+        })) << name;
         // Nothing is mapped until a preset or Automap says so.
         std::int32_t target = 0;
         EXPECT_FALSE(manager.GetMappingTarget(slot.macroParams[k], slot.mappables.at(slot.macroParams[k]), target, 0));

@@ -22,6 +22,22 @@ def patch_source_names(s):
     return list(items)
 
 
+def row_destination(s, r, x, y, w):
+    """Beside row r's jack: where the row's cable goes (the destination of the grid's column r) and
+    the amount of that pair (the grid's cell r-r), so a new cable, which brings no amount, is given
+    one where it was made."""
+    dest = s.d.check(f"ModMatrix_Destination{r}")
+    amount = s.d.check(f"ModMatrix_Amount{r}_{r}")
+    aw = 64
+    s.out(f'<combobox title={s.title(f"{PATCH} In {r} Destination")} param="{dest}" predefined-style="combo" '
+          f'x="{x}" y="{y}" w="{w - aw - 4}" h="{JACK}" display-drop-down="1" drop-down-color="COL_AMBER"/>')
+    s.out(f'<softbar title={s.title(f"{PATCH} In {r} Amount")} param="{amount}" predefined-style="cell" '
+          f'x="{x + w - aw}" y="{y + 1}" w="{aw}" h="18"/>')
+    s.out(f'<textslider title={s.title(f"{PATCH} In {r} Amount Value")} param="{amount}" predefined-style="value" '
+          f'x="{x + w - aw}" y="{y + 1}" w="{aw}" h="18" bg-color="00000000" intercept-mouse="0" mapping="linear" '
+          f'mapping-min="-1" mapping-max="1" mapping-precision="2"/>')
+
+
 def mod_patch_view(s, x, y, w, h, title_y):
     """The patch view over the matrix grid (hidden until PATCH), and the GRID / PATCH switch on the
     title line at `title_y`."""
@@ -70,8 +86,7 @@ def mod_patch_view(s, x, y, w, h, title_y):
         s.out(f'<cableinput title={s.title(f"{PATCH} In {r}")} param="{rows[r - 1]}" none-index="0" x="{ix}" '
               f'y="{ry}" w="{JACK}" h="{JACK}" bg-color="COL_VALUE" border="1" border-color="COL_LABEL" '
               f'border-thickness="3" rounded-corners="1" rounded-corners-size="10" hover-color="COL_BTNON"/>')
-        s.out(f'<label title={s.title(f"{PATCH} In {r} Label")} predefined-style="label" x="{ix + JACK + 12}" '
-              f'y="{ry}" w="{w - ix - JACK - 24}" h="{JACK}" text-justify="33" text="MATRIX ROW {r}"/>')
+        row_destination(s, r, ix + JACK + 8, ry, w - 8 - (ix + JACK + 8))
     s.out(f'<label title={s.title(f"{PATCH} Hint")} predefined-style="subcaption" x="{jx + 60}" y="{h - 30}" '
           f'w="{ix - jx - 120}" h="16" text="DRAG FROM A SOURCE TO A ROW \u00b7 RIGHT CLICK A JACK FOR ITS MENU"/>')
     s.indent -= 1

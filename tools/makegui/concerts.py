@@ -19,17 +19,21 @@ def concerts_panel(s, x, y, w, h):
           f'w="48" h="22" text="NEW"/>')
     s.out(f'<project-panel title={s.title("Project Main Panel")} x="6" y="32" w="{w - 12}" h="52" bg-color="COL_PANEL">')
     s.indent += 1
-    s.out(f'<label title={s.title("Current Concert Name Display")} x="8" y="6" w="{w - 12 - 100}" h="20" '
-          f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="13" bold="1" text-justify="33"/>')
-    s.out(f'<smartcomponent title={s.title("Project Panel Buttons")} x="{w - 12 - 92}" y="4" w="88" h="24">')
+    # The name takes what the buttons leave: a shown name is at most 22 characters and "*", which
+    # at this size fits whole (a wider box than the text it holds, never a cut one).
+    buttons_w = 80
+    s.out(f'<label title={s.title("Current Concert Name Display")} x="8" y="6" w="{w - 12 - 8 - buttons_w - 2}" '
+          f'h="20" text-color="COL_TEXT" font="DejaVu Sans" fontsize="12" bold="1" text-justify="33"/>')
+    s.out(f'<smartcomponent title={s.title("Project Panel Buttons")} x="{w - 12 - buttons_w - 2}" y="4" '
+          f'w="{buttons_w}" h="24">')
     s.indent += 1
-    s.out(f'<smartcomponent title={s.title("Save Current Project Container")} x="0" y="0" w="52" h="24" hide="1">')
+    s.out(f'<smartcomponent title={s.title("Save Current Project Container")} x="0" y="0" w="48" h="24" hide="1">')
     s.indent += 1
-    s.out(f'<button title={s.title("Save Current Project Button")} predefined-style="tab" x="0" y="1" w="50" '
+    s.out(f'<button title={s.title("Save Current Project Button")} predefined-style="tab" x="0" y="1" w="46" '
           f'h="22" text="SAVE"/>')
     s.indent -= 1
     s.out("</smartcomponent>")
-    s.out(f'<button title={s.title("Current Concert Menu Button")} predefined-style="tab" x="56" y="1" w="30" '
+    s.out(f'<button title={s.title("Current Concert Menu Button")} predefined-style="tab" x="50" y="1" w="28" '
           f'h="22" text="..."/>')
     s.indent -= 1
     s.out("</smartcomponent>")

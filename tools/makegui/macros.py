@@ -7,7 +7,7 @@ at a glance); and the macro content panel: one row per mapping of the edited mac
 name, the mapping's minimum and maximum knobs, the curve from the macro's position to the amount
 added to the target, and where the macro stands on it."""
 
-from makegui.skin import GAP, HEADER_H, LABEL_H, W
+from makegui.skin import GAP, HEADER_H, LABEL_H, PAGES, W
 
 MACRO_BUTTON_W = 72
 MACRO_COUNT = 8
@@ -107,7 +107,11 @@ def macro_panel(s):
 
 
 def macro_actions():
-    return ('    <connect title="macro panel shows" src="Macros Tab" signal="MouseDownVoid" slot="OpenComponentVoid" '
+    # The panel belongs to the page it was opened over: a page tab closes it (and with it any
+    # assignment waiting for a touch).
+    tabs = "".join(f'    <connect title="the {page} tab closes the macro panel" src="Page {page} Tab" '
+                   f'signal="MouseDownVoid" slot="CloseComponentVoid" dest="Macros"/>\n' for page, _ in PAGES)
+    return tabs + ('    <connect title="macro panel shows" src="Macros Tab" signal="MouseDownVoid" slot="OpenComponentVoid" '
             'dest="Macros"/>\n'
             '    <connect title="macro panel hides" src="Macros Close" signal="MouseDownVoid" '
             'slot="CloseComponentVoid" dest="Macros"/>\n'

@@ -11,8 +11,18 @@ OUTPUT_W, OUTPUT_H = 640, 420
 OUTPUT_ACTIONS = (
     '    <connect title="output shows" src="Output Meters Open" signal="MouseDownVoid" '
     'slot="OpenComponentVoid" dest="Output"/>\n'
+    '    <connect title="output shows from its button" src="Output Tab" signal="MouseDownVoid" '
+    'slot="OpenComponentVoid" dest="Output"/>\n'
     '    <connect title="output hides" src="Output Close" signal="MouseDownVoid" '
     'slot="CloseComponentVoid" dest="Output"/>\n')
+OUTPUT_BUTTON_W = 72
+
+
+def output_button(s, x, y):
+    """OUTPUT in the oscillators panel's caption row: the panel's way in that reads as one (the
+    meters' narrow bars open it too)."""
+    s.out(f'<button title={s.title("Output Tab")} predefined-style="tab" x="{x}" y="{y}" w="{OUTPUT_BUTTON_W}" '
+          f'h="20" text="OUTPUT"/>')
 
 
 def output_panel(s):

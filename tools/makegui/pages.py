@@ -65,6 +65,9 @@ def master_knob(s, param, text, x, y, bipolar, size=32):
 
 
 AB_FONT = 10
+# The switch's value bubble hangs under it, below the message strip: at the button's corner (where a
+# widget without a place for it gets it) it would cover "SOUND" and leave two B's.
+AB_BUBBLE = ' popup-position="12,42"'
 
 
 def ab_buttons(s, x, y):
@@ -74,7 +77,7 @@ def ab_buttons(s, x, y):
     # As tall as the tabs beside them, on the same line; their labels a point smaller than the
     # other buttons' keep clear of the borders.
     s.out(f'<buttoncontrolled title={s.title("AB Switch")} param="ABView" predefined-style="toggle" x="{x}" y="{y}" '
-          f'w="{AB_W}" h="24" text="SOUND A" text-active="SOUND B" fontsize="{AB_FONT}"/>')
+          f'w="{AB_W}" h="24" text="SOUND A" text-active="SOUND B" fontsize="{AB_FONT}"{AB_BUBBLE}/>')
     s.out(f'<button title={s.title("AB Copy")} predefined-style="toggle" x="{x + AB_W + GAP}" y="{y}" w="{AB_W}" '
           f'h="24" text="COPY A/B" fontsize="{AB_FONT}"/>')
     SECTION_ACTIONS.extend([

@@ -38,6 +38,8 @@ C = {
     "COL_BTNON": "FF1F4A4A",
     "COL_TEXT": "FFE6E9EC",
     "COL_VALUE": "FF14171B",
+    "COL_SHEET": "FF2C343E",
+    "COL_FRAME": "FF5C6876",
 }
 
 
@@ -368,8 +370,9 @@ MENU_FONT_POINTS = 11
 
 
 def look_and_feel():
-    colours = {"popupmenu-bg": "COL_SUB", "popupmenu-active-bg": "COL_BTNON", "popupmenu-text": "COL_LABEL",
-               "popupmenu-active-text": "COL_TEXT"}
+    # A menu is a lighter sheet with a frame, so it never reads as loose text over the panel.
+    colours = {"popupmenu-bg": "COL_SHEET", "popupmenu-active-bg": "COL_BTNON", "popupmenu-text": "COL_LABEL",
+               "popupmenu-active-text": "COL_TEXT", "popupmenu-border": "COL_FRAME"}
     rows = "".join(f'\n    <colour name="{name}" value="{C[colour]}"/>' for name, colour in colours.items())
     return (f'  <lookandfeel>{rows}\n'
             f'    <constants name="popupmenu-item-height" value="{MENU_FONT_POINTS}"/>\n'

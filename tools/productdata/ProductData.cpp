@@ -906,7 +906,24 @@ private:
             }
             out << "    </macro>\n";
         }
-        out << "  </defaultmappingmacro>\n</rootnode>\n";
+        out << "  </defaultmappingmacro>\n";
+        // What a macro's target selector offers: one family per macro ("Macro<n>_Mapped"), its page
+        // the "offered" host parameters in the order the editor's pages show them.
+        const std::vector<std::string> offered = Split(mTable.macros.front().Get("offered"), '|');
+        if (!offered.empty()) {
+            out << "  <block name=\"Macro\"" << Attribute("nbblock", std::to_string(layout.macros.size())) << ">\n"
+                << "    <param name=\"Mapped\" dest_slot=\"current\" default_mapping=\"0\">\n";
+            std::set<std::string> listed;
+            for (const std::string& name : offered) {
+                if (hostNames.count(name) == 0)
+                    Fail(mTable.macros.front().number, "offered target " + name + " is not a host parameter of the description");
+                if (!listed.insert(name).second)
+                    Fail(mTable.macros.front().number, "offered target " + name + " is listed twice");
+                out << "      <dest" << Attribute("name", name) << "/>\n";
+            }
+            out << "    </param>\n  </block>\n";
+        }
+        out << "</rootnode>\n";
         return out.str();
     }
 

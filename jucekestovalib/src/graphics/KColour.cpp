@@ -28,6 +28,8 @@ constexpr BuiltInColour kBuiltInColours[] = {
     {"popupmenu-active-bg", 0xFF2E3033u},
     {"popupmenu-text", 0xFFBCBCD1u},
     {"popupmenu-active-text", 0xFFF7F5FFu},
+    // Transparent: a menu has no frame unless the skin gives it one.
+    {"popupmenu-border", 0x00000000u},
     {"scrollbar-bg", 0x00FFFFFFu},
     {"scrollbar-thumb", 0xFF6B6B6Fu},
     {"label-passive", 0xFF7AACDEu},

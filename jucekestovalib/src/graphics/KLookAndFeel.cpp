@@ -200,6 +200,7 @@ void KLookAndFeel::ApplyColours()
     setColour(juce::PopupMenu::textColourId, table("popupmenu-text"));
     setColour(juce::PopupMenu::highlightedBackgroundColourId, table("popupmenu-active-bg"));
     setColour(juce::PopupMenu::highlightedTextColourId, table("popupmenu-active-text"));
+    mPopupBorderColour = table("popupmenu-border");
     setColour(juce::ScrollBar::backgroundColourId, table("scrollbar-bg"));
     setColour(juce::ScrollBar::thumbColourId, table("scrollbar-thumb"));
     setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF111111u));
@@ -428,10 +429,15 @@ void KLookAndFeel::preparePopupMenuWindow(juce::Component& window)
     new QuickClickWatch(window); // deletes itself with the window
 }
 
-void KLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int, int)
+void KLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
 {
     g.fillAll(isColourSpecified(juce::PopupMenu::backgroundColourId) ? findColour(juce::PopupMenu::backgroundColourId)
                                                                       : juce::Colours::black);
+    // A one-pixel frame inside the menu's border inset, which the items never cover.
+    if (mPopupBorderColour.getAlpha() != 0) {
+        g.setColour(mPopupBorderColour);
+        g.drawRect(0, 0, width, height, 1);
+    }
 }
 
 void KLookAndFeel::drawMenuBarBackground(juce::Graphics& g, int, int, bool, juce::MenuBarComponent&)

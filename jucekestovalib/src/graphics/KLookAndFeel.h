@@ -104,6 +104,7 @@ private:
     bool mDefaultToggleStyle = true;
     std::map<std::string, float> mSettings;
     juce::Font mPopupMenuFont;
+    juce::Colour mPopupBorderColour{0u};
     std::unique_ptr<juce::DrawableText> mCloseNormal;
     std::unique_ptr<juce::DrawableText> mCloseOver;
     std::unique_ptr<juce::DrawableText> mClosePressed;

@@ -239,7 +239,9 @@ void MessageManagerControlled::SetHoveredParam(IViewControlled* widget)
         stopTimer(kRequestTimer);
         return;
     }
-    const std::int32_t engineIndex = widget->GetEntries().empty() ? -1 : widget->GetParamIdFromIdx(0);
+    // The widget's current parameter (a wheel's band, an envelope's point), else its first one.
+    const std::int32_t engineIndex =
+        widget->GetEntries().empty() ? -1 : static_cast<std::int32_t>(widget->GetParameterController(-1).GetParamId());
     if (engineIndex == mHoveredEngineIndex)
         return;
     mHovered = widget;

@@ -89,7 +89,9 @@ TEST(KColourTest, TableReadsDefaultsAndLogsUnknownIds)
     ZephGuiTest::LogCapture log;
     EXPECT_EQ(Hex(KColour::GetColour("window-bg")), "FF27272D");
     EXPECT_EQ(Hex(KColour::GetColour("sc-hover")), "00FFFFFF");
-    EXPECT_EQ(KColour::GetInstance()->GetColourTable().size(), 21u);
+    // The popup menus' frame is transparent (no frame) until a skin gives it a colour.
+    EXPECT_EQ(Hex(KColour::GetColour("popupmenu-border")), "00000000");
+    EXPECT_EQ(KColour::GetInstance()->GetColourTable().size(), 22u);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(Hex(KColour::GetColour("nope")), "FFFF0000");
     int lines = 0;

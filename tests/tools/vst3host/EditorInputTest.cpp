@@ -108,7 +108,7 @@ TEST_F(EditorInput, TheVelocityCurveTakesClicksAndDragsAndItsMenuLoadsACurve)
     // The box follows: before the drag the line passes the linear place, after it neither place.
     EXPECT_GT(Green(run, "click3", onLinear), 0xA0) << run.output;
     EXPECT_LT(Green(run, "dragged2", onHard), 0x60) << run.output;
-    EXPECT_EQ(PixelAt(run, "screen1", inMenu), "20252B") << "the menu's ground";
+    EXPECT_EQ(PixelAt(run, "screen1", inMenu), "2C343E") << "the menu's ground";
     EXPECT_EQ(PixelAt(run, "screen1", belowMenu), "000000") << "the menu ends above, the bare screen";
     EXPECT_GT(Green(run, "click6", onHard), 0xA0) << "the hard curve drawn: " << run.output;
     EXPECT_LT(Green(run, "click6", onLinear), 0x60) << run.output;
@@ -404,8 +404,8 @@ TEST_F(EditorInput, TheEffectPresetMenuLiesOnTheScreenAndItsEntriesLoad)
                                + " --click " + Spot(Header::kEffectsTab) + " --wait 0.5" + openMenu + " --screen-shot " + Shot("effect-preset-menu.png")
                                + " --click 1067,485 --wait 0.5" + openMenu + " --click 1067,340 --wait 0.5");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(PixelAt(run, "screen1", byLowestPreset), "20252B") << "the menu's ground";
-    EXPECT_NE(PixelAt(run, "screen1", belowMenu), "20252B") << "the menu ends above: screenshot effect-preset-menu.png";
+    EXPECT_EQ(PixelAt(run, "screen1", byLowestPreset), "2C343E") << "the menu's ground";
+    EXPECT_NE(PixelAt(run, "screen1", belowMenu), "2C343E") << "the menu ends above: screenshot effect-preset-menu.png";
     // Read after a pause: the effects page fills its slot's page after the tab's own repaint,
     // which on a slow (instrumented, two-core) run comes after the click's step has settled.
     EXPECT_EQ(PixelAt(run, "wait1", firstRing), ground) << "the empty slot has no knobs: " << run.output;

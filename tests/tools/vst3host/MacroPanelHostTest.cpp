@@ -1,12 +1,13 @@
 // The macros of the product's editor driven as a user drives them, in the test host's window with
-// real X pointer events on the built bundle: MACROS opens the macro panel beside the filter panel;
-// Macro 1's target selector offers "Assign", and the cutoff knob touched then is Macro 1's first
-// target (its row shows in the panel); a held note darkens as the cutoff goes down, and Macro 1's
-// knob dragged up opens the filter again (the cutoff read back from the host, the brightness
-// measured in the recorded output); the row's curve editor, its end point dragged down, takes the
-// cutoff less far. The state the first run leaves is given to a second run: the row is there,
-// Macro 1 and the cutoff are where they were, and Macro 1's knob still moves the cutoff. The layout
-// is tools/make-gui.py's at 100 %.
+// real X pointer events on the built bundle: MACROS opens the macro panel over the oscillators page;
+// Macro 1's target selector lists the sound's controls under "Main", and the cutoff chosen there is
+// Macro 1's first target (its row shows in the panel); a held note darkens as the cutoff goes down,
+// and Macro 1's knob dragged up opens the filter again (the cutoff read back from the host, the
+// brightness measured in the recorded output); the row's curve editor, its end point dragged down,
+// takes the cutoff less far. The state the first run leaves is given to a second run: the row is
+// there, Macro 1 and the cutoff are where they were, and Macro 1's knob still moves the cutoff. A
+// second target joins through the panel's ASSIGN and a touch; a page tab closes the panel. The
+// layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
 #include "HostTestHelpers.h"
@@ -34,20 +35,32 @@ using ZephTest::HostChecks::kScreen;
 using ZephTest::HostChecks::kRate;
 
 // Window coordinates: MACROS (in the oscillators panel's caption row), the filter page's tab, the
-// cutoff knob, Macro 1's knob and its target selector, "Assign" in the selector's menu (its fifth
-// item, the menu opening under the selector), and the end point of the first row's curve editor
-// (the editor's top right corner, inside its handle inset).
+// cutoff knob, Macro 1's knob and its target selector, and the end point of the first row's curve
+// editor (the editor's top right corner, inside its handle inset).
 const std::string kMacrosButton = "612,78";
 using ZephTest::HostChecks::kFilterTabSpot;
+const std::string kMacroOscTabSpot = Spot(Header::kOscTab);
 
 const std::string kCutoffKnob = "224,175";
 const std::string kMacro1Knob = "514,120";
 const std::string kMacro1Selector = "514,175";
-const std::string kAssignItem = "510,269";
+// The selector's menu: "Main" (its first item, the sub-menu opening to its right) and, in that
+// sub-menu, "Filter Cutoff" (its 15th row of 18 pixels).
+const std::string kMacroMainItem = "510,197";
+const std::string kMacroCutoffItem = "600,449";
 const std::string kCurveEnd = "958,243";
-// A point of the first row's ground (left of its range knobs' labels, under them).
+// The panel's ASSIGN, and the Osc 1 Level knob left of the panel.
+const std::string kMacroPanelAssign = "505,402";
+const std::string kMacroOsc1LevelKnob = "388,187";
+// A point of the first row's ground (left of its range knobs' labels, under them), and the same
+// point of the second row.
 const std::pair<int, int> kRowGround{700, 335};
+const std::pair<int, int> kMacroRow2Ground{1026, 335};
 const std::string kRowShown = "252A31";
+// Screen pixels of the open sub-menu: its left frame and its ground, beside the panel's ground.
+const std::pair<int, int> kMacroMenuFrame{565, 480};
+const std::pair<int, int> kMacroMenuGround{710, 480};
+const std::string kMacroPanelGround = "1A1E23";
 
 // The value a "param" record gives the parameter after `stage`; -1 when there is none.
 double ParamAtOrMinusOne(const HostRun& run, const std::string& stage, const std::string& title)
@@ -58,6 +71,7 @@ double ParamAtOrMinusOne(const HostRun& run, const std::string& stage, const std
     return -1.0;
 }
 
+using ZephTest::HostChecks::Field;
 using ZephTest::HostChecks::RecordedAt;
 using ZephTest::HostChecks::Between;
 
@@ -71,11 +85,12 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
     const std::string state = (work.Path() / "macro.state").string();
     const std::string steps =
         " --automate 'Osc 2 Level=0'"
-        // The filter page beside the macro panel; the cutoff turned down.
-        " --click " + kMacrosButton + " --click " + kFilterTabSpot + " --drag " + kCutoffKnob + ",0,80"
-        // "Assign" in Macro 1's selector, then the cutoff knob pressed: the touch assigns it.
-        " --click " + kMacro1Selector + " --wait-window 3 --screen-shot " + Shot("macro-selector-menu.png")
-        + " --click " + kAssignItem + " --wait 0.3 --click " + kCutoffKnob + " --wait 0.3"
+        // The cutoff turned down on the filter page; the macro panel over the oscillators page.
+        " --click " + kFilterTabSpot + " --drag " + kCutoffKnob + ",0,80 --click " + kMacroOscTabSpot + " --click "
+        + kMacrosButton
+        // "Filter Cutoff" under "Main" in Macro 1's selector.
+        + " --click " + kMacro1Selector + " --wait-window 3 --click " + kMacroMainItem + " --wait 0.5 --screen-shot "
+        + Shot("macro-selector-menu.png") + " --click " + kMacroCutoffItem + " --wait 0.3"
         " --shot " + Shot("macro-assigned.png")
         // A held A2, dark; Macro 1 up opens the filter; the curve's end point down halves it.
         + " --midi 0.1:902D64 --wait 0.8 --drag " + kMacro1Knob + ",0,-100 --wait 0.8"
@@ -87,7 +102,7 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The row shows once the cutoff is Macro 1's target.
-    EXPECT_NE(PixelAt(run, "click1", kRowGround), kRowShown) << "no row before a mapping: " << run.output;
+    EXPECT_NE(PixelAt(run, "click3", kRowGround), kRowShown) << "no row before a mapping: " << run.output;
     EXPECT_EQ(PixelAt(run, "wait2", kRowGround), kRowShown) << "screenshot macro-assigned.png";
 
     // The cutoff went down with its knob, up with Macro 1, down again with the curve.
@@ -126,6 +141,56 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
     EXPECT_NEAR(ParamAtOrMinusOne(again, "click1", "Filter Cutoff"), bent, 0.02) << again.output;
     EXPECT_LT(ParamAtOrMinusOne(again, "wait2", "Filter Cutoff"), bent - 0.1) << "Macro 1 down closes the filter: "
                                                                      << again.output;
+}
+
+// Two targets given from the panel by the pointer alone: "Filter Cutoff" from Macro 1's selector
+// (its sub-menu a framed sheet of its own colour), then ASSIGN and a touch of the Osc 1 Level knob;
+// both rows show, Macro 1's knob moves both parameters, and the struck note comes out louder and
+// brighter. A click on the FILTER tab closes the panel.
+TEST(MacroPanelHost, TwoTargetsGivenInThePanelMoveWithItsKnobAndAPageTabClosesIt)
+{
+    ZephTest::ScratchFolder work;
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
+    const std::string steps =
+        " --automate 'Osc 2 Level=0' --automate 'Filter Cutoff=0.3' --click " + kMacrosButton + " --click "
+        + kMacro1Selector + " --wait-window 3 --click " + kMacroMainItem + " --wait 0.5 --screen-shot "
+        + Shot("macro-main-menu.png") + " --click " + kMacroCutoffItem + " --wait 0.3 --click " + kMacroPanelAssign
+        + " --wait 0.3 --click " + kMacroOsc1LevelKnob + " --wait 0.3 --shot " + Shot("macro-two-targets.png")
+        + " --level 100 --drag " + kMacro1Knob + ",0,-60 --wait 0.5 --level 100 --click " + kFilterTabSpot
+        + " --wait 0.5 --shot " + Shot("macro-tab-closed.png");
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + kWatch
+                                    + " --watch 'Osc 1 Level'" + Probe(kRowGround) + Probe(kMacroRow2Ground)
+                                    + Probe(kMacroMenuFrame) + Probe(kMacroMenuGround) + steps,
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The sub-menu: a frame and a ground of its own, neither the panel's.
+    EXPECT_EQ(PixelAt(run, "screen1", kMacroMenuFrame), "5C6876") << "screenshot macro-main-menu.png";
+    EXPECT_EQ(PixelAt(run, "screen1", kMacroMenuGround), "2C343E") << "screenshot macro-main-menu.png";
+    EXPECT_NE(PixelAt(run, "screen1", kMacroMenuGround), kMacroPanelGround);
+
+    // One row per target, the second after the touch only.
+    EXPECT_EQ(PixelAt(run, "wait2", kRowGround), kRowShown) << "the cutoff chosen: " << run.output;
+    EXPECT_NE(PixelAt(run, "wait3", kMacroRow2Ground), kRowShown) << run.output;
+    EXPECT_EQ(PixelAt(run, "shot1", kMacroRow2Ground), kRowShown) << "screenshot macro-two-targets.png";
+
+    // Macro 1 up takes both targets up; the note is louder and brighter.
+    const double cutoff = ParamAtOrMinusOne(run, "shot1", "Filter Cutoff");
+    const double level = ParamAtOrMinusOne(run, "shot1", "Osc 1 Level");
+    EXPECT_GT(ParamAtOrMinusOne(run, "wait5", "Filter Cutoff"), cutoff + 0.1) << run.output;
+    EXPECT_GT(ParamAtOrMinusOne(run, "wait5", "Osc 1 Level"), level + 0.1) << run.output;
+    const double dbBefore = Field(run, "level", "level1", 3), dbAfter = Field(run, "level", "level2", 3);
+    const double centroidBefore = Field(run, "level", "level1", 4), centroidAfter = Field(run, "level", "level2", 4);
+    ::testing::Test::RecordProperty("level_db", std::to_string(dbBefore) + " " + std::to_string(dbAfter));
+    ::testing::Test::RecordProperty("centroid_hz", std::to_string(centroidBefore) + " " + std::to_string(centroidAfter));
+    ASSERT_TRUE(std::isfinite(dbBefore) && std::isfinite(dbAfter)) << run.output;
+    EXPECT_GT(dbAfter, dbBefore + 1.0) << run.output;
+    EXPECT_GT(centroidAfter, centroidBefore * 1.2) << run.output;
+
+    // The FILTER tab: the panel is gone with its rows.
+    EXPECT_NE(PixelAt(run, "shot2", kRowGround), kRowShown) << "screenshot macro-tab-closed.png";
+    EXPECT_NE(PixelAt(run, "shot2", kMacroRow2Ground), kRowShown) << "screenshot macro-tab-closed.png";
 }
 
 } // namespace

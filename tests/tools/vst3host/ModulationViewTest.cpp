@@ -51,7 +51,7 @@ const Point kAttackBand{1028, 250};
 // In the destination menu (screen pixels: the window stands at (20, 20)), its ground, and its
 // "Filter Resonance" row (window pixels).
 const Point kMenuProbe{600, 500};
-const std::string kMenuGround = "20252B";
+const std::string kMenuGround = "2C343E";
 const std::string kResonanceItem = "498,442";
 
 using ZephTest::HostChecks::Channel;

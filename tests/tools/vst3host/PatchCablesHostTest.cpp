@@ -3,7 +3,9 @@
 // to Function 2 (read back from the host's parameters) and the render follows; the cable hangs
 // between the two jacks (pixels along the rope); the row jack's menu removes the connection; one
 // undo brings it back with the amounts the removal ended (the routed sound returns); loading a
-// preset redraws the cables to its matrix; an idle patch view repaints nothing.
+// preset redraws the cables to its matrix; an idle patch view repaints nothing. Beside each row's
+// jack the view names the row's destination and holds its amount: a new cable, which brings no
+// amount, is given a destination and an amount there and the note follows.
 
 #include "HostRunner.h"
 #include "HostTestHelpers.h"
@@ -137,6 +139,50 @@ TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUnd
     EXPECT_TRUE(Orange(run, "shot1", kRow1Cable)) << PixelAt(run, "shot1", kRow1Cable);
     EXPECT_FALSE(Teal(run, "shot5", kSagMiddle)) << PixelAt(run, "shot5", kSagMiddle);
     EXPECT_TRUE(Orange(run, "shot5", kRow1Cable)) << PixelAt(run, "shot5", kRow1Cable);
+}
+
+// The default patch's row 1 names its destination beside its jack; a cable from Function 2 to
+// row 3 routes nothing until row 3 has a destination and an amount, both set beside its jack:
+// "Volume" from its menu (its second item), then the amount bar dragged to the right.
+TEST_F(HostedPatchCables, ANewCableIsGivenItsDestinationAndAmountBesideItsJack)
+{
+    const std::pair<int, int> row3Destination{1173, 492};
+    const std::pair<int, int> row3Amount{1267, 492};
+    const std::string volumeItem = "1156,280";
+    const std::string setup = " --automate 'Osc 2 Level=0' --automate 'Function 2=1' --automate 'Function 2 Amount=1'"
+                              " --click " + At(kModTab) + " --click 636,108 --drag 916,228,0,-80"
+                              " --drag 1271,228,0,-80 --click " + At(kPatch);
+    const std::string drag = " --drag " + At(kFunction2) + "," + std::to_string(kRow3.first - kFunction2.first) + ","
+                             + std::to_string(kRow3.second - kFunction2.second);
+    const HostRun run = Editor(setup + " --level 100" + drag + " --wait 1 --level 100 --text 'Mod Patch In 1 Destination'"
+                               " --text 'Mod Patch In 3 Destination' --text 'Mod Patch In 3 Amount Value' --click "
+                               + At(row3Destination) + " --wait-window 3 --click " + volumeItem
+                               + " --wait 0.5 --text 'Mod Patch In 3 Destination' --drag " + At(row3Amount)
+                               + ",40,0 --wait 0.5 --text 'Mod Patch In 3 Amount Value' --level 100 --shot "
+                               + Shot("patch-row-amount.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto text = [&](const std::string& stage) {
+        for (const Record& record : run.All("text"))
+            if (record.size() >= 4 && record[1] == stage)
+                return record[3];
+        return std::string("missing");
+    };
+    EXPECT_EQ(text("text1"), "Amp Env Level") << run.output;
+    EXPECT_EQ(text("text2"), "None") << run.output;
+    EXPECT_EQ(text("text3"), "0.00") << "a new cable brings no amount: " << run.output;
+    EXPECT_EQ(text("text4"), "Volume") << run.output;
+    const double amount = std::atof(text("text5").c_str());
+    EXPECT_GT(amount, 0.2) << run.output;
+    // The cable alone changes nothing; with a destination and an amount Function 2 turns the
+    // note down.
+    const double before = Field(run, "level", "level1", 3);
+    const double cabled = Field(run, "level", "level2", 3);
+    const double routed = Field(run, "level", "level3", 3);
+    ::testing::Test::RecordProperty("level_db", std::to_string(before) + " " + std::to_string(cabled) + " "
+                                                    + std::to_string(routed));
+    ASSERT_TRUE(std::isfinite(before) && std::isfinite(cabled) && std::isfinite(routed)) << run.output;
+    EXPECT_NEAR(cabled, before, 0.2) << run.output;
+    EXPECT_GT(std::abs(routed - cabled), 1.5) << cabled << " dB -> " << routed << " dB";
 }
 
 } // namespace

@@ -292,4 +292,24 @@ TEST(HostedScaleWheel, TheUserScaleNoteAtTheTopOfItsBarIsDrawnMoreOften)
     EXPECT_GT(shareOfC[1], shareOfC[0] + 0.08) << "C at the top of its bar is drawn more often";
 }
 
+// The value bubble and the message line follow the band under the pointer: E's weight set to
+// 0.974 by the host reads 0.974 while the pointer rests on E, and C's weight once it moves to C.
+TEST(HostedScaleWheel, TheValueBubbleNamesTheBandUnderThePointer)
+{
+    ZephTest::ScratchFolder work;
+    const std::string steps = kArpTab + " --automate 'Arp User Scale Weight 5=0.974' --automate 'Arp User Scale Weight 1=0.25'"
+                              " --move " + At(OnBand(4, 60.0)) + " --wait 1 --text 'Message Manager_Popup'"
+                              " --text 'Message Manager_Notif' --move " + At(OnBand(0, 60.0))
+                              + " --wait 1 --text 'Message Manager_Popup' --text 'Message Manager_Notif'";
+    const HostRun run = RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + steps, kScreen,
+                                XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> shown;
+    for (const Record& record : run.All("text"))
+        shown.push_back(record.size() >= 4 ? record[3] : std::string());
+    EXPECT_EQ(shown, (std::vector<std::string>{"0.974", "Arp User Scale Weight 5: 0.974", "0.250",
+                                               "Arp User Scale Weight 1: 0.250"}))
+        << run.output;
+}
+
 } // namespace

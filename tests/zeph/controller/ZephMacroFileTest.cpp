@@ -66,7 +66,8 @@ TEST(ZephMacroFile, TheBundlesFileGivesTheEightMacrosTheirDefaults)
     ASSERT_TRUE(started.initialised) << started.log;
     EXPECT_EQ(started.macroTitles, (std::vector<std::string>{"Macro 1", "Macro 2", "Macro 3", "Macro 4", "Macro 5",
                                                              "Macro 6", "Macro 7", "Macro 8"}));
-    EXPECT_NE(started.log.find("/mapping.pref.xml: 8 families, 8 default macros"), std::string::npos) << started.log;
+    // Eight families that say what each macro offers, then the eight built in.
+    EXPECT_NE(started.log.find("/mapping.pref.xml: 16 families, 8 default macros"), std::string::npos) << started.log;
     for (const char* fault : {"refused", "Couldn't find parameter", "These numbers should be equal",
                               "macro parameters defined in the XML", "No param mapping file", "are left out"})
         EXPECT_EQ(started.log.find(fault), std::string::npos) << fault << "\n" << started.log;

@@ -323,6 +323,15 @@ protected:
     int closeCount = 0;
 };
 
+TEST_F(ConcertsEditor, ASongEditBeforeAnyConcertMarksThePlaceholderName)
+{
+    OnMessageThread([&] {
+        ASSERT_TRUE(P().CreatePlaylist("Verse", -1, false));
+        const std::string shown = panel->GetNameDisplay()->GetText();
+        EXPECT_EQ(shown, std::string(ProjectComponent::kNoConcertName) + "*") << "never a lone star";
+    });
+}
+
 TEST_F(ConcertsEditor, ThePanelShowsTheConcertItsChangesAndTheMenuFollowsTheAutosaveSwitch)
 {
     OnMessageThread([&] {

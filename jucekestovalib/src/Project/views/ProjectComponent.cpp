@@ -223,7 +223,8 @@ void ProjectComponent::SetCurrentProjectName(const std::string& name)
     const bool modified = GetProjectManager().IsModified();
     if (mSaveContainer != nullptr)
         mSaveContainer->setVisible(modified);
-    mNameDisplay->SetText(ShownName(name, modified));
+    // No concert yet: its placeholder name, so that unsaved changes never show as a lone "*".
+    mNameDisplay->SetText(ShownName(name.empty() ? std::string(kNoConcertName) : name, modified));
     mNameDisplay->repaint();
     if (mPanelButtons != nullptr) {
         mPanelButtons->setBounds(mNameDisplay->getRight(), mPanelButtons->getY(), mPanelButtons->getWidth(),

@@ -303,11 +303,32 @@ void CircularBandsViewer::WriteBandFrom(juce::Point<float> point)
     UpdateViewFromModel(id);
 }
 
+void CircularBandsViewer::FollowBand(int band)
+{
+    if (band < 0 || static_cast<std::size_t>(band) >= mBandCount)
+        return;
+    const std::int32_t id = GetRoleIds()[static_cast<std::size_t>(band)];
+    const auto& entries = GetEntries();
+    for (std::size_t i = 0; id != -1 && i < entries.size(); ++i)
+        if (static_cast<std::int32_t>(entries[i].mParamId) == id) {
+            SetCurrentParamIndex(static_cast<std::int32_t>(i));
+            return;
+        }
+}
+
+void CircularBandsViewer::mouseMove(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseMove(event);
+    if (mDraggedBand < 0)
+        FollowBand(BandAt(event.position).first);
+}
+
 void CircularBandsViewer::mouseDown(const juce::MouseEvent& event)
 {
     SmartComponent::mouseDown(event);
     mDraggedBand = -1;
     const int band = BandAt(event.position).first;
+    FollowBand(band);
     if (band < 0 || event.mods.isPopupMenu())
         return;
     const std::int32_t id = GetRoleIds()[static_cast<std::size_t>(band)];

@@ -56,6 +56,7 @@ public:
     bool NeedsOpenGLRendering() const override { return false; }
     void PaintContent(juce::Graphics& g) override;
 
+    void mouseMove(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
@@ -81,6 +82,9 @@ public:
 private:
     void RebuildShape();
     void WriteBandFrom(juce::Point<float> point);
+    // The band under the pointer (or dragged) becomes the binding's current parameter, so that
+    // its value bubble and message line name that band's weight, not the first band's.
+    void FollowBand(int band);
     juce::Colour Backdrop() const;
 
     std::size_t mBandCount;
