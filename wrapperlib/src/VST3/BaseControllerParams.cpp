@@ -637,11 +637,14 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
     if (!forced && !(rules.forwarded && running)) {
         // A learned controller and the macro manager move host parameters behind the host's
         // back: the host hears of it afterwards, as a gesture (the engine has the value already).
+        // Not a macro's target: the processor computes it from its sources in the block they
+        // move in, where an edit of its own would override them (the host reads it again).
         const auto kind = static_cast<std::uint32_t>(origin);
         if (running && mHostChangeDepth == 0 && slotKnown && slot == 0 && !IsInternalId(paramId) && !value.HoldsData()
             && !mApplyingState && !(mPresetManager && mPresetManager->IsPresetLoading())
             && (d.mHostFlags & (kHostCanAutomate | kHostIsReadOnly)) == kHostCanAutomate
-            && (kind == kChangeFromMidiController || kind == kChangeNoMacroNoMark || IsLearnedEngineReport(origin, paramId)))
+            && (kind == kChangeFromMidiController || IsLearnedEngineReport(origin, paramId)
+                || (kind == kChangeNoMacroNoMark && !(mParamMappingMgr && mParamMappingMgr->IsMappedParam(paramId)))))
             ForwardAsHostGesture(paramId);
         return true;
     }
