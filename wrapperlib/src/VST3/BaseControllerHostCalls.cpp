@@ -1,4 +1,5 @@
 #include "basictools/log/Log.h"
+#include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
@@ -153,6 +154,12 @@ void BaseController::DeliverHostGestures()
         const float normalized = param->GetValue().GetFloat();
         if (mProcessing)
             mProcessing->PrepareForHostValue(mParamDescProxy.GetDescriptor(id), normalized);
+        // A controller assigned to it drove the engine already: the host's echo is not played.
+        std::int32_t controller = -1;
+        std::int32_t channel = -1;
+        ProcessDataManager* queues = mProcessing ? mProcessing->GetProcessDataManager() : nullptr;
+        if (queues != nullptr && GetControllerForParam(static_cast<std::int32_t>(id), controller, channel, false))
+            queues->GetHostEchoFilter().Expect(id, normalized);
         beginEdit(id);
         mPerformedParamId = id;
         performEdit(id, normalized);
