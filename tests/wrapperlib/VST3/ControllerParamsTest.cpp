@@ -4,6 +4,8 @@
 
 #include "ControllerParamsSupport.h"
 
+#include "wrapperlib/src/VST3/ControllerConsole.h"
+
 #include "wrapperlib/src/VST3/ParamObjectFactory.h"
 
 #include <cmath>
@@ -519,6 +521,28 @@ TEST_F(ControllerParams, ALearnedControllerOrAMacroWriteReachesTheHostAsOneGestu
     Change(5, Id("CPU"), 0.4f);
     OnMessageThread([] {});
     EXPECT_EQ(handler.edits.size(), before) << "only the host's own parameters";
+}
+
+// The console's `set` reaches the host as one whole gesture, as a knob's move does.
+TEST_F(ControllerParams, TheConsolesSetIsOneGestureForTheHost)
+{
+    controller->Start(true);
+    const std::uint32_t cutoff = Id("Cutoff");
+    ZephTest::ScratchFolder folder;
+    std::string answer;
+    const std::size_t before = handler.edits.size();
+    OnMessageThread([&] {
+        ControllerConsole console(*controller, folder.Path().string());
+        answer = console.SetParam(0, "Cutoff", "0.25n");
+    });
+    OnMessageThread([] {});
+    EXPECT_NE(answer.find("0.25"), std::string::npos) << answer;
+    std::string gesture;
+    for (std::size_t k = before; k < handler.edits.size(); ++k)
+        if (handler.edits[k].id == cutoff)
+            gesture += handler.edits[k].what;
+    EXPECT_EQ(gesture, "bpe") << answer;
+    EXPECT_FLOAT_EQ(Float(cutoff), 0.25f);
 }
 
 TEST_F(ControllerParams, NothingIsForwardedBeforeInitialisationExceptForcedParameters)
