@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -371,6 +372,10 @@ public:
     // Every message sent has reached a processed block.
     bool Delivered() const { return mDelivered.load() == mSent; }
     std::size_t RecordedFrames() const { return mRecordedFrames.load(); }
+    // The blocks processed so far: a value the host takes now reaches the block of this index.
+    std::size_t Blocks() const { return mBlocks.load(); }
+    int BlockFrames() const { return mBlock; }
+    double Rate() const { return mRate; }
 
     // Keeps the output of every block from now on, up to `seconds` (the memory is taken here, not
     // on the audio thread). Call before Start.
@@ -419,6 +424,7 @@ private:
             mFifo.finishedRead(size1 + size2);
             buffer.clear();
             mInstance.processBlock(buffer, midi);
+            mBlocks.fetch_add(1);
             mDelivered += size1 + size2;
             const std::size_t at = mRecordedFrames.load();
             const std::size_t room = mRecorded[0].size() - std::min(at, mRecorded[0].size());
@@ -441,6 +447,7 @@ private:
     std::atomic<int> mDelivered{0};
     std::array<std::vector<float>, 2> mRecorded; // sized by Record before the thread starts
     std::atomic<std::size_t> mRecordedFrames{0};
+    std::atomic<std::size_t> mBlocks{0};
     std::atomic<bool> mRunning{false};
     std::thread mThread;
 };
@@ -556,6 +563,48 @@ struct LoadCounter : juce::AudioProcessorListener
     std::atomic<int> count{0};
 };
 
+// Every parameter value the host took while the steps ran (the plug-in's edits, its restarts'
+// values, the host's own automation), each with the live block it reaches first: written as a
+// parameter script (`--params`), it replays them as host automation into a fresh instance.
+class HostEditLog : public juce::AudioProcessorListener
+{
+public:
+    explicit HostEditLog(const LiveAudio& live) : mLive(live) {}
+    void audioProcessorParameterChanged(juce::AudioProcessor* processor, int index, float value) override
+    {
+        if (processor == nullptr || index < 0 || index >= processor->getParameters().size())
+            return;
+        const juce::String title = processor->getParameters()[index]->getName(128);
+        const std::lock_guard lock(mLock);
+        mEdits.push_back({mLive.Blocks(), title.toStdString(), value});
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    // "SECONDS<TAB>TITLE<TAB>norm<TAB>VALUE" lines, SECONDS the start of the edit's block.
+    bool Write(const std::string& path) const
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        if (file == nullptr)
+            return false;
+        const std::lock_guard lock(mLock);
+        for (const Edit& edit : mEdits)
+            std::fprintf(file, "%.9f\t%s\tnorm\t%.9g\n",
+                         static_cast<double>(edit.block) * mLive.BlockFrames() / mLive.Rate(), edit.title.c_str(),
+                         static_cast<double>(edit.value));
+        return std::fclose(file) == 0;
+    }
+
+private:
+    struct Edit
+    {
+        std::size_t block;
+        std::string title;
+        float value;
+    };
+    const LiveAudio& mLive;
+    mutable std::mutex mLock;
+    std::vector<Edit> mEdits;
+};
+
 // `reopenEditor` closes the editor and opens a new one on the message thread, answering the new
 // window (0 when none opened).
 int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, unsigned long window, Frame& frame,
@@ -587,16 +636,25 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         live.Start();
     std::map<Step::Kind, int> counts;
     LoadCounter loads;
-    RunOnMessageThread([&] { instance.addListener(&loads); });
+    HostEditLog edits(live);
+    RunOnMessageThread([&] {
+        instance.addListener(&loads);
+        if (!options.hostEditsPath.empty())
+            instance.addListener(&edits);
+    });
     struct RemoveLoads
     {
         juce::AudioPluginInstance& instance;
         LoadCounter& loads;
+        HostEditLog& edits;
         ~RemoveLoads()
         {
-            RunOnMessageThread([this] { instance.removeListener(&loads); });
+            RunOnMessageThread([this] {
+                instance.removeListener(&loads);
+                instance.removeListener(&edits);
+            });
         }
-    } removeLoads{instance, loads};
+    } removeLoads{instance, loads, edits};
     // The loads counted when the step before began and when this one began.
     int loadsBeforeLastStep = 0;
     int loadsBeforeStep = 0;
@@ -931,6 +989,10 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         }
     }
     live.Stop();
+    if (!options.hostEditsPath.empty() && !edits.Write(options.hostEditsPath)) {
+        std::printf("error\tcannot write %s\n", options.hostEditsPath.c_str());
+        return 1;
+    }
     if (!options.recordPath.empty()) {
         std::size_t frames = 0;
         std::string error;

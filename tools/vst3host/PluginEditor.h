@@ -126,6 +126,9 @@ struct EditorOptions
     // The live audio thread plays from the first step to the last and its output (at most a
     // minute) is written here as a stereo WAV file at the end.
     std::string recordPath;
+    // The parameter values the host took while the steps ran, written here as a parameter script
+    // (`--params`) timed by the live block each reached ("": none).
+    std::string hostEditsPath;
     double changeTimeoutSeconds = 3.0; // how long a step waits for the window to change
     int reopen = 0;
     double idleSeconds = 0.0;

@@ -192,6 +192,8 @@ int Usage()
                  "  --drop X,Y,PATH[;PATH]  the files dropped at (X, Y) through the X drag-and-drop protocol\n"
                  "                          (a touchpad's tap, or a click on a loop that lags behind)\n"
                  "  --record FILE           play live from the first step to the last; its output as WAV\n"
+                 "  --host-edits FILE       the values the host took meanwhile, as a --params script timed\n"
+                 "                          by the live block each reached\n"
                  "  --change-timeout S      how long a step waits for the window to change (default 3)\n"
                  "  --drag-param TITLE      the parameter whose gestures (and, first drag, sound) drags report\n"
                  "  --watch-param TITLE     print the parameter's value after the editor opens and after each\n"
@@ -373,6 +375,8 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             options.steps.push_back(step);
         } else if (arg == "--record") {
             options.recordPath = value;
+        } else if (arg == "--host-edits") {
+            options.hostEditsPath = value;
         } else if (arg == "--automate") {
             const auto equals = value.rfind('=');
             if (equals == std::string::npos)

@@ -7,7 +7,8 @@
 //    Init and SetUpProcessing at 48 kHz (what the plug-in's engine host does with it);
 //  - the plug-in: dlopen of zeph_vst3.so, ModuleEntry and GetPluginFactory ("module_ms"), then
 //    createInstance, initialize, setupProcessing, setActive and setProcessing ("first_ms"), then
-//    the same again for a second instance beside the first ("second_ms").
+//    the same again for a second instance beside the first ("second_ms"); the first instance's
+//    prepare step alone (setupProcessing, setActive and setProcessing) is "prepare_ms".
 // Counters are medians over the rounds: `x_engine` = (module + first) / engine, the target at
 // most 1.5; `x_second` = second / first, the target at most 0.2. The `_faults` counters are the
 // pages each part touched first (the engine's, the plug-in's module alone, the module and first
@@ -91,8 +92,10 @@ struct Instance
             return;
         processor = ZephTest::Vst3::Query<IAudioProcessor>(component);
         ProcessSetup setup{kRealtime, kSample32, maxBlock, kRate};
+        const auto start = Clock::now();
         ready = processor && processor->setupProcessing(setup) == kResultOk
                 && component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultOk;
+        prepareSeconds = Seconds(start, Clock::now());
     }
     ~Instance()
     {
@@ -106,6 +109,8 @@ struct Instance
     IPtr<IComponent> component;
     IPtr<IAudioProcessor> processor;
     bool ready = false;
+    // The prepare step alone: setupProcessing, setActive(true) and setProcessing(true).
+    double prepareSeconds = 0.0;
 };
 
 // The engine module loaded and one processor set up, as the plug-in's engine host does.
@@ -173,7 +178,7 @@ void BM_Load(benchmark::State& state)
         state.SkipWithError("this process has loaded the plug-in already: run this case first");
         return;
     }
-    std::vector<double> engine, module, first, second;
+    std::vector<double> engine, module, first, second, prepare;
     std::vector<double> engineFaults, moduleFaults, firstFaults, secondFaults;
     for (auto _ : state) {
         Figures figures{};
@@ -213,6 +218,7 @@ void BM_Load(benchmark::State& state)
             out[3] = firstFaults - faults;
             out[4] = PageFaults() - firstFaults;
             out[5] = moduleFaults;
+            out[6] = one.prepareSeconds;
             return one.ready && two.ready;
         });
         if (!pluginOk) {
@@ -225,6 +231,7 @@ void BM_Load(benchmark::State& state)
         firstFaults.push_back(figures[3]);
         moduleFaults.push_back(figures[5]);
         secondFaults.push_back(figures[4]);
+        prepare.push_back(figures[6]);
         state.SetIterationTime(figures[0] + figures[1]);
     }
     const double engineMs = 1e3 * Median(engine);
@@ -235,6 +242,7 @@ void BM_Load(benchmark::State& state)
     state.counters["module_ms"] = moduleMs;
     state.counters["first_ms"] = firstMs;
     state.counters["second_ms"] = secondMs;
+    state.counters["prepare_ms"] = 1e3 * Median(prepare);
     state.counters["x_engine"] = engineMs > 0.0 ? (moduleMs + firstMs) / engineMs : 0.0;
     state.counters["x_second"] = firstMs > 0.0 ? secondMs / firstMs : 0.0;
     state.counters["engine_faults"] = Median(engineFaults);

@@ -335,6 +335,11 @@ IParameterController* UIBuilder::SizeController()
 
 void UIBuilder::SetResolution(const std::string& name)
 {
+    ApplyResolution(name, true);
+}
+
+void UIBuilder::ApplyResolution(const std::string& name, bool store)
+{
     if (mResolutionGuard)
         return;
     mResolutionGuard = true;
@@ -345,6 +350,8 @@ void UIBuilder::SetResolution(const std::string& name)
     } release{mResolutionGuard};
 
     mCurrentResolution = name;
+    if (store)
+        mScreenFitFrom.clear();
     const Resolution* row = FindResolution(name);
     if (row == nullptr) {
         if (!name.empty())
@@ -353,7 +360,7 @@ void UIBuilder::SetResolution(const std::string& name)
             mRoot->SetSize(mResolutions.back().mWidth, mResolutions.back().mHeight);
         return;
     }
-    if (IParameterController* size = SizeController()) {
+    if (IParameterController* size = store ? SizeController() : nullptr) {
         const std::int32_t n = size->GetNbValues();
         const float wanted = n > 1 ? static_cast<float>(row - mResolutions.data()) / static_cast<float>(n - 1) : 0.0f;
         if (size->GetValue() != wanted)
@@ -459,10 +466,13 @@ void UIBuilder::SelectResolutionForScreen(std::int32_t width, std::int32_t heigh
 {
     if (mResolutions.empty())
         return;
+    // The row the size parameter names (without a parameter, or out of range: the last one).
+    std::string chosen = mResolutions.back().mName;
     if (IParameterController* size = SizeController()) {
         const std::int32_t index = size->GetDiscreteValue();
         if (index >= 0 && static_cast<std::size_t>(index) < mResolutions.size()) {
             const Resolution& row = mResolutions[static_cast<std::size_t>(index)];
+            chosen = row.mName;
             if (row.mWidth < width && row.mHeight < height) {
                 SetResolution(row.mName);
                 return;
@@ -474,7 +484,8 @@ void UIBuilder::SelectResolutionForScreen(std::int32_t width, std::int32_t heigh
         if (static_cast<float>(row.mWidth) < static_cast<float>(width) * scale && row.mHeight < height)
             candidate = &row;
     }
-    SetResolution(candidate->mName);
+    ApplyResolution(candidate->mName, false);
+    mScreenFitFrom = candidate->mName == chosen ? std::string() : chosen;
 }
 
 void UIBuilder::SelectResolutionFromSizeParameter()
@@ -509,7 +520,8 @@ public:
         const std::string wanted = index >= 0 && static_cast<std::size_t>(index) < rows.size()
                                        ? rows[static_cast<std::size_t>(index)].mName
                                        : (rows.empty() ? std::string() : rows.back().mName);
-        if (!wanted.empty() && wanted != mBuilder.GetCurrentResolution())
+        // A row shown to fit the screen stands in for the one the parameter still names.
+        if (!wanted.empty() && wanted != mBuilder.GetCurrentResolution() && wanted != mBuilder.GetScreenFitFrom())
             mBuilder.SelectResolutionFromSizeParameter();
     }
 

@@ -112,8 +112,11 @@ public:
     bool ZoomIn();
     bool ZoomOut();
     // The size parameter's row when it fits (w, h); else the last row narrower than w * scale
-    // and lower than h; else the first row.
+    // and lower than h; else the first row. A row chosen to fit the screen is shown, not stored:
+    // the size parameter keeps the user's choice for a later, larger screen.
     void SelectResolutionForScreen(std::int32_t width, std::int32_t height, float scale);
+    // The size parameter's row that a screen fit stands in for; empty while none does.
+    const std::string& GetScreenFitFrom() const { return mScreenFitFrom; }
     // The row the size parameter names (none: the last row, the reference size).
     void SelectResolutionFromSizeParameter();
     // ---- Development tools on the GUI XML ------------------------------------------------------
@@ -225,6 +228,8 @@ private:
     std::string ConstantFromParamText(XmlNode* element, const std::string& name);
     const XmlNode* ConstantValueChild(XmlNode* element, const std::string& name, std::string& parameterName);
     IParameterController* SizeController();
+    // Shows the row; `store` also writes it into the size parameter (the user's choice).
+    void ApplyResolution(const std::string& name, bool store);
     const Resolution* FindResolution(const std::string& name) const;
     void ClearSharedObjects();
     void RollBack(std::size_t rootChildren, const std::map<std::string, SmartComponent*>& components,
@@ -268,6 +273,7 @@ private:
     std::string mCurrentResolution;
     float mScale = 1.0f;
     bool mResolutionGuard = false;
+    std::string mScreenFitFrom;
     bool mImagesFollowResolution = true;
     bool mDebugToolbar = false;
     WrapperLib::IPresetManager* mPresetManager;

@@ -122,6 +122,22 @@ TEST_F(Resolutions, TheSizeParameterChoosesTheStartingSize)
     EXPECT_EQ(builder.GetCurrentResolution(), "100%");
 }
 
+// Fitting a small screen is no choice of the user's: the size parameter keeps the row it named,
+// so a larger screen later shows that row again; a row the user picks is stored as before.
+TEST_F(Resolutions, AScreenFitIsShownButNotStored)
+{
+    parameters.Find(2)->mValue = 0.5f; // "150%"
+    builder.SelectResolutionForScreen(500, 300, 1.0f);
+    EXPECT_EQ(builder.GetCurrentResolution(), "100%");
+    EXPECT_EQ(root.getWidth(), 400);
+    EXPECT_FLOAT_EQ(parameters.Find(2)->mValue, 0.5f) << "the fit was stored as the user's size";
+    builder.SelectResolutionForScreen(1920, 1200, 1.0f);
+    EXPECT_EQ(builder.GetCurrentResolution(), "150%");
+    EXPECT_EQ(root.getWidth(), 600);
+    builder.SetResolution("200%");
+    EXPECT_FLOAT_EQ(parameters.Find(2)->mValue, 1.0f);
+}
+
 TEST_F(Resolutions, AnUnknownNameKeepsTheScaleAndTakesTheReferenceSize)
 {
     ZephGuiTest::LogCapture log;

@@ -4,6 +4,8 @@
 
 #include "ControllerParamsSupport.h"
 
+#include "wrapperlib/src/VST3/ControllerConsole.h"
+
 #include "wrapperlib/src/VST3/ParamObjectFactory.h"
 
 #include <cmath>
@@ -405,8 +407,9 @@ TEST_F(ControllerParams, ListenerOriginsAreHandedOutTenTwelveFourteen)
     Unlisten(Id("Block"), c);
 }
 
-// Which way each origin sends a change: the host (performEdit), the engine queue (here without
-// an engine, so the attempt is logged), the listeners.
+// Which way each origin sends a change: the host (performEdit; for a learned controller's and the
+// macro manager's, a gesture once the call returned), the engine queue (here without an engine,
+// so the attempt is logged), the listeners.
 TEST_F(ControllerParams, OriginsDecideWhereAChangeGoes)
 {
     controller->Start(true);
@@ -450,7 +453,10 @@ TEST_F(ControllerParams, OriginsDecideWhereAChangeGoes)
             value.SetData(bytes, sizeof(bytes));
         }
         EXPECT_EQ(Change(c.origin, c.id, value), c.result);
-        EXPECT_EQ(handler.Performs(c.id) - performs, c.toHost ? 1u : 0u);
+        // What the change posted for the host has reached it.
+        OnMessageThread([] {});
+        const bool gesture = c.id == cutoff && (c.origin == 5 || c.origin == 8);
+        EXPECT_EQ(handler.Performs(c.id) - performs, c.toHost || gesture ? 1u : 0u);
         EXPECT_EQ(LogCount("could not process internal paramdata (id:" + std::to_string(c.id) + ")") - pushes,
                   c.toEngine ? 1u : 0u);
         EXPECT_EQ(recorder.calls.size(), c.notified ? 1u : 0u);
@@ -459,6 +465,84 @@ TEST_F(ControllerParams, OriginsDecideWhereAChangeGoes)
         }
         Unlisten(c.id, recorder);
     }
+}
+
+// A learned controller (origin 5) and the macro manager (origin 8) move a host parameter: the
+// host gets one gesture with the value the parameter holds once the call returned, several
+// moves before it one gesture; its echo changes nothing; a load and a host change of its own
+// (whose follow-ups reach the host by a restart) send no gesture; the engine gets nothing more.
+TEST_F(ControllerParams, ALearnedControllerOrAMacroWriteReachesTheHostAsOneGesture)
+{
+    controller->Start(true);
+    const std::uint32_t cutoff = Id("Cutoff");
+    const auto gestures = [&](std::size_t from) {
+        std::string text;
+        for (std::size_t k = from; k < handler.edits.size(); ++k)
+            if (handler.edits[k].id == cutoff)
+                text += handler.edits[k].what;
+        return text;
+    };
+    for (const std::int32_t origin : {5, 8}) {
+        SCOPED_TRACE("origin " + std::to_string(origin));
+        const std::size_t before = handler.edits.size();
+        OnMessageThread([&] {
+            controller->SetParamValue(origin, cutoff, ParamValue(0.3f));
+            controller->SetParamValue(origin, cutoff, ParamValue(origin == 5 ? 0.6f : 0.7f));
+        });
+        OnMessageThread([] {});
+        EXPECT_EQ(gestures(before), "bpe");
+        ASSERT_GE(handler.edits.size(), before + 2);
+        EXPECT_FLOAT_EQ(static_cast<float>(handler.edits[before + 1].value), origin == 5 ? 0.6f : 0.7f);
+        EXPECT_EQ(LogCount("could not process internal paramdata (id:" + std::to_string(cutoff) + ")"), 0u);
+    }
+    // The host's echo of the value it was sent.
+    Recorder recorder;
+    Listen(cutoff, recorder);
+    EXPECT_EQ(SetNormalized(cutoff, 0.7), kResultOk);
+    EXPECT_TRUE(recorder.calls.empty());
+    Unlisten(cutoff, recorder);
+
+    std::size_t before = handler.edits.size();
+    OnMessageThread([&] { controller->mPresetManager->SetPresetLoading(0, true); });
+    Change(8, cutoff, 0.2f);
+    OnMessageThread([&] { controller->mPresetManager->SetPresetLoading(0, false); });
+    OnMessageThread([] {});
+    EXPECT_EQ(gestures(before), "") << "a load's values";
+    // A gesture waiting when a load begins carries no value of the sound the load replaces.
+    OnMessageThread([&] {
+        controller->SetParamValue(5, cutoff, ParamValue(0.25f));
+        controller->mPresetManager->SetPresetLoading(0, true);
+    });
+    OnMessageThread([&] { controller->mPresetManager->SetPresetLoading(0, false); });
+    OnMessageThread([] {});
+    EXPECT_EQ(gestures(before), "") << "a gesture delivered during a load";
+    before = handler.edits.size();
+    Change(5, Id("Cutoff", 1), 0.4f);
+    Change(5, Id("CPU"), 0.4f);
+    OnMessageThread([] {});
+    EXPECT_EQ(handler.edits.size(), before) << "only the host's own parameters";
+}
+
+// The console's `set` reaches the host as one whole gesture, as a knob's move does.
+TEST_F(ControllerParams, TheConsolesSetIsOneGestureForTheHost)
+{
+    controller->Start(true);
+    const std::uint32_t cutoff = Id("Cutoff");
+    ZephTest::ScratchFolder folder;
+    std::string answer;
+    const std::size_t before = handler.edits.size();
+    OnMessageThread([&] {
+        ControllerConsole console(*controller, folder.Path().string());
+        answer = console.SetParam(0, "Cutoff", "0.25n");
+    });
+    OnMessageThread([] {});
+    EXPECT_NE(answer.find("0.25"), std::string::npos) << answer;
+    std::string gesture;
+    for (std::size_t k = before; k < handler.edits.size(); ++k)
+        if (handler.edits[k].id == cutoff)
+            gesture += handler.edits[k].what;
+    EXPECT_EQ(gesture, "bpe") << answer;
+    EXPECT_FLOAT_EQ(Float(cutoff), 0.25f);
 }
 
 TEST_F(ControllerParams, NothingIsForwardedBeforeInitialisationExceptForcedParameters)

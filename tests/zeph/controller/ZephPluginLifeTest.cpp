@@ -526,7 +526,13 @@ TEST(ZephMidiDevices, AScanReachesNoMidiSystemAndActivationSearchesTheDevices)
         ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
         EXPECT_FALSE(HasThread(kMidiWorker)) << "setupProcessing is no use yet";
         ASSERT_EQ(session.component->setActive(true), kResultOk);
-        EXPECT_TRUE(HasThread(kMidiWorker)) << "activation starts the MIDI-out worker";
+        // The search runs on the message thread once the activation returned.
+        bool started = HasThread(kMidiWorker);
+        for (int i = 0; i < 500 && !started; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            started = HasThread(kMidiWorker);
+        }
+        EXPECT_TRUE(started) << "activation starts the MIDI-out worker";
         // The search went through the sequencer's library where the machine has it (the
         // sequencer device itself may be missing: the search then finds nothing).
         const bool alsaInstalled = std::system("ldconfig -p | grep -q 'libasound.so.2 '") == 0;

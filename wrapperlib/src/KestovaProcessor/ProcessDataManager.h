@@ -19,6 +19,7 @@
 #include "wrapperlib/src/KestovaProcessor/FeedbackStream.h"
 #include "wrapperlib/src/KestovaProcessor/IParamMappingMgr.h"
 #include "wrapperlib/src/KestovaProcessor/IProcessDataController.h"
+#include "wrapperlib/src/KestovaProcessor/HostEchoFilter.h"
 #include "wrapperlib/src/KestovaProcessor/LockFreeRing.h"
 #include "wrapperlib/src/KestovaProcessor/MessageOutputQueue.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -232,6 +233,8 @@ public:
     // controller in arrival order and logs the events dropped since the last call.
     void DeliverControllerEvents();
     std::uint64_t GetDroppedControllerEventCount() const noexcept { return mControllerEventsDropped.load(); }
+    // Message thread: the host points that only echo what the audio thread drove (slot 0).
+    HostEchoFilter& GetHostEchoFilter() noexcept { return mHostEchoes; }
 
 protected:
     // Audio thread: the first `pointCount` points of one helper queue into mControllerEventsToMessageThread.
@@ -307,6 +310,7 @@ protected:
     LockFreeRing<ControllerEventForMessageThread, kControllerEventCount> mControllerEventsToMessageThread;
     std::atomic<std::uint64_t> mControllerEventsDropped{0};
     std::uint64_t mControllerEventsDroppedLogged = 0; // message thread
+    HostEchoFilter mHostEchoes;
 
     std::array<SlotValueCache, kCacheSlots> mValueCache;
     // Slot 0's parameter indices (bit 31 for internal ones); -1 when absent.

@@ -130,6 +130,8 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
         mappingActive = !mapping->IsMappingPageOn(page);
     IMidiAssignmentSource* assignments = mController->GetMidiAssignmentSource();
     const std::int32_t slotProcessor = engineHost.GetSlotProcessorId(static_cast<std::int32_t>(slot));
+    if (slot == 0)
+        mHostEchoes.BeginBlock();
 
     bool result = true;
     for (Steinberg::int32 q = 0; q < queueCount; ++q)
@@ -215,6 +217,9 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
                 continue;
             }
             float v = static_cast<float>(x);
+            // The host sending back a value a learned controller drove here: already played.
+            if (!cc && slot == 0 && mHostEchoes.IsEcho(hostId, v))
+                continue;
             if (cc && !SlotProcessData::MidiControllerPointValue(assignment, *assignments, x,
                                                                  ReadValueCache(paramId, 0.0f), v))
                 continue;

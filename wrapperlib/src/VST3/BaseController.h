@@ -165,7 +165,12 @@ public:
         eLoadMonoStereoDefaultPreset = 4,
         eMidiHelperChange = 5, // first: helper id, second: "MIDI Channel" item, value: 0..1
         eProgramChange = 6,    // first: the program
+        eDeliverHostGestures = 7,
+        eStartMidiDeviceSearch = 8,
     };
+    // Posts `kind` to the controller's queue even on the message thread, so that it runs after the
+    // current call returns; false (nothing posted) without JUCE's message loop.
+    bool PostForLater(std::int32_t kind);
     // Notification reasons of a slot refresh with a meaning of their own. A load's refresh (a
     // preset's, or a host state's: kRefreshReasonState) tells the views of what the load held.
     static constexpr std::int32_t kRefreshReasonState = 1;
@@ -766,6 +771,16 @@ public:
     // a whole sound applied now replaces their values, and delivered after it they would undo
     // part of it (a host answers an edit it did not expect by setting that value back).
     void DiscardQueuedEdits();
+    // A host-listed value that the plug-in moved itself (a learned controller, the macro
+    // manager): the host hears it as one gesture (begin, perform, end) carrying the value the
+    // parameter holds then, sent from the message thread once the call that moved it returned.
+    void ForwardAsHostGesture(std::uint32_t paramId);
+    void DeliverHostGestures();
+    // An engine report (origin 3) of a parameter a MIDI controller is assigned to: that
+    // controller's move, made on the audio thread.
+    bool IsLearnedEngineReport(std::int32_t origin, std::uint32_t paramId);
+    // BeginEdit, SetParamValue and EndEdit with one origin: a single value as a whole gesture.
+    void SetParamValueAsGesture(std::int32_t origin, std::uint32_t paramId, float value);
     Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
     // Marks the audio thread for the length of a process call: it never calls the host.
     class ProcessCallScope
@@ -970,6 +985,15 @@ private:
     std::mutex mHostCallLock;
     std::vector<QueuedHostCall> mQueuedHostCalls;
     std::atomic<bool> mHostCallsQueued{false};
+    // Message thread: the ids waiting for their gesture (each once), and whether the delivery
+    // message is on its way. Fixed capacity; past it the host is told to read every value.
+    static constexpr std::size_t kMaxHostGestures = 512;
+    std::array<std::uint32_t, kMaxHostGestures> mHostGestureIds{};
+    std::size_t mHostGestureCount = 0;
+    bool mHostGestureDeliveryPosted = false;
+    // Message thread: how deep the controller is inside a change the host made (origin 0); what
+    // such a change moves in turn reaches the host through its restart, not as gestures.
+    std::int32_t mHostChangeDepth = 0;
     bool mInGuiUsers = false;
 };
 

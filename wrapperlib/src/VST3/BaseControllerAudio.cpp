@@ -54,8 +54,10 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     {
         LogError("process", std::string("setActive failed: ") + error.what() + "\n");
     }
-    // A host activates what it plays (a scan does not): the hardware controllers are looked for now.
-    if (state != 0)
+    // A host activates what it plays (a scan does not): the hardware controllers are looked for
+    // then, on the message thread once the activation returned. Opening the MIDI system takes
+    // about a millisecond that preparing to play need not wait for.
+    if (state != 0 && !PostForLater(eStartMidiDeviceSearch))
         StartMidiDeviceSearch();
     return kResultOk;
 }

@@ -1,6 +1,12 @@
 #include "basictools/log/Log.h"
+#include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
+
+#include <algorithm>
 
 #include <string>
 #include <utility>
@@ -110,8 +116,69 @@ void BaseController::QueueHostCall(const QueuedHostCall& call)
     mHostCallsQueued.store(true, std::memory_order_release);
 }
 
+void BaseController::ForwardAsHostGesture(std::uint32_t paramId)
+{
+    const auto pending = mHostGestureIds.begin() + static_cast<std::ptrdiff_t>(mHostGestureCount);
+    if (std::find(mHostGestureIds.begin(), pending, paramId) != pending)
+        return;
+    if (mHostGestureCount == kMaxHostGestures)
+    {
+        // More values than gestures make sense for: the host reads them all again.
+        NotifyHostRestart(Vst::kParamValuesChanged);
+        return;
+    }
+    mHostGestureIds[mHostGestureCount++] = paramId;
+    if (mHostGestureDeliveryPosted)
+        return;
+    // Posted even on the message thread: the gesture must not reach the host inside the host's
+    // own call (a setParamNormalized, a process) that moved the value.
+    mHostGestureDeliveryPosted = PostForLater(eDeliverHostGestures);
+    if (!mHostGestureDeliveryPosted)
+        DeliverHostGestures();
+}
+
+void BaseController::DeliverHostGestures()
+{
+    mHostGestureDeliveryPosted = false;
+    const std::size_t count = std::exchange(mHostGestureCount, 0);
+    // A load moves many values and ends in one restart: its values are not sent one by one.
+    if (!IsControllerInitialised() || IsTerminating() || mApplyingState
+        || (mPresetManager && mPresetManager->IsPresetLoading()))
+        return;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const std::uint32_t id = mHostGestureIds[k];
+        auto* param = dynamic_cast<VstParam*>(getParameterObject(id));
+        if (param == nullptr || param->GetValue().HoldsData())
+            continue;
+        const float normalized = param->GetValue().GetFloat();
+        if (mProcessing)
+            mProcessing->PrepareForHostValue(mParamDescProxy.GetDescriptor(id), normalized);
+        // A controller assigned to it drove the engine already: the host's echo is not played.
+        std::int32_t controller = -1;
+        std::int32_t channel = -1;
+        ProcessDataManager* queues = mProcessing ? mProcessing->GetProcessDataManager() : nullptr;
+        if (queues != nullptr && GetControllerForParam(static_cast<std::int32_t>(id), controller, channel, false))
+            queues->GetHostEchoFilter().Expect(id, normalized);
+        beginEdit(id);
+        mPerformedParamId = id;
+        performEdit(id, normalized);
+        mPerformedParamId = -1;
+        endEdit(id);
+    }
+}
+
+void BaseController::SetParamValueAsGesture(std::int32_t origin, std::uint32_t paramId, float value)
+{
+    BeginEdit(origin, paramId);
+    SetParamValue(origin, paramId, ParamValue(value));
+    EndEdit(origin, paramId);
+}
+
 void BaseController::DiscardQueuedEdits()
 {
+    // The waiting gestures would carry values of the sound being replaced.
+    mHostGestureCount = 0;
     std::lock_guard lock(mHostCallLock);
     std::erase_if(mQueuedHostCalls, [](const QueuedHostCall& call) { return call.kind == QueuedHostCall::kPerform; });
     mHostCallsQueued.store(!mQueuedHostCalls.empty(), std::memory_order_release);
@@ -138,10 +205,12 @@ void BaseController::FlushHostCalls()
             break;
         case QueuedHostCall::kPerform:
             // The host's answer arrives only now: a refusal is logged here.
+            mPerformedParamId = call.id;
             if (SingleComponentEffect::performEdit(call.id, call.value) != kResultOk)
                 LogWarning("message", "could not send vst param perform edit : id " + std::to_string(call.id) + "\n");
             break;
         case QueuedHostCall::kEnd:
+            mPerformedParamId = -1;
             SingleComponentEffect::endEdit(call.id);
             break;
         case QueuedHostCall::kRestart:

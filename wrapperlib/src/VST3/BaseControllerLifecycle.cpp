@@ -75,6 +75,48 @@ bool CanOpen(const std::string& path)
     return file.good();
 }
 
+// The per-user folders this process made at start-up (a folder, then its parents), for the
+// last instance to remove again while they hold nothing: a host that only scans the plug-in
+// leaves no empty folders behind. Guarded by InstanceMutex.
+std::vector<std::filesystem::path>& FoldersMadeAtStart()
+{
+    static std::vector<std::filesystem::path> folders;
+    return folders;
+}
+
+// Notes `folder` and those of its parents that do not exist yet, before they are made.
+void NoteFoldersToMake(const std::string& folder)
+{
+    if (folder.empty() || folder.front() != '/')
+        return;
+    std::error_code error;
+    std::lock_guard lock(InstanceMutex());
+    auto& made = FoldersMadeAtStart();
+    for (std::filesystem::path at = std::filesystem::path(folder).lexically_normal();
+         at.has_relative_path() && !std::filesystem::exists(at, error); at = at.parent_path())
+    {
+        if (at.filename().empty())
+            continue;
+        if (std::find(made.begin(), made.end(), at) == made.end())
+            made.push_back(at);
+    }
+}
+
+// The last instance: the noted folders that are still empty go, the deepest first (removing a
+// folder never touches one that holds anything).
+void RemoveEmptyFoldersMade()
+{
+    auto& made = FoldersMadeAtStart();
+    std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.native().size() > b.native().size(); });
+    for (const std::filesystem::path& folder : made)
+    {
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error) && !error)
+            std::filesystem::remove(folder, error);
+    }
+    made.clear();
+}
+
 // Whether files can be created in `folder` (created first when missing).
 bool IsWritableFolder(const std::string& folder)
 {
@@ -164,7 +206,10 @@ BaseController::~BaseController()
     {
         std::lock_guard lock(InstanceMutex());
         if (gInstanceCount == 0)
+        {
+            RemoveEmptyFoldersMade();
             CLog::DestroyInstance();
+        }
     }
 }
 
@@ -306,6 +351,9 @@ bool BaseController::InitializeSteps(FUnknown* context)
     mPresetManager = std::make_unique<PresetManager>(*this);
     try
     {
+        const std::string programData = Resources::GetInstance()->GetProgramDataFolder();
+        if (!programData.empty())
+            NoteFoldersToMake(programData + "/Kestova/Presets");
         const std::string root = JuceKestovaLib::GetPresetRootFolder();
         mPresetManager->SetPresetRootFolder(root);
         // The shipped presets stay in the bundle, which may not be writable: they are read there,
@@ -508,6 +556,7 @@ void BaseController::ChooseUserFolder()
         return;
     }
     mUserFolder = perUser + "/tmp";
+    NoteFoldersToMake(mUserFolder);
     if (!IsWritableFolder(mUserFolder))
         LogError("init", "The user folder " + mUserFolder + " cannot be written\n");
     else if (!bundleContents.empty())

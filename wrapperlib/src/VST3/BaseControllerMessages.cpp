@@ -56,6 +56,14 @@ bool BaseController::IsOnMessageThread()
     return manager == nullptr || manager->isThisTheMessageThread();
 }
 
+bool BaseController::PostForLater(std::int32_t kind)
+{
+    if (!mMessageListener || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return false;
+    mMessageListener->postMessage(new BaseControllerMessageListener::PostMessageToMessageQueue(kind, 0, 0, ParamValue()));
+    return true;
+}
+
 void BaseController::PostControllerMessage(std::int32_t kind, std::int32_t argument, float value)
 {
     if (kind == eRefreshSlotParams)
@@ -92,6 +100,12 @@ void BaseController::HandleControllerMessage(std::int32_t kind, std::int32_t fir
         break;
     case eApplyStoredState:
         ApplyStoredState();
+        break;
+    case eDeliverHostGestures:
+        DeliverHostGestures();
+        break;
+    case eStartMidiDeviceSearch:
+        StartMidiDeviceSearch();
         break;
     case eMidiHelperChange:
         HandleMidiHelperChange(static_cast<std::uint32_t>(first), value.GetFloat(), second);

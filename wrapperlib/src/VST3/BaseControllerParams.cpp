@@ -405,6 +405,14 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                 return kResultOk;
         }
 
+        // The host's echo of a value the controller is handing it: nothing to do (a controller
+        // assigned to it keeps its place).
+        if (static_cast<std::int64_t>(id) == mPerformedParamId) {
+            const BaseParameter* sent = FindExistingParameter(id);
+            if (sent != nullptr && StoredFloat(sent->GetValue()) == static_cast<float>(value))
+                return kResultOk;
+        }
+
         std::int32_t controller = -1;
         std::int32_t midiChannel = -1;
         if (firstHelper >= 0 && GetControllerForParam(static_cast<std::int32_t>(id), controller, midiChannel, false)) {
@@ -545,6 +553,15 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
     BaseParameter* param = FindBaseParameter(paramId);
     if (param == nullptr)
         return false;
+    // What a host change moves in turn (a macro's targets) reaches the host through the restart
+    // that change brings, not as gestures of its own.
+    struct HostChangeScope
+    {
+        std::int32_t& depth;
+        const bool counted;
+        HostChangeScope(std::int32_t& d, bool fromHost) : depth(d), counted(fromHost) { depth += counted ? 1 : 0; }
+        ~HostChangeScope() { depth -= counted ? 1 : 0; }
+    } hostChange(mHostChangeDepth, static_cast<std::uint32_t>(origin) == kChangeFromHost);
     const ParamDescriptor& d = mParamDescProxy.GetDescriptor(paramId);
     // Checked before anything is recorded, so a refused value never enters the undo history.
     if (value.HoldsData() != d.mDefaultValue.HoldsData()) {
@@ -617,8 +634,20 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
 
     const bool forced = (d.mStorageFlags & kForcesForwarding) != 0;
     const bool running = IsControllerInitialised() && !IsTerminating();
-    if (!forced && !(rules.forwarded && running))
+    if (!forced && !(rules.forwarded && running)) {
+        // A learned controller and the macro manager move host parameters behind the host's
+        // back: the host hears of it afterwards, as a gesture (the engine has the value already).
+        // Not a macro's target: the processor computes it from its sources in the block they
+        // move in, where an edit of its own would override them (the host reads it again).
+        const auto kind = static_cast<std::uint32_t>(origin);
+        if (running && mHostChangeDepth == 0 && slotKnown && slot == 0 && !IsInternalId(paramId) && !value.HoldsData()
+            && !mApplyingState && !(mPresetManager && mPresetManager->IsPresetLoading())
+            && (d.mHostFlags & (kHostCanAutomate | kHostIsReadOnly)) == kHostCanAutomate
+            && (kind == kChangeFromMidiController || IsLearnedEngineReport(origin, paramId)
+                || (kind == kChangeNoMacroNoMark && !(mParamMappingMgr && mParamMappingMgr->IsMappedParam(paramId)))))
+            ForwardAsHostGesture(paramId);
         return true;
+    }
     if (IsControllerInitialised() && d.HasStorageFlag(kSavedInPrefFile) && slotKnown)
         StoreSlotPreferences(slot, paramId);
     if (IsInternalId(paramId) || !slotKnown || slot != 0) {
@@ -636,6 +665,16 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
         KLOG_WHEN_ENABLED("message", LOG_WARNING, "could not send vst param perform edit : id ", paramId, " name ",
                           d.mName, " value ", normalized);
     return true;
+}
+
+bool BaseController::IsLearnedEngineReport(std::int32_t origin, std::uint32_t paramId)
+{
+    // A controller assigned to a parameter drives the engine on the audio thread; the value comes
+    // back here as the engine's report.
+    std::int32_t controller = -1;
+    std::int32_t channel = -1;
+    return static_cast<std::uint32_t>(origin) == kChangeFromEngine && mParamDescProxy.GetFirstMIDICCHelperVstIndex() >= 0
+           && GetControllerForParam(static_cast<std::int32_t>(paramId), controller, channel, false);
 }
 
 void BaseController::ReleaseSoundingNotes()

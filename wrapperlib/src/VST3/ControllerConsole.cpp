@@ -223,7 +223,8 @@ std::string ControllerConsole::SetParam(int slot, const std::string& name, const
             target = descriptor.mValueMapping.ValueToNormalized(static_cast<float>(number));
         }
     }
-    mController.SetParamValue(2, id, ParamValue(static_cast<float>(target)));
+    // One whole gesture, so that a host records it as it records a knob's move.
+    mController.SetParamValueAsGesture(2, id, static_cast<float>(target));
     if (normalised)
         return "\"" + name + "\" -> " + Fixed(target) + "n";
     return "\"" + name + "\" -> " + Fixed(number) + " (" + Fixed(target) + "n)\n";

@@ -1,0 +1,243 @@
+// What the plug-in moves by itself reaches JUCE's host as a gesture: a controller the user's MIDI
+// learn file assigns, and the macro that an "Assign" sets to where its new target stands, leave the
+// host's own value of the parameter equal to the plug-in's (the `param` record's host value and
+// controller value). A host that only scans the plug-in leaves a fresh per-user folder as it was,
+// and the editor's size fitted to a small screen is not taken for the user's choice of size.
+
+#include "HostRunner.h"
+#include "HostTestHelpers.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+
+using ZephTest::HostChecks::kFilterTabSpot;
+using ZephTest::HostChecks::kScreen;
+
+// The host's value and the controller's, from the `param` record of `title` after `stage`.
+struct Values
+{
+    bool found = false;
+    double host = -1.0;
+    double plugin = -1.0;
+};
+
+Values ParamAfter(const HostRun& run, const std::string& stage, const std::string& title)
+{
+    Values values;
+    for (const Record& record : run.All("param"))
+        if (record.size() >= 6 && record[1] == stage && record[2] == title) {
+            values.found = true;
+            values.host = std::atof(record[3].c_str());
+            values.plugin = std::atof(record[5].c_str());
+        }
+    return values;
+}
+
+// One line of a `--host-edits` script: the start of the block it reached, and the value.
+struct HostEdit
+{
+    double seconds = 0.0;
+    double value = 0.0;
+};
+
+std::vector<HostEdit> ReadHostEdits(const std::string& path, const std::string& title)
+{
+    std::vector<HostEdit> found;
+    std::stringstream lines(ZephTest::ReadFile(path));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        if (fields.size() == 4 && fields[1] == title && fields[2] == "norm")
+            found.push_back({std::atof(fields[0].c_str()), std::atof(fields[3].c_str())});
+    }
+    return found;
+}
+
+// A per-user folder of the test's own (the editor's welcome offer said made by RunHost).
+class HostValues : public ::testing::Test
+{
+protected:
+    std::filesystem::path UserFolder() const { return work.Path() / "data" / "Kestova" / "zeph_vst3" / "tmp"; }
+
+    ZephTest::ScratchFolder work;
+    ZephTest::ScopedEnv own{"ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str()};
+};
+
+TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
+{
+    std::filesystem::create_directories(UserFolder());
+    ZephTest::WriteFile(UserFolder() / "plugin.prefmidi.xml",
+                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<defaultmidiconfig name=\"Desk\"/>\n"
+                        "<midiconfig name=\"Desk\">\n"
+                        "<assignment controller=\"7\" channel=\"0\" param=\"Osc_Level1\" min=\"0\" max=\"1\"/>\n"
+                        "</midiconfig>\n</rootnode>\n");
+    const std::string edits = (work.Path() / "edits.txt").string();
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Osc 1 Level'"
+                                    " --host-edits " + Quote(edits) + " --midi 0.3:B00740 --wait 0.5 --midi 0.1:B00710 --wait 0.5",
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    struct Case
+    {
+        const char* stage;
+        double value;
+    };
+    for (const Case& c : {Case{"wait1", 64.0 / 127.0}, Case{"wait2", 16.0 / 127.0}}) {
+        const Values values = ParamAfter(run, c.stage, "Osc 1 Level");
+        ASSERT_TRUE(values.found) << run.output;
+        EXPECT_NEAR(values.plugin, c.value, 0.001) << "the controller moved the plug-in's value: " << run.output;
+        EXPECT_NEAR(values.host, values.plugin, 0.0005) << "the host's value after " << c.stage << ": " << run.output;
+    }
+
+    // What the host took, replayed as its automation into a fresh instance: after each block that
+    // took a value the fresh instance holds that value.
+    const std::vector<HostEdit> taken = ReadHostEdits(edits, "Osc 1 Level");
+    ASSERT_GE(taken.size(), 2u) << "an edit per controller move: " << ZephTest::ReadFile(edits);
+    EXPECT_NEAR(taken.front().value, 64.0 / 127.0, 0.001) << ZephTest::ReadFile(edits);
+    EXPECT_NEAR(taken.back().value, 16.0 / 127.0, 0.001) << ZephTest::ReadFile(edits);
+    const HostRun replay = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " replay.wav 48000 512 "
+                                                    + std::to_string(taken.back().seconds + 0.2) + " --params "
+                                                    + Quote(edits) + " --trace 'Osc 1 Level'");
+    ASSERT_EQ(replay.status, 0) << replay.output;
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        const HostEdit& edit = taken[k];
+        const long long block = std::llround(edit.seconds * 48000.0 / 512.0);
+        // Of several values one block took, the last is the one it played.
+        if (k + 1 < taken.size() && std::llround(taken[k + 1].seconds * 48000.0 / 512.0) == block)
+            continue;
+        // The engine takes the value in that block (or already with the controller's own helper
+        // value the host also took, a few blocks before); the controller's copy that `trace`
+        // prints follows once JUCE's host has handed it over on its message thread.
+        const auto heldAfter = [&](long long blocks) {
+            for (const Record& record : replay.All("trace"))
+                if (record.size() == 4 && record[2] == "Osc 1 Level" && std::atoll(record[1].c_str()) == blocks * 512)
+                    return std::atof(record[3].c_str());
+            return -1.0;
+        };
+        bool reached = false;
+        for (long long after = block + 1; after <= block + 3 && !reached; ++after)
+            reached = std::abs(heldAfter(after) - edit.value) < 0.0005;
+        EXPECT_TRUE(reached) << "the replay's value after block " << block << ": " << heldAfter(block + 1) << " "
+                             << heldAfter(block + 2) << " " << heldAfter(block + 3) << ", not " << edit.value;
+    }
+}
+
+// Macro 1's "Assign" on the cutoff (the macro takes the cutoff's value), then its curve's end point
+// dragged down (the cutoff follows), then Macro 1's knob dragged up.
+TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
+{
+    const std::string steps = " --click 612,78 --click " + kFilterTabSpot
+                              + " --drag 224,175,0,80 --wait 0.3 --click 514,175 --wait-window 3 --click 510,269"
+                                " --wait 0.3 --click 224,175 --wait 0.5 --drag 958,243,0,30 --wait 0.8"
+                                " --drag 514,120,0,-60 --wait 0.8";
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE)
+                                    + " --change-timeout 1 --watch 'Filter Cutoff' --watch 'Macro 1'" + steps,
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Stages: wait1 the cutoff turned down, wait2 "Assign" chosen, wait3 the cutoff touched (the
+    // assignment), wait4 the curve bent, wait5 Macro 1 moved.
+    const Values cutoff = ParamAfter(run, "wait1", "Filter Cutoff");
+    ASSERT_TRUE(cutoff.found) << run.output;
+    ASSERT_LT(cutoff.plugin, 0.5) << "the cutoff knob turned down: " << run.output;
+    const Values assigned = ParamAfter(run, "wait3", "Macro 1");
+    EXPECT_NEAR(assigned.plugin, cutoff.plugin, 0.01) << "the assignment set Macro 1 to the cutoff: " << run.output;
+    EXPECT_NEAR(assigned.host, assigned.plugin, 0.0005) << "the host's Macro 1 after the assignment: " << run.output;
+    // The macro's value coming back from the host moved nothing.
+    const Values kept = ParamAfter(run, "wait3", "Filter Cutoff");
+    EXPECT_NEAR(kept.plugin, cutoff.plugin, 0.0005) << run.output;
+    EXPECT_NEAR(kept.host, kept.plugin, 0.0005) << run.output;
+    for (const char* stage : {"wait4", "wait5"})
+        for (const char* title : {"Filter Cutoff", "Macro 1"}) {
+            const Values values = ParamAfter(run, stage, title);
+            ASSERT_TRUE(values.found) << run.output;
+            EXPECT_NEAR(values.host, values.plugin, 0.0005) << title << " after " << stage << ": " << run.output;
+        }
+    EXPECT_LT(ParamAfter(run, "wait4", "Filter Cutoff").plugin, kept.plugin - 0.05) << "the curve moved the cutoff";
+    EXPECT_GT(ParamAfter(run, "wait5", "Macro 1").plugin, assigned.plugin + 0.1) << run.output;
+}
+
+TEST_F(HostValues, AScanInAFreshUserFolderLeavesItEmpty)
+{
+    const std::filesystem::path fresh = work.Path() / "fresh";
+    const std::filesystem::path plugins = work.Path() / "plugins";
+    std::filesystem::create_directories(fresh);
+    std::filesystem::create_directories(plugins);
+    ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, plugins / "zeph_vst3.vst3");
+    ZephTest::ScopedEnv empty("ZEPH_PROGRAMDATA", fresh.string().c_str());
+    // (Nothing is written there before the run: no welcome-offer mark either.)
+    const HostRun run = RunHost(work.Path(), "scan " + Quote(plugins.string()), "", XServer::kShared, "", true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.All("plugin").size(), 1u) << run.output;
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fresh))
+        made.push_back(entry.path().lexically_relative(fresh).string());
+    EXPECT_TRUE(made.empty()) << "the scan made " << made.size() << " entries, the first " << (made.empty() ? "" : made.front());
+}
+
+// The editor's size at its first frame (the `size` record): width, height; 0, 0 without one.
+std::pair<int, int> OpenedSize(const HostRun& run)
+{
+    for (const Record& record : run.All("size"))
+        if (record.size() == 3)
+            return {std::atoi(record[1].c_str()), std::atoi(record[2].c_str())};
+    return {0, 0};
+}
+
+// Opened on a 1366 x 768 screen, then on a 1920 x 1200 one: without a size of the user's the large
+// screen shows 100 % again; with 50 % chosen both show 50 %.
+TEST_F(HostValues, AWindowSizeFittedToASmallScreenIsNotKept)
+{
+    struct Case
+    {
+        const char* name;
+        const char* chosen; // the preference file's "GUI Size", or none
+        std::pair<int, int> small;
+        std::pair<int, int> large;
+    };
+    for (const Case& c : {Case{"no size chosen", nullptr, {0, 0}, {1320, 860}},
+                          Case{"50 % chosen", "0.000000", {660, 430}, {660, 430}}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(work.Path() / "data");
+        std::filesystem::create_directories(UserFolder());
+        ZephTest::WriteFile(UserFolder() / "plugin.pref.xml",
+                            std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n")
+                                + (c.chosen != nullptr ? std::string("  <param name=\"GUI Size\" value=\"") + c.chosen + "\"/>\n" : "")
+                                + "</rootnode>\n");
+        const std::string open = "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --wait 0.2";
+        const HostRun small = RunHost(work.Path(), open, "-screen 0 1366x768x24 +extension GLX", XServer::kPrivate);
+        ASSERT_EQ(small.status, 0) << small.output;
+        const auto [smallWidth, smallHeight] = OpenedSize(small);
+        if (c.small.first != 0) {
+            EXPECT_EQ(OpenedSize(small), c.small) << small.output;
+        } else {
+            // Some row below 100 % that fits the screen with a window frame.
+            EXPECT_LT(smallWidth, 1320) << small.output;
+            EXPECT_LT(smallHeight, 768 - 24) << small.output;
+        }
+        const HostRun large = RunHost(work.Path(), open, kScreen, XServer::kPrivate);
+        ASSERT_EQ(large.status, 0) << large.output;
+        EXPECT_EQ(OpenedSize(large), c.large) << large.output;
+    }
+}
+
+} // namespace
