@@ -1,0 +1,120 @@
+#pragma once
+
+// The pieces of the stage view: the look both of its columns give their buttons
+// (`PlaylistLiveItemAttributes`), the song button (`PlaylistLiveItem`), the entry button
+// (`PresetLiveComponent`) and the entry column of the displayed song (`PlaylistLiveComponent`,
+// "liveplaylistcomponent"), which the stage panel finds by name and fills. Message thread only.
+
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
+#include "jucekestovalib/src/widgets/Button.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib {
+
+namespace DeclarativeUI {
+struct BuilderContext;
+}
+
+class ZoomableComponent;
+
+class PlaylistLiveItemAttributes
+{
+public:
+    // Absent colours and numbers keep their values; a number that is not one is logged and kept.
+    void ReadAttributes(const XmlNode* element, DeclarativeUI::BuilderContext& context);
+    // The item look on one button at the editor's scale: state text colours, hover colour, lit
+    // background, text at the left and vertically centred after the scaled text offset.
+    void ApplyTo(Button& button, float scale) const;
+    // One button's height in pixels at that scale.
+    int ItemHeight(float scale) const { return static_cast<int>(scale * static_cast<float>(mItemHeight)); }
+
+    juce::Colour mTextColourActive{0u}, mTextColourInactive{0u}, mBackgroundActive{0u}, mHoverColour{0u};
+    // "button-color": the unlit face of the buttons (transparent by default).
+    juce::Colour mButtonColour{0u};
+    std::int32_t mItemHeight = 60;
+    std::int32_t mTextX = 0;
+};
+
+// A song button of the stage panel: a button without behaviour of its own.
+class PlaylistLiveItem : public Button
+{
+public:
+    explicit PlaylistLiveItem(const std::string& name) : Button(name, false) {}
+};
+
+// An entry button of the stage view's entry column: loads its entry when clicked (the panel does).
+class PresetLiveComponent : public Button
+{
+public:
+    PresetLiveComponent(const std::string& name, std::int32_t song, std::int32_t position)
+        : Button(name, false), mSong(song), mPosition(position)
+    {
+    }
+    std::int32_t GetSong() const { return mSong; }
+    std::int32_t GetPosition() const { return mPosition; }
+
+private:
+    std::int32_t mSong;
+    std::int32_t mPosition;
+};
+
+class PlaylistLiveComponent : public DeclarativeUI::SmartComponent, public PlaylistLiveItemAttributes
+{
+public:
+    static std::unique_ptr<PlaylistLiveComponent> Create(XmlNode* element, const std::string& name,
+                                                         DeclarativeUI::BuilderContext& context);
+
+    static constexpr const char* kViewportName = "Playlist Content Viewport";
+
+    explicit PlaylistLiveComponent(const std::string& name);
+    ~PlaylistLiveComponent() override;
+
+    // Finds the scrolling view around the column; throws CException when the editor has none.
+    void InitAfterAllGUILoaded() override;
+    void UpdateLayout() override;
+
+    // One button per entry with a name and a file (their positions still count), all unlit.
+    void SetSong(const std::string& name, std::int32_t index,
+                 const std::vector<WrapperLib::PlaylistController::PlaylistEntry>& entries);
+
+    const std::string& GetSongName() const { return mSongName; }
+    std::int32_t GetSongIndex() const { return mSongIndex; }
+    int GetEntryButtonCount() const { return static_cast<int>(mButtons.size()); }
+    PresetLiveComponent* GetEntryButton(int index) const;
+    ZoomableComponent* GetViewport() const { return mViewport; }
+
+private:
+    // The stacked buttons' height, or 1 pixel and hidden without any.
+    void SizeToButtons();
+
+    std::string mSongName;
+    std::int32_t mSongIndex = -1;
+    std::vector<WrapperLib::PlaylistController::PlaylistEntry> mEntries;
+    std::vector<std::unique_ptr<PresetLiveComponent>> mButtons;
+    ZoomableComponent* mViewport = nullptr;
+};
+
+// Lays `buttons` out stacked from y 0 across `width`, `height` pixels each, with the font at
+// 0.44 of that height; the total height.
+template <typename ButtonList>
+int StackLiveButtons(const ButtonList& buttons, int width, int height, const juce::Font& font, float scale,
+                     const PlaylistLiveItemAttributes& look)
+{
+    juce::Font sized = font;
+    sized.setHeight(static_cast<float>(height) * 0.44f);
+    int y = 0;
+    for (const auto& button : buttons) {
+        button->setBounds(0, y, width, height);
+        button->SetFont(sized);
+        button->SetTextX(static_cast<std::int32_t>(static_cast<float>(look.mTextX) * scale));
+        button->UpdateLayout();
+        y += height;
+    }
+    return y;
+}
+
+} // namespace Kestova::JuceKestovaLib
