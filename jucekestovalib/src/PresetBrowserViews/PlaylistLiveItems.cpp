@@ -133,6 +133,12 @@ void PlaylistLiveComponent::UpdateLayout()
     SizeToButtons();
 }
 
+void PlaylistLiveComponent::paintOverChildren(juce::Graphics& g)
+{
+    SmartComponent::paintOverChildren(g);
+    PaintLiveSeparators(g, mButtons, GetBorderColour());
+}
+
 void PlaylistLiveComponent::SizeToButtons()
 {
     const float scale = GetScale();
@@ -140,12 +146,14 @@ void PlaylistLiveComponent::SizeToButtons()
     if (total > 0) {
         if (getHeight() != total)
             setSize(getWidth(), total);
-        setVisible(true);
+        if (!isVisible())
+            setVisible(true);
     } else {
         const int width = getParentComponent() != nullptr ? getParentComponent()->getWidth() : getWidth();
         if (getHeight() != 1 || getWidth() != width)
             setSize(width, 1);
-        setVisible(false);
+        if (isVisible())
+            setVisible(false);
     }
     repaint();
 }

@@ -76,6 +76,7 @@ public:
     // Finds the scrolling view around the column; throws CException when the editor has none.
     void InitAfterAllGUILoaded() override;
     void UpdateLayout() override;
+    void paintOverChildren(juce::Graphics& g) override;
 
     // One button per entry with a name and a file (their positions still count), all unlit.
     void SetSong(const std::string& name, std::int32_t index,
@@ -115,6 +116,15 @@ int StackLiveButtons(const ButtonList& buttons, int width, int height, const juc
         y += height;
     }
     return y;
+}
+
+// A hairline in `colour` under every button but the last, so that stacked unlit buttons read apart.
+template <typename ButtonList>
+void PaintLiveSeparators(juce::Graphics& g, const ButtonList& buttons, juce::Colour colour)
+{
+    g.setColour(colour);
+    for (std::size_t i = 0; i + 1 < buttons.size(); ++i)
+        g.fillRect(buttons[i]->getX(), buttons[i]->getBottom() - 1, buttons[i]->getWidth(), 1);
 }
 
 } // namespace Kestova::JuceKestovaLib

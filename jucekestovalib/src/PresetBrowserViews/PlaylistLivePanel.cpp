@@ -146,8 +146,10 @@ void PlaylistLivePanel::ShowingChanged(bool showing)
 {
     SmartComponent::ShowingChanged(showing);
     // The labels joined to the texts hear them again each time the stage view comes up.
-    if (showing)
+    if (showing) {
         mModel->OnPlaylistsChanged();
+        Refresh();
+    }
 }
 
 PlaylistLivePanel::~PlaylistLivePanel()
@@ -184,17 +186,22 @@ void PlaylistLivePanel::InitAfterAllGUILoaded()
         throw CException("Cannot find \"Stage Choose Concert Menu Button\" button for PlaylistLivePanel.", kInitLocation,
                          __LINE__);
     mConcertButton->AddListener(this);
+    // The item look is read by now: the buttons are made once the build has returned.
+    mReady = true;
+    Refresh();
 }
 
 void PlaylistLivePanel::UpdateLayout()
 {
     SmartComponent::UpdateLayout();
-    if (!mBuilt) {
-        mBuilt = true;
-        Sync();
-        return;
-    }
-    SizeToSongItems();
+    if (mReady)
+        SizeToSongItems();
+}
+
+void PlaylistLivePanel::paintOverChildren(juce::Graphics& g)
+{
+    SmartComponent::paintOverChildren(g);
+    PaintLiveSeparators(g, mSongItems, GetBorderColour());
 }
 
 PlaylistLiveItem* PlaylistLivePanel::GetSongItem(int index) const
@@ -244,6 +251,8 @@ void PlaylistLivePanel::RebuildSongItems()
 
 void PlaylistLivePanel::Sync()
 {
+    if (!mReady)
+        return;
     const auto& songs = mModel->GetSongButtons();
     bool same = songs.size() == mSongItems.size();
     for (std::size_t i = 0; same && i < songs.size(); ++i)
@@ -306,12 +315,14 @@ void PlaylistLivePanel::SizeToSongItems()
     if (total > 0) {
         if (getHeight() != total)
             setSize(getWidth(), total);
-        setVisible(true);
+        if (!isVisible())
+            setVisible(true);
     } else {
         const int width = getParentComponent() != nullptr ? getParentComponent()->getWidth() : getWidth();
         if (getHeight() != 1 || getWidth() != width)
             setSize(width, 1);
-        setVisible(false);
+        if (isVisible())
+            setVisible(false);
     }
     repaint();
 }

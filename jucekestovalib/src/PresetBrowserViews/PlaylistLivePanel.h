@@ -64,6 +64,7 @@ public:
     // the one the editor lacks.
     void InitAfterAllGUILoaded() override;
     void UpdateLayout() override;
+    void paintOverChildren(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void ShowingChanged(bool showing) override;
 
@@ -98,7 +99,8 @@ private:
     DeclarativeUI::SmartComponent* mConcertButton = nullptr;
     PlaylistLiveComponent* mLiveComponent = nullptr;
     std::vector<std::unique_ptr<PlaylistLiveItem>> mSongItems;
-    bool mBuilt = false;
+    // Set once the editor is built (the item look read, the neighbours found); the buttons wait for it.
+    bool mReady = false;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 

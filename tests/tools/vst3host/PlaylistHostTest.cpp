@@ -60,6 +60,9 @@ const Point kLiveSecond = LiveEntry(1);
 const Point kLiveThird = LiveEntry(2);
 const Point kConcertButton{798, 78};
 const Point kLiveNextPreset{1168, 78};
+// The columns' own face where no button lies.
+const char* const kColumnFace = "20252B";
+const char* const kUnlitFace = "252A31";
 const char* const kLit = "3FD0C8";
 // The chosen song's notes field under the songs' list, and how far below the pointer an entry
 // menu's Save As Preset lies (four entries and the separator).
@@ -243,16 +246,17 @@ TEST_F(PlaylistHost, TheStageViewChoosesAConcertShowsASongAndStepsThroughItsPres
     ASSERT_TRUE(fs::exists(product / "projects" / "Alpha.kplst"));
     const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton)
                              + " --wait 0.3 --click " + At(kLiveButton) + " --wait 0.5";
-    const fs::path menu = work.Path() / "live-concerts.png";
-    const fs::path chosen = work.Path() / "live-concert-chosen.png";
-    const fs::path song = work.Path() / "live-song.png";
-    const fs::path stepped = work.Path() / "live-stepped.png";
+    const fs::path opened = ArtifactFolder() / "live-opened.png";
+    const fs::path menu = ArtifactFolder() / "live-concerts.png";
+    const fs::path chosen = ArtifactFolder() / "live-concert-chosen.png";
+    const fs::path song = ArtifactFolder() / "live-song.png";
+    const fs::path stepped = ArtifactFolder() / "live-stepped.png";
     std::string probes;
     for (int i = 0; i < 3; ++i)
         probes += " --probe " + At(LiveSong(i)) + " --probe " + At(LiveEntry(i));
     const std::string title = " --text 'Playlist Live Title'";
     const HostRun run = Editor(
-        probes + open + " --click " + At(kConcertButton) + " --wait-window 2 --screen-shot " + Quote(menu.string())
+        probes + open + " --shot " + Quote(opened.string()) + title + " --click " + At(kConcertButton) + " --wait-window 2 --screen-shot " + Quote(menu.string())
         + " --key Down --key Return --wait 1.5 --shot " + Quote(chosen.string()) + title + " --click "
         + At(LiveSong(1)) + " --wait-load 5 --wait 0.5 --shot " + Quote(song.string()) + title + " --click "
         + At(LiveEntry(2)) + " --wait-load 5 --wait 0.5" + title + " --click " + At(kLiveNextPreset) + " --wait 0.5"
@@ -263,20 +267,24 @@ TEST_F(PlaylistHost, TheStageViewChoosesAConcertShowsASongAndStepsThroughItsPres
         titles.push_back(record.size() > 3 ? record[3] : "");
     // Alpha chosen: its first song shown, nothing of it playing yet; then Encore's first preset,
     // its third, the same at the end, and Up the one before.
-    EXPECT_EQ(titles, (std::vector<std::string>{"Opener : ", "Encore : Round Sub", "Encore : Glass Air",
+    EXPECT_EQ(titles, (std::vector<std::string>{"Warmup : ", "Opener : ", "Encore : Round Sub", "Encore : Glass Air",
                                                 "Encore : Glass Air", "Encore : Bright Pluck"}))
         << run.output;
     for (const Record& load : run.All("load"))
         EXPECT_TRUE(load.size() > 3 && load[3] == "1") << "each click and key loads a preset\n" << run.output;
+    // At the start the current concert's (Beta's) one song is shown with its one preset, unlit.
+    EXPECT_EQ(PixelAt(run, "wait3", LiveSong(0)), kLit) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait3", LiveEntry(0)), kUnlitFace) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait3", LiveEntry(1)), kColumnFace) << run.output;
     // The song column: Opener lit once Alpha is loaded, Encore once clicked; no third song.
-    const std::string shown = "wait2", clicked = "wait4", third = "wait6", up = "wait8";
+    const std::string shown = "wait4", clicked = "wait5", third = "wait6", next = "wait7", up = "wait8";
     EXPECT_EQ(PixelAt(run, shown, LiveSong(0)), kLit) << run.output;
     EXPECT_NE(PixelAt(run, shown, LiveSong(1)), kLit) << run.output;
-    EXPECT_EQ(PixelAt(run, shown, LiveSong(2)), PixelAt(run, "click3", LiveSong(2))) << "no third song";
+    EXPECT_EQ(PixelAt(run, shown, LiveSong(2)), kColumnFace) << "no third song";
     EXPECT_EQ(PixelAt(run, clicked, LiveSong(1)), kLit) << run.output;
     EXPECT_NE(PixelAt(run, clicked, LiveSong(0)), kLit) << run.output;
     // The entry column: the playing preset lit, the others not.
-    for (const auto& [stage, lit] : {std::pair<std::string, int>{clicked, 0}, {third, 2}, {up, 1}})
+    for (const auto& [stage, lit] : {std::pair<std::string, int>{clicked, 0}, {third, 2}, {next, 2}, {up, 1}})
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(PixelAt(run, stage, LiveEntry(i)) == kLit, i == lit) << stage << " entry " << i << "\n" << run.output;
 }
