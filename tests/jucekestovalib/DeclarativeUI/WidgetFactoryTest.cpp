@@ -57,6 +57,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"sound store", "pack-info-viewer"},    {"sound store", "storeresultlist"},
         {"preset browser views", "playlistcomponent"},
         {"preset browser views", "liveplaylistpanel"},
+        {"preset browser views", "liveplaylistcomponent"},
         {"MIDI views", "midiassignmentresultlist"},
         {"MIDI views", "midiassignmentresultlistheader"},
         {"MIDI views", "toolbar_midiconfig"},
@@ -83,8 +84,9 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     // status bars, the file drop target and the file navigator; the concert list; the stomps and
     // their cable; the histogram, the piano roll and the drawbars; the feedback tracer and the
     // resizable corner; the two other EQ views; the missing-sample popup, the dynamic list and the
-    // web view; the tutorial zones' overlay; the sound design tips' overlay, container and menu.
-    EXPECT_EQ(factory.Size(), 168u);
+    // web view; the tutorial zones' overlay; the sound design tips' overlay, container and menu;
+    // the stage view's entry column.
+    EXPECT_EQ(factory.Size(), 169u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
