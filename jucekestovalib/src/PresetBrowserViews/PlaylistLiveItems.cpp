@@ -139,23 +139,6 @@ void PlaylistLiveComponent::paintOverChildren(juce::Graphics& g)
     PaintLiveSeparators(g, mButtons, GetBorderColour());
 }
 
-void PlaylistLiveComponent::SizeToButtons()
-{
-    const float scale = GetScale();
-    const int total = StackLiveButtons(mButtons, getWidth(), ItemHeight(scale), GetFont(), scale, *this);
-    if (total > 0) {
-        if (getHeight() != total)
-            setSize(getWidth(), total);
-        if (!isVisible())
-            setVisible(true);
-    } else {
-        const int width = getParentComponent() != nullptr ? getParentComponent()->getWidth() : getWidth();
-        if (getHeight() != 1 || getWidth() != width)
-            setSize(width, 1);
-        if (isVisible())
-            setVisible(false);
-    }
-    repaint();
-}
+void PlaylistLiveComponent::SizeToButtons() { LayOutLiveColumn(*this, mButtons, *this); }
 
 } // namespace Kestova::JuceKestovaLib

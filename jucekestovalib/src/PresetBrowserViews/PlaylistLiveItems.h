@@ -99,23 +99,40 @@ private:
     ZoomableComponent* mViewport = nullptr;
 };
 
-// Lays `buttons` out stacked from y 0 across `width`, `height` pixels each, with the font at
-// 0.44 of that height; the total height.
+// Lays the column's `buttons` out stacked from y 0 across its width, one item height each at the
+// editor's scale, with the font at 0.44 of that height; then sizes the column to them, or to 1
+// pixel across its parent and hidden without any.
 template <typename ButtonList>
-int StackLiveButtons(const ButtonList& buttons, int width, int height, const juce::Font& font, float scale,
-                     const PlaylistLiveItemAttributes& look)
+void LayOutLiveColumn(DeclarativeUI::SmartComponent& column, const ButtonList& buttons,
+                      const PlaylistLiveItemAttributes& look)
 {
-    juce::Font sized = font;
+    const float scale = column.GetScale();
+    const int height = look.ItemHeight(scale);
+    juce::Font sized = column.GetFont();
     sized.setHeight(static_cast<float>(height) * 0.44f);
     int y = 0;
     for (const auto& button : buttons) {
-        button->setBounds(0, y, width, height);
+        button->setBounds(0, y, column.getWidth(), height);
         button->SetFont(sized);
         button->SetTextX(static_cast<std::int32_t>(static_cast<float>(look.mTextX) * scale));
         button->UpdateLayout();
         y += height;
     }
-    return y;
+    if (y > 0) {
+        if (column.getHeight() != y)
+            column.setSize(column.getWidth(), y);
+        if (!column.isVisible())
+            column.setVisible(true);
+    } else {
+        const juce::Component* parent = column.getParentComponent();
+        const int width = parent != nullptr ? parent->getWidth() : column.getWidth();
+        if (column.getHeight() != 1 || column.getWidth() != width)
+            column.setSize(width, 1);
+        // Setting the visibility tells the column's listeners even when it does not change.
+        if (column.isVisible())
+            column.setVisible(false);
+    }
+    column.repaint();
 }
 
 // A hairline in `colour` under every button but the last, so that stacked unlit buttons read apart.

@@ -308,24 +308,7 @@ void PlaylistLivePanel::ApplyStates()
     }
 }
 
-void PlaylistLivePanel::SizeToSongItems()
-{
-    const float scale = GetScale();
-    const int total = StackLiveButtons(mSongItems, getWidth(), ItemHeight(scale), GetFont(), scale, *this);
-    if (total > 0) {
-        if (getHeight() != total)
-            setSize(getWidth(), total);
-        if (!isVisible())
-            setVisible(true);
-    } else {
-        const int width = getParentComponent() != nullptr ? getParentComponent()->getWidth() : getWidth();
-        if (getHeight() != 1 || getWidth() != width)
-            setSize(width, 1);
-        if (isVisible())
-            setVisible(false);
-    }
-    repaint();
-}
+void PlaylistLivePanel::SizeToSongItems() { LayOutLiveColumn(*this, mSongItems, *this); }
 
 void PlaylistLivePanel::ScrollIntoView(ZoomableComponent* viewport, const juce::Component& button)
 {
