@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,61 @@ TEST(GuiView, TheExampleBuildsWithThePluginsParametersAtTheChosenSize)
     // The editor's background in a corner, the header's accent line below the header.
     EXPECT_EQ(image.getPixelAt(2, 2).getARGB(), 0xFF15161Au);
     EXPECT_EQ(image.getPixelAt(100, 58).getARGB(), 0xFF3A7BD5u);
+}
+
+// Whether some pixel of the box lies within `tolerance` of `colour` on each channel.
+bool ShowsColour(const juce::Image& image, juce::Rectangle<int> box, juce::Colour colour, int tolerance)
+{
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            if (std::abs(c.getRed() - colour.getRed()) <= tolerance && std::abs(c.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs(c.getBlue() - colour.getBlue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+// The stand-in sampling instrument's sample page: its description names no processor (it is a
+// part), so the viewer reads it after the bundle's own; the path set as a host sets it loads the
+// test tone into the waveform and the overview, and the loop set on shows its markers and its
+// shaded region between them. Without the path both views are empty.
+TEST(GuiView, TheSampleFixturePageOpensWithItsPartsParametersAndShowsTheSampleAndItsLoop)
+{
+    ZephTest::ScratchFolder scratch;
+    const std::string samples = kSource + "/tests/data/samples/";
+    const std::string page = "'" + samples + "sample_page.xml' --params '" + samples + "instrument.xml'";
+    const std::string loaded = scratch / "loaded.png";
+    const ViewRunResult run = RunViewer(page + " --set 'SamplePath=" + samples + "tone.wav' --set LoopOn=1 --set LoopStart=0.3"
+                                        + " --set LoopEnd=0.6 --list --out '" + loaded + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("part of\t" + std::string(ZEPH_BINARY_DIR) + "/zeph_vst3.vst3/Contents/resources/zeph_vst3.xml"),
+              std::string::npos)
+        << run.output;
+    for (const char* widget : {"component\tWaveform\t0\t0\t720\t220", "component\tMarkers\t0\t0\t720\t220",
+                               "component\tOverview\t20\t296\t720\t48"})
+        EXPECT_NE(run.output.find(widget), std::string::npos) << widget << "\n" << run.output;
+    const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(loaded));
+    ASSERT_TRUE(image.isValid()) << run.output;
+    ASSERT_EQ(image.getWidth(), 760);
+    const juce::Colour wave(0xFF3FD0C8u), amber(0xFFFFB02Eu), panel(0xFF1E2026u), overview(0xFF7A8290u);
+    // The panel lies at (20, 44), 720 x 220: the tone's loud start near its left edge, the loop's
+    // lines at 30 % and 60 % of it, shaded between them and not outside.
+    EXPECT_TRUE(ShowsColour(image, {40, 60, 20, 90}, wave, 40)) << "the waveform";
+    EXPECT_TRUE(ShowsColour(image, {232, 100, 8, 1}, amber, 30)) << "the loop start line";
+    EXPECT_TRUE(ShowsColour(image, {448, 100, 8, 1}, amber, 30)) << "the loop end line";
+    EXPECT_FALSE(ShowsColour(image, {330, 60, 1, 1}, panel, 4)) << "the loop's region is shaded";
+    EXPECT_TRUE(ShowsColour(image, {600, 60, 1, 1}, panel, 4)) << "outside the loop the panel's own face";
+    EXPECT_TRUE(ShowsColour(image, {22, 298, 60, 44}, overview, 30)) << "the overview's curve";
+
+    // Without the path: no wave in the panel and no curve in the overview.
+    const std::string empty = scratch / "empty.png";
+    const ViewRunResult bare = RunViewer(page + " --out '" + empty + "'");
+    ASSERT_EQ(bare.status, 0) << bare.output;
+    const juce::Image nothing = juce::ImageFileFormat::loadFrom(juce::File(empty));
+    ASSERT_TRUE(nothing.isValid()) << bare.output;
+    EXPECT_FALSE(ShowsColour(nothing, {40, 60, 20, 90}, wave, 40));
+    EXPECT_FALSE(ShowsColour(nothing, {22, 298, 60, 44}, overview, 12));
 }
 
 // The product's screen builds with every name it binds found in the description (as the plug-in

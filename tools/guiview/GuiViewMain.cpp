@@ -6,6 +6,7 @@
 
 #include "basictools/log/Log.h"
 #include "basictools/resources/Resources.h"
+#include "basictools/xml/XMLReader.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/StandaloneUIBuilder.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -34,6 +35,8 @@ constexpr const char* kUsage =
     "  --resolution NAME     the declared size to draw (\"100%\", \"150%\" ...); default: the size parameter's\n"
     "  --all-resolutions     one picture per declared size: FILE-100%.png ...\n"
     "  --params FILE.xml     the instrument description whose parameters the widgets bind to\n"
+    "  --part-of FILE.xml    the description whose processors a part's description (one that names no\n"
+    "                        processor of its own) plays on; default: the built bundle's, beside this program\n"
     "  --resources DIR       another folder to find included GUI XML files and images in (repeatable)\n"
     "  --slot N              build as the editor of slot N (default 0)\n"
     "  --strict              an unknown parameter name is an error, as in the plug-in\n"
@@ -52,6 +55,7 @@ struct Options
     std::string resolution;
     bool allResolutions = false;
     std::string params;
+    std::string partOf;
     std::vector<std::string> resources;
     int slot = 0;
     bool strict = false;
@@ -79,6 +83,9 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
         } else if (arg == "--all-resolutions") {
             options.allResolutions = true;
+        } else if (arg == "--part-of") {
+            if (!value(options.partOf))
+                return false;
         } else if (arg == "--params") {
             if (!value(options.params))
                 return false;
@@ -118,14 +125,53 @@ bool ParseOptions(int argc, char** argv, Options& options)
     return !options.gui.empty();
 }
 
-// Every parameter of the description, by name, with its items and default value.
-bool LoadParameters(const std::string& path, ParameterTable& table)
+// False for a description without a "processor" element (a part's, played on the processors of
+// the instrument that holds it) and for a file that does not read.
+bool NamesAProcessor(const std::string& path)
 {
-    WrapperLib::ContentLoader loader(0, {}, false);
+    try {
+        const XMLReader reader(path);
+        return reader.IsLoaded() && reader.RootNode()->first_node("processor") != nullptr;
+    } catch (const std::exception&) {
+        return true; // the loader reports what is wrong with it
+    }
+}
+
+// The built bundle's description, found from this program's place (build/tools/).
+std::string DefaultPartOf()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    return (self.parent_path().parent_path() / "zeph_vst3.vst3" / "Contents" / "resources" / "zeph_vst3.xml").string();
+}
+
+// Every parameter of the description, by name, with its items and default value. A part's
+// description is read after the one it is part of, as the plug-in reads its parts.
+bool LoadParameters(const std::string& path, const std::string& partOf, ParameterTable& table)
+{
+    std::uint32_t index = 0;
+    if (!NamesAProcessor(path)) {
+        const std::string host = partOf.empty() ? DefaultPartOf() : partOf;
+        if (host.empty() || !std::filesystem::exists(host)) {
+            std::cerr << "zeph-gui-view: " << path << " names no processor of its own and the description it is "
+                      << "part of was not found (--part-of)\n";
+            return false;
+        }
+        WrapperLib::ContentLoader hostLoader(0, {}, false);
+        if (hostLoader.Load(host, nullptr) != 1) {
+            std::cerr << "zeph-gui-view: cannot read " << host << ", which " << path << " is part of\n";
+            return false;
+        }
+        std::cout << "part of\t" << host << "\n";
+        index = 1;
+    }
+    WrapperLib::ContentLoader loader(index, {}, false);
     if (loader.Load(path, nullptr) != 1)
         return false;
     const WrapperLib::InstrumentParamDesc* set =
-        WrapperLib::InstrumentParamDescArray::GetInstance()->At(0);
+        WrapperLib::InstrumentParamDescArray::GetInstance()->At(index);
     if (set == nullptr)
         return false;
     const auto add = [&](std::uint32_t id) {
@@ -240,7 +286,7 @@ int Run(const Options& options)
         CLog::GetInstance()->Init(options.logConf, "");
     ParameterTable parameters;
     if (!options.params.empty()) {
-        if (!LoadParameters(options.params, parameters)) {
+        if (!LoadParameters(options.params, options.partOf, parameters)) {
             std::cerr << "zeph-gui-view: cannot read the parameters of " << options.params << "\n";
             return 2;
         }

@@ -90,11 +90,26 @@ def playlists_live(s, w, h):
           f'w="{w // 2 - 18}" h="{LABEL_H}" text-justify="33" text=""/>')
     s.out(f'<label title={s.title("Playlist Live Comment")} predefined-style="label" x="{w // 2 + 6}" '
           f'y="{h - 8 - LABEL_H}" w="{w // 2 - 18}" h="{LABEL_H}" text-color="COL_DIM" text-justify="33" text=""/>')
-    s.out(f'<liveplaylistpanel title={s.title("Playlist Live Panel")} x="12" y="40" w="{w - 24}" '
-          f'h="{h - 52 - LABEL_H - 8}" '
-          f'bg-color="COL_SUB" button-color="COL_BUTTON" item-bg-color-active="COL_TEAL" item-hover-color="COL_BTNON" '
-          f'item-text-color-inactive="COL_LABEL" item-text-color-active="COL_TEXT" item-height="64" '
-          f'item-text-x-pos="6"/>')
+    # The songs in a scrolling column at the left, the shown song's presets in a wider one at the
+    # right: large buttons stacked without gaps, the current ones lit.
+    top, col_h = 40, h - 52 - LABEL_H - 8
+    songs_w = (w - 24) // 3 - 6
+    entries_x = 12 + songs_w + 12
+    entries_w = w - 12 - entries_x
+    look = ('button-color="COL_BUTTON" item-bg-color-active="COL_TEAL" item-hover-color="COL_BTNON" '
+            'item-text-color-inactive="COL_LABEL" item-text-color-active="COL_TEXT" font="DejaVu Sans" '
+            'text-color="COL_LABEL" border-color="COL_EDGE"')
+    for viewport, attached, element, x, cw, item_h in (
+            ("Playlist Live Viewport", "Playlist Live Panel", "liveplaylistpanel", 12, songs_w, 44),
+            ("Playlist Content Viewport", "Live Playlist Component", "liveplaylistcomponent", entries_x, entries_w, 64)):
+        s.out(f'<zoomablecomponent title={s.title(viewport)} x="{x}" y="{top}" w="{cw}" h="{col_h}" '
+              f'attached_comp="{attached}" zooming="0" scroll-x-on-drag="0" button-combos="0" use-keyboard="0" '
+              f'show-scrollbar="vertical" scrollbar-width="6" bg-color="COL_SUB">')
+        s.indent += 1
+        s.out(f'<{element} title={s.title(attached)} x="0" y="0" w="{cw - 8}" h="{col_h}" {look} '
+              f'item-height="{item_h}" item-text-x-pos="14"/>')
+        s.indent -= 1
+        s.out("</zoomablecomponent>")
     s.indent -= 1
     s.out("</smartcomponent>")
 
@@ -112,7 +127,6 @@ PLAYLISTS_ACTIONS = """    <connect title="songs panel opens" src="Playlists Ope
     <connect title="the stage view's title" src="Playlist Live Panel" signal="song-preset-name-changed" slot="SetText" dest="Playlist Live Title"/>
     <connect title="the stage view's notes" src="Playlist Live Panel" signal="song-notes-changed" slot="SetText" dest="Playlist Live Notes"/>
     <connect title="the stage view's comment" src="Playlist Live Panel" signal="preset-comments-changed" slot="SetText" dest="Playlist Live Comment"/>
-    <connect title="the stage view's concerts" src="Stage Choose Concert Menu Button" signal="MouseDownVoid" slot="ChooseConcert" dest="Playlist Live Panel"/>
     <connect title="the previous song" src="Playlist Live Previous Song" signal="MouseDownVoid" slot="previous-song" dest="Playlist Live Panel"/>
     <connect title="the next song" src="Playlist Live Next Song" signal="MouseDownVoid" slot="next-song" dest="Playlist Live Panel"/>
     <connect title="the previous preset" src="Playlist Live Previous Preset" signal="MouseDownVoid" slot="previous-preset" dest="Playlist Live Panel"/>

@@ -1,7 +1,9 @@
-// The stage view of the songs: the live panel model drawn as two columns of large buttons.
+// The stage view of the songs: the live panel model shown as the song column's buttons and the
+// entry column's buttons.
 
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistLivePanel.h"
 
+#include "basictools/Exception.h"
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
@@ -11,6 +13,7 @@
 #include "jucekestovalib/src/Project/ProjectManager.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/PopupMenus.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -28,8 +31,7 @@ PlaylistLivePanel::MenuRunner& LiveMenuRunnerSlot()
     return runner;
 }
 
-constexpr int kGap = 8;
-constexpr int kEntryColumns = 2;
+constexpr const char* kInitLocation = "Kestova::JuceKestovaLib::PlaylistLivePanel::InitAfterAllGUILoaded";
 
 } // namespace
 
@@ -41,36 +43,12 @@ std::unique_ptr<SmartComponent> PlaylistLivePanel::Create(XmlNode* element, cons
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     auto panel = std::make_unique<PlaylistLivePanel>(name, *presetManager);
     SmartComponent::GetSmartComponentAttribute(element, *panel, context);
-    const XmlNode* style =
-        GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
-    auto colour = [&](const char* attribute, juce::Colour& target) {
-        if (const XmlAttribute* a = FindAttribute(attribute, element, style))
-            target = KColour::GetColourFromAttribute(a, context);
-    };
-    // The buttons' own face is the panel's "button-color"; the rest are the items' attributes.
-    colour("button-color", panel->mButton);
-    colour("item-bg-color-active", panel->mLit);
-    colour("item-hover-color", panel->mCued);
-    colour("item-text-color-inactive", panel->mText);
-    colour("item-text-color-active", panel->mLitText);
-    // A number outside its range is held to it; one that is not a number leaves the default.
-    auto number = [&](const char* attribute, int& target, long long low, long long high) {
-        if (const XmlAttribute* a = FindAttribute(attribute, element, style)) {
-            const std::string text = ReplaceAliases(std::string(a->value(), a->value_size()), context.mStringConstants);
-            try {
-                target = static_cast<int>(std::clamp<long long>(std::stoll(text), low, high));
-            } catch (const std::exception&) {
-                CLog::LogMessage("gui", LOG_WARNING, std::string("liveplaylistpanel: ") + attribute + " is not a number: " + text);
-            }
-        }
-    };
-    number("item-height", panel->mItemHeight, 16, 400);
-    number("item-text-x-pos", panel->mTextX, 0, 200);
+    panel->ReadAttributes(element, context);
     return panel;
 }
 
 PlaylistLivePanel::PlaylistLivePanel(const std::string& name, WrapperLib::IPresetManager& presetManager)
-    : SmartComponent(name), mPresetManager(presetManager)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager)
 {
     mModel = std::make_unique<PlaylistLivePanelModel>(presetManager);
     mPlaylists = presetManager.GetBrowserController()->GetPlaylistController();
@@ -141,9 +119,8 @@ void PlaylistLivePanel::ShowConcertMenu()
         return;
     }
     juce::PopupMenu::Options options;
-    auto* root = dynamic_cast<SmartComponent*>(getTopLevelComponent());
-    if (SmartComponent* button = root != nullptr ? root->GetChild(kConcertButton, true) : nullptr)
-        options = options.withTargetComponent(button);
+    if (mConcertButton != nullptr)
+        options = options.withTargetComponent(mConcertButton);
     else
         options = options.withTargetScreenArea(
             PointArea(juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
@@ -169,8 +146,10 @@ void PlaylistLivePanel::ShowingChanged(bool showing)
 {
     SmartComponent::ShowingChanged(showing);
     // The labels joined to the texts hear them again each time the stage view comes up.
-    if (showing)
+    if (showing) {
         mModel->OnPlaylistsChanged();
+        Refresh();
+    }
 }
 
 PlaylistLivePanel::~PlaylistLivePanel()
@@ -179,93 +158,212 @@ PlaylistLivePanel::~PlaylistLivePanel()
     *mAlive = false;
     if (mPlaylists != nullptr)
         mPlaylists->RemoveView(this);
+    StopListeningToEntries();
+    if (mLiveComponent != nullptr)
+        mLiveComponent->RemoveListener(this);
+    if (mConcertButton != nullptr)
+        mConcertButton->RemoveListener(this);
+    for (auto& item : mSongItems)
+        item->RemoveListener(this);
 }
 
-void PlaylistLivePanel::SetColours(juce::Colour button, juce::Colour lit, juce::Colour cued, juce::Colour text,
-                                   juce::Colour litText)
+void PlaylistLivePanel::InitAfterAllGUILoaded()
 {
-    mButton = button;
-    mLit = lit;
-    mCued = cued;
-    mText = text;
-    mLitText = litText;
-    repaint();
+    SmartComponent::InitAfterAllGUILoaded();
+    setVisible(true);
+    // Inside its scrolling view the panel hangs under the viewport, not under a smart component.
+    auto* root = dynamic_cast<SmartComponent*>(getTopLevelComponent());
+    const auto find = [root](const char* name) { return root != nullptr ? root->GetChild(name, true) : nullptr; };
+    mSongViewport = dynamic_cast<ZoomableComponent*>(find(kSongViewport));
+    if (mSongViewport == nullptr)
+        throw CException("Cannot find zoomable parent of PlaylistLivePanel.", kInitLocation, __LINE__);
+    mLiveComponent = dynamic_cast<PlaylistLiveComponent*>(find(kLiveComponent));
+    if (mLiveComponent == nullptr)
+        throw CException("Cannot find \"Live Playlist Component\" for PlaylistLivePanel.", kInitLocation, __LINE__);
+    mLiveComponent->AddListener(this);
+    mConcertButton = find(kConcertButton);
+    if (mConcertButton == nullptr)
+        throw CException("Cannot find \"Stage Choose Concert Menu Button\" button for PlaylistLivePanel.", kInitLocation,
+                         __LINE__);
+    mConcertButton->AddListener(this);
+    // The item look is read by now: the buttons are made once the build has returned.
+    mReady = true;
+    Refresh();
+}
+
+void PlaylistLivePanel::UpdateLayout()
+{
+    SmartComponent::UpdateLayout();
+    if (mReady)
+        SizeToSongItems();
+}
+
+void PlaylistLivePanel::paintOverChildren(juce::Graphics& g)
+{
+    SmartComponent::paintOverChildren(g);
+    PaintLiveSeparators(g, mSongItems, GetBorderColour());
+}
+
+PlaylistLiveItem* PlaylistLivePanel::GetSongItem(int index) const
+{
+    return index >= 0 && index < GetSongItemCount() ? mSongItems[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 void PlaylistLivePanel::Refresh()
 {
-    repaint();
+    // The lights change at once; the buttons are rebuilt once the click or selection that brought
+    // the change has returned (a button is never deleted inside its own click).
+    ApplyStates();
     std::weak_ptr<bool> alive = mAlive;
     juce::MessageManager::callAsync([this, alive] {
         if (auto held = alive.lock(); held && *held)
-            repaint();
+            Sync();
     });
 }
 
-juce::Rectangle<int> PlaylistLivePanel::SongButtonBounds(int index) const
+void PlaylistLivePanel::StopListeningToEntries()
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= mModel->GetSongButtons().size())
-        return {};
-    const int width = getWidth() / 3 - kGap;
-    const int height = SongHeight();
-    return {kGap, kGap + index * (height + kGap), width, height};
+    if (mLiveComponent == nullptr)
+        return;
+    for (int i = 0; i < mLiveComponent->GetEntryButtonCount(); ++i)
+        mLiveComponent->GetEntryButton(i)->RemoveListener(this);
 }
 
-juce::Rectangle<int> PlaylistLivePanel::EntryButtonBounds(int index) const
+void PlaylistLivePanel::RebuildSongItems()
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= mModel->GetEntryButtons().size())
-        return {};
-    const int left = getWidth() / 3 + kGap;
-    const int width = (getWidth() - left - kGap * kEntryColumns) / kEntryColumns;
-    const int column = index % kEntryColumns, row = index / kEntryColumns;
-    return {left + column * (width + kGap), kGap + row * (mItemHeight + kGap), width, mItemHeight};
+    for (auto& item : mSongItems) {
+        item->RemoveListener(this);
+        removeChildComponent(item.get());
+    }
+    mSongItems.clear();
+    const float scale = GetScale();
+    for (const WrapperLib::PlaylistLivePanelModel::SongButton& song : mModel->GetSongButtons()) {
+        auto item = std::make_unique<PlaylistLiveItem>(song.mName);
+        item->SetTextColour(GetTextColour());
+        item->SetFont(GetFont());
+        item->SetText(song.mName);
+        ApplyTo(*item, scale);
+        item->AddListener(this);
+        addAndMakeVisible(*item);
+        mSongItems.push_back(std::move(item));
+    }
 }
 
-void PlaylistLivePanel::PaintContent(juce::Graphics& g)
+void PlaylistLivePanel::Sync()
 {
-    SmartComponent::PaintContent(g);
+    if (!mReady)
+        return;
     const auto& songs = mModel->GetSongButtons();
-    for (std::size_t i = 0; i < songs.size(); ++i) {
-        const juce::Rectangle<int> r = SongButtonBounds(static_cast<int>(i));
-        g.setColour(songs[i].mLit ? mLit : mButton);
-        g.fillRoundedRectangle(r.toFloat(), 4.0f);
-        g.setColour(songs[i].mLit ? mLitText : mText);
-        g.setFont(juce::Font(18.0f));
-        g.drawFittedText(juce::String::fromUTF8(songs[i].mName.c_str()), r.withTrimmedLeft(mTextX).reduced(4, 0), juce::Justification::centredLeft,
-                         1);
+    bool same = songs.size() == mSongItems.size();
+    for (std::size_t i = 0; same && i < songs.size(); ++i)
+        same = mSongItems[i]->GetText() == songs[i].mName;
+    if (!same)
+        RebuildSongItems();
+    if (mLiveComponent != nullptr) {
+        const auto& entries = mModel->GetEntryButtons();
+        const std::int32_t shown = mModel->GetDisplayedSong();
+        const bool valid = shown >= 0 && shown < static_cast<std::int32_t>(songs.size());
+        bool sameEntries = mLiveComponent->GetSongIndex() == (valid ? shown : -1)
+                           && static_cast<std::size_t>(mLiveComponent->GetEntryButtonCount()) == entries.size();
+        for (std::size_t i = 0; sameEntries && i < entries.size(); ++i)
+            sameEntries = mLiveComponent->GetEntryButton(static_cast<int>(i))->GetText() == entries[i].mName;
+        if (!sameEntries && mPlaylists != nullptr) {
+            StopListeningToEntries();
+            const auto& playlists = mPlaylists->GetPlaylists();
+            if (!valid || shown >= static_cast<std::int32_t>(playlists.size()))
+                mLiveComponent->SetSong({}, -1, {});
+            else
+                mLiveComponent->SetSong(playlists[static_cast<std::size_t>(shown)].mName, shown,
+                                        playlists[static_cast<std::size_t>(shown)].mEntries);
+            for (int i = 0; i < mLiveComponent->GetEntryButtonCount(); ++i)
+                mLiveComponent->GetEntryButton(i)->AddListener(this);
+        }
     }
+    ApplyStates();
+    SizeToSongItems();
+}
+
+void PlaylistLivePanel::ApplyStates()
+{
+    const auto& songs = mModel->GetSongButtons();
+    for (std::size_t i = 0; i < mSongItems.size() && i < songs.size(); ++i)
+        mSongItems[i]->SetToggleState(songs[i].mLit);
+    if (mLiveComponent == nullptr)
+        return;
+    using Background = WrapperLib::PlaylistLivePanelModel::Background;
     const auto& entries = mModel->GetEntryButtons();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const juce::Rectangle<int> r = EntryButtonBounds(static_cast<int>(i));
-        using Background = PlaylistLivePanelModel::Background;
-        const Background b = entries[i].mBackground;
-        g.setColour(b == Background::Lit || b == Background::CuedLit ? mLit
-                    : b == Background::CuedUnlit                     ? mCued
-                                                                     : mButton);
-        g.fillRoundedRectangle(r.toFloat(), 6.0f);
-        g.setColour(entries[i].mLit ? mLitText : mText);
-        g.setFont(juce::Font(22.0f));
-        g.drawFittedText(juce::String::fromUTF8(entries[i].mName.c_str()), r.reduced(12, 0),
-                         juce::Justification::centred, 2);
+    for (int i = 0; i < mLiveComponent->GetEntryButtonCount() && static_cast<std::size_t>(i) < entries.size(); ++i) {
+        PresetLiveComponent& button = *mLiveComponent->GetEntryButton(i);
+        const auto& entry = entries[static_cast<std::size_t>(i)];
+        button.SetToggleState(entry.mLit);
+        // The cued entry is marked: the lit background when lit, the hover colour when not.
+        const juce::Colour face = entry.mBackground == Background::Lit || entry.mBackground == Background::CuedLit
+                                      ? mBackgroundActive
+                                  : entry.mBackground == Background::CuedUnlit ? PlaylistLiveItemAttributes::mHoverColour
+                                                                               : mButtonColour;
+        if (button.GetBackgroundColour() != face) {
+            button.SetBackgroundColour(face);
+            button.repaint();
+        }
     }
 }
 
-void PlaylistLivePanel::mouseDown(const juce::MouseEvent& e)
+void PlaylistLivePanel::SizeToSongItems() { LayOutLiveColumn(*this, mSongItems, *this); }
+
+void PlaylistLivePanel::ScrollIntoView(ZoomableComponent* viewport, const juce::Component& button)
 {
-    SmartComponent::mouseDown(e);
-    const juce::Point<int> p = e.getPosition();
-    for (int i = 0; i < static_cast<int>(mModel->GetSongButtons().size()); ++i)
-        if (SongButtonBounds(i).contains(p)) {
-            mModel->ClickSong(i);
+    if (viewport == nullptr)
+        return;
+    juce::Viewport& view = viewport->GetViewport();
+    const juce::Rectangle<int> area = view.getViewArea();
+    if (button.getY() < area.getY() || button.getBottom() > area.getBottom())
+        view.setViewPosition(0, button.getY() + button.getHeight() / 2 - view.getHeight() / 2);
+}
+
+void PlaylistLivePanel::ShowItem(std::int32_t)
+{
+    // Runs after the model's own posted switch of the displayed song.
+    std::weak_ptr<bool> alive = mAlive;
+    juce::MessageManager::callAsync([this, alive] {
+        if (auto held = alive.lock(); !held || !*held)
+            return;
+        Sync();
+        if (PlaylistLiveItem* song = GetSongItem(mModel->GetSongScrollTarget()))
+            ScrollIntoView(mSongViewport, *song);
+        if (mLiveComponent != nullptr)
+            if (PresetLiveComponent* entry = mLiveComponent->GetEntryButton(mModel->GetEntryScrollTarget()))
+                ScrollIntoView(mLiveComponent->GetViewport(), *entry);
+    });
+}
+
+void PlaylistLivePanel::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (component == nullptr)
+        return;
+    if (component == mConcertButton) {
+        ShowConcertMenu();
+        return;
+    }
+    if (auto* entry = dynamic_cast<PresetLiveComponent*>(component)) {
+        if (mPlaylists != nullptr)
+            mPlaylists->SelectItemInSong(entry->GetSong(), entry->GetPosition());
+        Refresh();
+        return;
+    }
+    for (std::size_t i = 0; i < mSongItems.size(); ++i)
+        if (mSongItems[i].get() == component) {
+            mModel->ClickSong(static_cast<std::int32_t>(i));
             Refresh();
             return;
         }
-    for (int i = 0; i < static_cast<int>(mModel->GetEntryButtons().size()); ++i)
-        if (EntryButtonBounds(i).contains(p)) {
-            mModel->ClickEntry(i);
-            Refresh();
-            return;
-        }
+}
+
+void PlaylistLivePanel::onSmartComponentDeleted(SmartComponent* component)
+{
+    if (component == mLiveComponent)
+        mLiveComponent = nullptr;
+    else if (component == mConcertButton)
+        mConcertButton = nullptr;
 }
 
 bool PlaylistLivePanel::keyPressed(const juce::KeyPress& key)

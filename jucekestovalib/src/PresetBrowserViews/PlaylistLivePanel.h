@@ -1,15 +1,17 @@
 #pragma once
 
-// The stage view of the songs ("liveplaylistpanel"): a column of large song buttons at the left
-// and the displayed song's presets as large buttons at the right, the current preset lit and the
-// cued one marked. A click on a song shows its presets; a click on a preset loads it; Up and Down
-// step through the presets. What it shows and does is the live panel model's; this component
-// draws the model, hands it the clicks and keys, and offers its texts ("song-name-changed" and
-// the others) and its steps ("next-song" and the others) as its own signals and slots. Message
-// thread only.
+// The stage view of the songs ("liveplaylistpanel"): the column of song buttons
+// (`PlaylistLiveItem`), which fills the entry column "Live Playlist Component" with the displayed
+// song's entry buttons, the current entry lit and the cued one marked. A click on a song shows
+// its entries; a click on an entry loads it; Up and Down step through the entries; the concert
+// button "Stage Choose Concert Menu Button" opens the concerts menu. What it shows and does is
+// the live panel model's; this component keeps the buttons in step with the model, hands it the
+// clicks and keys, and offers its texts ("song-name-changed" and the others) and its steps
+// ("next-song" and the others) as its own signals and slots. Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistLivePanelModel.h"
+#include "jucekestovalib/src/PresetBrowserViews/PlaylistLiveItems.h"
 
 #include <algorithm>
 #include <functional>
@@ -23,7 +25,12 @@ class IPresetManager;
 
 namespace Kestova::JuceKestovaLib {
 
-class PlaylistLivePanel : public DeclarativeUI::SmartComponent, public WrapperLib::PlaylistController::IView
+class ZoomableComponent;
+
+class PlaylistLivePanel : public DeclarativeUI::SmartComponent,
+                          public DeclarativeUI::ISmartComponentListener,
+                          public WrapperLib::PlaylistController::IView,
+                          public PlaylistLiveItemAttributes
 {
 public:
     static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
@@ -31,6 +38,8 @@ public:
                                                                  WrapperLib::IPresetManager* presetManager);
 
     static constexpr const char* kConcertButton = "Stage Choose Concert Menu Button";
+    static constexpr const char* kLiveComponent = "Live Playlist Component";
+    static constexpr const char* kSongViewport = "Playlist Live Viewport";
     // Shows the concerts menu and answers the chosen id (0: dismissed) at once. Without one the
     // menu opens at the concert button and its choice runs when it closes; tests put their own
     // in place.
@@ -47,38 +56,51 @@ public:
     void ChooseConcert(const std::string& name);
 
     WrapperLib::PlaylistLivePanelModel& GetModel() { return *mModel; }
-    // Where the song button `index` and the preset button `index` are drawn (empty when none).
-    juce::Rectangle<int> SongButtonBounds(int index) const;
-    juce::Rectangle<int> EntryButtonBounds(int index) const;
-    void SetColours(juce::Colour button, juce::Colour lit, juce::Colour cued, juce::Colour text, juce::Colour litText);
+    int GetSongItemCount() const { return static_cast<int>(mSongItems.size()); }
+    PlaylistLiveItem* GetSongItem(int index) const;
+    PlaylistLiveComponent* GetLiveComponent() const { return mLiveComponent; }
 
-    void PaintContent(juce::Graphics& g) override;
-    void mouseDown(const juce::MouseEvent& e) override;
+    // Finds the song viewport, the entry column and the concert button; throws CException naming
+    // the one the editor lacks.
+    void InitAfterAllGUILoaded() override;
+    void UpdateLayout() override;
+    void paintOverChildren(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void ShowingChanged(bool showing) override;
+
+    // ---- ISmartComponentListener: the song, entry and concert buttons ---------------------------
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
+    void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
     // ---- PlaylistController::IView: the model has changed (or will once its posted work ran) ----
     void OnControllerGone() override { mPlaylists = nullptr; }
     void OnPlaylistsChanged() override { Refresh(); }
     void OnCurrentItemChanged(std::int32_t) override { Refresh(); }
-    void ShowItem(std::int32_t) override { Refresh(); }
+    void ShowItem(std::int32_t) override;
     void OnItemCued(std::int32_t) override { Refresh(); }
 
 private:
     void Refresh();
+    // The buttons brought in line with the model: rebuilt when the songs or the displayed song's
+    // entries changed, otherwise only lit, marked and sized again.
+    void Sync();
+    void RebuildSongItems();
+    void ApplyStates();
+    void SizeToSongItems();
+    void StopListeningToEntries();
+    static void ScrollIntoView(ZoomableComponent* viewport, const juce::Component& button);
     // "previous-preset", "next-preset", "previous-song", "next-song".
     void Step(bool back, bool song);
 
     WrapperLib::PlaylistController* mPlaylists = nullptr;
     WrapperLib::IPresetManager& mPresetManager;
     std::unique_ptr<WrapperLib::PlaylistLivePanelModel> mModel;
-    juce::Colour mButton{0xFF20252Bu}, mLit{0xFF1F8A80u}, mCued{0xFF2C3A40u}, mText{0xFFB8C0C8u},
-        mLitText{0xFFFFFFFFu};
-    // "item-height": a preset button's height; a song button is two thirds of it (at least 24).
-    int mItemHeight = 64;
-    // "item-text-x-pos": where a song button's name starts.
-    int mTextX = 6;
-    int SongHeight() const { return std::max(24, mItemHeight * 2 / 3); }
+    ZoomableComponent* mSongViewport = nullptr;
+    DeclarativeUI::SmartComponent* mConcertButton = nullptr;
+    PlaylistLiveComponent* mLiveComponent = nullptr;
+    std::vector<std::unique_ptr<PlaylistLiveItem>> mSongItems;
+    // Set once the editor is built (the item look read, the neighbours found); the buttons wait for it.
+    bool mReady = false;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 

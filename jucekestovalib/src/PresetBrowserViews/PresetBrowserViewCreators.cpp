@@ -175,6 +175,9 @@ void RegisterPresetBrowserViewCreators(WidgetFactory& factory)
             return std::make_unique<LivePanelFrame>(r.componentName);
         return PlaylistLivePanel::Create(r.element, r.componentName, r.context, manager);
     });
+    factory.Register("liveplaylistcomponent", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return PlaylistLiveComponent::Create(r.element, r.componentName, r.context);
+    });
     factory.Register("editablebutton", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return EditableButton::Create(r.element, r.componentName, r.context);
     });

@@ -58,6 +58,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"sound store", "storeresultlistheader"},
         {"preset browser views", "playlistcomponent"},
         {"preset browser views", "liveplaylistpanel"},
+        {"preset browser views", "liveplaylistcomponent"},
         {"MIDI views", "midiassignmentresultlist"},
         {"MIDI views", "midiassignmentresultlistheader"},
         {"MIDI views", "toolbar_midiconfig"},
@@ -85,8 +86,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     // their cable; the histogram, the piano roll and the drawbars; the feedback tracer and the
     // resizable corner; the two other EQ views; the missing-sample popup, the dynamic list and the
     // web view; the tutorial zones' overlay; the sound design tips' overlay, container and menu; the
-    // store's preset list header.
-    EXPECT_EQ(factory.Size(), 169u);
+    // store's preset list header; the stage view's entry column.
+    EXPECT_EQ(factory.Size(), 170u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

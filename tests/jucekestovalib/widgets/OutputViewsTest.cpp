@@ -307,6 +307,10 @@ TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
         << builder.GetLastError();
     auto* view = Find<Oscilloscope>("O");
     ASSERT_NE(view, nullptr);
+    auto* drawn = dynamic_cast<OpenGLOscilloscope*>(view);
+    ASSERT_NE(drawn, nullptr) << "\"opengl_oscilloscope\" makes the OpenGL view";
+    EXPECT_TRUE(view->IsOpenGLLook());
+    EXPECT_EQ(drawn->GetFrame(), nullptr) << "no picture before the first samples";
     view->UpdateViewFromModel(1);
     ASSERT_TRUE(view->IsBound());
     SetFrequencies({440.0f}, *view);
@@ -344,6 +348,16 @@ TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
     ASSERT_EQ(strips.size(), 6u);
     for (const auto& strip : strips)
         EXPECT_EQ(strip.a.size(), strip.b.size());
+    // The picture handed to the OpenGL thread is the last one made, for the view's size.
+    const std::shared_ptr<const OpenGLOscilloscope::Frame> frame = drawn->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, 400.0f);
+    EXPECT_EQ(frame->height, 200.0f);
+    ASSERT_EQ(frame->strips.size(), 6u);
+    const auto now = Oscilloscope::GlowStrips(display, 400.0f, 200.0f, view->GetGain(), 1.0f);
+    ASSERT_EQ(frame->strips[5].b.size(), now[5].b.size());
+    for (std::size_t i = 0; i < now[5].b.size(); i += 40)
+        EXPECT_EQ(frame->strips[5].b[i], now[5].b[i]) << "the line through the display's point " << i;
 }
 
 // The plain oscilloscope on its test screen (tests/data/output/scope_page.xml), built by the real
@@ -356,6 +370,7 @@ TEST_F(OutputViews, ThePlainOscilloscopeOnItsTestScreenDrawsOnePeriodAndItsTextL
     auto* view = Find<Oscilloscope>("Plain Scope");
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->IsOpenGLLook());
+    EXPECT_EQ(dynamic_cast<OpenGLOscilloscope*>(view), nullptr) << "\"oscilloscope\" makes the plain view";
     view->UpdateViewFromModel(1);
     ASSERT_TRUE(view->IsBound());
     SetFrequencies({440.0f}, *view);

@@ -11,6 +11,8 @@
 // y 192.
 
 #include "HostRunner.h"
+#include "SongFolderModule.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,11 +44,25 @@ const Point kSongsButton{1120, 108};
 const Point kNewSong{224, 143};
 const Point kPopupOk{788, 450};
 const Point kWarningOk{788, 486};
-// The songs panel's LIVE button, and the stage view's buttons of the shown song's second and
-// third presets (two columns of presets right of the songs' column).
+// The songs panel's LIVE button. The stage view over the browser: the song buttons (44 pixels
+// high) stacked from (24, 100), the shown song's preset buttons (64 pixels high) from (454, 100);
+// probes lie at a column's right end, clear of the names.
 const Point kLiveButton{186, 143};
-const Point kLiveSecond{1082, 140};
-const Point kLiveThird{662, 212};
+Point LiveSong(int i)
+{
+    return {410, 122 + 44 * i};
+}
+Point LiveEntry(int i)
+{
+    return {1270, 132 + 64 * i};
+}
+const Point kLiveSecond = LiveEntry(1);
+const Point kLiveThird = LiveEntry(2);
+const Point kConcertButton{798, 78};
+const Point kLiveNextPreset{1168, 78};
+// The columns' own face where no button lies.
+const char* const kColumnFace = "20252B";
+const char* const kUnlitFace = "252A31";
 const char* const kLit = "3FD0C8";
 // The chosen song's notes field under the songs' list, and how far below the pointer an entry
 // menu's Save As Preset lies (four entries and the separator).
@@ -186,6 +202,91 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     EXPECT_GT(std::abs(subCentroid - rowCentroid), 0.5 * rowCentroid)
         << "the measure tells the presets apart: " << subLevel << " dB\n"
         << play.output;
+}
+
+// Saves a concert of the test's own into the product folder as the plug-in saves one: its songs,
+// each entry a copy of a factory preset, in a playlist folder archived under the concert's name.
+void SaveConcert(const fs::path& product, const fs::path& scratch, const std::string& name,
+                 const std::vector<std::pair<std::string, std::vector<std::string>>>& songs)
+{
+    const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V" / "Factory" / "Essentials";
+    const fs::path folder = scratch / name / "Playlist";
+    std::string playlist = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n";
+    int copy = 0;
+    for (const auto& [song, presets] : songs) {
+        playlist += "  <playlist name=\"" + song + "\" notes=\"\">\n";
+        for (const std::string& preset : presets) {
+            char id[16];
+            std::snprintf(id, sizeof id, "a1b%07d", ++copy);
+            const std::string path = std::string(id) + "/User/Essentials/" + preset;
+            playlist += "    <preset name=\"" + preset + "\" path=\"" + path + "\"/>\n";
+            fs::create_directories((folder / song / path).parent_path());
+            fs::copy_file(bank / preset, folder / song / path);
+        }
+        playlist += "  </playlist>\n";
+    }
+    std::ofstream(folder / "plugin.concert.xml") << playlist << "</rootnode>\n";
+    Kestova::JuceKestovaLib::ProjectManager projects("Playlist", product);
+    projects.AddModule(std::make_unique<SongFolderModule>(folder));
+    projects.Init();
+    projects.SaveProjectAs(name);
+}
+
+// The stage view driven through the screen: CONCERT opens the saved concerts' menu and the keys
+// choose the first (Alpha), whose songs fill the song column; a click on the second song's button
+// shows its presets and plays the first; a click on its third preset lights it; PRESET > steps
+// back to nothing new at the end, and Up steps to the preset before; the title shows the song
+// and preset playing at every step.
+TEST_F(PlaylistHost, TheStageViewChoosesAConcertShowsASongAndStepsThroughItsPresets)
+{
+    const fs::path product = work.Path() / "data" / "Kestova" / "zeph_vst3";
+    SaveConcert(product, work.Path() / "staging", "Alpha",
+                {{"Opener", {"Acid Line", "Bell Tone"}}, {"Encore", {"Round Sub", "Bright Pluck", "Glass Air"}}});
+    SaveConcert(product, work.Path() / "staging", "Beta", {{"Warmup", {"Soft Mallet"}}});
+    ASSERT_TRUE(fs::exists(product / "projects" / "Alpha.kplst"));
+    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton)
+                             + " --wait 0.3 --click " + At(kLiveButton) + " --wait 0.5";
+    const fs::path opened = ArtifactFolder() / "live-opened.png";
+    const fs::path menu = ArtifactFolder() / "live-concerts.png";
+    const fs::path chosen = ArtifactFolder() / "live-concert-chosen.png";
+    const fs::path song = ArtifactFolder() / "live-song.png";
+    const fs::path stepped = ArtifactFolder() / "live-stepped.png";
+    std::string probes;
+    for (int i = 0; i < 3; ++i)
+        probes += " --probe " + At(LiveSong(i)) + " --probe " + At(LiveEntry(i));
+    const std::string title = " --text 'Playlist Live Title'";
+    const HostRun run = Editor(
+        probes + open + " --shot " + Quote(opened.string()) + title + " --click " + At(kConcertButton) + " --wait-window 2 --screen-shot " + Quote(menu.string())
+        + " --key Down --key Return --wait 1.5 --shot " + Quote(chosen.string()) + title + " --click "
+        + At(LiveSong(1)) + " --wait-load 5 --wait 0.5 --shot " + Quote(song.string()) + title + " --click "
+        + At(LiveEntry(2)) + " --wait-load 5 --wait 0.5" + title + " --click " + At(kLiveNextPreset) + " --wait 0.5"
+        + title + " --key Up --wait-load 5 --wait 0.5 --shot " + Quote(stepped.string()) + title);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> titles;
+    for (const Record& record : run.All("text"))
+        titles.push_back(record.size() > 3 ? record[3] : "");
+    // Alpha chosen: its first song shown, nothing of it playing yet; then Encore's first preset,
+    // its third, the same at the end, and Up the one before.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Warmup : ", "Opener : ", "Encore : Round Sub", "Encore : Glass Air",
+                                                "Encore : Glass Air", "Encore : Bright Pluck"}))
+        << run.output;
+    for (const Record& load : run.All("load"))
+        EXPECT_TRUE(load.size() > 3 && load[3] == "1") << "each click and key loads a preset\n" << run.output;
+    // At the start the current concert's (Beta's) one song is shown with its one preset, unlit.
+    EXPECT_EQ(PixelAt(run, "wait3", LiveSong(0)), kLit) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait3", LiveEntry(0)), kUnlitFace) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait3", LiveEntry(1)), kColumnFace) << run.output;
+    // The song column: Opener lit once Alpha is loaded, Encore once clicked; no third song.
+    const std::string shown = "wait4", clicked = "wait5", third = "wait6", next = "wait7", up = "wait8";
+    EXPECT_EQ(PixelAt(run, shown, LiveSong(0)), kLit) << run.output;
+    EXPECT_NE(PixelAt(run, shown, LiveSong(1)), kLit) << run.output;
+    EXPECT_EQ(PixelAt(run, shown, LiveSong(2)), kColumnFace) << "no third song";
+    EXPECT_EQ(PixelAt(run, clicked, LiveSong(1)), kLit) << run.output;
+    EXPECT_NE(PixelAt(run, clicked, LiveSong(0)), kLit) << run.output;
+    // The entry column: the playing preset lit, the others not.
+    for (const auto& [stage, lit] : {std::pair<std::string, int>{clicked, 0}, {third, 2}, {next, 2}, {up, 1}})
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(PixelAt(run, stage, LiveEntry(i)) == kLit, i == lit) << stage << " entry " << i << "\n" << run.output;
 }
 
 // The concerts beside the songs: NEW in the CONCERTS panel names a concert in the name popup

@@ -9,6 +9,7 @@
 
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Project/ProjectManager.h"
+#include "SongFolderModule.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 
@@ -308,21 +309,7 @@ TEST_F(PresetStepping, ProgramChangesWalkTheSongsAndLoadEachEntrysSound)
     EXPECT_EQ(ZephTest::ReadFile(playlists / "plugin.concert.xml"), xml + "\n");
 }
 
-// The data of a concert as plain files: what the plug-in's playlist module keeps, without the
-// playlist database (the test's side of the exchange).
-class SongFolderModule : public Kestova::JuceKestovaLib::IProjectModule
-{
-public:
-    explicit SongFolderModule(fs::path folder) : IProjectModule(folder.parent_path()), mFolder(std::move(folder)) {}
-    void OnProjectLoaded() override {}
-    void OnNewProject(bool) override {}
-    bool OnBeforeSave(const fs::path&) override { return true; }
-    fs::path GetDataPath() const override { return mFolder; }
-    std::string GetDataFileName() const override { return {}; }
-
-private:
-    fs::path mFolder;
-};
+using ZephTest::Host::SongFolderModule;
 
 // A concert exported from one data folder and imported into a fresh one, whose playlist folder is
 // then lost: the plug-in takes the songs back from the imported concert's archive (its copies of

@@ -14,10 +14,13 @@
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PlaylistLiveItems.h"
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistLivePanel.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
+#include "basictools/Exception.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
@@ -545,27 +548,44 @@ TEST_F(PlaylistEditor, TheStageViewShowsTheSongsAndAPresetButtonLoadsItsPreset)
 {
     ThreeSongs();
     PlaylistLivePanel* live = nullptr;
-    OnMessageThread([&] { live = dynamic_cast<PlaylistLivePanel*>(Find("Playlist Live Panel")); });
+    PlaylistLiveComponent* entries = nullptr;
+    OnMessageThread([&] {
+        live = dynamic_cast<PlaylistLivePanel*>(Find("Playlist Live Panel"));
+        entries = dynamic_cast<PlaylistLiveComponent*>(Find("Live Playlist Component"));
+    });
     ASSERT_NE(live, nullptr);
+    ASSERT_NE(entries, nullptr);
+    ASSERT_TRUE(EventuallyIn5s([&] { return live->GetSongItemCount() == 3; }));
+    PlaylistLiveItem* songB = nullptr;
     OnMessageThread([&] {
-        ASSERT_EQ(live->GetModel().GetSongButtons().size(), 3u);
-        EXPECT_EQ(live->GetModel().GetSongButtons()[1].mName, "B");
-        // A click on song B shows its two presets; one on its second loads it.
-        ZephGuiTest::MouseEventBuilder(*live).Click(static_cast<float>(live->SongButtonBounds(1).getCentreX()),
-                                                    static_cast<float>(live->SongButtonBounds(1).getCentreY()));
+        EXPECT_EQ(live->GetLiveComponent(), entries) << "the panel fills the entry column it found";
+        songB = live->GetSongItem(1);
+        EXPECT_EQ(songB->GetText(), "B");
     });
-    ASSERT_TRUE(EventuallyIn5s([&] { return live->GetModel().GetDisplayedSong() == 1; }));
+    // A click on song B's button shows its two presets.
+    Click(songB);
+    ASSERT_TRUE(EventuallyIn5s([&] { return entries->GetSongIndex() == 1 && entries->GetEntryButtonCount() == 2; }));
+    PresetLiveComponent* bell = nullptr;
     OnMessageThread([&] {
-        ASSERT_EQ(live->GetModel().GetEntryButtons().size(), 2u);
-        const juce::Point<int> centre = live->EntryButtonBounds(1).getCentre();
-        ZephGuiTest::MouseEventBuilder(*live).Click(static_cast<float>(centre.x), static_cast<float>(centre.y));
+        EXPECT_TRUE(live->GetSongItem(1)->GetToggleState());
+        EXPECT_FALSE(live->GetSongItem(0)->GetToggleState());
+        EXPECT_EQ(entries->GetSongName(), "B");
+        // Stacked from the top, one item height each, as wide as the column.
+        const PresetLiveComponent* second = entries->GetEntryButton(1);
+        EXPECT_EQ(second->getY(), second->getHeight());
+        EXPECT_EQ(second->getWidth(), entries->getWidth());
+        EXPECT_EQ(entries->getHeight(), 2 * second->getHeight());
+        EXPECT_EQ(second->GetSong(), 1);
+        EXPECT_EQ(second->GetPosition(), 1);
+        bell = entries->GetEntryButton(1);
     });
+    Click(bell);
     ASSERT_TRUE(EventuallyIn5s([&] { return P().GetCurrentItemIndex() == 6; }));
+    ASSERT_TRUE(EventuallyIn5s([&] { return entries->GetEntryButton(1)->GetToggleState(); }));
     OnMessageThread([&] {
         EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Bell Tone");
-        EXPECT_TRUE(live->GetModel().GetEntryButtons()[1].mLit);
-        EXPECT_FALSE(live->GetModel().GetEntryButtons()[0].mLit);
-        EXPECT_TRUE(live->EntryButtonBounds(2).isEmpty());
+        EXPECT_FALSE(entries->GetEntryButton(0)->GetToggleState());
+        EXPECT_EQ(entries->GetEntryButton(2), nullptr);
     });
 }
 
@@ -890,6 +910,72 @@ TEST_F(PlaylistEditor, OneChosenSongShowsItsNotesReturnKeepsThemAndAHeaderGivesI
         songs->onSmartComponentMouseExit(header, ZephGuiTest::MouseEventBuilder(*header).At(5, 5).Build());
         EXPECT_EQ(hint->GetText(), "");
         controller->GetViewComp()->removeFromDesktop();
+    });
+}
+
+// The stage panel and its entry column look up their neighbours once the editor is built; each
+// one missing fails the build with its own text, naming where it was looked for.
+TEST_F(PlaylistEditor, TheStageViewNamesEachComponentItCannotFind)
+{
+    struct Case
+    {
+        bool viewport, column, concert;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, true, true, "Cannot find zoomable parent of PlaylistLivePanel."},
+        {true, false, true, "Cannot find \"Live Playlist Component\" for PlaylistLivePanel."},
+        {true, true, false, "Cannot find \"Stage Choose Concert Menu Button\" button for PlaylistLivePanel."},
+        {true, true, true, ""},
+    };
+    OnMessageThread([&] {
+        for (const Case& c : cases) {
+            DeclarativeUI::SmartComponent root("Root");
+            auto add = [&root](std::unique_ptr<DeclarativeUI::SmartComponent> child) {
+                DeclarativeUI::SmartComponent* raw = child.get();
+                root.addAndMakeVisible(*raw);
+                root.AddSmartChild(std::move(child));
+                return raw;
+            };
+            if (c.viewport)
+                add(std::make_unique<ZoomableComponent>(PlaylistLivePanel::kSongViewport));
+            if (c.column)
+                add(std::make_unique<PlaylistLiveComponent>(PlaylistLivePanel::kLiveComponent));
+            if (c.concert)
+                add(std::make_unique<Button>(PlaylistLivePanel::kConcertButton, false));
+            auto* panel = static_cast<PlaylistLivePanel*>(
+                add(std::make_unique<PlaylistLivePanel>("Stage", controller->Presets())));
+            std::string error;
+            try {
+                panel->InitAfterAllGUILoaded();
+            } catch (const Kestova::CException& e) {
+                error = e.what();
+            }
+            if (*c.text == '\0') {
+                EXPECT_EQ(error, "");
+                continue;
+            }
+            EXPECT_EQ(error.rfind(c.text, 0), 0u) << error;
+            EXPECT_NE(error.find("(Kestova::JuceKestovaLib::PlaylistLivePanel::InitAfterAllGUILoaded:"), std::string::npos)
+                << error;
+        }
+        // The entry column without its scrolling view.
+        DeclarativeUI::SmartComponent root("Root");
+        auto column = std::make_unique<PlaylistLiveComponent>("Entries");
+        PlaylistLiveComponent* raw = column.get();
+        root.addAndMakeVisible(*raw);
+        root.AddSmartChild(std::move(column));
+        std::string error;
+        try {
+            raw->InitAfterAllGUILoaded();
+        } catch (const Kestova::CException& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.rfind("Cannot find zoomable parent of PlaylistLiveComponent(Entries) named Playlist Content "
+                              "Viewport(Kestova::JuceKestovaLib::PlaylistLiveComponent::InitAfterAllGUILoaded:",
+                              0),
+                  0u)
+            << error;
     });
 }
 

@@ -142,6 +142,7 @@ void PlaylistLivePanelModel::ShowItem(std::int32_t item)
         mDisplayedSong = song;
         OnPlaylistsChanged();
         mSongScrollTarget = song;
+        mEntryScrollTarget = -1;
         // The first entry is in sight whenever its column is: only later ones scroll.
         if (position >= 1 && position < static_cast<std::int32_t>(mEntryButtons.size()))
             mEntryScrollTarget = position;

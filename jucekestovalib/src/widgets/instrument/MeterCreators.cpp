@@ -44,10 +44,10 @@ void RegisterMeterCreators(WidgetFactory& factory)
         return Spectrum::Create(r.element, r.componentName, r.context);
     });
     factory.Register("oscilloscope", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
-        return Oscilloscope::Create(r.element, r.componentName, r.context, false);
+        return Oscilloscope::Create(r.element, r.componentName, r.context);
     });
     factory.Register("opengl_oscilloscope", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
-        return Oscilloscope::Create(r.element, r.componentName, r.context, true);
+        return OpenGLOscilloscope::Create(r.element, r.componentName, r.context);
     });
     factory.Register("streamfeedbacktracer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return StreamFeedbackTracer::Create(r.element, r.componentName, r.context);

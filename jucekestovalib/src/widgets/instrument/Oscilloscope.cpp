@@ -48,8 +48,8 @@ Oscilloscope::~Oscilloscope()
     stopTimer();
 }
 
-std::unique_ptr<Oscilloscope> Oscilloscope::Create(XmlNode* node, const std::string& name, BuilderContext& context,
-                                                   bool openGL)
+std::vector<std::uint32_t> Oscilloscope::ReadParameterIds(XmlNode* node, const std::string& name,
+                                                          BuilderContext& context)
 {
     const ParametersAttributes parameters = GetParametersAttributes(node, name, context, "param");
     std::vector<std::uint32_t> ids = parameters.mIds;
@@ -57,19 +57,51 @@ std::unique_ptr<Oscilloscope> Oscilloscope::Create(XmlNode* node, const std::str
         ids.push_back(parameters.mId);
     if (ids.size() < 2)
         KESTOVA_THROW(name + ": an oscilloscope binds a stream parameter and a frequencies parameter");
-    auto view = std::make_unique<Oscilloscope>(name, context.mGenerator, ids);
-    view->mOpenGLLook = openGL;
-    view->SetOpenGLRendered(openGL);
-    view->ReadFrameAttribute(node);
+    return ids;
+}
+
+void Oscilloscope::ReadAttributes(XmlNode* node, Oscilloscope& view)
+{
+    view.ReadFrameAttribute(node);
     if (const XmlAttribute* zoom = node->first_attribute("zoom")) {
         const std::string text(zoom->value(), zoom->value_size());
         const float gain = std::strtof(text.c_str(), nullptr);
-        view->mGain = std::isfinite(gain) ? gain : 1.0f;
+        view.mGain = std::isfinite(gain) ? gain : 1.0f;
     }
     // "auto-gain" 1: the period's peak fills nine tenths of the half height, whatever the level.
     if (const XmlAttribute* automatic = node->first_attribute("auto-gain"))
-        view->mAutoGain = std::string(automatic->value(), automatic->value_size()) == "1";
+        view.mAutoGain = std::string(automatic->value(), automatic->value_size()) == "1";
+}
+
+std::unique_ptr<Oscilloscope> Oscilloscope::Create(XmlNode* node, const std::string& name, BuilderContext& context)
+{
+    auto view = std::make_unique<Oscilloscope>(name, context.mGenerator, ReadParameterIds(node, name, context));
+    ReadAttributes(node, *view);
     return view;
+}
+
+OpenGLOscilloscope::OpenGLOscilloscope(const std::string& name, IParameterControllerGenerator* generator,
+                                       const std::vector<std::uint32_t>& paramIds)
+    : Oscilloscope(name, generator, paramIds)
+{
+    SetOpenGLRendered(true);
+}
+
+std::unique_ptr<OpenGLOscilloscope> OpenGLOscilloscope::Create(XmlNode* node, const std::string& name,
+                                                               BuilderContext& context)
+{
+    auto view = std::make_unique<OpenGLOscilloscope>(name, context.mGenerator, ReadParameterIds(node, name, context));
+    ReadAttributes(node, *view);
+    return view;
+}
+
+void OpenGLOscilloscope::PictureChanged()
+{
+    auto frame = std::make_shared<Frame>();
+    frame->width = static_cast<float>(getWidth());
+    frame->height = static_cast<float>(getHeight());
+    frame->strips = GlowStrips(GetDisplay(), frame->width, frame->height, GetGain(), GetScale());
+    mFrame.store(std::move(frame));
 }
 
 void Oscilloscope::SetSampleRate(float rate)
@@ -210,14 +242,7 @@ void Oscilloscope::Tick(const float* samples, std::uint64_t count)
                     peak = std::max(peak, std::abs(v));
                 mGain = peak >= kSilence ? 0.9f / peak : 1.0f;
             }
-            if (mOpenGLLook) {
-                auto strips = GlowStrips(mDisplay, static_cast<float>(getWidth()), static_cast<float>(getHeight()),
-                                         mGain, GetScale());
-                const std::lock_guard<std::mutex> lock(mFrameMutex);
-                mStrips = std::move(strips);
-                mFrameWidth = static_cast<float>(getWidth());
-                mFrameHeight = static_cast<float>(getHeight());
-            }
+            PictureChanged();
             RequestRepaint();
             mForceRedraw = false;
         }
@@ -279,36 +304,41 @@ std::vector<Oscilloscope::Strip> Oscilloscope::GlowStrips(const std::vector<floa
 
 void Oscilloscope::PaintContent(juce::Graphics& g)
 {
-    const bool software = PaintsInSoftware() || !mOpenGLLook;
     SmartComponent::PaintContent(g);
     const int h = getHeight();
     const int w = getWidth();
-    if (!mOpenGLLook) {
-        g.setColour(GetTextColour());
-        char text[96];
-        std::snprintf(text, sizeof text, "Sample rate : %f Hz", static_cast<double>(mRate));
-        g.drawText(text, juce::Rectangle<int>(10, 10, 300, 30), juce::Justification::topLeft, true);
-        std::snprintf(text, sizeof text, "Period : %f s", static_cast<double>(mPeriod));
-        g.drawText(text, juce::Rectangle<int>(10, 40, 300, 30), juce::Justification::topLeft, true);
-        const int mid = h / 2;
-        juce::Path path;
-        path.startNewSubPath(0.0f, static_cast<float>(mid));
-        for (int j = 0; j + 1 < w && static_cast<std::size_t>(j) < mDisplay.size(); ++j)
-            path.lineTo(static_cast<float>(j),
-                        static_cast<float>(mid - static_cast<int>(static_cast<float>(mid) * mDisplay[j] * mGain)));
-        g.setColour(juce::Colour(0xFF21DD98u));
-        g.strokePath(path, juce::PathStrokeType(2.0f));
+    g.setColour(GetTextColour());
+    char text[96];
+    std::snprintf(text, sizeof text, "Sample rate : %f Hz", static_cast<double>(mRate));
+    g.drawText(text, juce::Rectangle<int>(10, 10, 300, 30), juce::Justification::topLeft, true);
+    std::snprintf(text, sizeof text, "Period : %f s", static_cast<double>(mPeriod));
+    g.drawText(text, juce::Rectangle<int>(10, 40, 300, 30), juce::Justification::topLeft, true);
+    const int mid = h / 2;
+    juce::Path path;
+    path.startNewSubPath(0.0f, static_cast<float>(mid));
+    for (int j = 0; j + 1 < w && static_cast<std::size_t>(j) < mDisplay.size(); ++j)
+        path.lineTo(static_cast<float>(j),
+                    static_cast<float>(mid - static_cast<int>(static_cast<float>(mid) * mDisplay[j] * mGain)));
+    g.setColour(juce::Colour(0xFF21DD98u));
+    g.strokePath(path, juce::PathStrokeType(2.0f));
+}
+
+void OpenGLOscilloscope::PaintContent(juce::Graphics& g)
+{
+    SmartComponent::PaintContent(g);
+    if (!PaintsInSoftware())
         return;
-    }
-    if (!software)
+    const std::shared_ptr<const Frame> frame = GetFrame();
+    if (frame == nullptr)
         return;
+    const float h = frame->height;
     // The glow's strips, painted: y runs down here, so each point is flipped about the height.
-    for (const Strip& s : GlowStrips(mDisplay, static_cast<float>(w), static_cast<float>(h), mGain, GetScale())) {
+    for (const Strip& s : frame->strips) {
         if (s.a.size() != s.b.size() || s.a.size() < 2)
             continue;
         for (std::size_t i = 0; i + 1 < s.a.size(); ++i) {
             juce::Path quad;
-            const auto flip = [h](juce::Point<float> p) { return juce::Point<float>(p.x, static_cast<float>(h) - p.y); };
+            const auto flip = [h](juce::Point<float> p) { return juce::Point<float>(p.x, h - p.y); };
             quad.startNewSubPath(flip(s.a[i + 1]));
             quad.lineTo(flip(s.a[i]));
             quad.lineTo(flip(s.b[i]));
@@ -324,18 +354,18 @@ void Oscilloscope::PaintContent(juce::Graphics& g)
     }
 }
 
-void Oscilloscope::RenderOpenGL()
+void OpenGLOscilloscope::RenderOpenGL()
 {
     using namespace juce::gl;
-    if (!mOpenGLLook || !FrameDraws())
+    if (!FrameDraws())
         return;
-    const std::lock_guard<std::mutex> lock(mFrameMutex);
-    if (!(mFrameWidth > 0.0f) || !(mFrameHeight > 0.0f))
+    const std::shared_ptr<const Frame> frame = GetFrame();
+    if (frame == nullptr || !(frame->width > 0.0f) || !(frame->height > 0.0f))
         return;
-    glOrtho(0.0, static_cast<double>(mFrameWidth), 0.0, static_cast<double>(mFrameHeight), -10.0, 10.0);
+    glOrtho(0.0, static_cast<double>(frame->width), 0.0, static_cast<double>(frame->height), -10.0, 10.0);
     const juce::Colour base(kGlow);
     glBegin(GL_QUADS);
-    for (const Strip& s : mStrips) {
+    for (const Strip& s : frame->strips) {
         if (s.a.size() != s.b.size() || s.a.size() < 2)
             continue;
         const juce::Colour ca = base.withAlpha(s.alphaA);

@@ -5,8 +5,8 @@
 // sound (a data parameter of floats, entries <= 0 ignored; 80 ms at most, 20 ms until known).
 // Every 20 ms the view reads the new samples, finds a level crossing near the expected phase,
 // resamples one period into one value per pixel column and repaints. The plain view paints the
-// wave as a green path with its rate and period as text (a debug look); the OpenGL one draws a
-// glowing line (painted in software where no OpenGL frame draws it). "zoom" scales the wave;
+// wave as a green path with its rate and period as text (a debug look); `OpenGLOscilloscope`
+// draws a glowing line through OpenGL (painted in software where no OpenGL frame draws it). "zoom" scales the wave;
 // "auto-gain" 1 scales each picture so that its peak fills the height. Silence after silence is
 // not drawn again, nor is anything while the view is hidden.
 
@@ -15,7 +15,7 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
-#include <mutex>
+#include <atomic>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -33,16 +33,15 @@ public:
                  const std::vector<std::uint32_t>& paramIds);
     ~Oscilloscope() override;
 
-    // Both elements: the stream parameter first, the frequencies parameter second.
+    // "oscilloscope": the stream parameter first, the frequencies parameter second.
     static std::unique_ptr<Oscilloscope> Create(XmlNode* node, const std::string& name,
-                                                DeclarativeUI::BuilderContext& context, bool openGL);
+                                                DeclarativeUI::BuilderContext& context);
 
     void UpdateAfterChildrenLoading() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
     void UpdateLayout() override;
     void ShowingChanged(bool showing) override;
     void PaintContent(juce::Graphics& g) override;
-    void RenderOpenGL() override;
 
     // One tick as the timer runs it, with the samples read (tests feed them here).
     void Tick(const float* samples, std::uint64_t count);
@@ -57,7 +56,7 @@ public:
     const std::vector<float>& GetFrequencies() const { return mFrequencies; }
     std::size_t GetBufferSize() const { return mBuffer.size(); }
     bool IsBound() const { return mStream != nullptr; }
-    bool IsOpenGLLook() const { return mOpenGLLook; }
+    virtual bool IsOpenGLLook() const { return false; }
     void SetSampleRate(float rate);
 
     // The glow's quad strips of a display (y up from the bottom, as the frame draws them): each
@@ -71,6 +70,15 @@ public:
     };
     static std::vector<Strip> GlowStrips(const std::vector<float>& display, float width, float height, float gain,
                                          float scale);
+
+protected:
+    // The parameters of an oscilloscope element (throws CException without both), and its
+    // "zoom", "auto-gain" and frame attributes read into a view made from them.
+    static std::vector<std::uint32_t> ReadParameterIds(XmlNode* node, const std::string& name,
+                                                       DeclarativeUI::BuilderContext& context);
+    static void ReadAttributes(XmlNode* node, Oscilloscope& view);
+    // A new picture is in the display (message thread), before its repaint is asked for.
+    virtual void PictureChanged() {}
 
 private:
     void timerCallback() override;
@@ -87,7 +95,6 @@ private:
 
     std::int32_t mStreamId;
     std::int32_t mFrequenciesId;
-    bool mOpenGLLook = false;
     ISampleStream* mStream = nullptr;
     InitTimer mInitTimer{*this};
     float mRate = 44100.0f;
@@ -106,11 +113,37 @@ private:
     float mGain = 1.0f;
     bool mAutoGain = false;
     std::vector<float> mDisplay;
+};
 
-    std::mutex mFrameMutex;
-    std::vector<Strip> mStrips;
-    float mFrameWidth = 0.0f;
-    float mFrameHeight = 0.0f;
+// "opengl_oscilloscope": the glowing line drawn through OpenGL. The message thread builds each
+// picture's strips and hands them over whole; the OpenGL thread only reads the latest one.
+class OpenGLOscilloscope : public Oscilloscope
+{
+public:
+    OpenGLOscilloscope(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                       const std::vector<std::uint32_t>& paramIds);
+
+    static std::unique_ptr<OpenGLOscilloscope> Create(XmlNode* node, const std::string& name,
+                                                      DeclarativeUI::BuilderContext& context);
+
+    bool IsOpenGLLook() const override { return true; }
+    void PaintContent(juce::Graphics& g) override;
+    void RenderOpenGL() override;
+
+    // One picture as drawn: its strips and the size they were made for.
+    struct Frame
+    {
+        std::vector<Strip> strips;
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+    std::shared_ptr<const Frame> GetFrame() const { return mFrame.load(); }
+
+protected:
+    void PictureChanged() override;
+
+private:
+    std::atomic<std::shared_ptr<const Frame>> mFrame;
 };
 
 } // namespace Kestova::JuceKestovaLib
