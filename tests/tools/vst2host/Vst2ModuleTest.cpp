@@ -160,6 +160,63 @@ TEST(Vst2Module, ChordPlaysAsThroughTheVst3Path)
     EXPECT_LT(*std::max_element(vst2[0].begin() + static_cast<std::ptrdiff_t>(tail), vst2[0].end()), 0.01f);
 }
 
+// Renders of one score in host blocks of these sizes are the same, bit for bit: a block above the
+// plug-in's 4096 frames is split into pieces, and the engine's blocks follow the song position
+// whatever the host's blocks are.
+TEST(Vst2Module, EveryHostBlockSizeRendersTheSameSamples)
+{
+    const std::vector<Note> score = {{60, 100, 0.0, 0.9}, {64, 90, 0.1234, 1.3}, {67, 110, 0.2871, 0.4444}, {72, 80, 0.6, 1.1}};
+    const std::vector<RawMidi> raw = {{{0x90, 48, 100}, 0.35}, {{0x80, 48, 0}, 0.71}};
+    const auto render = [&](int block, std::vector<std::vector<float>>& output) {
+        auto effect = MakeEffect();
+        ASSERT_NE(effect, nullptr);
+        effect->Start(48000.0, block);
+        ASSERT_TRUE(effect->Render(score, {}, 1.6, output, raw));
+        ASSERT_EQ(output.size(), 2u);
+    };
+    std::vector<std::vector<float>> reference;
+    render(512, reference);
+    ASSERT_GT(ZephTest::Sound::Rms(reference[0]), 0.001);
+    for (const int block : {1, 4096, 4097, 8192, 16384}) {
+        SCOPED_TRACE(block);
+        std::vector<std::vector<float>> output;
+        render(block, output);
+        for (std::size_t c = 0; c < 2; ++c) {
+            ASSERT_EQ(output[c].size(), reference[c].size());
+            std::size_t first = 0;
+            while (first < output[c].size() && std::memcmp(&output[c][first], &reference[c][first], sizeof(float)) == 0)
+                ++first;
+            EXPECT_EQ(first, output[c].size()) << "channel " << c << " differs from frame " << first;
+        }
+    }
+}
+
+// A note-on of velocity 0 ends its note as a note-off does: the two renders are the same, and
+// without either the note goes on.
+TEST(Vst2Module, ANoteOnOfVelocityZeroEndsItsNote)
+{
+    const auto render = [](const std::vector<RawMidi>& raw) {
+        auto effect = MakeEffect();
+        std::vector<std::vector<float>> output;
+        if (effect != nullptr) {
+            effect->Start(48000.0, 512);
+            EXPECT_TRUE(effect->Render({}, {}, 2.5, output, raw));
+        }
+        return output;
+    };
+    const RawMidi on{{0x90, 60, 100}, 0.0};
+    const auto zeroVelocity = render({on, {{0x90, 60, 0}, 0.5}});
+    const auto noteOff = render({on, {{0x80, 60, 0}, 0.5}});
+    const auto held = render({on});
+    ASSERT_EQ(zeroVelocity.size(), 2u);
+    ASSERT_EQ(noteOff.size(), 2u);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(zeroVelocity, noteOff);
+    const std::size_t late = static_cast<std::size_t>(2.0 * 48000.0);
+    EXPECT_LT(ZephTest::Sound::Rms(zeroVelocity[0], late), 1e-4) << "the note has ended";
+    EXPECT_GT(ZephTest::Sound::Rms(held[0], late), 0.001) << "a held note still sounds";
+}
+
 // ---- Parameters and chunks --------------------------------------------------------------------------
 
 TEST(Vst2Module, ChunkFromOneInstanceRestoresEveryParameterInAnother)
@@ -295,18 +352,6 @@ TEST(Vst2Module, BadInputGetsItsStatedAnswerAndChangesNothing)
          [&] { return static_cast<std::intptr_t>(effect->SetChunk({before.begin(), before.begin() + 40})); }, 0},
         {"null chunk", [&] { return effect->Dispatch(Vst2::kOpSetChunk, 0, 100, nullptr); }, 0},
         {"chunk request without pointer", [&] { return effect->Dispatch(Vst2::kOpGetChunk, 0, 0, nullptr); }, 0},
-        {"block of 4097 frames",
-         [&] {
-             record->processReplacing(record, nullptr, channels, 4097);
-             return std::intptr_t{0};
-         },
-         0},
-        {"block of 8192 frames",
-         [&] {
-             record->processReplacing(record, nullptr, channels, 8192);
-             return std::intptr_t{0};
-         },
-         0},
         {"null channel list",
          [&] {
              record->processReplacing(record, nullptr, nullptr, 256);
@@ -319,7 +364,8 @@ TEST(Vst2Module, BadInputGetsItsStatedAnswerAndChangesNothing)
              return std::intptr_t{0};
          },
          0},
-        {"block size above 4096", [&] { return effect->Dispatch(Vst2::kOpSetBlockSize, 0, 65536); }, 0},
+        {"block size 0", [&] { return effect->Dispatch(Vst2::kOpSetBlockSize, 0, 0); }, 0},
+        {"negative block size", [&] { return effect->Dispatch(Vst2::kOpSetBlockSize, 0, -512); }, 0},
         {"NaN sample rate",
          [&] { return effect->Dispatch(Vst2::kOpSetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::quiet_NaN()); }, 0},
         {"null events", [&] { return effect->Dispatch(Vst2::kOpProcessEvents, 0, 0, nullptr); }, 0},
