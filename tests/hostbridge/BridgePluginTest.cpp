@@ -521,3 +521,95 @@ TEST_F(BridgeInProcess, AMissingOrBrokenBundleLeavesOnlyMasterBypassAndSilence)
 }
 
 } // namespace
+
+namespace {
+
+// The loudest sample of both channels in [from, to) seconds, dBFS.
+double PeakDb(const ZephTest::Host::StereoTake& take, double from, double to)
+{
+    const auto first = static_cast<std::size_t>(std::max(from, 0.0) * kRate);
+    const auto last = std::min(static_cast<std::size_t>(to * kRate), take.left.size());
+    float peak = 0.0f;
+    for (std::size_t i = first; i < last; ++i)
+        peak = std::max({peak, std::fabs(take.left[i]), std::fabs(take.right[i])});
+    return 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-12));
+}
+
+} // namespace
+
+// Held, arpeggiated and pedal-held notes through the bridge's VST 3 and VST 2 builds, then All
+// Notes Off (CC 123) or All Sound Off (CC 120) as raw MIDI at 1 s. Both builds play the default
+// sound (its amp release 0.300 s; the effects are off in it). After All Notes Off the level is
+// below -80 dBFS within the release plus 50 ms, after All Sound Off within one host block and
+// one engine block; the pedal holds its notes until it goes up at 2 s; without a message the
+// notes go on.
+TEST(BridgeWithPlugin, AllNotesOffAndAllSoundOffStopTheNotesAsTheyShould)
+{
+    constexpr double kMessage = 1.0;
+    constexpr double kPedalUp = 2.0;
+    constexpr double kAmpRelease = 0.300;
+    constexpr int kBlock = 256;
+    constexpr double kEngineBlock = 48.0 / kRate; // the plug-in's latency: one engine block
+    ZephTest::ScratchFolder work;
+    const HostRun defaults = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE, "render " + Quote(ZEPH_HOSTBRIDGE_MODULE)
+                                                                              + " defaults.wav 48000 256 0.1 --save-chunk defaults.chunk");
+    ASSERT_EQ(defaults.status, 0) << defaults.output;
+
+    enum class Ends { kNever, kRelease, kAtOnce, kPedalUp };
+    struct Case
+    {
+        const char* what;
+        std::string setup;   // options before the score
+        std::string message; // the raw message at 1 s, or none
+        bool pedal;
+        Ends ends;
+    };
+    const std::string arp = " --param 97=1";
+    const std::string notesOff = " --midi B0:7B:00@1.0";
+    const std::string soundOff = " --midi B0:78:00@1.0";
+    const std::vector<Case> cases = {
+        {"held notes", "", "", false, Ends::kNever},
+        {"held notes, All Notes Off", "", notesOff, false, Ends::kRelease},
+        {"held notes, All Sound Off", "", soundOff, false, Ends::kAtOnce},
+        {"arpeggiated notes", arp, "", false, Ends::kNever},
+        {"arpeggiated notes, All Notes Off", arp, notesOff, false, Ends::kRelease},
+        {"arpeggiated notes, All Sound Off", arp, soundOff, false, Ends::kAtOnce},
+        {"pedal-held notes, All Notes Off", "", notesOff, true, Ends::kPedalUp},
+        {"pedal-held notes, All Sound Off", "", soundOff, true, Ends::kAtOnce},
+    };
+    for (const std::string module : {ZEPH_HOSTBRIDGE_MODULE, ZEPH_HOSTBRIDGE_VST2_MODULE}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(module + ": " + c.what);
+            // Pedal-held: the keys go up at 0.8 s under the pedal, which goes up at 2 s.
+            const std::string score = c.pedal ? " --midi B0:40:7F@0.1 --note 60:100:0.2:0.8 --note 64:100:0.2:0.8"
+                                                    " --midi B0:40:00@2.0"
+                                              : " --note 60:100:0.2:3.8 --note 64:100:0.2:3.8";
+            const HostRun run = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE,
+                                              "render " + Quote(module) + " take.wav 48000 " + std::to_string(kBlock)
+                                                  + " 3 --load-chunk defaults.chunk" + c.setup + score + c.message);
+            ASSERT_EQ(run.status, 0) << run.output;
+            const auto take = ReadWav(work / "take.wav");
+            ASSERT_TRUE(take.ok);
+            EXPECT_GT(PeakDb(take, 0.9, kMessage), -30.0) << "the notes sound before the message";
+            double silentFrom = 3.0;
+            switch (c.ends) {
+            case Ends::kNever:
+                break;
+            case Ends::kRelease:
+                silentFrom = kMessage + kAmpRelease + 0.050;
+                break;
+            case Ends::kAtOnce:
+                silentFrom = kMessage + static_cast<double>(kBlock) / kRate + kEngineBlock;
+                break;
+            case Ends::kPedalUp:
+                EXPECT_GT(PeakDb(take, kMessage + 0.5, kPedalUp), -30.0) << "the pedal holds the notes";
+                silentFrom = kPedalUp + kAmpRelease + 0.050;
+                break;
+            }
+            if (c.ends == Ends::kNever)
+                EXPECT_GT(PeakDb(take, 2.5, 3.0), -30.0) << "the notes go on";
+            else
+                EXPECT_LT(PeakDb(take, silentFrom, 3.0), -80.0) << "silent from " << silentFrom << " s";
+        }
+    }
+}

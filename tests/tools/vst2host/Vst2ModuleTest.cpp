@@ -330,7 +330,6 @@ TEST(Vst2Module, BadInputGetsItsStatedAnswerAndChangesNothing)
 
     std::vector<float> left(8192, 7.0f);
     std::vector<float> right(8192, 7.0f);
-    float* channels[2] = {left.data(), right.data()};
     float* halfNull[2] = {left.data(), nullptr};
     const auto untouched = [&] {
         return std::all_of(left.begin(), left.end(), [](float v) { return v == 7.0f; })
@@ -405,6 +404,91 @@ TEST(Vst2Module, BadInputGetsItsStatedAnswerAndChangesNothing)
     std::vector<std::vector<float>> output;
     ASSERT_TRUE(effect->Render({{60, 100, 0.0, 0.5}}, {}, 0.5, output));
     EXPECT_GT(ZephTest::Sound::Rms(output[0]), 0.001);
+}
+
+// ---- All Notes Off and All Sound Off through the VST 2 host's raw MIDI -----------------------------
+
+// The loudest sample of both channels in [from, to) seconds, dBFS.
+double PeakDb(const ZephTest::Host::StereoTake& take, double from, double to)
+{
+    const auto first = static_cast<std::size_t>(std::max(from, 0.0) * take.rate);
+    const auto last = std::min(static_cast<std::size_t>(to * take.rate), take.left.size());
+    float peak = 0.0f;
+    for (std::size_t i = first; i < last; ++i)
+        peak = std::max({peak, std::fabs(take.left[i]), std::fabs(take.right[i])});
+    return 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-12));
+}
+
+// zeph-vst2-host renders held, arpeggiated and pedal-held notes with CC 123 or CC 120 given as
+// raw MIDI at 1 s (the first factory sound, its effects off): after All Notes Off the level is
+// below -80 dBFS within the sound's amp release plus 50 ms, after All Sound Off within one host
+// block and one engine block; the pedal holds its notes until it goes up at 2 s; without a
+// message the notes go on.
+TEST(Vst2Module, AllNotesOffAndAllSoundOffThroughTheHostsRawMidi)
+{
+    constexpr double kMessage = 1.0;
+    constexpr double kPedalUp = 2.0;
+    constexpr int kBlock = 512;
+    constexpr double kEngineBlock = 48.0 / 48000.0;
+    double release = 0.0;
+    {
+        auto effect = MakeEffect();
+        ASSERT_NE(effect, nullptr);
+        ASSERT_EQ(effect->ParamName(37), "Amp Env Release");
+        release = std::stod(effect->ParamDisplay(37));
+        ASSERT_GT(release, 0.0);
+        ASSERT_LT(release, 1.0);
+    }
+    enum class Ends { kNever, kRelease, kAtOnce, kPedalUp };
+    struct Case
+    {
+        const char* what;
+        std::string options;
+        Ends ends;
+    };
+    const std::string held = " --note 60:100:0.2:3.8 --note 64:100:0.2:3.8";
+    const std::string pedal = " --midi B0:40:7F@0.1 --note 60:100:0.2:0.8 --note 64:100:0.2:0.8 --midi B0:40:00@2.0";
+    const std::string arp = " --param 96=1";
+    const std::vector<Case> cases = {
+        {"held notes", held, Ends::kNever},
+        {"held notes, All Notes Off", held + " --midi B0:7B:00@1.0", Ends::kRelease},
+        {"held notes, All Sound Off", held + " --midi B0:78:00@1.0", Ends::kAtOnce},
+        {"arpeggiated notes", arp + held, Ends::kNever},
+        {"arpeggiated notes, All Notes Off", arp + held + " --midi B0:7B:00@1.0", Ends::kRelease},
+        {"arpeggiated notes, All Sound Off", arp + held + " --midi B0:78:00@1.0", Ends::kAtOnce},
+        {"pedal-held notes, All Notes Off", pedal + " --midi B0:7B:00@1.0", Ends::kPedalUp},
+        {"pedal-held notes, All Sound Off", pedal + " --midi B0:78:00@1.0", Ends::kAtOnce},
+    };
+    ZephTest::ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string command = "cd '" + folder.Path().string() + "' && '" + ZEPH_VST2_HOST + "' render '"
+                                    + ZEPH_VST3_MODULE + "' take.wav --block " + std::to_string(kBlock)
+                                    + " --seconds 3" + c.options + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char line[1024];
+        while (std::fgets(line, sizeof line, pipe) != nullptr)
+            output += line;
+        ASSERT_EQ(pclose(pipe), 0) << output;
+        const auto take = ZephTest::Host::ReadWav((folder.Path() / "take.wav").string());
+        ASSERT_TRUE(take.ok) << output;
+        EXPECT_GT(PeakDb(take, 0.9, kMessage), -30.0) << "the notes sound before the message";
+        double silentFrom = 3.0;
+        if (c.ends == Ends::kRelease)
+            silentFrom = kMessage + release + 0.050;
+        else if (c.ends == Ends::kAtOnce)
+            silentFrom = kMessage + static_cast<double>(kBlock) / 48000.0 + kEngineBlock;
+        else if (c.ends == Ends::kPedalUp) {
+            EXPECT_GT(PeakDb(take, kMessage + 0.5, kPedalUp), -30.0) << "the pedal holds the notes";
+            silentFrom = kPedalUp + release + 0.050;
+        }
+        if (c.ends == Ends::kNever)
+            EXPECT_GT(PeakDb(take, 2.5, 3.0), -30.0) << "the notes go on";
+        else
+            EXPECT_LT(PeakDb(take, silentFrom, 3.0), -80.0) << "silent from " << silentFrom << " s";
+    }
 }
 
 // ---- The module through a link, as tools/install-plugin puts it in ~/.vst --------------------------
