@@ -613,3 +613,30 @@ TEST(BridgeWithPlugin, AllNotesOffAndAllSoundOffStopTheNotesAsTheyShould)
         }
     }
 }
+
+// Renders of one score in host blocks of these sizes through the bridge's VST 3 build are the
+// same, bit for bit, as the 512-frame take: a block above the mixer's 4096 frames runs in pieces,
+// and the engine's blocks follow the song position whatever the host's blocks are.
+TEST(BridgeWithPlugin, EveryHostBlockSizeRendersTheSameSamples)
+{
+    ZephTest::ScratchFolder work;
+    const std::string score = " --note 60:100:0:0.9 --note 64:90:0.1234:1.3 --note 67:110:0.2871:0.4444 --note 72:80:0.6:1.1";
+    const auto render = [&](int block) {
+        const std::string name = "block" + std::to_string(block) + ".wav";
+        const HostRun run = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE, "render " + Quote(ZEPH_HOSTBRIDGE_MODULE) + " " + name
+                                                                             + " 48000 " + std::to_string(block) + " 1.6" + score);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return ReadWav(work / name);
+    };
+    const auto reference = render(512);
+    ASSERT_TRUE(reference.ok);
+    ASSERT_GT(ZephTest::Sound::Rms(reference.left), 1e-3);
+    for (const int block : {1, 4096, 4097, 8192, 16384}) {
+        SCOPED_TRACE(block);
+        const auto take = render(block);
+        ASSERT_TRUE(take.ok);
+        ASSERT_EQ(take.left.size(), reference.left.size());
+        EXPECT_TRUE(take.left == reference.left && take.right == reference.right)
+            << "largest difference " << MaxDifference(take, reference);
+    }
+}

@@ -406,6 +406,22 @@ TEST(Vst2Module, BadInputGetsItsStatedAnswerAndChangesNothing)
     EXPECT_GT(ZephTest::Sound::Rms(output[0]), 0.001);
 }
 
+// effSetProgram p makes p the current program, under its own name, up to the last of the 128.
+TEST(Vst2Module, SetProgramSelectsThatProgramAndItsName)
+{
+    auto effect = MakeEffect();
+    ASSERT_NE(effect, nullptr);
+    effect->Start(48000.0, 512);
+    for (const int program : {0, 5, 99, 100, 126, 127}) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(effect->Dispatch(Vst2::kOpSetProgram, 0, program), 1);
+        EXPECT_EQ(effect->Dispatch(Vst2::kOpGetProgram), program);
+        EXPECT_EQ(effect->Text(Vst2::kOpGetProgramName), "ProgramChange" + std::to_string(program + 1));
+    }
+    EXPECT_EQ(effect->Dispatch(Vst2::kOpSetProgram, 0, 128), 0);
+    EXPECT_EQ(effect->Dispatch(Vst2::kOpGetProgram), 127);
+}
+
 // ---- All Notes Off and All Sound Off through the VST 2 host's raw MIDI -----------------------------
 
 // The loudest sample of both channels in [from, to) seconds, dBFS.
