@@ -388,8 +388,8 @@ TEST_F(BridgeInProcess, ThePluginChunkBringsValuesAndSoundBack)
     EXPECT_NEAR(20.0 * std::log10(restored / level), 0.0, 0.5) << "the sound did not come back";
 }
 
-// The bridge's part of a block with notes and host automation allocates nothing; the plug-in is
-// counted with it.
+// The bridge's part of a block with notes, All Notes Off, All Sound Off and host automation
+// allocates nothing; the plug-in is counted with it.
 TEST_F(BridgeInProcess, ABlockThroughTheRealPluginAllocatesNothing)
 {
     auto instance = MakeInstance(ZEPH_VST3_BUNDLE);
@@ -403,6 +403,10 @@ TEST_F(BridgeInProcess, ABlockThroughTheRealPluginAllocatesNothing)
             midi = {Packet(3, 0x90, static_cast<std::uint8_t>(48 + block / 8), 100), Packet(9, 0xE0, 0, 0x50)};
         if (block % 8 == 6)
             midi = {Packet(100, 0x80, static_cast<std::uint8_t>(48 + block / 8), 0)};
+        if (block % 8 == 3)
+            midi = {Packet(50, 0xB0, 123, 0)}; // All Notes Off
+        if (block % 8 == 5)
+            midi = {Packet(70, 0xB0, 120, 0)}; // All Sound Off
         {
             ZephTest::ScopedAllocationCounter counter;
             instance->Process(256, midi);

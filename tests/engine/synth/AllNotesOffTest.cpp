@@ -4,6 +4,8 @@
 
 #include "SynthRig.h"
 
+#include "engine/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -136,9 +138,15 @@ TEST(AllNotesOff, AKeyPressedInTheBlockAfterTheMessagePlays)
     SynthRig rig;
     rig.NoteOn(60);
     rig.Blocks(4, false);
-    Pulse(rig);
-    rig.NoteOn(67);
-    rig.Block(false);
+    std::size_t allocations = 0;
+    {
+        ZephTest::ScopedAllocationCounter counter;
+        Pulse(rig);
+        rig.NoteOn(67);
+        rig.Block(false);
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(GatesOn(*rig.synth), 1u);
     EXPECT_EQ(rig.synth->HeldNotes().count, 1u);
     EXPECT_EQ(rig.synth->HeldNotes().entries[0].note, 67);
