@@ -424,6 +424,20 @@ TEST(Vst2Module, SetProgramSelectsThatProgramAndItsName)
 
 // ---- All Notes Off and All Sound Off through the VST 2 host's raw MIDI -----------------------------
 
+// zeph-vst2-host run in `folder` with `arguments`: its exit status, and its output (errors too).
+int RunVst2Host(const std::filesystem::path& folder, const std::string& arguments, std::string& output)
+{
+    const std::string command = "cd '" + folder.string() + "' && '" + ZEPH_VST2_HOST + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    output.clear();
+    if (pipe == nullptr)
+        return -1;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr)
+        output += line;
+    return pclose(pipe);
+}
+
 // The loudest sample of both channels in [from, to) seconds, dBFS.
 double PeakDb(const ZephTest::Host::StereoTake& take, double from, double to)
 {
@@ -478,16 +492,12 @@ TEST(Vst2Module, AllNotesOffAndAllSoundOffThroughTheHostsRawMidi)
     ZephTest::ScratchFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string command = "cd '" + folder.Path().string() + "' && '" + ZEPH_VST2_HOST + "' render '"
-                                    + ZEPH_VST3_MODULE + "' take.wav --block " + std::to_string(kBlock)
-                                    + " --seconds 3" + c.options + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
         std::string output;
-        char line[1024];
-        while (std::fgets(line, sizeof line, pipe) != nullptr)
-            output += line;
-        ASSERT_EQ(pclose(pipe), 0) << output;
+        ASSERT_EQ(RunVst2Host(folder.Path(), "render '" + std::string(ZEPH_VST3_MODULE) + "' take.wav --block "
+                                                 + std::to_string(kBlock) + " --seconds 3" + c.options,
+                              output),
+                  0)
+            << output;
         const auto take = ZephTest::Host::ReadWav((folder.Path() / "take.wav").string());
         ASSERT_TRUE(take.ok) << output;
         EXPECT_GT(PeakDb(take, 0.9, kMessage), -30.0) << "the notes sound before the message";
@@ -515,15 +525,10 @@ TEST(Vst2Module, LoadedThroughALinkFindsItsResources)
     ZephTest::ScratchFolder folder;
     const std::filesystem::path link = folder.Path() / "zeph_vst3.so";
     std::filesystem::create_symlink(std::filesystem::canonical(ZEPH_VST3_MODULE), link);
-    const std::string command = "cd '" + folder.Path().string() + "' && '" + ZEPH_VST2_HOST + "' render '" + link.string()
-                                + "' note.wav --note 60:100:0:0.5 --seconds 0.6 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe) != nullptr)
-        output += line;
-    ASSERT_EQ(pclose(pipe), 0) << output;
+    ASSERT_EQ(RunVst2Host(folder.Path(), "render '" + link.string() + "' note.wav --note 60:100:0:0.5 --seconds 0.6", output),
+              0)
+        << output;
     const auto take = ZephTest::Host::ReadWav((folder.Path() / "note.wav").string());
     ASSERT_TRUE(take.ok) << output;
     EXPECT_GT(ZephTest::Sound::Rms(take.left), 0.001) << output;
