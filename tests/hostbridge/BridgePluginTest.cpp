@@ -526,21 +526,6 @@ TEST_F(BridgeInProcess, AMissingOrBrokenBundleLeavesOnlyMasterBypassAndSilence)
 
 } // namespace
 
-namespace {
-
-// The loudest sample of both channels in [from, to) seconds, dBFS.
-double PeakDb(const ZephTest::Host::StereoTake& take, double from, double to)
-{
-    const auto first = static_cast<std::size_t>(std::max(from, 0.0) * kRate);
-    const auto last = std::min(static_cast<std::size_t>(to * kRate), take.left.size());
-    float peak = 0.0f;
-    for (std::size_t i = first; i < last; ++i)
-        peak = std::max({peak, std::fabs(take.left[i]), std::fabs(take.right[i])});
-    return 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-12));
-}
-
-} // namespace
-
 // Held, arpeggiated and pedal-held notes through the bridge's VST 3 and VST 2 builds, then All
 // Notes Off (CC 123) or All Sound Off (CC 120) as raw MIDI at 1 s. Both builds play the default
 // sound (its amp release 0.300 s; the effects are off in it). After All Notes Off the level is
@@ -559,7 +544,8 @@ TEST(BridgeWithPlugin, AllNotesOffAndAllSoundOffStopTheNotesAsTheyShould)
                                                                               + " defaults.wav 48000 256 0.1 --save-chunk defaults.chunk");
     ASSERT_EQ(defaults.status, 0) << defaults.output;
 
-    enum class Ends { kNever, kRelease, kAtOnce, kPedalUp };
+    using Ends = ZephTest::Host::NotesEnd;
+    using ZephTest::Host::PeakDb;
     struct Case
     {
         const char* what;
@@ -595,25 +581,16 @@ TEST(BridgeWithPlugin, AllNotesOffAndAllSoundOffStopTheNotesAsTheyShould)
             const auto take = ReadWav(work / "take.wav");
             ASSERT_TRUE(take.ok);
             EXPECT_GT(PeakDb(take, 0.9, kMessage), -30.0) << "the notes sound before the message";
-            double silentFrom = 3.0;
-            switch (c.ends) {
-            case Ends::kNever:
-                break;
-            case Ends::kRelease:
-                silentFrom = kMessage + kAmpRelease + 0.050;
-                break;
-            case Ends::kAtOnce:
-                silentFrom = kMessage + static_cast<double>(kBlock) / kRate + kEngineBlock;
-                break;
-            case Ends::kPedalUp:
+            if (c.ends == Ends::kPedalUp) {
                 EXPECT_GT(PeakDb(take, kMessage + 0.5, kPedalUp), -30.0) << "the pedal holds the notes";
-                silentFrom = kPedalUp + kAmpRelease + 0.050;
-                break;
             }
-            if (c.ends == Ends::kNever)
+            const double silentFrom = ZephTest::Host::SilentFrom(c.ends, kMessage, kAmpRelease,
+                                                                 static_cast<double>(kBlock) / kRate, kEngineBlock, kPedalUp);
+            if (c.ends == Ends::kNever) {
                 EXPECT_GT(PeakDb(take, 2.5, 3.0), -30.0) << "the notes go on";
-            else
+            } else {
                 EXPECT_LT(PeakDb(take, silentFrom, 3.0), -80.0) << "silent from " << silentFrom << " s";
+            }
         }
     }
 }

@@ -438,17 +438,6 @@ int RunVst2Host(const std::filesystem::path& folder, const std::string& argument
     return pclose(pipe);
 }
 
-// The loudest sample of both channels in [from, to) seconds, dBFS.
-double PeakDb(const ZephTest::Host::StereoTake& take, double from, double to)
-{
-    const auto first = static_cast<std::size_t>(std::max(from, 0.0) * take.rate);
-    const auto last = std::min(static_cast<std::size_t>(to * take.rate), take.left.size());
-    float peak = 0.0f;
-    for (std::size_t i = first; i < last; ++i)
-        peak = std::max({peak, std::fabs(take.left[i]), std::fabs(take.right[i])});
-    return 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-12));
-}
-
 // zeph-vst2-host renders held, arpeggiated and pedal-held notes with CC 123 or CC 120 given as
 // raw MIDI at 1 s (the first factory sound, its effects off): after All Notes Off the level is
 // below -80 dBFS within the sound's amp release plus 50 ms, after All Sound Off within one host
@@ -469,7 +458,8 @@ TEST(Vst2Module, AllNotesOffAndAllSoundOffThroughTheHostsRawMidi)
         ASSERT_GT(release, 0.0);
         ASSERT_LT(release, 1.0);
     }
-    enum class Ends { kNever, kRelease, kAtOnce, kPedalUp };
+    using Ends = ZephTest::Host::NotesEnd;
+    using ZephTest::Host::PeakDb;
     struct Case
     {
         const char* what;
@@ -501,19 +491,16 @@ TEST(Vst2Module, AllNotesOffAndAllSoundOffThroughTheHostsRawMidi)
         const auto take = ZephTest::Host::ReadWav((folder.Path() / "take.wav").string());
         ASSERT_TRUE(take.ok) << output;
         EXPECT_GT(PeakDb(take, 0.9, kMessage), -30.0) << "the notes sound before the message";
-        double silentFrom = 3.0;
-        if (c.ends == Ends::kRelease)
-            silentFrom = kMessage + release + 0.050;
-        else if (c.ends == Ends::kAtOnce)
-            silentFrom = kMessage + static_cast<double>(kBlock) / 48000.0 + kEngineBlock;
-        else if (c.ends == Ends::kPedalUp) {
+        if (c.ends == Ends::kPedalUp) {
             EXPECT_GT(PeakDb(take, kMessage + 0.5, kPedalUp), -30.0) << "the pedal holds the notes";
-            silentFrom = kPedalUp + release + 0.050;
         }
-        if (c.ends == Ends::kNever)
+        const double silentFrom = ZephTest::Host::SilentFrom(c.ends, kMessage, release, static_cast<double>(kBlock) / 48000.0,
+                                                             kEngineBlock, kPedalUp);
+        if (c.ends == Ends::kNever) {
             EXPECT_GT(PeakDb(take, 2.5, 3.0), -30.0) << "the notes go on";
-        else
+        } else {
             EXPECT_LT(PeakDb(take, silentFrom, 3.0), -80.0) << "silent from " << silentFrom << " s";
+        }
     }
 }
 
