@@ -99,6 +99,7 @@ bool ZephProcessor::SetParameter(std::uint32_t index, float normalized)
 {
     NoteChange();
     const bool wasLoading = IsLoadingPatch(index);
+    const bool notesOffWasLow = index == SynthParam::kAllNotesOff && GetParameter(SynthParam::kAllNotesOff) < 0.5f;
     if (index < ParameterLayout::kOscFirst + ZephOscSpreaded::kParameterCount)
         Oscillators().SetParameter(index - ParameterLayout::kOscFirst, normalized);
     SynthProcessor::SetParameter(index, normalized);
@@ -106,6 +107,8 @@ bool ZephProcessor::SetParameter(std::uint32_t index, float normalized)
         Reset(true);
         AllNotesOff();
     }
+    if (notesOffWasLow && GetParameter(SynthParam::kAllNotesOff) >= 0.5f)
+        ReleaseAllKeys();
     EndPatchLoad(wasLoading);
     return true;
 }
@@ -502,6 +505,13 @@ void ZephProcessor::RebuildVoicePool()
 }
 
 // ---- notes --------------------------------------------------------------------------------
+
+void ZephProcessor::ReleaseAllKeys()
+{
+    // The chord notes were keys the arpeggiator took in: they go with the others.
+    mChordSources.Clear();
+    Arpeggiator().ReleaseKeys();
+}
 
 void ZephProcessor::TakeArpeggiatorOutput(const dsp::EventQueue& queue)
 {

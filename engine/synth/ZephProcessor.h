@@ -46,6 +46,9 @@ public:
     // falling back below 0.5 ends a patch load: the whole patch is in place, and a full reset
     // leaves the synthesizer as a newly built one given it (voices and effect tails gone,
     // smoothers on the new values, every random sequence back at its seed).
+    // "VST3_CtrlAllNotesOff" going from below 0.5 to 0.5 or more lets every key go at the next
+    // block, as their note-offs would (releases play; the pedal still holds what it holds); the
+    // value itself is only stored.
     bool SetParameter(std::uint32_t index, float normalized) override;
     bool SetPlainParameter(std::uint32_t index, float plain) override;
     void GetParameterDisplayText(std::uint32_t index, std::uint32_t bufferSize, char* text) override;
@@ -161,6 +164,7 @@ private:
     bool IsLoadingPatch(std::uint32_t index);
     void EndPatchLoad(bool wasLoading);
 
+    void ReleaseAllKeys();
     void TakeArpeggiatorOutput(const dsp::EventQueue& queue);
     void ReportArpeggiatorWrites();
     // single: one voice even with unison on (a stolen stack restarts voice by voice).

@@ -411,6 +411,8 @@ bool Layer::Init()
     mSilence.assign(static_cast<std::size_t>(kMaxBlockFrames), 0.0f);
     for (std::int32_t c = 0; c < mOutputChannels; ++c)
         mScratchChannels.push_back(mScratch.data() + static_cast<std::size_t>(c) * kMaxBlockFrames);
+    mPieceOutputs.assign(static_cast<std::size_t>(mOutputChannels), nullptr);
+    mPieceInputs.assign(static_cast<std::size_t>(mInputChannels), nullptr);
 
     mEffect.numParams = static_cast<std::int32_t>(mParams.size());
     mEffect.numPrograms = mProgramCount;
@@ -458,23 +460,59 @@ void Layer::Process(float** inputs, float** outputs, std::int32_t frames, bool a
     const AudioCallbackScope scope;
     if (frames <= 0)
         return;
-    if (frames > kMaxBlockFrames) {
-        Raise(kErrorBlockTooLong);
-        mEvents.Clear();
-        mChanges.Clear();
+    if (frames <= kMaxBlockFrames || (mOutputChannels > 0 && outputs == nullptr)) {
+        ProcessPiece(inputs, outputs, frames, accumulate, mEvents, mChanges);
         return;
     }
+    // Offline bounces come in long blocks: the plug-in takes them a piece at a time, each with
+    // the events and parameter points of its own frames.
+    for (std::int32_t start = 0; start < frames; start += kMaxBlockFrames) {
+        const std::int32_t length = std::min(kMaxBlockFrames, frames - start);
+        const bool last = start + length >= frames;
+        const auto inPiece = [&](int32 offset) { return offset >= start && (offset < start + length || last); };
+        mPieceEvents.Clear();
+        for (int32 i = 0; i < mEvents.getEventCount(); ++i) {
+            Vst::Event event{};
+            if (mEvents.getEvent(i, event) == kResultOk && inPiece(event.sampleOffset)) {
+                event.sampleOffset -= start;
+                mPieceEvents.Add(event);
+            }
+        }
+        mPieceChanges.Clear();
+        for (int32 q = 0; q < mChanges.getParameterCount(); ++q) {
+            Vst::IParamValueQueue* queue = mChanges.getParameterData(q);
+            for (int32 p = 0; queue != nullptr && p < queue->getPointCount(); ++p) {
+                int32 offset = 0;
+                Vst::ParamValue value = 0.0;
+                if (queue->getPoint(p, offset, value) == kResultOk && inPiece(offset))
+                    mPieceChanges.Add(queue->getParameterId(), offset - start, value);
+            }
+        }
+        for (std::int32_t c = 0; c < mOutputChannels; ++c)
+            mPieceOutputs[static_cast<std::size_t>(c)] = outputs[c] != nullptr ? outputs[c] + start : nullptr;
+        for (std::int32_t c = 0; c < mInputChannels && inputs != nullptr; ++c)
+            mPieceInputs[static_cast<std::size_t>(c)] = inputs[c] != nullptr ? inputs[c] + start : nullptr;
+        ProcessPiece(inputs != nullptr ? mPieceInputs.data() : nullptr, mPieceOutputs.data(), length, accumulate,
+                     mPieceEvents, mPieceChanges);
+    }
+    mEvents.Clear();
+    mChanges.Clear();
+}
+
+void Layer::ProcessPiece(float** inputs, float** outputs, std::int32_t frames, bool accumulate, BlockEventList& events,
+                         BlockParameterChanges& changes)
+{
     if (mOutputChannels > 0 && outputs == nullptr) {
         Raise(kErrorNullChannels);
-        mEvents.Clear();
-        mChanges.Clear();
+        events.Clear();
+        changes.Clear();
         return;
     }
     for (std::int32_t c = 0; c < mOutputChannels; ++c) {
         if (outputs[c] == nullptr) {
             Raise(kErrorNullChannels);
-            mEvents.Clear();
-            mChanges.Clear();
+            events.Clear();
+            changes.Clear();
             return;
         }
     }
@@ -486,16 +524,16 @@ void Layer::Process(float** inputs, float** outputs, std::int32_t frames, bool a
         if (!accumulate)
             for (std::int32_t c = 0; c < mOutputChannels; ++c)
                 std::fill(outputs[c], outputs[c] + frames, 0.0f);
-        mEvents.Clear();
-        mChanges.Clear();
+        events.Clear();
+        changes.Clear();
         return;
     }
 
     // What does not fit into this block's changes waits in the inbox for the next block.
     Vst::ParamID id = 0;
     double value = 0.0;
-    while (!mChanges.Full() && mInbox.Pop(id, value))
-        if (!mChanges.Add(id, 0, value))
+    while (!changes.Full() && mInbox.Pop(id, value))
+        if (!changes.Add(id, 0, value))
             Raise(kErrorEventsDropped);
     if (mInbox.TakeDropped() != 0)
         Raise(kErrorEventsDropped);
@@ -530,12 +568,12 @@ void Layer::Process(float** inputs, float** outputs, std::int32_t frames, bool a
     data.numOutputs = mOutputChannels > 0 ? 1 : 0;
     data.inputs = mInputChannels > 0 ? &inputBus : nullptr;
     data.outputs = mOutputChannels > 0 ? &outputBus : nullptr;
-    data.inputParameterChanges = &mChanges;
-    data.inputEvents = &mEvents;
+    data.inputParameterChanges = &changes;
+    data.inputEvents = &events;
     data.processContext = &mContext;
     mProcessor->process(data);
-    mEvents.Clear();
-    mChanges.Clear();
+    events.Clear();
+    changes.Clear();
     mFramesPlayed += frames;
 
     if (accumulate)

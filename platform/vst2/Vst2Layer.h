@@ -42,7 +42,7 @@
 
 namespace Vst2 {
 
-// The most frames one process call takes; longer blocks are refused.
+// The most frames the plug-in is given at once; a longer host block is split into pieces.
 constexpr std::int32_t kMaxBlockFrames = 4096;
 
 // Parameter values on their way to the processor from any thread: a bounded lock-free queue
@@ -186,6 +186,9 @@ private:
 
     std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
     void Process(float** inputs, float** outputs, std::int32_t frames, bool accumulate);
+    // At most kMaxBlockFrames, with that piece's lists (cleared after it).
+    void ProcessPiece(float** inputs, float** outputs, std::int32_t frames, bool accumulate, BlockEventList& events,
+                      BlockParameterChanges& changes);
     void SetParameter(std::int32_t index, float value);
     float GetParameter(std::int32_t index);
     std::intptr_t ProcessEvents(const Events* events);
@@ -221,7 +224,6 @@ private:
     // Errors the audio thread raises for the UI thread to log.
     enum RaisedError : std::uint32_t
     {
-        kErrorBlockTooLong = 1u << 0,
         kErrorNullChannels = 1u << 1,
         kErrorBadParameter = 1u << 2,
         kErrorEventsDropped = 1u << 3,
@@ -275,6 +277,11 @@ private:
     ParameterInbox mControllerInbox; // to the controller
     BlockEventList mEvents;
     BlockParameterChanges mChanges;
+    // One piece of a block longer than kMaxBlockFrames: its lists and channel pointers.
+    BlockEventList mPieceEvents;
+    BlockParameterChanges mPieceChanges;
+    std::vector<float*> mPieceOutputs;
+    std::vector<float*> mPieceInputs;
     Steinberg::Vst::ProcessContext mContext{};
     std::vector<float> mScratch; // accumulating process: kMaxBlockFrames per output channel
     std::vector<float*> mScratchChannels;

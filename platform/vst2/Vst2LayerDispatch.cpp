@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace Vst2 {
@@ -52,8 +53,6 @@ void Layer::LogRaisedErrors()
     const std::uint32_t raised = mRaised.exchange(0, std::memory_order_relaxed);
     if (raised == 0)
         return;
-    if ((raised & kErrorBlockTooLong) != 0)
-        Kestova::LogError("vst2", "a process call of more than 4096 frames was refused; nothing was written\n");
     if ((raised & kErrorNullChannels) != 0)
         Kestova::LogError("vst2", "a process call without output channels was refused; nothing was written\n");
     if ((raised & kErrorBadParameter) != 0)
@@ -134,9 +133,10 @@ std::intptr_t Layer::Dispatch(std::int32_t opcode, std::int32_t index, std::intp
         mSampleRate = opt;
         return 1;
     case kOpSetBlockSize:
-        if (value <= 0 || value > kMaxBlockFrames) {
-            Kestova::LogError("vst2", "block size " + std::to_string(value) + " refused (1 to 4096 frames)\n");
-            mBlockSize = kMaxBlockFrames;
+        if (value <= 0 || value > std::numeric_limits<std::int32_t>::max()) {
+            Kestova::LogError("vst2", "block size " + std::to_string(value)
+                                          + " refused: a block holds at least one frame (the size stays "
+                                          + std::to_string(mBlockSize) + ")\n");
             return 0;
         }
         mBlockSize = static_cast<std::int32_t>(value);

@@ -388,8 +388,8 @@ TEST_F(BridgeInProcess, ThePluginChunkBringsValuesAndSoundBack)
     EXPECT_NEAR(20.0 * std::log10(restored / level), 0.0, 0.5) << "the sound did not come back";
 }
 
-// The bridge's part of a block with notes and host automation allocates nothing; the plug-in is
-// counted with it.
+// The bridge's part of a block with notes, All Notes Off, All Sound Off and host automation
+// allocates nothing; the plug-in is counted with it.
 TEST_F(BridgeInProcess, ABlockThroughTheRealPluginAllocatesNothing)
 {
     auto instance = MakeInstance(ZEPH_VST3_BUNDLE);
@@ -403,6 +403,10 @@ TEST_F(BridgeInProcess, ABlockThroughTheRealPluginAllocatesNothing)
             midi = {Packet(3, 0x90, static_cast<std::uint8_t>(48 + block / 8), 100), Packet(9, 0xE0, 0, 0x50)};
         if (block % 8 == 6)
             midi = {Packet(100, 0x80, static_cast<std::uint8_t>(48 + block / 8), 0)};
+        if (block % 8 == 3)
+            midi = {Packet(50, 0xB0, 123, 0)}; // All Notes Off
+        if (block % 8 == 5)
+            midi = {Packet(70, 0xB0, 120, 0)}; // All Sound Off
         {
             ZephTest::ScopedAllocationCounter counter;
             instance->Process(256, midi);
@@ -521,3 +525,99 @@ TEST_F(BridgeInProcess, AMissingOrBrokenBundleLeavesOnlyMasterBypassAndSilence)
 }
 
 } // namespace
+
+// Held, arpeggiated and pedal-held notes through the bridge's VST 3 and VST 2 builds, then All
+// Notes Off (CC 123) or All Sound Off (CC 120) as raw MIDI at 1 s. Both builds play the default
+// sound (its amp release 0.300 s; the effects are off in it). After All Notes Off the level is
+// below -80 dBFS within the release plus 50 ms, after All Sound Off within one host block and
+// one engine block; the pedal holds its notes until it goes up at 2 s; without a message the
+// notes go on.
+TEST(BridgeWithPlugin, AllNotesOffAndAllSoundOffStopTheNotesAsTheyShould)
+{
+    constexpr double kMessage = 1.0;
+    constexpr double kPedalUp = 2.0;
+    constexpr double kAmpRelease = 0.300;
+    constexpr int kBlock = 256;
+    constexpr double kEngineBlock = 48.0 / kRate; // the plug-in's latency: one engine block
+    ZephTest::ScratchFolder work;
+    const HostRun defaults = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE, "render " + Quote(ZEPH_HOSTBRIDGE_MODULE)
+                                                                              + " defaults.wav 48000 256 0.1 --save-chunk defaults.chunk");
+    ASSERT_EQ(defaults.status, 0) << defaults.output;
+
+    using Ends = ZephTest::Host::NotesEnd;
+    using ZephTest::Host::PeakDb;
+    struct Case
+    {
+        const char* what;
+        std::string setup;   // options before the score
+        std::string message; // the raw message at 1 s, or none
+        bool pedal;
+        Ends ends;
+    };
+    const std::string arp = " --param 97=1";
+    const std::string notesOff = " --midi B0:7B:00@1.0";
+    const std::string soundOff = " --midi B0:78:00@1.0";
+    const std::vector<Case> cases = {
+        {"held notes", "", "", false, Ends::kNever},
+        {"held notes, All Notes Off", "", notesOff, false, Ends::kRelease},
+        {"held notes, All Sound Off", "", soundOff, false, Ends::kAtOnce},
+        {"arpeggiated notes", arp, "", false, Ends::kNever},
+        {"arpeggiated notes, All Notes Off", arp, notesOff, false, Ends::kRelease},
+        {"arpeggiated notes, All Sound Off", arp, soundOff, false, Ends::kAtOnce},
+        {"pedal-held notes, All Notes Off", "", notesOff, true, Ends::kPedalUp},
+        {"pedal-held notes, All Sound Off", "", soundOff, true, Ends::kAtOnce},
+    };
+    for (const std::string module : {ZEPH_HOSTBRIDGE_MODULE, ZEPH_HOSTBRIDGE_VST2_MODULE}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(module + ": " + c.what);
+            // Pedal-held: the keys go up at 0.8 s under the pedal, which goes up at 2 s.
+            const std::string score = c.pedal ? " --midi B0:40:7F@0.1 --note 60:100:0.2:0.8 --note 64:100:0.2:0.8"
+                                                    " --midi B0:40:00@2.0"
+                                              : " --note 60:100:0.2:3.8 --note 64:100:0.2:3.8";
+            const HostRun run = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE,
+                                              "render " + Quote(module) + " take.wav 48000 " + std::to_string(kBlock)
+                                                  + " 3 --load-chunk defaults.chunk" + c.setup + score + c.message);
+            ASSERT_EQ(run.status, 0) << run.output;
+            const auto take = ReadWav(work / "take.wav");
+            ASSERT_TRUE(take.ok);
+            EXPECT_GT(PeakDb(take, 0.9, kMessage), -30.0) << "the notes sound before the message";
+            if (c.ends == Ends::kPedalUp) {
+                EXPECT_GT(PeakDb(take, kMessage + 0.5, kPedalUp), -30.0) << "the pedal holds the notes";
+            }
+            const double silentFrom = ZephTest::Host::SilentFrom(c.ends, kMessage, kAmpRelease,
+                                                                 static_cast<double>(kBlock) / kRate, kEngineBlock, kPedalUp);
+            if (c.ends == Ends::kNever) {
+                EXPECT_GT(PeakDb(take, 2.5, 3.0), -30.0) << "the notes go on";
+            } else {
+                EXPECT_LT(PeakDb(take, silentFrom, 3.0), -80.0) << "silent from " << silentFrom << " s";
+            }
+        }
+    }
+}
+
+// Renders of one score in host blocks of these sizes through the bridge's VST 3 build are the
+// same, bit for bit, as the 512-frame take: a block above the mixer's 4096 frames runs in pieces,
+// and the engine's blocks follow the song position whatever the host's blocks are.
+TEST(BridgeWithPlugin, EveryHostBlockSizeRendersTheSameSamples)
+{
+    ZephTest::ScratchFolder work;
+    const std::string score = " --note 60:100:0:0.9 --note 64:90:0.1234:1.3 --note 67:110:0.2871:0.4444 --note 72:80:0.6:1.1";
+    const auto render = [&](int block) {
+        const std::string name = "block" + std::to_string(block) + ".wav";
+        const HostRun run = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE, "render " + Quote(ZEPH_HOSTBRIDGE_MODULE) + " " + name
+                                                                             + " 48000 " + std::to_string(block) + " 1.6" + score);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return ReadWav(work / name);
+    };
+    const auto reference = render(512);
+    ASSERT_TRUE(reference.ok);
+    ASSERT_GT(ZephTest::Sound::Rms(reference.left), 1e-3);
+    for (const int block : {1, 4096, 4097, 8192, 16384}) {
+        SCOPED_TRACE(block);
+        const auto take = render(block);
+        ASSERT_TRUE(take.ok);
+        ASSERT_EQ(take.left.size(), reference.left.size());
+        EXPECT_TRUE(take.left == reference.left && take.right == reference.right)
+            << "largest difference " << MaxDifference(take, reference);
+    }
+}

@@ -146,8 +146,8 @@ int Render(BridgeModule& module, int argc, char** argv)
         block = std::atoi(positional[1]);
     if (positional[2] != nullptr)
         seconds = std::atof(positional[2]);
-    if (!(rate >= 8000.0 && rate <= 384000.0) || block < 1 || block > 8192 || !(seconds > 0.0 && seconds <= 600.0)) {
-        std::fprintf(stderr, "zeph-bridge-host: rate 8000-384000 Hz, block 1-8192 frames, seconds up to 600\n");
+    if (!(rate >= 8000.0 && rate <= 384000.0) || block < 1 || block > 65536 || !(seconds > 0.0 && seconds <= 600.0)) {
+        std::fprintf(stderr, "zeph-bridge-host: rate 8000-384000 Hz, block 1-65536 frames, seconds up to 600\n");
         return 2;
     }
     std::vector<TimedMidi> midi;

@@ -232,7 +232,7 @@ Vst2::MidiEvent Midi(std::int32_t frame, std::uint8_t b0, std::uint8_t b1, std::
 } // namespace
 
 bool Effect::Render(const std::vector<Note>& notes, const std::vector<ParameterMove>& moves, double seconds,
-                    std::vector<std::vector<float>>& output)
+                    std::vector<std::vector<float>>& output, const std::vector<RawMidi>& raw)
 {
     if (mEffect == nullptr || !mStarted)
         return false;
@@ -258,6 +258,12 @@ bool Effect::Render(const std::vector<Note>& notes, const std::vector<ParameterM
                                            static_cast<std::uint8_t>(note.velocity)));
             if (off >= start && off < end)
                 events.midi.push_back(Midi(static_cast<std::int32_t>(off - start), 0x80, static_cast<std::uint8_t>(note.pitch), 0));
+        }
+        for (const RawMidi& message : raw) {
+            const std::int64_t at = frameOf(message.at);
+            if (at >= start && at < end)
+                events.midi.push_back(Midi(static_cast<std::int32_t>(at - start), message.bytes[0], message.bytes[1],
+                                           message.bytes[2]));
         }
         std::stable_sort(events.midi.begin(), events.midi.end(),
                          [](const Vst2::MidiEvent& a, const Vst2::MidiEvent& b) { return a.deltaFrames < b.deltaFrames; });

@@ -9,6 +9,7 @@
 
 #include "platform/vst2/Vst2Abi.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,13 @@ struct Note
     double off = 1.0; // seconds
 };
 
+// A raw MIDI message (one to three bytes) at a time, seconds.
+struct RawMidi
+{
+    std::array<std::uint8_t, 3> bytes{};
+    double at = 0.0;
+};
+
 // A parameter move at a time: setParameter(index, value) before the block that holds `at`.
 struct ParameterMove
 {
@@ -91,8 +99,9 @@ public:
     void Start(double sampleRate, std::int32_t blockSize);
     void Stop();
     // Plays `notes` (and `moves`) for `seconds` in blocks of the started size; output per channel.
+    // Raw messages join the notes at their frames (after notes of the same frame).
     bool Render(const std::vector<Note>& notes, const std::vector<ParameterMove>& moves, double seconds,
-                std::vector<std::vector<float>>& output);
+                std::vector<std::vector<float>>& output, const std::vector<RawMidi>& raw = {});
     // One block with these MIDI messages (each three bytes at a frame) through kOpProcessEvents.
     void SendMidi(const std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>>& messages);
 

@@ -1,8 +1,9 @@
 // zeph-vst2-host: a VST 2 host on the command line (see docs/test-host.md).
 //
 //   zeph-vst2-host info   <module> [host options]
-//   zeph-vst2-host render <module> <out.wav> [--note N:V:ON:OFF]... [--param INDEX=X@S]... [--rate R]
-//                         [--block B] [--seconds S] [host options]
+//   zeph-vst2-host render <module> <out.wav> [--note N:V:ON:OFF]... [--midi B0:7B:00@S]...
+//                         [--param INDEX=X@S]... [--rate R] [--block B] [--seconds S] [host options]
+//   (--midi: a raw message of two or three hex bytes at S seconds)
 //   zeph-vst2-host chunk  <module> [--load FILE] [--save FILE] [host options]
 //   zeph-vst2-host editor <module> --screenshot out.png [--drag X,Y,DY] [--reopen N] [host options]
 //
@@ -37,6 +38,7 @@ struct Arguments
     bool printCallbacks = false;
     std::vector<Note> notes;
     std::vector<ParameterMove> moves;
+    std::vector<RawMidi> midi;
     double rate = 48000.0;
     int block = 512;
     double seconds = 2.0;
@@ -85,6 +87,19 @@ bool Parse(int argc, char** argv, Arguments& args)
             if (std::sscanf(next().c_str(), "%d:%d:%lf:%lf", &note.pitch, &note.velocity, &note.on, &note.off) != 4)
                 return false;
             args.notes.push_back(note);
+        } else if (option == "--midi") {
+            unsigned b0 = 0, b1 = 0, b2 = 0;
+            RawMidi message;
+            const std::string value = next();
+            if (std::sscanf(value.c_str(), "%x:%x:%x@%lf", &b0, &b1, &b2, &message.at) != 4) {
+                b2 = 0;
+                if (std::sscanf(value.c_str(), "%x:%x@%lf", &b0, &b1, &message.at) != 3)
+                    return false;
+            }
+            if (b0 > 0xFF || b1 > 0xFF || b2 > 0xFF || !(message.at >= 0.0))
+                return false;
+            message.bytes = {static_cast<std::uint8_t>(b0), static_cast<std::uint8_t>(b1), static_cast<std::uint8_t>(b2)};
+            args.midi.push_back(message);
         } else if (option == "--param") {
             ParameterMove move;
             if (std::sscanf(next().c_str(), "%d=%f@%lf", &move.index, &move.value, &move.at) < 2)
@@ -149,7 +164,7 @@ int Render(Effect& effect, const Arguments& args)
 {
     effect.Start(args.rate, args.block);
     std::vector<std::vector<float>> output;
-    if (!effect.Render(args.notes, args.moves, args.seconds, output) || output.size() < 2) {
+    if (!effect.Render(args.notes, args.moves, args.seconds, output, args.midi) || output.size() < 2) {
         std::fprintf(stderr, "the render failed\n");
         return 1;
     }

@@ -542,6 +542,9 @@ bool ArpSeqCore::DoProcess(const ProcessContext& context)
         mDiscard.Clear();
         mOutput = &mDiscard;
     }
+    if (std::exchange(mReleaseKeys, false))
+        while (!mArrivals.Empty()) // each note-off takes one arrival away
+            NoteOff(mArrivals[0].channel, mArrivals[0].note);
     if (context.mMidiInput != nullptr)
         HandleInput(*context.mMidiInput);
 

@@ -115,6 +115,13 @@ public:
     float GetSlideValue() const { return mSlide; }
     std::uint32_t GetLaneStep(std::uint32_t lane) const { return mLaneSteps[lane]; }
     bool IsHoldActive() const { return mHoldActive; }
+    // At the start of the next block, ahead of its input, every key still down is let go as its
+    // note-off would let it go (a key stays latched while "Hold" is on).
+    void ReleaseKeys()
+    {
+        mReleaseKeys = true;
+        mIdleOutputsHeld = false;
+    }
     // Malformed input note events: a note above 127 (ignored) or a velocity above 127 (read as 127).
     std::uint32_t GetMalformedEventCount() const { return mMalformedEvents; }
     // The lane values and deviations ("Pitch1" .. "SlideDev1") this module wrote since the last
@@ -277,6 +284,7 @@ private:
     bool mFlushPlaying = false;
     bool mReleaseCheck = false;
     bool mResendHeld = false;
+    bool mReleaseKeys = false;
     bool mResetAll = false;
     bool mStartPending = false;
     bool mStartPulse = false;

@@ -160,6 +160,63 @@ TEST(Vst2Module, ChordPlaysAsThroughTheVst3Path)
     EXPECT_LT(*std::max_element(vst2[0].begin() + static_cast<std::ptrdiff_t>(tail), vst2[0].end()), 0.01f);
 }
 
+// Renders of one score in host blocks of these sizes are the same, bit for bit: a block above the
+// plug-in's 4096 frames is split into pieces, and the engine's blocks follow the song position
+// whatever the host's blocks are.
+TEST(Vst2Module, EveryHostBlockSizeRendersTheSameSamples)
+{
+    const std::vector<Note> score = {{60, 100, 0.0, 0.9}, {64, 90, 0.1234, 1.3}, {67, 110, 0.2871, 0.4444}, {72, 80, 0.6, 1.1}};
+    const std::vector<RawMidi> raw = {{{0x90, 48, 100}, 0.35}, {{0x80, 48, 0}, 0.71}};
+    const auto render = [&](int block, std::vector<std::vector<float>>& output) {
+        auto effect = MakeEffect();
+        ASSERT_NE(effect, nullptr);
+        effect->Start(48000.0, block);
+        ASSERT_TRUE(effect->Render(score, {}, 1.6, output, raw));
+        ASSERT_EQ(output.size(), 2u);
+    };
+    std::vector<std::vector<float>> reference;
+    render(512, reference);
+    ASSERT_GT(ZephTest::Sound::Rms(reference[0]), 0.001);
+    for (const int block : {1, 4096, 4097, 8192, 16384}) {
+        SCOPED_TRACE(block);
+        std::vector<std::vector<float>> output;
+        render(block, output);
+        for (std::size_t c = 0; c < 2; ++c) {
+            ASSERT_EQ(output[c].size(), reference[c].size());
+            std::size_t first = 0;
+            while (first < output[c].size() && std::memcmp(&output[c][first], &reference[c][first], sizeof(float)) == 0)
+                ++first;
+            EXPECT_EQ(first, output[c].size()) << "channel " << c << " differs from frame " << first;
+        }
+    }
+}
+
+// A note-on of velocity 0 ends its note as a note-off does: the two renders are the same, and
+// without either the note goes on.
+TEST(Vst2Module, ANoteOnOfVelocityZeroEndsItsNote)
+{
+    const auto render = [](const std::vector<RawMidi>& raw) {
+        auto effect = MakeEffect();
+        std::vector<std::vector<float>> output;
+        if (effect != nullptr) {
+            effect->Start(48000.0, 512);
+            EXPECT_TRUE(effect->Render({}, {}, 2.5, output, raw));
+        }
+        return output;
+    };
+    const RawMidi on{{0x90, 60, 100}, 0.0};
+    const auto zeroVelocity = render({on, {{0x90, 60, 0}, 0.5}});
+    const auto noteOff = render({on, {{0x80, 60, 0}, 0.5}});
+    const auto held = render({on});
+    ASSERT_EQ(zeroVelocity.size(), 2u);
+    ASSERT_EQ(noteOff.size(), 2u);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(zeroVelocity, noteOff);
+    const std::size_t late = static_cast<std::size_t>(2.0 * 48000.0);
+    EXPECT_LT(ZephTest::Sound::Rms(zeroVelocity[0], late), 1e-4) << "the note has ended";
+    EXPECT_GT(ZephTest::Sound::Rms(held[0], late), 0.001) << "a held note still sounds";
+}
+
 // ---- Parameters and chunks --------------------------------------------------------------------------
 
 TEST(Vst2Module, ChunkFromOneInstanceRestoresEveryParameterInAnother)
@@ -273,7 +330,6 @@ TEST(Vst2Module, BadInputGetsItsStatedAnswerAndChangesNothing)
 
     std::vector<float> left(8192, 7.0f);
     std::vector<float> right(8192, 7.0f);
-    float* channels[2] = {left.data(), right.data()};
     float* halfNull[2] = {left.data(), nullptr};
     const auto untouched = [&] {
         return std::all_of(left.begin(), left.end(), [](float v) { return v == 7.0f; })
@@ -295,18 +351,6 @@ TEST(Vst2Module, BadInputGetsItsStatedAnswerAndChangesNothing)
          [&] { return static_cast<std::intptr_t>(effect->SetChunk({before.begin(), before.begin() + 40})); }, 0},
         {"null chunk", [&] { return effect->Dispatch(Vst2::kOpSetChunk, 0, 100, nullptr); }, 0},
         {"chunk request without pointer", [&] { return effect->Dispatch(Vst2::kOpGetChunk, 0, 0, nullptr); }, 0},
-        {"block of 4097 frames",
-         [&] {
-             record->processReplacing(record, nullptr, channels, 4097);
-             return std::intptr_t{0};
-         },
-         0},
-        {"block of 8192 frames",
-         [&] {
-             record->processReplacing(record, nullptr, channels, 8192);
-             return std::intptr_t{0};
-         },
-         0},
         {"null channel list",
          [&] {
              record->processReplacing(record, nullptr, nullptr, 256);
@@ -319,7 +363,8 @@ TEST(Vst2Module, BadInputGetsItsStatedAnswerAndChangesNothing)
              return std::intptr_t{0};
          },
          0},
-        {"block size above 4096", [&] { return effect->Dispatch(Vst2::kOpSetBlockSize, 0, 65536); }, 0},
+        {"block size 0", [&] { return effect->Dispatch(Vst2::kOpSetBlockSize, 0, 0); }, 0},
+        {"negative block size", [&] { return effect->Dispatch(Vst2::kOpSetBlockSize, 0, -512); }, 0},
         {"NaN sample rate",
          [&] { return effect->Dispatch(Vst2::kOpSetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::quiet_NaN()); }, 0},
         {"null events", [&] { return effect->Dispatch(Vst2::kOpProcessEvents, 0, 0, nullptr); }, 0},
@@ -361,6 +406,104 @@ TEST(Vst2Module, BadInputGetsItsStatedAnswerAndChangesNothing)
     EXPECT_GT(ZephTest::Sound::Rms(output[0]), 0.001);
 }
 
+// effSetProgram p makes p the current program, under its own name, up to the last of the 128.
+TEST(Vst2Module, SetProgramSelectsThatProgramAndItsName)
+{
+    auto effect = MakeEffect();
+    ASSERT_NE(effect, nullptr);
+    effect->Start(48000.0, 512);
+    for (const int program : {0, 5, 99, 100, 126, 127}) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(effect->Dispatch(Vst2::kOpSetProgram, 0, program), 1);
+        EXPECT_EQ(effect->Dispatch(Vst2::kOpGetProgram), program);
+        EXPECT_EQ(effect->Text(Vst2::kOpGetProgramName), "ProgramChange" + std::to_string(program + 1));
+    }
+    EXPECT_EQ(effect->Dispatch(Vst2::kOpSetProgram, 0, 128), 0);
+    EXPECT_EQ(effect->Dispatch(Vst2::kOpGetProgram), 127);
+}
+
+// ---- All Notes Off and All Sound Off through the VST 2 host's raw MIDI -----------------------------
+
+// zeph-vst2-host run in `folder` with `arguments`: its exit status, and its output (errors too).
+int RunVst2Host(const std::filesystem::path& folder, const std::string& arguments, std::string& output)
+{
+    const std::string command = "cd '" + folder.string() + "' && '" + ZEPH_VST2_HOST + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    output.clear();
+    if (pipe == nullptr)
+        return -1;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr)
+        output += line;
+    return pclose(pipe);
+}
+
+// zeph-vst2-host renders held, arpeggiated and pedal-held notes with CC 123 or CC 120 given as
+// raw MIDI at 1 s (the first factory sound, its effects off): after All Notes Off the level is
+// below -80 dBFS within the sound's amp release plus 50 ms, after All Sound Off within one host
+// block and one engine block; the pedal holds its notes until it goes up at 2 s; without a
+// message the notes go on.
+TEST(Vst2Module, AllNotesOffAndAllSoundOffThroughTheHostsRawMidi)
+{
+    constexpr double kMessage = 1.0;
+    constexpr double kPedalUp = 2.0;
+    constexpr int kBlock = 512;
+    constexpr double kEngineBlock = 48.0 / 48000.0;
+    double release = 0.0;
+    {
+        auto effect = MakeEffect();
+        ASSERT_NE(effect, nullptr);
+        ASSERT_EQ(effect->ParamName(37), "Amp Env Release");
+        release = std::stod(effect->ParamDisplay(37));
+        ASSERT_GT(release, 0.0);
+        ASSERT_LT(release, 1.0);
+    }
+    using Ends = ZephTest::Host::NotesEnd;
+    using ZephTest::Host::PeakDb;
+    struct Case
+    {
+        const char* what;
+        std::string options;
+        Ends ends;
+    };
+    const std::string held = " --note 60:100:0.2:3.8 --note 64:100:0.2:3.8";
+    const std::string pedal = " --midi B0:40:7F@0.1 --note 60:100:0.2:0.8 --note 64:100:0.2:0.8 --midi B0:40:00@2.0";
+    const std::string arp = " --param 96=1";
+    const std::vector<Case> cases = {
+        {"held notes", held, Ends::kNever},
+        {"held notes, All Notes Off", held + " --midi B0:7B:00@1.0", Ends::kRelease},
+        {"held notes, All Sound Off", held + " --midi B0:78:00@1.0", Ends::kAtOnce},
+        {"arpeggiated notes", arp + held, Ends::kNever},
+        {"arpeggiated notes, All Notes Off", arp + held + " --midi B0:7B:00@1.0", Ends::kRelease},
+        {"arpeggiated notes, All Sound Off", arp + held + " --midi B0:78:00@1.0", Ends::kAtOnce},
+        {"pedal-held notes, All Notes Off", pedal + " --midi B0:7B:00@1.0", Ends::kPedalUp},
+        {"pedal-held notes, All Sound Off", pedal + " --midi B0:78:00@1.0", Ends::kAtOnce},
+    };
+    ZephTest::ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string output;
+        ASSERT_EQ(RunVst2Host(folder.Path(), "render '" + std::string(ZEPH_VST3_MODULE) + "' take.wav --block "
+                                                 + std::to_string(kBlock) + " --seconds 3" + c.options,
+                              output),
+                  0)
+            << output;
+        const auto take = ZephTest::Host::ReadWav((folder.Path() / "take.wav").string());
+        ASSERT_TRUE(take.ok) << output;
+        EXPECT_GT(PeakDb(take, 0.9, kMessage), -30.0) << "the notes sound before the message";
+        if (c.ends == Ends::kPedalUp) {
+            EXPECT_GT(PeakDb(take, kMessage + 0.5, kPedalUp), -30.0) << "the pedal holds the notes";
+        }
+        const double silentFrom = ZephTest::Host::SilentFrom(c.ends, kMessage, release, static_cast<double>(kBlock) / 48000.0,
+                                                             kEngineBlock, kPedalUp);
+        if (c.ends == Ends::kNever) {
+            EXPECT_GT(PeakDb(take, 2.5, 3.0), -30.0) << "the notes go on";
+        } else {
+            EXPECT_LT(PeakDb(take, silentFrom, 3.0), -80.0) << "silent from " << silentFrom << " s";
+        }
+    }
+}
+
 // ---- The module through a link, as tools/install-plugin puts it in ~/.vst --------------------------
 
 TEST(Vst2Module, LoadedThroughALinkFindsItsResources)
@@ -369,15 +512,10 @@ TEST(Vst2Module, LoadedThroughALinkFindsItsResources)
     ZephTest::ScratchFolder folder;
     const std::filesystem::path link = folder.Path() / "zeph_vst3.so";
     std::filesystem::create_symlink(std::filesystem::canonical(ZEPH_VST3_MODULE), link);
-    const std::string command = "cd '" + folder.Path().string() + "' && '" + ZEPH_VST2_HOST + "' render '" + link.string()
-                                + "' note.wav --note 60:100:0:0.5 --seconds 0.6 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe) != nullptr)
-        output += line;
-    ASSERT_EQ(pclose(pipe), 0) << output;
+    ASSERT_EQ(RunVst2Host(folder.Path(), "render '" + link.string() + "' note.wav --note 60:100:0:0.5 --seconds 0.6", output),
+              0)
+        << output;
     const auto take = ZephTest::Host::ReadWav((folder.Path() / "note.wav").string());
     ASSERT_TRUE(take.ok) << output;
     EXPECT_GT(ZephTest::Sound::Rms(take.left), 0.001) << output;

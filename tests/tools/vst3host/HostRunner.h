@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,38 @@ inline StereoTake ReadWav(const std::string& path)
     }
     take.ok = true;
     return take;
+}
+
+// The loudest sample of the take's two channels in [from, to) seconds, dBFS.
+inline double PeakDb(const StereoTake& take, double from, double to)
+{
+    const auto first = static_cast<std::size_t>(std::max(from, 0.0) * take.rate);
+    const auto last = std::min(static_cast<std::size_t>(std::max(to, 0.0) * take.rate), take.left.size());
+    float peak = 0.0f;
+    for (std::size_t i = first; i < last; ++i)
+        peak = std::max({peak, std::fabs(take.left[i]), std::fabs(take.right[i])});
+    return 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-12));
+}
+
+// How notes held in a take of three seconds should end after a message at `message` seconds.
+enum class NotesEnd { kNever, kRelease, kAtOnce, kPedalUp };
+
+// The first second from which the take must be below -80 dBFS (3.0: never), given the sound's
+// amp release, the host block and engine block lengths and the pedal's lift (seconds).
+inline double SilentFrom(NotesEnd ends, double message, double release, double block, double engineBlock,
+                         double pedalUp)
+{
+    switch (ends) {
+    case NotesEnd::kRelease:
+        return message + release + 0.050;
+    case NotesEnd::kAtOnce:
+        return message + block + engineBlock;
+    case NotesEnd::kPedalUp:
+        return pedalUp + release + 0.050;
+    case NotesEnd::kNever:
+        break;
+    }
+    return 3.0;
 }
 
 // Window pixels and the records of the editor's probes.

@@ -1219,3 +1219,72 @@ TEST_F(StandaloneHost, TheHostReportsItsMidiInputAndTheMidiControllerParameterFo
 }
 
 } // namespace
+
+namespace {
+
+// The loudest sample of the take's two channels in [from, to) frames, dBFS.
+double PeakDbOf(const StereoTake& take, std::size_t from, std::size_t to)
+{
+    to = std::min(to, take.left.size());
+    float peak = 0.0f;
+    for (std::size_t i = from; i < to; ++i)
+        peak = std::max({peak, std::fabs(take.left[i]), std::fabs(take.right[i])});
+    return 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-12));
+}
+
+// The console's "note off 0 all" (All Notes Off, CC 123), a raw All Sound Off (CC 120) and
+// "All Sounds Off" set by name (the engine's "Panic") stop a held C3 in the stand-alone host (the default sound: its amp release
+// 0.300 s, its effects off): All Notes Off below -80 dBFS within the release plus 50 ms of the
+// frame the host took it at, All Sound Off within one host block and one engine block; "Panic"
+// (no frame of its own to measure from) has it silent half a second after the command. Without a
+// message the note goes on.
+TEST_F(StandaloneHost, TheConsolesAllNotesOffAllSoundOffAndPanicStopAHeldNote)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    const std::filesystem::path run = work.Path() / "run";
+    std::filesystem::create_directories(run);
+    chmod(run.c_str(), 0700);
+    const std::string wav = (work.Path() / "live.wav").string();
+    Standalone program(server.Display(), work.Path(),
+                       "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --render " + Quote(wav) + " --seconds 60");
+    const Record ready = program.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    std::string output;
+    const std::vector<std::string> stops = {"note off 0 all", "midi b07800", "set \"All Sounds Off\" 1", ""};
+    for (const std::string& stop : stops) {
+        EXPECT_EQ(RunConsole(run, Quote("note on 0 C3 100"), output), 0) << output;
+        Sleep(1000);
+        if (!stop.empty()) {
+            EXPECT_EQ(RunConsole(run, Quote(stop), output), 0) << stop << ": " << output;
+        }
+        Sleep(1200);
+        if (stop == "set \"All Sounds Off\" 1") {
+            EXPECT_EQ(RunConsole(run, Quote("set \"All Sounds Off\" 0"), output), 0) << output;
+        }
+    }
+    EXPECT_EQ(RunConsole(run, Quote("note off 0 C3 0"), output), 0) << output;
+    Sleep(500);
+    kill(std::stoi(ready[1]), SIGTERM);
+    EXPECT_EQ(program.Finish(), 0) << program.output;
+
+    const StereoTake take = ReadWav(wav);
+    ASSERT_TRUE(take.ok) << program.output;
+    const auto rate = static_cast<std::size_t>(take.rate);
+    const auto block = static_cast<std::size_t>(std::stoll(ready[4]));
+    const std::vector<std::size_t> ons = HostMidiFrames(program, "903c64");
+    const std::vector<std::size_t> notesOff = HostMidiFrames(program, "b07b00");
+    const std::vector<std::size_t> soundOff = HostMidiFrames(program, "b07800");
+    ASSERT_EQ(ons.size(), stops.size()) << program.output;
+    ASSERT_EQ(notesOff.size(), 1u) << program.output;
+    ASSERT_EQ(soundOff.size(), 1u) << program.output;
+    for (std::size_t k = 0; k < ons.size(); ++k)
+        EXPECT_GT(PeakDbOf(take, ons[k] + rate / 2, ons[k] + rate * 9 / 10), -30.0) << stops[k] << ": the note sounds";
+    const std::size_t release = rate * 350 / 1000;
+    EXPECT_LT(PeakDbOf(take, notesOff[0] + release, ons[1]), -80.0) << "after All Notes Off";
+    EXPECT_LT(PeakDbOf(take, soundOff[0] + block + 48, ons[2]), -80.0) << "after All Sound Off";
+    EXPECT_LT(PeakDbOf(take, ons[2] + rate * 3 / 2, ons[3]), -80.0) << "after Panic";
+    EXPECT_GT(PeakDbOf(take, ons[3] + rate * 3 / 2, ons[3] + rate * 2), -30.0) << "without a message the note goes on";
+}
+
+} // namespace

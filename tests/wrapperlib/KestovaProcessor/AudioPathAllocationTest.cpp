@@ -24,7 +24,10 @@ TEST(AudioPath, ProcessingAllocatesNothing)
 
     std::mt19937 random(7);
     std::uniform_int_distribution<std::int32_t> anySize(0, 700);
-    std::vector<ParameterPacket> parameters{{0, 0, 0.1f}, {0, 30, 0.4f}, {1, 0, 1.0f}, {1, 0, 0.0f}, {3, 12, 0.8f}};
+    // Pulses (a value given and taken back at one offset) at the block's start and within it.
+    std::vector<ParameterPacket> parameters{{0, 0, 0.1f},  {0, 30, 0.4f}, {1, 0, 1.0f},
+                                            {1, 0, 0.0f},  {1, 25, 1.0f}, {1, 25, 0.0f},
+                                            {3, 12, 0.8f}};
     std::vector<KestovaMIDIPacket> midi(1024, KestovaMIDIPacket{0x90, 60, 100, 0, 5, 3});
     midi.back().mSampleOffset = 5000;
     const std::uint8_t bytes[4] = {1, 2, 3, 4};

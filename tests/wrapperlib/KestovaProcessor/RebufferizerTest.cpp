@@ -506,3 +506,54 @@ TEST(Rebufferizer, ARollingTransportRealignsOnlyWhereTheSongJumps)
 } // namespace AlignedToTheSong
 
 } // namespace
+
+// A switch the host gives and takes back at one offset (1.0, then 0.0) reaches the engine once,
+// both values in order in one engine block, wherever the offset lies: at an engine block's
+// start, between two starts, after the host block's last start (carried over), in a host block
+// shorter than the engine block, or in a block of no frames.
+TEST(Rebufferizer, APulseAtOneOffsetReachesOneEngineBlockWhole)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::int32_t> hostBlocks; // the pulse goes with the block at `pulseBlock`
+        std::size_t pulseBlock;
+        std::int32_t offset;
+        bool hostGivesItAgain; // the next host block brings another value of the parameter
+    };
+    const Case cases[] = {
+        {"at offset 0", {44, 44, 44}, 0, 0, false},
+        {"between engine block starts", {100, 100, 100}, 0, 60, false},
+        {"after the last start, carried", {100, 100, 100}, 0, 99, false},
+        {"carried while the host gives the parameter again", {100, 100, 100}, 0, 95, true},
+        {"in a short host block after another change", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 2, 0, false},
+        {"in a block of no frames", {30, 0, 44, 44}, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostRig rig(Engine(44));
+        for (std::size_t b = 0; b < c.hostBlocks.size(); ++b) {
+            std::vector<ParameterPacket> changes;
+            if (b == c.pulseBlock)
+                changes = {{1, c.offset, 1.0f}, {1, c.offset, 0.0f}};
+            if (b + 1 == c.pulseBlock || (c.hostGivesItAgain && b == c.pulseBlock + 1))
+                changes.push_back({1, 0, 0.0f}); // another change of the same parameter
+            changes.push_back({2, 0, static_cast<float>(b) / 100.0f}); // and one of another
+            ASSERT_TRUE(rig.Run(c.hostBlocks[b], &changes));
+        }
+        std::size_t pulses = 0;
+        for (const auto& block : rig.engine->blocks) {
+            for (std::size_t i = 0; i < block.parameters.size(); ++i) {
+                const ParameterPacket& p = block.parameters[i];
+                if (p.mIndex != 1 || p.mValue != 1.0f)
+                    continue;
+                ++pulses;
+                bool fallsBack = false;
+                for (std::size_t j = i + 1; j < block.parameters.size(); ++j)
+                    fallsBack = fallsBack || (block.parameters[j].mIndex == 1 && block.parameters[j].mValue == 0.0f);
+                EXPECT_TRUE(fallsBack) << "the 0.0 follows in the same engine block";
+            }
+        }
+        EXPECT_EQ(pulses, 1u);
+    }
+}

@@ -128,7 +128,7 @@ protected:
     ProcessingOwner owner{controller};
     IPtr<SingleComponentEffect> effect{new SingleComponentEffect(), false};
     std::unique_ptr<ControllerProcessing> processing;
-    ZephTest::Vst3::ProcessDataBuilder host{4097, {2}, {2}};
+    ZephTest::Vst3::ProcessDataBuilder host{10000, {2}, {2}};
 };
 
 TEST_F(Processing, DeclaresTheFixedBusesAndTheOptionalOnesTheEngineAndHostAskFor)
@@ -433,19 +433,28 @@ TEST_F(Processing, AnEmptyBlockLeavesTheBuffersUntouched)
     EXPECT_EQ(processing->Process(flush), kResultOk);
 }
 
-TEST_F(Processing, ABlockOverTheLimitIsSilentAndTheNextFullBlockPlays)
+// An offline bounce's long block runs as consecutive pieces of at most 4096 frames: every frame
+// is written, the engine blocks run on across the pieces, and each event lands on its own frame.
+TEST_F(Processing, ABlockOverTheLimitRunsInPiecesAndItsEventsLandOnTheirFrames)
 {
     ASSERT_TRUE(Start());
     SetUp(48000.0);
-    ProcessData& tooLong = Block(4097);
+    constexpr int32 kFrames = 10000;
+    host.inputEvents.AddNoteOn(9000, 60, 0.5f);
+    host.inputEvents.AddNoteOff(4100, 60);
+    ProcessData& tooLong = Block(kFrames);
     EXPECT_EQ(processing->Process(tooLong), kResultOk);
-    EXPECT_TRUE(Silent(4097));
-    EXPECT_EQ(log.Count("PlugInsMixer : the requested buffer period is too high : 4097"), 1u) << log.All();
+    EXPECT_EQ(CountOutputs(kFrames, kUntouched), 0u);
+    EXPECT_GE(CountOutputs(kFrames, kInput), 2u * (kFrames - 100)) << "the input passes after the engine's latency";
+    EXPECT_EQ(log.Count("the requested buffer period is too high"), 0u) << log.All();
 
-    ProcessData& full = Block(4096);
-    EXPECT_EQ(processing->Process(full), kResultOk);
-    EXPECT_GT(CountOutputs(4096, kInput), 2u * 4000u) << "the input passes after the engine's latency";
-    EXPECT_EQ(CountOutputs(4096, kUntouched), 0u);
+    const auto& blocks = SlotEngine()->blocks;
+    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(kFrames / 44));
+    std::vector<std::int64_t> eventFrames;
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        for (const auto& midi : blocks[b].midi)
+            eventFrames.push_back(static_cast<std::int64_t>(b) * 44 + midi.mSampleOffset);
+    EXPECT_EQ(eventFrames, (std::vector<std::int64_t>{4100, 9000}));
 }
 
 TEST_F(Processing, SilenceWhileTheControllerIsNotInitialisedOrAStateIsRestored)

@@ -288,9 +288,6 @@ void ContentLoader::ReadParameters()
         CLog::GetInstance()->Log("parameters", LOG_INFO, list.str());
     }
 
-    for (const HostController& controller : kHostControllers)
-        set.BindVst3Controller(controller.name, controller.number);
-
     KLOG_WHEN_ENABLED("description", LOG_INFO, "[XML] Init Vst Reserved parameters.");
     AddReservedVstParameters(*helper, firstInstrument);
     KLOG_WHEN_ENABLED("description", LOG_INFO, "[XML] Init Vst Reserved parameters done.");
@@ -299,6 +296,10 @@ void ContentLoader::ReadParameters()
     helper->allAutomatable = true;
     ReadAndInsertParamsTags(internal, mContext, *helper);
     AddFrameworkInternalParameters(*helper);
+
+    // After the internal section: "VST3_CtrlAllNotesOff" and "VST3_CtrlAllSoundsOff" live there.
+    for (const HostController& controller : kHostControllers)
+        set.BindVst3Controller(controller.name, controller.number);
 }
 
 const ContentLoader::IncludedDocument& ContentLoader::LoadIncludedDocument(const XmlNode* includeElement,

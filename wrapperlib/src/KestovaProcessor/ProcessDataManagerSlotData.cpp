@@ -158,6 +158,12 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
             const std::uint32_t helperOffset = hostId - static_cast<std::uint32_t>(firstHelper);
             if (mSetUp.load() && assignments != nullptr)
                 assignment = SlotProcessData::LookUpMidiController(*assignments, helperOffset, offline);
+            // Unassigned, a controller bound to a parameter hosts cannot see drives that one.
+            std::uint32_t bound = 0;
+            if (assignment.target == -1 && slot == 0
+                && registry.GetVstIdForMidiMapping(static_cast<std::int32_t>(helperOffset % kMidiCCHelperControllers), bound) == 0
+                && (bound & kInternalParamBit) != 0)
+                assignment.target = static_cast<std::int32_t>(bound);
             // RPN/NRPN and bank select are finished on the message thread only; while learn
             // is armed every controller also goes there (slot 0's pass hands each point once).
             const bool messageThreadOnly = NeedsMessageThread(helperOffset % kMidiCCHelperControllers);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace Kestova::WrapperLib {
 
@@ -330,6 +331,7 @@ bool Rebufferizer::Process(KestovaProcessData& data, EngineCalls& engine)
     }
 
     const std::int32_t hostFrames = data.mFrames;
+    mPulsesThrough = -1;
     if (hostFrames == 0) {
         // Nothing to play: keep the changes for the next engine block.
         foldIntoCarried(data);
@@ -364,13 +366,17 @@ bool Rebufferizer::Process(KestovaProcessData& data, EngineCalls& engine)
         }
 
         const bool completes = remaining >= missing;
-        if (!completes) {
-            if (mBlock.mParameterChangesNb == 0)
-                splitParameterChanges(data, blockList, position, missing, mFill, engine);
-        } else if (mFill == 0) {
+        if (mFill == 0) {
+            // An engine block starting here takes what the last host block carried, whether or
+            // not this host block completes it.
             if (position < blockSize && mCarriedCount > 0)
                 appendCarriedFor(data);
             splitParameterChanges(data, blockList, position, missing, 0, engine);
+        } else if (!completes) {
+            if (mBlock.mParameterChangesNb == 0)
+                splitParameterChanges(data, blockList, position, missing, mFill, engine);
+            else
+                appendPulses(data, blockList, position, mFill, true);
         }
         splitMidiEvents(data, position, chunk);
 
@@ -494,7 +500,7 @@ const ParameterPacket* Rebufferizer::findCarried(std::uint32_t index) const
 {
     // The latest entry wins: a parameter may have been looked up and then given a value.
     for (std::uint32_t i = mCarriedCount; i > 0; --i) {
-        if (mCarried[i - 1].mIndex == index)
+        if (mCarried[i - 1].mIndex == index && mCarried[i - 1].mSampleOffset != kPulseMark)
             return &mCarried[i - 1];
     }
     return nullptr;
@@ -508,7 +514,8 @@ void Rebufferizer::appendCarriedFor(const KestovaProcessData& host)
         bool changedByHost = false;
         for (std::uint32_t i = 0; i < hostCount && !changedByHost; ++i)
             changedByHost = host.mParameterChanges[i].mIndex == index;
-        if (!changedByHost)
+        // A pulse's value goes through even where the host gives the parameter again.
+        if (!changedByHost || mCarried[k].mSampleOffset == kPulseMark)
             appendParameter(PacketList{mBlockParameters.data(), mBlock.mParameterChangesNb}, mCarried[k]);
     }
 }
@@ -516,17 +523,36 @@ void Rebufferizer::appendCarriedFor(const KestovaProcessData& host)
 void Rebufferizer::foldIntoCarried(const KestovaProcessData& host)
 {
     const std::uint32_t count = host.mParameterChanges != nullptr ? host.mParameterChangesNb : 0;
+    std::uint32_t first = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const ParameterPacket& packet = host.mParameterChanges[i];
         if (i + 1 < count && host.mParameterChanges[i + 1].mIndex == packet.mIndex)
-            continue; // only a run's last value matters
+            continue; // only a run's last value matters, and its pulses
         std::uint32_t kept = 0;
         for (std::uint32_t k = 0; k < mCarriedCount; ++k) {
-            if (mCarried[k].mIndex != packet.mIndex)
+            if (mCarried[k].mIndex != packet.mIndex || mCarried[k].mSampleOffset == kPulseMark)
                 mCarried[kept++] = mCarried[k];
         }
         mCarriedCount = kept;
+        appendPulses(host.mParameterChanges, first, i, std::numeric_limits<std::int32_t>::max(),
+                     PacketList{mCarried.data(), mCarriedCount}, kPulseMark, false);
+        first = i + 1;
         appendParameter(PacketList{mCarried.data(), mCarriedCount}, ParameterPacket{packet.mIndex, -1, packet.mValue});
+    }
+}
+
+void Rebufferizer::appendPulses(const ParameterPacket* run, std::uint32_t first, std::uint32_t last,
+                                std::int64_t through, PacketList out, std::int32_t offsetMark, bool withLast)
+{
+    // Every value of a group at one offset but the group's last (which the sampling reads, unless
+    // `withLast`), for the offsets no earlier list of this host block took.
+    for (std::uint32_t r = first; r < last; ++r) {
+        const std::int64_t offset = run[r].mSampleOffset;
+        if (offset != run[r + 1].mSampleOffset || offset <= mPulsesThrough || offset > through)
+            continue;
+        appendParameter(out, ParameterPacket{run[r].mIndex, offsetMark, run[r].mValue});
+        if (withLast && (r + 2 > last || run[r + 2].mSampleOffset != offset))
+            appendParameter(out, ParameterPacket{run[r].mIndex, offsetMark, run[r + 1].mValue});
     }
 }
 
@@ -554,12 +580,7 @@ void Rebufferizer::splitParameterChanges(const KestovaProcessData& host, PacketL
                 before = r;
         }
 
-        if (last > first && a < b && source[first].mSampleOffset == 0 && source[last].mSampleOffset == 0) {
-            for (std::uint32_t r = first; r <= last; ++r)
-                appendParameter(out, ParameterPacket{index, offsetMark, source[r].mValue});
-            first = last + 1;
-            continue;
-        }
+        appendPulses(source, first, last, a, out, offsetMark == -1 ? kPulseMark : offsetMark, false);
 
         ParameterPacket start;
         if (before >= 0) {
@@ -595,6 +616,22 @@ void Rebufferizer::splitParameterChanges(const KestovaProcessData& host, PacketL
             appendParameter(out, ParameterPacket{index, offsetMark, value});
         first = last + 1;
     }
+    mPulsesThrough = std::max<std::int64_t>(mPulsesThrough, a);
+}
+
+void Rebufferizer::appendPulses(const KestovaProcessData& host, PacketList out, std::int64_t through,
+                                std::int32_t offsetMark, bool withLast)
+{
+    const ParameterPacket* source = host.mParameterChanges;
+    const std::uint32_t count = source != nullptr ? host.mParameterChangesNb : 0;
+    for (std::uint32_t first = 0; first < count;) {
+        std::uint32_t last = first;
+        while (last + 1 < count && source[last + 1].mIndex == source[first].mIndex)
+            ++last;
+        appendPulses(source, first, last, through, out, offsetMark, withLast);
+        first = last + 1;
+    }
+    mPulsesThrough = std::max(mPulsesThrough, through);
 }
 
 void Rebufferizer::splitMidiEvents(const KestovaProcessData& host, std::int32_t chunkStart, std::int32_t chunkLength)

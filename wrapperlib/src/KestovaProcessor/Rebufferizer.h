@@ -124,6 +124,14 @@ private:
     };
 
     bool processWith(Processor::KestovaProcessData& data, Processor::IProcessor* processor, bool version4);
+    // A value given and taken back at one offset (a pulse, such as the one "Panic" gets) would
+    // vanish in the sampling: the values before the last of such a group reach the list ahead
+    // of the sampled value (with it, `withLast`, where nothing is sampled), each once per host
+    // block; in the carried list they bear kPulseMark.
+    void appendPulses(const Processor::ParameterPacket* run, std::uint32_t first, std::uint32_t last,
+                      std::int64_t through, PacketList out, std::int32_t offsetMark, bool withLast);
+    void appendPulses(const Processor::KestovaProcessData& host, PacketList out, std::int64_t through,
+                      std::int32_t offsetMark, bool withLast);
     void splitParameterChanges(const Processor::KestovaProcessData& host, PacketList out, std::int32_t position,
                                std::int32_t span, std::int32_t offsetMark, EngineCalls& engine);
     void splitMidiEvents(const Processor::KestovaProcessData& host, std::int32_t chunkStart, std::int32_t chunkLength);
@@ -171,6 +179,8 @@ private:
     bool mRollKnown = false;      // the last host block had a position
     std::int64_t mRollNext = 0;   // where a steady roll puts the next block
     std::int32_t mLastRealignment = 0;
+    static constexpr std::int32_t kPulseMark = -2;
+    std::int64_t mPulsesThrough = -1; // host offsets up to this one gave their pulses this block
     std::uint64_t mRealignments = 0;
 
     std::atomic<std::uint64_t> mDroppedParameters{0};

@@ -116,8 +116,10 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
                     }
                 }
             }
+            // A controller bound to a parameter hosts cannot see (All Notes Off, All Sound Off)
+            // goes through its helper, which every host can give.
             std::uint32_t vstIndex = 0;
-            if (mParamDescProxy.GetVstIdForMidiMapping(n, vstIndex) == 0) {
+            if (mParamDescProxy.GetVstIdForMidiMapping(n, vstIndex) == 0 && (vstIndex & kInternalParamBit) == 0) {
                 Vst::ParamID hit = MakeParamId(0, vstIndex);
                 const BaseParameter* slot1 = param("Slot1_MidiChannel");
                 const BaseParameter* slot2 = param("Slot2_MidiChannel");

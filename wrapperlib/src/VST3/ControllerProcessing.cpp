@@ -264,6 +264,26 @@ void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accep
 
 tresult ControllerProcessing::Process(ProcessData& data) noexcept
 {
+    if (data.numSamples <= HostBlockPieces::kMaxPieceFrames)
+        return ProcessBlock(data);
+    // Offline bounces come in long blocks: the mixer takes them a piece at a time.
+    if (!mPieces->Fits(data)) {
+        mProcessCalled.store(true, std::memory_order_relaxed);
+        WriteSilence(data);
+        CLog::LogMessage("process", LOG_ERROR, "a block of ", data.numSamples,
+                         " frames with more buses or channels than it can be split into was answered with silence");
+        return kResultFalse;
+    }
+    tresult result = kResultOk;
+    for (int32 start = 0; start < data.numSamples; start += HostBlockPieces::kMaxPieceFrames)
+        if (ProcessBlock(mPieces->Piece(data, start)) != kResultOk)
+            result = kResultFalse;
+    mPieces->FinishOutputs(data);
+    return result;
+}
+
+tresult ControllerProcessing::ProcessBlock(ProcessData& data) noexcept
+{
     mProcessCalled.store(true, std::memory_order_relaxed);
     if (data.numSamples <= 0)
         return kResultOk;

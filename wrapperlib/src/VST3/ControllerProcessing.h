@@ -12,6 +12,7 @@
 #include "wrapperlib/src/KestovaProcessor/EngineSlotsLoader.h"
 #include "wrapperlib/src/KestovaProcessor/IProcessDataController.h"
 #include "wrapperlib/src/KestovaProcessor/OutputTaps.h"
+#include "wrapperlib/src/VST3/HostBlockPieces.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
@@ -90,7 +91,8 @@ public:
     // `accepted` tells whether the controller stored the setup; the rate is forwarded either way.
     void SetupProcessing(const Steinberg::Vst::ProcessSetup& setup, bool accepted);
     // Audio thread. An exception inside the block zeroes every output and answers kResultFalse;
-    // the hold states count at the set-up's rate, so the process context may be missing.
+    // the hold states count at the set-up's rate, so the process context may be missing. A block
+    // longer than the mixer takes runs as consecutive pieces of at most 4096 frames.
     Steinberg::tresult Process(Steinberg::Vst::ProcessData& data) noexcept;
     Steinberg::uint32 GetLatencySamples() const;
     void SetActive(bool active);
@@ -152,6 +154,8 @@ private:
     void ApplyEngineOutputValue(PlugInHandler& handler, std::int32_t slot, std::uint32_t engineParamId,
                                 const ParamValue& value);
     void AdvanceHoldStates(std::int32_t frames) noexcept;
+    // One block of at most the mixer's frames.
+    Steinberg::tresult ProcessBlock(Steinberg::Vst::ProcessData& data) noexcept;
     // Hands the output views' stream parameters the taps' addresses.
     void ConnectOutputTaps();
     // From the keyboard's note values: the frequencies parameter, set only when they changed.
@@ -163,6 +167,7 @@ private:
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mMixer;
+    std::unique_ptr<HostBlockPieces> mPieces = std::make_unique<HostBlockPieces>();
     // Made once with the object: its streams' addresses stay valid for the controller's life.
     std::unique_ptr<OutputTaps> mOutputTaps = std::make_unique<OutputTaps>();
     std::array<float, OutputTaps::kFrequencyCount> mPublishedFrequencies{};
