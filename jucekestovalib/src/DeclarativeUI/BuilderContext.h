@@ -17,7 +17,6 @@
 
 namespace Kestova::JuceKestovaLib {
 class ISamplesManager;
-class ParamTooltipManager;
 class MessageManager;
 } // namespace Kestova::JuceKestovaLib
 
@@ -25,6 +24,8 @@ namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 class SmartComponent;
 class TextTooltipManager;
+template <class T>
+class TooltipManager;
 class ISmartComponentListener;
 class IParameterControllerGenerator;
 class IViewControlled;
@@ -47,7 +48,7 @@ struct BuilderContext : ConstantTables
     bool mRecordUsedNames = false;
     std::set<std::string> mUsedNames;
     IParameterControllerGenerator* mGenerator = nullptr;
-    ParamTooltipManager* mParamTooltipManager = nullptr;
+    TooltipManager<IViewControlled>* mParamTooltipManager = nullptr;
     ParamIdLookup mParamIdLookup;
     bool mStrictParamLookup = false;
     // The GUI is built as the view of a part inside another editor.

@@ -1,7 +1,5 @@
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
 
-#include "jucekestovalib/src/widgets/MessageManager.h"
-
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 void TextTooltipManager::ShowTooltip(SmartComponent* component)
@@ -9,14 +7,8 @@ void TextTooltipManager::ShowTooltip(SmartComponent* component)
     if (component == nullptr || mDisplay == nullptr)
         return;
     const std::string& text = component->GetTooltipText();
-    if (auto* manager = dynamic_cast<MessageManager*>(mDisplay)) {
-        manager->SetMessage(text);
-        if (manager->GetTextPopupsOn()) {
-            TooltipRecord line;
-            line.mText = text;
-            line.mColour = manager->GetPopupTextColour();
-            manager->ShowPopup({line});
-        }
+    if (auto* line = dynamic_cast<ITooltipLine*>(mDisplay)) {
+        line->ShowTooltipText(text);
         return;
     }
     if (auto* bubble = dynamic_cast<TooltipBubble*>(mDisplay)) {
@@ -32,8 +24,8 @@ void TextTooltipManager::ShowTooltip(SmartComponent* component)
 
 void TextTooltipManager::HideTooltip()
 {
-    if (auto* manager = dynamic_cast<MessageManager*>(mDisplay)) {
-        manager->HideMessage();
+    if (auto* line = dynamic_cast<ITooltipLine*>(mDisplay)) {
+        line->HideTooltipText();
         return;
     }
     TooltipManager::HideTooltip();

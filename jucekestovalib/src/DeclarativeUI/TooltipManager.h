@@ -93,13 +93,25 @@ protected:
     SmartComponent* mCurrent = nullptr;
 };
 
+// A display that shows tooltips as a line of text (the editor's message line, made by the widget
+// set): the text tooltip manager writes into it rather than showing and hiding the display.
+class ITooltipLine
+{
+public:
+    virtual void ShowTooltipText(const std::string& text) = 0;
+    virtual void HideTooltipText() = 0;
+
+protected:
+    ~ITooltipLine() = default;
+};
+
 // Shows a component's "tooltip" text in its display; a drag shows nothing new.
 class TextTooltipManager : public TooltipManager<SmartComponent>
 {
 public:
     using TooltipManager::TooltipManager;
     void ShowTooltip(SmartComponent* component) override;
-    // A message manager hides its line (unless a notice is held); other displays are hidden.
+    // A tooltip line hides its text (a message line keeps a held notice); other displays are hidden.
     void HideTooltip() override;
     void onSmartComponentMouseDrag(SmartComponent*, const juce::MouseEvent&) override {}
 };

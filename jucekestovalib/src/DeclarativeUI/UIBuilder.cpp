@@ -14,7 +14,6 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderFiles.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
-#include "jucekestovalib/src/widgets/MessageManager.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -65,7 +64,8 @@ UIBuilder::~UIBuilder()
     mTextTooltipManager.reset();
     mParamTooltipManager.reset();
     mTooltipBubble.reset();
-    mMessageManager.reset();
+    mMessageLine.reset();
+    mMessageManager = nullptr;
 }
 
 void UIBuilder::SetBuildFlags(std::uint32_t flags)
@@ -301,9 +301,10 @@ void UIBuilder::ClearSharedObjects()
     mTextTooltipManager.reset();
     mParamTooltipManager.reset();
     mTooltipBubble.reset();
-    if (mMessageManager != nullptr)
-        mContext.mComponents.erase(mMessageManager->getName().toStdString());
-    mMessageManager.reset();
+    if (mMessageLine != nullptr)
+        mContext.mComponents.erase(mMessageLine->getName().toStdString());
+    mMessageLine.reset();
+    mMessageManager = nullptr;
     mMessageManagerNode = nullptr;
     mColorSelector.reset();
     mContext.mTextTooltipManager = nullptr;

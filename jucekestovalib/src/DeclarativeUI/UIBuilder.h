@@ -101,7 +101,7 @@ public:
     IMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiManager; }
     bool GetDebugToolbar() const { return mDebugToolbar; }
     TextTooltipManager* GetTextTooltipManager() const { return mTextTooltipManager.get(); }
-    MessageManager* GetMessageManager() const { return mMessageManager.get(); }
+    MessageManager* GetMessageManager() const { return mMessageManager; }
     const std::map<std::string, std::int32_t>& GetComponentBuildTimes() const { return mComponentBuildTimes; }
     std::int32_t GetConstantsBuildTime() const { return mConstantsBuildTime; }
 
@@ -254,8 +254,9 @@ private:
     std::unique_ptr<TooltipBubble> mTooltipBubble;
     // "messagemanager": the manager (added to its parent at the end of the build), the parameter
     // tooltips it shows, and its element until then.
-    std::unique_ptr<MessageManager> mMessageManager;
-    std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
+    std::unique_ptr<SmartComponent> mMessageLine;
+    MessageManager* mMessageManager = nullptr; // mMessageLine, as the widget set's type
+    std::unique_ptr<TooltipManager<IViewControlled>> mParamTooltipManager;
     XmlNode* mMessageManagerNode = nullptr;
     void AttachMessageManager();
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;

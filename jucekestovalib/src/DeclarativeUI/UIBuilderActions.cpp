@@ -9,9 +9,8 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
-#include "jucekestovalib/src/actions/ActionFactory.h"
-#include "jucekestovalib/src/actions/layout/LayoutActionFactory.h"
 
 #include <array>
 #include <chrono>
@@ -65,10 +64,10 @@ bool SubnameOn(const XmlAttribute* attribute)
 std::unique_ptr<ISmartComponentListener> UIBuilder::CreateAction(XmlNode* element, const std::string& elementName,
                                                                  const std::string& actionName)
 {
-    if (std::unique_ptr<ISmartComponentListener> action = Actions::CreateAction(element, elementName, actionName, *this))
-        return action;
-    if (std::unique_ptr<ISmartComponentListener> action = CreateLayoutAction(element, elementName, actionName, *this))
-        return action;
+    for (const ActionCreator creator : WidgetFactory::Standard().ActionCreators()) {
+        if (std::unique_ptr<ISmartComponentListener> action = creator(element, elementName, actionName, *this))
+            return action;
+    }
     if (!elementName.empty()) {
         const std::uint64_t h = ElementNameHash(elementName);
         if (ContainsHash(kActionHashes, h) || h == kMultipleStepAnimatorHash)

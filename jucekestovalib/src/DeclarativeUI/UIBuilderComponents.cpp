@@ -18,7 +18,6 @@
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
 // Every parameter widget shows its value in the message line (the builder wires it up).
-#include "jucekestovalib/src/widgets/Tooltip.h"
 
 #include <array>
 #include <chrono>
@@ -188,7 +187,7 @@ void UIBuilder::RegisterComponent(SmartComponent* parent, std::unique_ptr<SmartC
         const XmlAttribute* tooltip = element->first_attribute("param-tooltip");
         if (mContext.mParamTooltipManager != nullptr &&
             (tooltip == nullptr || ArithmeticExpression::evaluate(xml_tools::AttributeText(tooltip), mContext.mConstants) > 0.0))
-            WatchParamWidget(mContext.mParamTooltipManager, *component, *binding);
+            mContext.mParamTooltipManager->Watch(component, binding);
     }
     const std::string name = component->getName().toStdString();
     parent->AddSmartChild(std::move(child));

@@ -8,7 +8,7 @@
 #include "basictools/log/Timing.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
-#include "jucekestovalib/src/Tutorials/TutorialAction.h"
+#include "jucekestovalib/src/DeclarativeUI/IScreenCheck.h"
 
 #include <string_view>
 
@@ -160,25 +160,15 @@ void UIBuilder::SaveComponentBoundsInFile(SmartComponent* component)
 
 bool UIBuilder::CheckTutorialsAreValid()
 {
-    // Every tutorial of every tutorial player is started and stepped through once, so that a step
-    // naming a component this screen lacks surfaces here rather than in front of a user.
     for (const auto& [name, listener] : mContext.mActions) {
-        auto* player = dynamic_cast<TutorialAction*>(listener);
-        if (player == nullptr)
+        auto* check = dynamic_cast<IScreenCheck*>(listener);
+        if (check == nullptr)
             continue;
-        const std::vector<Tutorial>& tutorials = player->GetTutorials();
-        for (std::size_t i = 0; i < tutorials.size(); ++i) {
-            try {
-                player->StartTutorial(static_cast<std::int32_t>(i));
-                for (std::size_t step = 0; step < tutorials[i].mSteps.size(); ++step)
-                    player->NextStep();
-                player->CloseTutorial();
-            } catch (const std::exception& error) {
-                mLastError = "Tutorial " + tutorials[i].mName + ": " + error.what();
-                KLOG_AT("gui", LOG_ERROR, mLastError);
-                player->CloseTutorial();
-                return false;
-            }
+        std::string error = check->CheckAgainstScreen();
+        if (!error.empty()) {
+            mLastError = std::move(error);
+            KLOG_AT("gui", LOG_ERROR, mLastError);
+            return false;
         }
     }
     return true;

@@ -17,7 +17,6 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
-#include "jucekestovalib/src/widgets/MessageManager.h"
 
 #include <chrono>
 
@@ -453,7 +452,7 @@ void UIBuilder::LoadPredefinedStylesFile(XmlNode* node)
 
 void UIBuilder::AttachMessageManager()
 {
-    if (mMessageManager == nullptr || mMessageManagerNode == nullptr)
+    if (mMessageLine == nullptr || mMessageManagerNode == nullptr)
         return;
     XmlNode* node = std::exchange(mMessageManagerNode, nullptr);
     SmartComponent* parent = mRoot;
@@ -463,13 +462,13 @@ void UIBuilder::AttachMessageManager()
         if (parent == nullptr)
             KESTOVA_THROW("Couldn't find component " + name + " (parent of messagemanager)");
     }
-    const std::string name = mMessageManager->getName().toStdString();
+    const std::string name = mMessageLine->getName().toStdString();
     if (mContext.mComponents.count(name) != 0)
         KESTOVA_THROW("Component " + name + " already found.");
-    mContext.mComponents[name] = mMessageManager.get();
-    parent->addAndMakeVisible(mMessageManager.get());
-    SmartComponent::GetSmartComponentAttribute(node, *mMessageManager, mContext);
-    mMessageManager->UpdateAfterChildrenLoading();
+    mContext.mComponents[name] = mMessageLine.get();
+    parent->addAndMakeVisible(mMessageLine.get());
+    SmartComponent::GetSmartComponentAttribute(node, *mMessageLine, mContext);
+    mMessageLine->UpdateAfterChildrenLoading();
 }
 
 bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
@@ -485,7 +484,7 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
         if (mContext.mRecordUsedNames)
             mContext.mUsedNames.insert(element);
         if (element == "text_tooltip") {
-            if (mMessageManager != nullptr)
+            if (mMessageLine != nullptr)
                 KESTOVA_THROW("Can't have both \"text_tooltip\" and \"messagemanager\".");
             auto bubble = std::make_unique<TooltipBubble>();
             auto manager = std::make_unique<TextTooltipManager>(bubble.get());
@@ -495,10 +494,15 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
         } else if (element == "messagemanager") {
             if (mTextTooltipManager != nullptr)
                 KESTOVA_THROW("Can't have both \"text_tooltip\" and \"messagemanager\".");
-            mMessageManager = MessageManager::Create(child, "Message Manager", mContext);
-            mParamTooltipManager = std::make_unique<ParamTooltipManager>(mMessageManager.get());
-            mTextTooltipManager = std::make_unique<TextTooltipManager>(mMessageManager.get());
-            mContext.mMessagePanel = mMessageManager.get();
+            const MessageLineCreator createLine = WidgetFactory::Standard().GetMessageLineCreator();
+            if (createLine == nullptr)
+                KESTOVA_THROW("No message line is registered for \"messagemanager\".");
+            MessageLine line = createLine(child, "Message Manager", mContext);
+            mMessageLine = std::move(line.panel);
+            mMessageManager = line.manager;
+            mParamTooltipManager = std::move(line.parameterTooltips);
+            mTextTooltipManager = std::make_unique<TextTooltipManager>(mMessageLine.get());
+            mContext.mMessagePanel = mMessageManager;
             mContext.mParamTooltipManager = mParamTooltipManager.get();
             mContext.mTextTooltipManager = mTextTooltipManager.get();
             mMessageManagerNode = child;

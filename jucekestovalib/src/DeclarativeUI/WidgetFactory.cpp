@@ -16,7 +16,8 @@ const WidgetFactory& WidgetFactory::Standard()
         RegisterInstrumentCreators(factory);
         RegisterSliderCreators(factory);
         RegisterDialogCreators(factory);
-        RegisterSectionPresetCreators(factory);
+        RegisterActionCreators(factory);
+        RegisterLayoutActionCreators(factory);
         RegisterPresetBrowserViewCreators(factory);
         RegisterProjectViewCreators(factory);
         RegisterMidiViewCreators(factory);
@@ -69,6 +70,12 @@ void WidgetFactory::RegisterShared(std::string_view elementName, SharedBindingCr
 {
     if (creator != nullptr && FindShared(elementName) == nullptr)
         mShared.emplace_back(std::string(elementName), creator);
+}
+
+void WidgetFactory::RegisterActions(ActionCreator creator)
+{
+    if (creator != nullptr)
+        mActionCreators.push_back(creator);
 }
 
 SharedBindingCreator WidgetFactory::FindShared(std::string_view elementName) const

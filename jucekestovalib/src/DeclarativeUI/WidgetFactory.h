@@ -1,8 +1,8 @@
 #pragma once
 
 // The builder's widget factory: element names of the GUI XML to the functions that make their
-// widgets. Each widget library registers the names it makes; the builder itself knows none of
-// the widgets. Registration happens once, on the first use of the standard factory; lookups
+// widgets and actions. Each widget and action library registers what it makes; the builder itself
+// knows none of the widgets or actions. Registration happens once, on the first use of the standard factory; lookups
 // after it are read-only (message thread).
 
 #include "basictools/xml/XmlTools.h"
@@ -15,11 +15,19 @@
 #include <utility>
 #include <vector>
 
+namespace Kestova::JuceKestovaLib {
+class MessageManager;
+}
+
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
+class ISmartComponentListener;
+class IViewControlled;
 class SmartComponent;
 class UIBuilder;
 struct BuilderContext;
+template <class T>
+class TooltipManager;
 
 // What a widget's creator is given: the element, its names and the builder that builds it.
 struct WidgetRequest
@@ -40,6 +48,22 @@ using WidgetCreator = std::unique_ptr<SmartComponent> (*)(WidgetRequest& request
 class IViewControlled;
 // A shared component of the "sharedcomponents" section that binds parameters without a view.
 using SharedBindingCreator = std::unique_ptr<IViewControlled> (*)(WidgetRequest& request);
+
+// The action of an "actions" element; null when the element name is not one this creator makes.
+// Build errors throw CException.
+using ActionCreator = std::unique_ptr<ISmartComponentListener> (*)(XmlNode* element, const std::string& elementName,
+                                                                   const std::string& actionName, UIBuilder& builder);
+
+// The editor's message line ("messagemanager" of the shared components), made by the widget set:
+// the panel, the same object as the widget set's type (for the code that writes notices into it),
+// and the manager that shows the hovered parameter widgets' values in it.
+struct MessageLine
+{
+    std::unique_ptr<SmartComponent> panel;
+    MessageManager* manager = nullptr;
+    std::unique_ptr<TooltipManager<IViewControlled>> parameterTooltips;
+};
+using MessageLineCreator = MessageLine (*)(XmlNode* element, const std::string& name, BuilderContext& context);
 
 // A family of element names recognised by a test rather than listed (the slider views).
 using WidgetFamilyMatch = bool (*)(const std::string& elementName);
@@ -71,10 +95,20 @@ public:
     void RegisterShared(std::string_view elementName, SharedBindingCreator creator);
     SharedBindingCreator FindShared(std::string_view elementName) const;
 
+    // Null until the widget set registers its message line.
+    void SetMessageLineCreator(MessageLineCreator creator) { mMessageLineCreator = creator; }
+    MessageLineCreator GetMessageLineCreator() const { return mMessageLineCreator; }
+
+    // Action creators are asked in registration order; the first that makes the element wins.
+    void RegisterActions(ActionCreator creator);
+    const std::vector<ActionCreator>& ActionCreators() const { return mActionCreators; }
+
 private:
     std::unordered_map<std::uint64_t, WidgetCreator> mCreators;
     std::vector<std::pair<WidgetFamilyMatch, WidgetCreator>> mFamilies;
     std::vector<std::pair<std::string, SharedBindingCreator>> mShared;
+    std::vector<ActionCreator> mActionCreators;
+    MessageLineCreator mMessageLineCreator = nullptr;
 };
 
 // The standard widget set, one function per library, each defined in its library.
@@ -85,7 +119,8 @@ void RegisterEditorCreators(WidgetFactory& factory);           // widgets/editor
 void RegisterInstrumentCreators(WidgetFactory& factory);       // widgets/instrument/
 void RegisterSliderCreators(WidgetFactory& factory);           // widgets/sliders/
 void RegisterDialogCreators(WidgetFactory& factory);           // dialogs/
-void RegisterSectionPresetCreators(WidgetFactory& factory);    // actions/
+void RegisterActionCreators(WidgetFactory& factory);           // actions/
+void RegisterLayoutActionCreators(WidgetFactory& factory);     // actions/layout/ (with the section presets)
 void RegisterPresetBrowserViewCreators(WidgetFactory& factory); // PresetBrowserViews/
 void RegisterProjectViewCreators(WidgetFactory& factory);       // Project/views/
 void RegisterMidiViewCreators(WidgetFactory& factory);          // Midi/views/

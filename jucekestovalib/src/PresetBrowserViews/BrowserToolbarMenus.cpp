@@ -10,11 +10,11 @@
 #include "jucekestovalib/src/graphics/PopupMenus.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserToolWindows.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
-#include "jucekestovalib/src/Tutorials/editor/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
@@ -788,20 +788,27 @@ void BrowserToolbarPreset::OpenTutorialEditorWindow()
     const int width = display.getWidth();
     const int height = display.getHeight();
     CloseTutorialEditorWindow();
-    auto window = TutoEditor::MakeTutoEditorWindow(&mPresetManager, mBuilder);
+    const TutorialEditorWindowMaker& maker = TutorialEditorWindows();
+    if (maker.make == nullptr) {
+        KLOG_AT("gui", LOG_ERROR, "The tutorial editor cannot open: no tutorials library is registered");
+        return;
+    }
+    std::unique_ptr<juce::DocumentWindow> window =
+        maker.make(&mPresetManager, mBuilder, [this] { CloseTutorialEditorWindow(); });
+    if (window == nullptr)
+        return;
     window->setAlwaysOnTop(false);
     window->setResizable(true, true);
     window->setUsingNativeTitleBar(true);
     window->setBounds(TutorialEditorWindowBounds(width, height));
-    window->SetOnClose([this] { CloseTutorialEditorWindow(); });
     mToolWindowsAnchor = getTopLevelComponent();
     mTutorialEditorWindow = std::move(window);
     mTutorialEditorWindow->setVisible(true);
     // The new window takes the keyboard: the writer types into it next.
     mTutorialEditorWindow->toFront(true);
     // Every click on the running GUI reaches the editor from now on.
-    if (mBuilder != nullptr)
-        mBuilder->SetTutorialEditorListener(&TutoEditor::EditorClickRelay());
+    if (mBuilder != nullptr && maker.clickRelay != nullptr)
+        mBuilder->SetTutorialEditorListener(maker.clickRelay());
 }
 
 void BrowserToolbarPreset::CloseTutorialEditorWindow()

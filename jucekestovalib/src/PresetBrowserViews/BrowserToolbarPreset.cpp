@@ -15,7 +15,6 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/SimpleBrowserToolbarPreset.h"
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
-#include "jucekestovalib/src/Tutorials/editor/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"

@@ -40,9 +40,6 @@ class PresetBrowser;
 namespace SoundDesignManager {
 class SoundDesignerWindow;
 }
-namespace TutoEditor {
-class TutoEditorWindow;
-}
 
 class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
                              public DeclarativeUI::ISmartComponentListener,
@@ -202,7 +199,8 @@ public:
     // Detaches the editor from the builder's components and deletes its window.
     void CloseTutorialEditorWindow();
     SoundDesignManager::SoundDesignerWindow* GetSoundDesignWindow() const { return mSoundDesignWindow.get(); }
-    TutoEditor::TutoEditorWindow* GetTutorialEditorWindow() const { return mTutorialEditorWindow.get(); }
+    // The tutorial editor's window (a TutoEditor::TutoEditorWindow of the tutorials library), or null.
+    juce::DocumentWindow* GetTutorialEditorWindow() const { return mTutorialEditorWindow.get(); }
     // Their bounds on a main display of `width` x `height`.
     static juce::Rectangle<int> SoundDesignWindowBounds(int width, int height);
     static juce::Rectangle<int> TutorialEditorWindowBounds(int width, int height);
@@ -288,7 +286,7 @@ protected:
     bool mStandalone = false;
     bool mHandlesLoadResults = false;
     std::unique_ptr<SoundDesignManager::SoundDesignerWindow> mSoundDesignWindow;
-    std::unique_ptr<TutoEditor::TutoEditorWindow> mTutorialEditorWindow;
+    std::unique_ptr<juce::DocumentWindow> mTutorialEditorWindow;
     // The top of the toolbar's hierarchy when a tool window opened.
     juce::Component::SafePointer<juce::Component> mToolWindowsAnchor;
 

@@ -647,6 +647,23 @@ void TutorialAction::SendSignal(const TutorialSignalSend& send)
     connector.Disconnect(internal, send.mSlot);
 }
 
+std::string TutorialAction::CheckAgainstScreen()
+{
+    for (std::size_t i = 0; i < mTutorials.size(); ++i) {
+        try {
+            StartTutorial(static_cast<std::int32_t>(i));
+            for (std::size_t step = 0; step < mTutorials[i].mSteps.size(); ++step)
+                NextStep();
+            CloseTutorial();
+        } catch (const std::exception& error) {
+            const std::string failure = "Tutorial " + mTutorials[i].mName + ": " + error.what();
+            CloseTutorial();
+            return failure;
+        }
+    }
+    return {};
+}
+
 void TutorialAction::CloseTutorial()
 {
     if (mCurrentTutorialIndex != -1) {

@@ -8,6 +8,7 @@
 // component, a parameter change, a signal, the Next button, a timer). It also offers a welcome
 // tour at the first start and keeps one help tutorial per host ready. Message thread only.
 
+#include "jucekestovalib/src/DeclarativeUI/IScreenCheck.h"
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
 #include "jucekestovalib/src/Tutorials/TutorialModel.h"
@@ -42,6 +43,7 @@ class TutoTextDisplay;
 class ZoomableComponent;
 
 class TutorialAction : public DeclarativeUI::ISmartComponentListener,
+                       public DeclarativeUI::IScreenCheck,
                        public Actions::ActionBinding,
                        public DeclarativeUI::Slots,
                        public DeclarativeUI::Signals,
@@ -93,6 +95,9 @@ public:
         mTutorials = std::move(tutorials);
     }
     void CloseTutorial();
+    // Every tutorial started and stepped through once, so that a step naming a component this
+    // screen lacks is found: the first failure as "Tutorial <name>: <reason>", else empty.
+    std::string CheckAgainstScreen() override;
     void OnStepCondition(TutorialCondition condition, std::int32_t parameter);
     // Starts the step timer (the list's Next button with a waiting time).
     void StartStepTimer(int milliseconds) { startTimer(milliseconds); }

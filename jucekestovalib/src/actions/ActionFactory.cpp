@@ -1,22 +1,15 @@
 #include "jucekestovalib/src/actions/ActionFactory.h"
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
-#include "jucekestovalib/src/actions/layout/ABComparison.h"
-#include "jucekestovalib/src/actions/layout/ClickAndDragSelector.h"
 #include "jucekestovalib/src/actions/ExclusiveComboboxValue.h"
 #include "jucekestovalib/src/actions/GroupVoiceManager.h"
 #include "jucekestovalib/src/actions/CopySelector.h"
-#include "jucekestovalib/src/actions/layout/FunctionGenerator.h"
 #include "jucekestovalib/src/actions/DataDispatcher.h"
 #include "jucekestovalib/src/actions/DiscreteConverters.h"
 #include "jucekestovalib/src/actions/GroupDispatcher.h"
-#include "jucekestovalib/src/actions/layout/LocalPresetComboboxBrowser.h"
-#include "jucekestovalib/src/actions/layout/LocalPresetManager.h"
-#include "jucekestovalib/src/actions/layout/MsegPresetBrowser.h"
 #include "jucekestovalib/src/actions/ModulationManager.h"
 #include "jucekestovalib/src/actions/MouseBoundsScroll.h"
 #include "jucekestovalib/src/actions/MouseDispatcher.h"
-#include "jucekestovalib/src/actions/layout/PanelManagers.h"
 #include "jucekestovalib/src/actions/ParamBlockModifier.h"
 #include "jucekestovalib/src/actions/ParamBlockSelector.h"
 #include "jucekestovalib/src/actions/ParamCopier.h"
@@ -25,9 +18,8 @@
 #include "jucekestovalib/src/actions/ParameterLinks.h"
 #include "jucekestovalib/src/actions/ViewLinked.h"
 #include "jucekestovalib/src/actions/SignalDispatcher.h"
-#include "jucekestovalib/src/actions/layout/UnisonPolyConstrainer.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
-#include "jucekestovalib/src/Tutorials/TutorialAction.h"
+#include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 
 namespace Kestova::JuceKestovaLib::Actions {
 
@@ -83,42 +75,18 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
         return CopySelector::Create(element, actionName, context, UndoOf(builder));
     if (elementName == "param_block_modifier")
         return ParamBlockModifier::Create(element, actionName, context, UndoOf(builder));
-    if (elementName == "localpresetmanager")
-        return LocalPresetManager::Create(element, actionName, context, builder.GetPresetManager());
-    if (elementName == "abcomparison")
-        return ABComparison::Create(element, actionName, context, UndoOf(builder));
-    if (elementName == "envelopepanelmanager" || elementName == "msegpanelmanager")
-        return EnvelopePanelManager::Create(element, actionName, context, builder.GetRootComponent(),
-                                            elementName == "msegpanelmanager");
-    if (elementName == "env_tabbed_group")
-        return EnvelopeTabbedGroup::Create(element, actionName, context, builder.GetRootComponent());
-    if (elementName == "function-generator")
-        return FunctionGenerator::Create(element, actionName, context);
-    if (elementName == "click_and_drag_selector")
-        return ClickAndDragSelector::Create(element, context, actionName);
-    if (elementName == "unisonpolyconstrainer")
-        return UnisonPolyConstrainer::Create(element, actionName, context);
     if (elementName == "param_match_show")
         return ParamMatchShow::Create(element, actionName, context);
-    if (elementName == "tuto_action")
-        return TutorialAction::Create(element, actionName, builder);
-    return nullptr;
-}
-
-std::unique_ptr<SmartComponent> CreateSectionPresetWidget(XmlNode* element, const std::string& elementName,
-                                                          const std::string& componentName, UIBuilder& builder)
-{
-    BuilderContext& context = builder.GetContext();
-    if (elementName == "localpresetcombobrowser")
-        return LocalPresetComboboxBrowser::Create(element, componentName, context);
-    if (elementName == "localpresetcombobrowser_controlled")
-        return LocalPresetComboboxBrowserControlled::Create(element, componentName, context);
-    if (elementName == "msegpresetbrowser") {
-        auto browser = MsegPresetBrowser::Create(element, componentName, context);
-        browser->SetUndoSystem(UndoOf(builder));
-        return browser;
-    }
     return nullptr;
 }
 
 } // namespace Kestova::JuceKestovaLib::Actions
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+void RegisterActionCreators(WidgetFactory& factory)
+{
+    factory.RegisterActions(&Actions::CreateAction);
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

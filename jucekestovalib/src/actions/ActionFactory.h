@@ -11,7 +11,6 @@
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 class UIBuilder;
-class SmartComponent;
 }
 
 namespace Kestova::JuceKestovaLib::Actions {
@@ -20,11 +19,5 @@ namespace Kestova::JuceKestovaLib::Actions {
 std::unique_ptr<DeclarativeUI::ISmartComponentListener> CreateAction(XmlNode* element, const std::string& elementName,
                                                                      const std::string& actionName,
                                                                      DeclarativeUI::UIBuilder& builder);
-
-// The section-preset widgets ("localpresetcombobrowser", "localpresetcombobrowser_controlled",
-// "msegpresetbrowser"), or null for another element name.
-std::unique_ptr<DeclarativeUI::SmartComponent> CreateSectionPresetWidget(XmlNode* element, const std::string& elementName,
-                                                                         const std::string& componentName,
-                                                                         DeclarativeUI::UIBuilder& builder);
 
 } // namespace Kestova::JuceKestovaLib::Actions

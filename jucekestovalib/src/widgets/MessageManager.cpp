@@ -153,6 +153,17 @@ void MessageManager::HoldMessage(const std::string& text, int holdMs)
     startTimer(kMessageTimer, holdMs);
 }
 
+void MessageManager::ShowTooltipText(const std::string& text)
+{
+    SetMessage(text);
+    if (GetTextPopupsOn()) {
+        DeclarativeUI::TooltipRecord line;
+        line.mText = text;
+        line.mColour = GetPopupTextColour();
+        ShowPopup({line});
+    }
+}
+
 void MessageManager::HideMessage()
 {
     if (isTimerRunning(kMessageTimer))

@@ -27,6 +27,7 @@ struct BuilderContext;
 
 class MessageManager : public DeclarativeUI::SmartComponent,
                        public DeclarativeUI::ISmartComponentListener,
+                       public DeclarativeUI::ITooltipLine,
                        public juce::MultiTimer
 {
 public:
@@ -49,6 +50,9 @@ public:
     // Keeps `text` for `holdMs` milliseconds whatever the mouse does meanwhile.
     void HoldMessage(const std::string& text, int holdMs = kHoldMs);
     void HideMessage();
+    // A component's "tooltip" text: the line, and the bubble when text popups are on.
+    void ShowTooltipText(const std::string& text) override;
+    void HideTooltipText() override { HideMessage(); }
     void PlacePopupAt(DeclarativeUI::SmartComponent& component);
 
     void UpdateAfterChildrenLoading() override;

@@ -7,7 +7,7 @@
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
-#include "jucekestovalib/src/actions/layout/AnimationClock.h"
+#include "jucekestovalib/src/widgets/AnimationClock.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/OpenGLHelpers.h"
 #include "jucekestovalib/src/widgets/SampleDrawing.h"

@@ -246,7 +246,7 @@ void ParamTooltipManager::onSmartComponentDeleted(SmartComponent* component)
     TooltipManager::onSmartComponentDeleted(component);
 }
 
-void WatchParamWidget(ParamTooltipManager* manager, SmartComponent& component, IViewControlled& binding)
+void WatchParamWidget(TooltipManager<IViewControlled>* manager, SmartComponent& component, IViewControlled& binding)
 {
     if (manager != nullptr)
         manager->Watch(&component, &binding);

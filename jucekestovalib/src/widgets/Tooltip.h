@@ -81,7 +81,7 @@ private:
 };
 
 // Enters a parameter widget into the manager unless its "param-tooltip" is 0 or less.
-void WatchParamWidget(ParamTooltipManager* manager, DeclarativeUI::SmartComponent& component,
-                      DeclarativeUI::IViewControlled& binding);
+void WatchParamWidget(DeclarativeUI::TooltipManager<DeclarativeUI::IViewControlled>* manager,
+                      DeclarativeUI::SmartComponent& component, DeclarativeUI::IViewControlled& binding);
 
 } // namespace Kestova::JuceKestovaLib

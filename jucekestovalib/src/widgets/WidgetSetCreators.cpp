@@ -45,6 +45,14 @@ void RegisterSampleWidgetCreators(WidgetFactory& factory); // SampleWidgetCreato
 
 void RegisterWidgetSetCreators(WidgetFactory& factory)
 {
+    factory.SetMessageLineCreator([](XmlNode* element, const std::string& name, BuilderContext& context) {
+        MessageLine line;
+        std::unique_ptr<MessageManager> manager = MessageManager::Create(element, name, context);
+        line.manager = manager.get();
+        line.parameterTooltips = std::make_unique<ParamTooltipManager>(manager.get());
+        line.panel = std::move(manager);
+        return line;
+    });
     RegisterSampleWidgetCreators(factory);
     factory.Register("cableinput", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return CableInput::Create(r.element, r.componentName, r.context);

@@ -7,7 +7,7 @@
 #include "BuiltGui.h"
 
 #include "jucekestovalib/src/actions/layout/AnimatedLayout.h"
-#include "jucekestovalib/src/actions/layout/AnimationClock.h"
+#include "jucekestovalib/src/widgets/AnimationClock.h"
 #include "jucekestovalib/src/actions/layout/ComponentFlasher.h"
 #include "jucekestovalib/src/actions/layout/Easing.h"
 #include "jucekestovalib/src/actions/layout/KnobMover.h"

@@ -7,7 +7,7 @@
 #include "../DeclarativeUI/BuilderTestSupport.h"
 #include "SampleTestFiles.h"
 
-#include "jucekestovalib/src/actions/layout/AnimationClock.h"
+#include "jucekestovalib/src/widgets/AnimationClock.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/MultiSampleMemory.h"
 #include "jucekestovalib/src/widgets/SampleLoader.h"

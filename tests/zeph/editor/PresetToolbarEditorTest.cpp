@@ -1409,7 +1409,7 @@ TEST_F(PresetToolbarEditor, TheToolWindowsOpenReplaceAndCloseAndGoWithTheEditor)
             EXPECT_EQ(sound->getBackgroundColour(), juce::Colour(0xFFF0F0F0u));
 
             toolbar->RunMainMenuItem(BrowserToolbarPreset::kOpenTutoEditorWindow, toolbar->GatherMainMenuInputs());
-            auto* tutorial = toolbar->GetTutorialEditorWindow();
+            auto* tutorial = dynamic_cast<TutoEditor::TutoEditorWindow*>(toolbar->GetTutorialEditorWindow());
             ASSERT_NE(tutorial, nullptr);
             EXPECT_EQ(windowsNamed("Tutorial Editor"), 1);
             EXPECT_FALSE(tutorial->isAlwaysOnTop());

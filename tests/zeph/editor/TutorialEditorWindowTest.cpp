@@ -253,7 +253,8 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
     // Its items' rows from the end: "Meter Peak Reset", then "Open Tuto Editor Window ".
     ChooseFromMenu(editorWindow, *toolbar->GetSettingsButton(), -2);
     ASSERT_TRUE(WaitFor([&] { return toolbar->GetTutorialEditorWindow() != nullptr; })) << "the editor opened";
-    TutoEditor::TutoEditorWindow* window = toolbar->GetTutorialEditorWindow();
+    auto* window = dynamic_cast<TutoEditor::TutoEditorWindow*>(toolbar->GetTutorialEditorWindow());
+    ASSERT_NE(window, nullptr) << "the tutorials library's editor window";
     TutoEditor::ContentWindow* editor = nullptr;
     unsigned long editorPeer = 0;
     OnMessageThread([&] {

@@ -7,7 +7,7 @@
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
-#include "jucekestovalib/src/actions/layout/AnimationClock.h"
+#include "jucekestovalib/src/widgets/AnimationClock.h"
 
 #include <algorithm>
 #include <cmath>

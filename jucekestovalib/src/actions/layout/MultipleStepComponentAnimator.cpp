@@ -8,7 +8,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
-#include "jucekestovalib/src/actions/layout/AnimationClock.h"
+#include "jucekestovalib/src/widgets/AnimationClock.h"
 #include "jucekestovalib/src/actions/layout/Easing.h"
 
 #include <algorithm>

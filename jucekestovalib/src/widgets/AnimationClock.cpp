@@ -1,4 +1,4 @@
-#include "jucekestovalib/src/actions/layout/AnimationClock.h"
+#include "jucekestovalib/src/widgets/AnimationClock.h"
 
 #include <chrono>
 
