@@ -107,10 +107,12 @@ def macro_panel(s):
 
 
 def macro_actions():
-    # The panel belongs to the page it was opened over: a page tab closes it (and with it any
-    # assignment waiting for a touch).
+    # The panel belongs to the page it was opened over: a page tab closes it, unless an assignment
+    # waits for a parameter the user is going to that page to touch.
     tabs = "".join(f'    <connect title="the {page} tab closes the macro panel" src="Page {page} Tab" '
-                   f'signal="MouseDownVoid" slot="CloseComponentVoid" dest="Macros"/>\n' for page, _ in PAGES)
+                   f'signal="MouseDownVoid" slot="PageChanged" dest="Macro Content Panel"/>\n' for page, _ in PAGES)
+    tabs += ('    <connect title="the macro panel closes" src="Macro Content Panel" signal="PageClosesPanel" '
+             'slot="CloseComponentVoid" dest="Macros"/>\n')
     return tabs + ('    <connect title="macro panel shows" src="Macros Tab" signal="MouseDownVoid" slot="OpenComponentVoid" '
             'dest="Macros"/>\n'
             '    <connect title="macro panel hides" src="Macros Close" signal="MouseDownVoid" '

@@ -76,9 +76,16 @@ MacroContentPanel::MacroContentPanel(const std::string& name, ParamMappingMgr* m
 {
     RegisterSignal<void()>("OpenMacroPanel", &mOpenMacroPanel);
     RegisterSignal<void()>("CloseMacroPanel", &mCloseMacroPanel);
+    RegisterSignal<void()>("PageClosesPanel", &mPageClosesPanel);
     RegisterSignal<void(int)>("OpenEditViewPanel", &mOpenEditViewPanel);
     RegisterSlot<void()>("EnterAssignMode", [this] { EnterAssignMode(); });
     RegisterSlot<void()>("QuitAssignMode", [this] { QuitAssignMode(); });
+    // A page tab: the panel closes, unless an assignment waits for a parameter, which the user may
+    // be going to that page to touch.
+    RegisterSlot<void()>("PageChanged", [this] {
+        if (!AssignmentWaiting())
+            mPageClosesPanel();
+    });
     setWantsKeyboardFocus(true);
     if (mMappingMgr != nullptr)
         mMappingMgr->SetMacroPanel(this);
@@ -335,6 +342,14 @@ void MacroContentPanel::ShowingChanged(bool showing)
         RefreshMacroPanel();
     else
         LeaveAssignMode();
+}
+
+bool MacroContentPanel::AssignmentWaiting() const
+{
+    if (mMappingMgr == nullptr)
+        return false;
+    const std::int32_t id = mMappingMgr->GetMapAssignModeId();
+    return id != -1 && mMappingMgr->ReadFloatOr(id, 0.0f) > 0.5f;
 }
 
 void MacroContentPanel::LeaveAssignMode()

@@ -87,6 +87,8 @@ public:
     void EmitOpenEditViewPanel(std::int32_t slot) override { mOpenEditViewPanel(slot); }
     void EmitOpenMacroPanel() override { mOpenMacroPanel(); }
     void EmitCloseMacroPanel() override { mCloseMacroPanel(); }
+    // True while the assignment mode waits for a touched parameter.
+    bool AssignmentWaiting() const;
     void OnMappingManagerGone() override { mMappingMgr = nullptr; }
 
     void EnterAssignMode();
@@ -115,6 +117,7 @@ private:
     std::vector<JuceKestovaLib::DeclarativeUI::ISlider*> mMacroInfoSliders;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mOpenMacroPanel;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mCloseMacroPanel;
+    JuceKestovaLib::DeclarativeUI::Signal<void()> mPageClosesPanel;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mOpenEditViewPanel;
 };
 
