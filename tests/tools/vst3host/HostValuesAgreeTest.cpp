@@ -145,11 +145,13 @@ TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
 // dragged down (the cutoff follows), then Macro 1's knob dragged up.
 TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
 {
-    // (The macro panel opens over the FILTER page: a page tab closes it.)
-    const std::string steps = " --click " + kFilterTabSpot
-                              + " --drag 224,175,0,80 --wait 0.3 --click 612,78 --click 514,175 --wait-window 3"
-                                " --click 510,269"
-                                " --wait 0.3 --click 224,175 --wait 0.5 --drag 958,243,0,30 --wait 0.8"
+    // The panel opens from the OSC page and a page tab closes it, unless an assignment waits: "Assign"
+    // is chosen on OSC and the cutoff touched on FILTER.
+    const std::string steps = " --click " + kFilterTabSpot + " --drag 224,175,0,80 --wait 0.3 --click "
+                              + Spot(Header::kOscTab)
+                              + " --click 612,78 --click 514,175 --wait-window 3 --click 510,269 --wait 0.3 --click "
+                              + kFilterTabSpot
+                              + " --click 224,175 --wait 0.5 --drag 958,243,0,30 --wait 0.8"
                                 " --drag 514,120,0,-60 --wait 0.8";
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE)
