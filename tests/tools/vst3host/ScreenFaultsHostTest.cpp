@@ -147,12 +147,7 @@ TEST(HostedScreenFaults, TheToolbarShowsANameOf22CharactersAndItsStarWhole)
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
     // The shipped banks (without their database, so the library reads the folders) and beside
     // "Classic Poly Pad" a copy of it named with 22 characters.
-    const fs::path shipped = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset";
-    const fs::path presets = work.Path() / "data" / "Kestova" / "Presets";
-    fs::create_directories(presets);
-    for (const char* folder : {"Zeph V", "Local"})
-        if (fs::exists(shipped / folder))
-            fs::copy(shipped / folder, presets / folder, fs::copy_options::recursive);
+    const fs::path presets = ZephTest::HostChecks::CopyShippedBanks(ZEPH_VST3_BUNDLE, work.Path() / "data");
     const fs::path bank = presets / "Zeph V" / "Factory" / "Essentials";
     const std::string longName = "Classic Poly Pad Ultra";
     ASSERT_EQ(longName.size(), 22u);
