@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <set>
 #include <stdexcept>
 
 namespace Kestova::JuceKestovaLib {
@@ -215,6 +217,8 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
         button->AddListener(this);
     if (mBanner != nullptr)
         mBannerImageName = mBanner->GetBackgroundImageName();
+    mNameFontRatio = mPresetButton->GetFontRatio();
+    mNameFontPoints = mPresetButton->GetFontSize();
 }
 
 void BrowserToolbarPreset::InitAfterAllGUILoaded()
@@ -256,6 +260,62 @@ std::string BrowserToolbarPreset::ShownName(const std::string& name)
 std::string BrowserToolbarPreset::GetShownPresetText() const
 {
     return ShownName(GetShownPresetId().mName) + mPresetManager.GetModifiedMark();
+}
+
+BrowserToolbarPreset::NameFit BrowserToolbarPreset::FitName(const juce::Font& font, const std::string& text,
+                                                            float width, float height)
+{
+    constexpr float kStep = 0.025f;
+    const juce::String shown = juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size()));
+    for (int lines = 1; lines <= 2; ++lines)
+        for (float share = 1.0f; share >= kNameShrinkFloor - 0.001f; share -= kStep) {
+            const juce::Font f = font.withHeight(font.getHeight() * share);
+            if (lines == 1) {
+                if (f.getStringWidthFloat(shown) <= width)
+                    return {share, 1};
+                continue;
+            }
+            juce::GlyphArrangement layout;
+            layout.addJustifiedText(f, shown, 0.0f, 0.0f, width, juce::Justification::centred);
+            std::set<int> baselines;
+            float right = 0.0f;
+            for (int i = 0; i < layout.getNumGlyphs(); ++i) {
+                baselines.insert(static_cast<int>(std::lround(layout.getGlyph(i).getBaselineY())));
+                right = std::max(right, layout.getGlyph(i).getRight());
+            }
+            if (baselines.size() <= 2 && right <= width && 2.0f * f.getHeight() <= height)
+                return {share, static_cast<int>(baselines.size())};
+        }
+    return {};
+}
+
+void BrowserToolbarPreset::ShowPresetName(const std::string& text)
+{
+    if (mPresetButton == nullptr)
+        return;
+    mPresetButton->SetText(text);
+    FitPresetNameFont();
+    mPresetButton->repaint();
+}
+
+void BrowserToolbarPreset::FitPresetNameFont()
+{
+    if (mPresetButton == nullptr || mNameFontPoints <= 0.0f)
+        return;
+    const float height = mPresetButton->GetPixelHeight();
+    const float points = mNameFontRatio >= 0.0f && height > 0.0f ? mNameFontRatio * height : mNameFontPoints;
+    const juce::Font font = mPresetButton->GetEffectiveFont().withPointHeight(points);
+    // A few pixels of the box stay clear of its border.
+    constexpr float kMargin = 4.0f;
+    const NameFit fit = FitName(font, mPresetButton->GetText(), mPresetButton->GetPixelWidth() - kMargin, height);
+    mPresetButton->SetMultiLine(fit.lines == 2);
+    mPresetButton->SetFont(font.withPointHeight(points * fit.share));
+}
+
+void BrowserToolbarPreset::resized()
+{
+    SmartComponent::resized();
+    FitPresetNameFont();
 }
 
 bool BrowserToolbarPreset::IsMultiOnMainSlot() const
@@ -310,10 +370,7 @@ void BrowserToolbarPreset::ScheduleSelectedPresetLoad()
     mPendingPresetPath = model.mCurrentPresetPath;
     CLog::LogMessage("preset", LOG_NOTICE, "PreviousNextReloadTimer Selected : ", model.mCurrentPreset.mPackName, ",",
                      model.mCurrentPreset.mName);
-    if (mPresetButton != nullptr) {
-        mPresetButton->SetText(model.mCurrentPreset.mName);
-        mPresetButton->repaint();
-    }
+    ShowPresetName(model.mCurrentPreset.mName);
     // The list shows the row stepped to; the loaded preset is still the one before.
     if (mBrowserView != nullptr && model.mSelectedRow >= 0)
         mBrowserView->SelectResultRow(model.mSelectedRow, true);
@@ -388,10 +445,7 @@ void BrowserToolbarPreset::ResetBanner()
 
 void BrowserToolbarPreset::OnCurrentPresetChanged()
 {
-    if (mPresetButton != nullptr) {
-        mPresetButton->SetText(GetShownPresetText());
-        mPresetButton->repaint();
-    }
+    ShowPresetName(GetShownPresetText());
     if (mSlotIndex == 0 && mBrowserView != nullptr)
         mBrowserView->SelectCurrentPresetInResults();
     const PresetDataId shown = GetShownPresetId();
@@ -424,10 +478,8 @@ void BrowserToolbarPreset::OnCurrentPresetIdChanged(const PresetDataId& identity
     if (mPresetButton != nullptr) {
         const std::string name = ShownName((part != 0 || variation != -1) ? GetShownPresetId().mName : identity.mName);
         const std::string text = name + mPresetManager.GetModifiedMark();
-        if (mPresetButton->GetText() != text) {
-            mPresetButton->SetText(text);
-            mPresetButton->repaint();
-        }
+        if (mPresetButton->GetText() != text)
+            ShowPresetName(text);
     }
     UpdatePresetName();
 }

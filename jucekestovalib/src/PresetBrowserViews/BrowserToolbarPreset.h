@@ -211,6 +211,16 @@ public:
     std::string GetShownPresetText() const;
     // The name shown for a preset: kInitialSoundName while none is loaded.
     static std::string ShownName(const std::string& name);
+    // Largest share of the name button's font, from 1 down to kNameShrinkFloor, at which `text`
+    // fits `width` x `height` pixels on one line, else on two (wrapped as multi-line text wraps);
+    // `lines` 0 (share 1) when even two lines at the floor do not hold it.
+    struct NameFit
+    {
+        float share = 1.0f;
+        int lines = 0;
+    };
+    static constexpr float kNameShrinkFloor = 0.75f;
+    static NameFit FitName(const juce::Font& font, const std::string& text, float width, float height);
     static constexpr const char* kInitialSoundName = "Init";
 
     // ---- Listeners --------------------------------------------------------------------------------
@@ -224,6 +234,8 @@ public:
     void timerCallback(int timerId) override;
     // The editor's window goes (the built screen leaves it): the tool windows go with it.
     void parentHierarchyChanged() override;
+    // A zoom resizes the name button: its fitted font follows.
+    void resized() override;
 
     // ---- State -------------------------------------------------------------------------------------
     Button* GetPresetButton() const { return mPresetButton; }
@@ -257,6 +269,9 @@ protected:
     void ShowImportSuccess();
     bool IsMultiOnMainSlot() const;
     JuceKestovaLib::PresetData MakePresetToSave(const PresetDataId& identity) const;
+    // Shows `text` on the name button, its font fitted so a name of 22 characters and "*" shows whole.
+    void ShowPresetName(const std::string& text);
+    void FitPresetNameFont();
 
     WrapperLib::IPresetManager& mPresetManager;
     PresetBrowser* mBrowserView = nullptr;
@@ -269,6 +284,9 @@ protected:
     std::string mPendingPresetPath;
     std::int32_t mSavePartIndex = 0;
     std::string mBannerImageName;
+    // The name button's font as the screen gives it: points per pixel of its height, or points.
+    float mNameFontRatio = -1.0f;
+    float mNameFontPoints = 0.0f;
     std::int32_t mSlotIndex = 0;
     bool mInlineDelete = false;
     bool mAudioSettingsEnabled = false;

@@ -280,12 +280,7 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     // The saved preset goes to the run's own preset folder (a copy of the bundle's shipped banks,
     // without its database), never into the bundle.
     namespace fs = std::filesystem;
-    const fs::path shipped = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset";
-    const fs::path presets = work.Path() / "data" / "Kestova" / "Presets";
-    fs::create_directories(presets);
-    for (const char* folder : {"Zeph V", "Local"})
-        if (fs::exists(shipped / folder))
-            fs::copy(shipped / folder, presets / folder, fs::copy_options::recursive);
+    const fs::path presets = ZephTest::HostChecks::CopyShippedBanks(ZEPH_VST3_BUNDLE, work.Path() / "data");
     const HostRun run = Editor(Probe(firstRow) + Probe(secondRow) + Probe(emptyList) + Probe(nameField) +
                                Probe(authorField) + Probe(commentField) + form + search);
     ASSERT_EQ(run.status, 0) << run.output;

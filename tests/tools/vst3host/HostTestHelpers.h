@@ -77,6 +77,21 @@ inline Sound::Brightness Between(const StereoTake& take, const HostRun& run, con
                                     kRate);
 }
 
+// The run's own preset library under the per-user folder `programData`: a copy of the shipped
+// banks of `bundle` without their database (the library reads the folders). Answers its folder.
+inline std::filesystem::path CopyShippedBanks(const std::filesystem::path& bundle,
+                                              const std::filesystem::path& programData)
+{
+    namespace fs = std::filesystem;
+    const fs::path shipped = bundle / "Contents" / "preset";
+    const fs::path presets = programData / "Kestova" / "Presets";
+    fs::create_directories(presets);
+    for (const char* folder : {"Zeph V", "Local"})
+        if (fs::exists(shipped / folder))
+            fs::copy(shipped / folder, presets / folder, fs::copy_options::recursive);
+    return presets;
+}
+
 // A point as the host's options write it ("x,y").
 inline std::string At(std::pair<int, int> p)
 {

@@ -186,12 +186,7 @@ TEST_F(SaveForm, ANewPresetTakesOneFormAndTheNextOneKeepsTheAuthorAndType)
     const std::string open = " --click 985,28 --wait-window 3 --click 1040,68";
     // The saves go to the run's own preset folder (a copy of the bundle's shipped banks).
     namespace fs = std::filesystem;
-    const fs::path shipped = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset";
-    const fs::path presets = work.Path() / "data" / "Kestova" / "Presets";
-    fs::create_directories(presets);
-    for (const char* folder : {"Zeph V", "Local"})
-        if (fs::exists(shipped / folder))
-            fs::copy(shipped / folder, presets / folder, fs::copy_options::recursive);
+    const fs::path presets = ZephTest::HostChecks::CopyShippedBanks(ZEPH_VST3_BUNDLE, work.Path() / "data");
     const HostRun first = Editor(Probe(nameField) + Probe(authorField) + Probe(message) + open + " --type Alpha --shot "
                                  + Shot("save-one-form.png") + " --click 818,531 --wait 0.5 --shot "
                                  + Shot("save-missing-named.png") + " --click 788,465 --wait 0.3 --click 700,387 --type Meeple"

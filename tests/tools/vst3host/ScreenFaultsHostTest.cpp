@@ -2,15 +2,22 @@
 // each probed where it showed: the OUTPUT button of the oscillators panel's caption row opens the
 // OUTPUT panel over the page's top left corner, as a click on the header's meters does, and the
 // panel's CLOSE hides it again; in state B the A/B switch reads "SOUND B", its value bubble clear
-// of it. The layout is tools/make-gui.py's at 100 %.
+// of it; the preset toolbar's name box shows a name of up to 22 characters and its "*" whole. The
+// layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
 #include "HostTestHelpers.h"
 #include "support/TestSupport.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +88,108 @@ TEST(HostedScreenFaults, InStateBTheAbSwitchReadsSoundBWithItsBubbleClearOfIt)
     ASSERT_EQ(texts.size(), 1u) << run.output;
     ASSERT_GE(texts[0].size(), 4u);
     EXPECT_EQ(texts[0][3], "SOUND B");
+}
+
+// The ink of the toolbar's name box in a shot: its text's rows (bands of rows with a text pixel)
+// and, for the last band, whether the last glyph reaches the band's upper half: "d" and "*" do, the
+// dots of a cut name sit on the baseline.
+struct NameInk
+{
+    std::vector<std::pair<int, int>> bands; // first and last row of each band
+    bool lastGlyphHigh = false;
+};
+
+NameInk ReadNameInk(const std::filesystem::path& shot)
+{
+    const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+    NameInk ink;
+    if (!image.isValid())
+        return ink;
+    // Inside the box's border; the text is the light COL_TEXT on the value box's dark ground.
+    const int left = Header::kNameX + 2, right = Header::kNameX + Header::kNameW - 3;
+    const int top = Header::kY + 1, bottom = Header::kY + Header::kH - 2;
+    const auto isInk = [&](int x, int y) {
+        const juce::Colour c = image.getPixelAt(x, y);
+        return c.getRed() + c.getGreen() + c.getBlue() > 330;
+    };
+    for (int y = top; y <= bottom; ++y) {
+        bool any = false;
+        for (int x = left; x <= right && !any; ++x)
+            any = isInk(x, y);
+        if (!any)
+            continue;
+        if (!ink.bands.empty() && ink.bands.back().second == y - 1)
+            ink.bands.back().second = y;
+        else
+            ink.bands.emplace_back(y, y);
+    }
+    if (ink.bands.empty())
+        return ink;
+    const auto [bandTop, bandBottom] = ink.bands.back();
+    int lastColumn = -1;
+    for (int x = left; x <= right; ++x)
+        for (int y = bandTop; y <= bandBottom; ++y)
+            if (isInk(x, y))
+                lastColumn = x;
+    for (int x = lastColumn - 2; x <= lastColumn; ++x)
+        for (int y = bandTop; y <= (bandTop + bandBottom) / 2; ++y)
+            ink.lastGlyphHigh = ink.lastGlyphHigh || isInk(x, y);
+    return ink;
+}
+
+// "Classic Poly Pad" (16 characters) and a name of 22 with its "*" once the sound is changed, each
+// loaded from the browser's list, show whole in the toolbar's 76-pixel box: at most two lines of
+// text, the last one ending on its last letter or the star, never on the dots of a cut name.
+TEST(HostedScreenFaults, TheToolbarShowsANameOf22CharactersAndItsStarWhole)
+{
+    namespace fs = std::filesystem;
+    ZephTest::ScratchFolder work;
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
+    // The shipped banks (without their database, so the library reads the folders) and beside
+    // "Classic Poly Pad" a copy of it named with 22 characters.
+    const fs::path presets = ZephTest::HostChecks::CopyShippedBanks(ZEPH_VST3_BUNDLE, work.Path() / "data");
+    const fs::path bank = presets / "Zeph V" / "Factory" / "Essentials";
+    const std::string longName = "Classic Poly Pad Ultra";
+    ASSERT_EQ(longName.size(), 22u);
+    {
+        std::ifstream in(bank / "Classic Poly Pad", std::ios::binary);
+        std::string archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string field = " 16 Classic Poly Pad ";
+        const std::size_t at = archive.find(field);
+        ASSERT_NE(at, std::string::npos) << "the factory preset's name field";
+        archive.replace(at, field.size(), " 22 " + longName + " ");
+        std::ofstream out(bank / longName, std::ios::binary);
+        out << archive;
+    }
+    const fs::path shortShot = ArtifactFolder() / "toolbar-name-16.png";
+    const fs::path longShot = ArtifactFolder() / "toolbar-name-22-modified.png";
+    const std::string firstRow = " --click 700,204 --wait-load 5 --wait 0.5";
+    // The second row loaded, the browser closed (CLOSE) and OSC 1's level knob dragged: the sound
+    // is changed from the screen, so the name takes its "*".
+    const std::string secondRow = " --click 700,228 --wait-load 5 --click 1263,107 --wait 0.5 --drag 388,187,0,-40 --wait 0.5";
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --click "
+                                    + Spot(Header::kPresets) + " --type " + Quote("Classic Poly") + " --wait 1.5"
+                                    + firstRow + " --text Toolbar_Preset_Preset --shot " + Quote(shortShot.string())
+                                    + secondRow + " --text Toolbar_Preset_Preset --shot " + Quote(longShot.string()),
+                                ZephTest::HostChecks::kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> texts = run.All("text");
+    ASSERT_EQ(texts.size(), 2u) << run.output;
+    ASSERT_GE(texts[0].size(), 4u);
+    ASSERT_GE(texts[1].size(), 4u);
+    // The list's order puts either name first: each shot is judged by the name it shows.
+    const std::vector<std::pair<std::string, fs::path>> shown = {{texts[0][3], shortShot}, {texts[1][3], longShot}};
+    std::vector<std::string> names;
+    for (const auto& [name, shot] : shown) {
+        names.push_back(name);
+        const NameInk ink = ReadNameInk(shot);
+        ASSERT_FALSE(ink.bands.empty()) << name << ": no text in the name box, " << shot;
+        EXPECT_LE(ink.bands.size(), 2u) << name << ": " << shot;
+        EXPECT_TRUE(ink.lastGlyphHigh) << name << " ends on dots (cut): " << shot;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Classic Poly Pad", longName + "*"})) << run.output;
 }
 
 } // namespace
