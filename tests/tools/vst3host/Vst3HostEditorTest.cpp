@@ -305,7 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,
 TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWithoutDrawing)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an instrumented build draws in software only";
+    // An instrumented plug-in draws through OpenGL only when asked to: Mesa's one-time allocations
+    // fail no leak check here, since the host's runs keep none.
+    const ZephTest::ScopedEnv instrumentedOpenGL("ZEPH_INSTRUMENTED_OPENGL", "1");
 #endif
     const Page& first = kPages[0];
     const Page& filter = kPages[1];
