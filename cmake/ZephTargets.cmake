@@ -103,12 +103,12 @@ function(zeph_add_test_folder folder)
   # One CTest test per suite (cmake/ZephTestSuites.cmake), listed each time the program is linked.
   # Suites that move the pointer and type keys through XTEST: each runs on an X server of its own
   # (tools/own-display), so that no two of them share one pointer and one keyboard focus.
-  set(ZEPH_INPUT_TEST_SUITES "^(tools/vst3host/(EditorInput|EditorKeys|Hosts/EditorKeys|MidiLearnPanel|MacroPanelHost|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts|HostedBrowserDrop|HostedBrowserImport|HostedTutorials|HostedTips|HostedScreenFaults)|tools/vst2host/Vst2Module|jucekestovalib/widgets/(SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage|StepSequencerPage|SampleMissingPopupScreen|DynaListScreen|FileDropTargetScreen|EQPage|WebPageScreen)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|zeph/editor/(SoundDesignWindow|SoundDesignPages)|zeph/editor/SoundDesignWindow|zeph/editor/TutorialEditorWindow)$")
+  set(ZEPH_INPUT_TEST_SUITES "^(tools/vst3host/(EditorInput|EditorKeys|Hosts/EditorKeys|MidiLearnPanel|MacroPanelHost|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts|HostedBrowserDrop|HostedBrowserImport|HostedTutorials|HostedTips|HostedScreenFaults)|tools/vst2host/Vst2ModuleDrag|jucekestovalib/widgets/(SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage|StepSequencerPage|SampleMissingPopupScreen|DynaListScreen|FileDropTargetScreen|EQPage|WebPageScreen)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|zeph/editor/(SoundDesignWindow|SoundDesignPages)|zeph/editor/SoundDesignWindow|zeph/editor/TutorialEditorWindow)$")
   # Suites that time a real pointer, keys or live audio against the plug-in's own threads (the
   # test host's message and audio threads and an X server): each reserves three of CTest's job
   # slots, so that a busy run does not starve the plug-in between a step and its probes.
   set(ZEPH_TIMED_TEST_SUITES
-    "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|PresetRootHost|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts|HostedBrowserDrop|HostedBrowserImport|HostedTutorials|HostedTips|HostedScreenFaults)|hostbridge/(BridgeInProcess|BridgeWithPlugin)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage|StepSequencerPage|SampleMissingPopupScreen|DynaListScreen|FileDropTargetScreen|EQPage)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|zeph/editor/(SoundDesignWindow|SoundDesignPages)|zeph/editor/SoundDesignWindow|zeph/editor/TutorialEditorWindow)$")
+    "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|HostedEditorLife|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|PresetRootHost|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts|HostedBrowserDrop|HostedBrowserImport|HostedTutorials|HostedTips|HostedScreenFaults)|hostbridge/(BridgeInProcess|BridgeWithPlugin)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage|StepSequencerPage|SampleMissingPopupScreen|DynaListScreen|FileDropTargetScreen|EQPage)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|zeph/editor/(SoundDesignWindow|SoundDesignPages)|zeph/editor/SoundDesignWindow|zeph/editor/TutorialEditorWindow)$")
   # Long suites that take one slot, with their cost (about their seconds in the sanitizer tree on two
   # cores): started after the timed suites and before the rest, longest first, so that without
   # CTest's cost history (a fresh clone) none of them starts last and runs alone at the end.
@@ -120,8 +120,19 @@ function(zeph_add_test_folder folder)
   else()
     set(timed_slots 3)
   endif()
-  # tools/test reads the pattern: a failure of these suites alone gets one more run (see there).
-  file(WRITE "${PROJECT_BINARY_DIR}/timed-test-suites.txt" "${ZEPH_TIMED_TEST_SUITES}\n")
+  # The suites tools/test runs once more when they fail (and only they fail), each with why its
+  # result depends on the machine's speed: elements "<test>|<reason>". A suite earns a place here
+  # only when no wait for a state can take the machine's speed out of it; none does today.
+  set(ZEPH_SECOND_RUN_TEST_SUITES "")
+  set(second_runs "")
+  foreach(entry IN LISTS ZEPH_SECOND_RUN_TEST_SUITES)
+    if(NOT entry MATCHES "^([^|]+)\\|(.+)$")
+      message(FATAL_ERROR "ZEPH_SECOND_RUN_TEST_SUITES: \"${entry}\" is not \"<test>|<reason>\"")
+    endif()
+    string(APPEND second_runs "${CMAKE_MATCH_1}\t${CMAKE_MATCH_2}\n")
+  endforeach()
+  # One line a suite, "<test>\t<reason>", read by tools/test.
+  file(WRITE "${PROJECT_BINARY_DIR}/second-run-test-suites.txt" "${second_runs}")
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DTEST_EXECUTABLE=$<TARGET_FILE:${name}>" "-DCTEST_FILE=${suites_file}"

@@ -83,11 +83,11 @@ protected:
     {
         return dynamic_cast<T*>(builder.FindComponent(name));
     }
-    // Runs the message loop until `done` holds, for 3 s at most (a loaded machine delivers the
-    // pointer's events late); false when it never did.
+    // Runs the message loop until `done` holds, for 10 s at most (a loaded machine delivers the
+    // pointer's events late: 3 s were seen to run out); false when it never did.
     static bool WaitFor(const std::function<bool()>& done)
     {
-        for (int waited = 0; waited < 3000; waited += 20) {
+        for (int waited = 0; waited < 10000; waited += 20) {
             if (done())
                 return true;
             Pump(20);

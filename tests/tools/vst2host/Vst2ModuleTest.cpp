@@ -555,7 +555,8 @@ ZephTest::Host::HostRun RunVst2Host(const std::filesystem::path& folder, const s
     return run;
 }
 
-TEST(Vst2Module, EditorOpensInTheHostWindowAndAKnobDragAutomates)
+// A suite of its own: its drag is a real pointer's, on an X server of the suite's own.
+TEST(Vst2ModuleDrag, EditorOpensInTheHostWindowAndAKnobDragAutomates)
 {
     ZephTest::ScratchFolder folder;
     // The first OSC page's "Level" knob of oscillator 1, dragged up; then 20 closes and reopens.

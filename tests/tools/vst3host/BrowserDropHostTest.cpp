@@ -86,9 +86,11 @@ TEST(HostedBrowserDrop, ThreeArchivesDroppedOnTheResultListAreImportedOnceEachAn
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
     const std::string probes = Probe(kLine1) + Probe(kLine3) + Probe(kLine4) + Probe(kListBelow);
     // The first start indexes the shipped presets; PRESETS opens the browser; the drop; the
-    // import's message closed, the list shows the bank the presets came in.
+    // import's message closed, the list shows the bank the presets came in. Every step changes the
+    // window (the drag's hover too: the tint), and each waits for its change however late a loaded
+    // machine draws it: a step ends as soon as its change has settled.
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + probes +
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 10" + probes +
                                     " --wait 3 --click " + Spot(Header::kPresets) + " --wait 1 --shot " + Shot("browser-before-drop.png") +
                                     " --drop " + Quote("700,300," + list) + " --wait 1 --shot " + Shot("browser-dropped.png") +
                                     " --click " + kMessageOk + " --wait 1 --shot " + Shot("browser-drop-listed.png"),

@@ -568,7 +568,7 @@ TEST(HostedMeters, TheMasterKnobsDrawnThroughOpenGLShowTheirArcsOverTheHeader)
         // showed instead.
         const auto waitFor = [scale](std::pair<int, int> p, const char* colour, int tolerance) {
             return " --wait-pixel " + std::to_string(p.first * scale) + "," + std::to_string(p.second * scale) + ","
-                   + colour + "," + std::to_string(tolerance) + ",10";
+                   + colour + "," + std::to_string(tolerance) + ",30";
         };
         const HostRun run = RunHost(work.Path(),
                                     "editor " + Quote(ZEPH_VST3_BUNDLE) + " --scale " + std::to_string(scale)
@@ -590,9 +590,9 @@ TEST(HostedMeters, TheMasterKnobsDrawnThroughOpenGLShowTheirArcsOverTheHeader)
             }
             return testing::AssertionFailure() << seen;
         };
-        EXPECT_TRUE(teal("wait-pixel2", volumeLeft)) << "the arc at the default level";
+        EXPECT_TRUE(teal("wait-pixel2", volumeLeft)) << "the arc at the default level\n" << run.output;
         EXPECT_FALSE(teal("wait-pixel2", volumeRight)) << "no arc past the default level";
-        EXPECT_TRUE(teal("wait-pixel3", volumeRight)) << "the arc at full volume";
+        EXPECT_TRUE(teal("wait-pixel3", volumeRight)) << "the arc at full volume\n" << run.output;
         for (const auto& q : pixels(volumeCorner))
             EXPECT_EQ(PixelAt(run, "wait-pixel2", q), "181B20") << "the header behind the knob";
     }

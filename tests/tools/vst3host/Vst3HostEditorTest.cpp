@@ -125,6 +125,12 @@ protected:
     }
 };
 
+// The editor's runs that neither move the pointer nor type (opening, closing, waiting, playing):
+// a suite apart from the ones that do, so that it also runs in an instrumented build.
+class HostedEditorLife : public HostedEditor
+{
+};
+
 struct ScaleCase
 {
     const char* name;
@@ -299,7 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,
 TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWithoutDrawing)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an instrumented build draws in software only";
+    // An instrumented plug-in draws through OpenGL only when asked to: Mesa's one-time allocations
+    // fail no leak check here, since the host's runs keep none.
+    const ZephTest::ScopedEnv instrumentedOpenGL("ZEPH_INSTRUMENTED_OPENGL", "1");
 #endif
     const Page& first = kPages[0];
     const Page& filter = kPages[1];
@@ -367,7 +375,7 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
 // A bundle whose GUI XML cannot be read still opens an editor: the one error screen, dark, at its
 // fixed size, a box with a white outline saying that loading the GUI failed, and why (the
 // parser's words), under a dark veil; nothing else is drawn.
-TEST_F(HostedEditor, AnUnreadableGuiXmlOpensTheErrorScreenSayingWhy)
+TEST_F(HostedEditorLife, AnUnreadableGuiXmlOpensTheErrorScreenSayingWhy)
 {
     namespace fs = std::filesystem;
     // The built bundle's files, linked, but for a GUI XML cut off in its first element. (The
@@ -546,7 +554,7 @@ TEST_F(HostedEditor, ASecondClickOnTheSourceShowsThePlainKnobAgain)
 // it: the window kept (its probes) has the colour the wait saw there. A colour the window never
 // shows runs the wait's time out and reports what the pixel showed; so does a pixel outside the
 // window.
-TEST_F(HostedEditor, AWaitForAPixelEndsOnAWindowThatShowsItOrWhenItsTimeIsUp)
+TEST_F(HostedEditorLife, AWaitForAPixelEndsOnAWindowThatShowsItOrWhenItsTimeIsUp)
 {
     const Point corner{1073, 5}; // the header's ground beside the master volume knob
     const HostRun run = Editor(Probe(corner) + " --wait-pixel 1073,5,181B20,2,10 --wait-pixel 1073,5,E7E4DF,0,0.4"
@@ -626,7 +634,7 @@ TEST_F(HostedEditor, PulseWidthIsDimmedAndTakesNoMouseWhileNeitherOscillatorPlay
 // Opening the editor changes nothing the plug-in plays: the default chord (C major, velocity 100,
 // held 1 s of 2) renders to the same samples with the editor open in its window all along as
 // without one, in the same host and on the same X server.
-TEST_F(HostedEditor, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
+TEST_F(HostedEditorLife, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
 {
     std::string plain;
     std::string plainRms;
@@ -654,7 +662,7 @@ TEST_F(HostedEditor, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
 // (the run ends), and the process keeps its memory, drawn through OpenGL (a context made and
 // freed each round) and in software. The host measures after one round (what a second opening
 // sets up once for the process) and counts the pages the allocator keeps free as given back.
-TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithoutGrowing)
+TEST_F(HostedEditorLife, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithoutGrowing)
 {
 #if defined(__SANITIZE_ADDRESS__)
     // An instrumented build draws in software only.
@@ -686,7 +694,7 @@ TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithout
 // reopenings, the last instance goes while its window stays: the host's loop keeps serving its
 // own events for a while, and none of the plug-in's fds is left registered in it (the
 // sanitizer build also sees no use of freed memory on the way).
-TEST_F(HostedEditor, ReleasedWithItsEditorOpenThePlugInLeavesNothingInTheHostsLoop)
+TEST_F(HostedEditorLife, ReleasedWithItsEditorOpenThePlugInLeavesNothingInTheHostsLoop)
 {
     const HostRun run = Editor("--reopen 20 --release open");
     ASSERT_EQ(run.status, 0) << run.output;

@@ -101,10 +101,9 @@ protected:
     std::string DisplayText()
     {
         const std::uint32_t id = controller->GetReservedInternalParamId(0, kReservedInternalHardwareDisplay);
-        std::uint64_t count = 0;
-        const std::uint8_t* bytes = nullptr;
-        OnMessageThread([&] { controller->GetParamValueBytes(id, count, bytes); });
-        std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+        // A copy: the controller's display timer may rewrite the value once the call is back.
+        const std::vector<std::uint8_t> bytes = controller->CopyParamValueBytes(id);
+        const std::string text(bytes.begin(), bytes.end());
         return text.substr(0, text.find('\0'));
     }
     // The restarts the host has seen once it calls again: the test's thread is the host's, the
@@ -225,6 +224,35 @@ TEST_F(MidiLearn, RelativeControllerMovesFromTheCurrentValueAndItsCentreChangesN
     // Limited to the range.
     EXPECT_EQ(Move127(0, 16, 0), kResultOk);
     EXPECT_EQ(Float(cutoff), 0.0f);
+}
+
+// A data value read from another thread is copied: the owner's next write (here a direct call on
+// its own thread) replaces the block the message thread's pointer points into, the copy stays.
+TEST_F(MidiLearn, ADataValueCopiedOnAnotherThreadOutlivesTheOwnersNextWrite)
+{
+    const std::uint32_t id = controller->GetReservedInternalParamId(0, kReservedInternalHardwareDisplay);
+    const auto capacity = controller->GetParamDescProxy().GetDescriptor(id).mDefaultValue.GetByteCount();
+    // A full display lies in a block of its own; a short text back in the value frees that block.
+    ASSERT_GT(capacity, ParamValue::kInPlaceBytes);
+    const std::string before(static_cast<std::size_t>(capacity), 'a');
+    const std::string after(10, 'b');
+    std::uint64_t count = 0;
+    const std::uint8_t* held = nullptr;
+    OnMessageThread([&] {
+        controller->SetHardwareDisplayText(before);
+        controller->GetParamValueBytes(id, count, held);
+    });
+    ASSERT_EQ(count, before.size());
+    const std::vector<std::uint8_t> copied = controller->CopyParamValueBytes(id);
+    OnMessageThread([&] { controller->SetHardwareDisplayText(after); });
+
+    const std::vector<std::uint8_t> now = controller->CopyParamValueBytes(id);
+    EXPECT_EQ(std::string(copied.begin(), copied.end()), before);
+    EXPECT_EQ(std::string(now.begin(), now.end()), after);
+    const std::uint8_t* current = nullptr;
+    OnMessageThread([&] { controller->GetParamValueBytes(id, count, current); });
+    EXPECT_NE(current, held) << "the write kept the value's block: nothing was freed under the pointer";
+    EXPECT_TRUE(controller->CopyParamValueBytes(kNoParamId).empty()) << "an unknown id copies nothing";
 }
 
 class MidiNrpn : public MidiLearn
@@ -702,11 +730,9 @@ TEST_F(HardwareControllers, ChoosingTheMakersKeyboardNamesItAndSetsItsFilterMode
     EXPECT_TRUE(controller->IsTesselKeyboard());
     EXPECT_TRUE(Flags().mMakerKeyboardAttached);
     EXPECT_EQ(Float(controller->GetReservedInternalParamId(0, 11)), 1.0f);
-    std::uint64_t count = 0;
-    const std::uint8_t* bytes = nullptr;
-    OnMessageThread([&] { controller->GetParamValueBytes(controller->GetReservedInternalParamId(0, 8), count, bytes); });
-    ASSERT_EQ(count, 32u) << "the name is padded to the parameter's size";
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes)), "Tessel mkII");
+    const std::vector<std::uint8_t> bytes = controller->CopyParamValueBytes(controller->GetReservedInternalParamId(0, 8));
+    ASSERT_EQ(bytes.size(), 32u) << "the name is padded to the parameter's size";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data())), "Tessel mkII");
     EXPECT_EQ(bytes[31], 0);
 
     Choose(1.0f);
@@ -745,13 +771,9 @@ TEST_F(HardwareControllers, TheMakersKeyboardBrowsesFiltersInFilterMode)
     EXPECT_EQ(Calls().mBrowseFilters, 1);
     EXPECT_EQ(Calls().mBrowsePresets, 0);
     // The encoder's first step enters the browser's tree at "Types"; the display shows where.
-    std::uint64_t count = 0;
-    const std::uint8_t* bytes = nullptr;
-    OnMessageThread([&] {
-        controller->GetParamValueBytes(controller->GetReservedInternalParamId(0, kReservedInternalHardwareDisplay),
-                                       count, bytes);
-    });
-    const std::string display(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+    const std::vector<std::uint8_t> bytes
+        = controller->CopyParamValueBytes(controller->GetReservedInternalParamId(0, kReservedInternalHardwareDisplay));
+    const std::string display(bytes.begin(), bytes.end());
     EXPECT_EQ(display.substr(0, 17), "<    Types     >\n") << display;
     ASSERT_NE(controller->mPresetManager->GetBrowserController()->GetCurrentNode(), nullptr);
     EXPECT_EQ(controller->mPresetManager->GetBrowserController()->GetCurrentNode()->mName, "Types");

@@ -175,7 +175,11 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
                                          "sound-design-featured-drag"));
     // (that drop, one boundary above its own row's top, moved it up by one)
     EXPECT_EQ(featuredNames(), (std::vector<std::string>{source[2], source[1], source[0]}));
-    DragTo(row(featured, 1, 4), At(featured, 30, 4));
+    // Let go only once the list has seen the pointer over the first row's top (its bar shows):
+    // a release the loop meets before the moves would drop where the drag started.
+    DragTo(row(featured, 1, 4), At(featured, 30, 4), [&] {
+        ASSERT_TRUE(WaitFor([&] { return featured.IsShowingDropIndicator(); })) << "the bar shows above the first row";
+    });
     ASSERT_TRUE(WaitFor([&] { return featuredNames() == std::vector<std::string>{source[1], source[2], source[0]}; }))
         << "the row dragged above the first moved to the top";
     // After the drop: no bar (the moved row, now the first, is selected); the rows' outlines on

@@ -489,7 +489,11 @@ public:
     void RecordUndoableParamChange(std::int32_t origin, std::uint32_t paramId, const ParamValue& value,
                                    bool force) override;
     float GetParamFloat(std::uint32_t paramId) override;
+    // Message thread only: the bytes stay valid until the value is next written (see the interface).
     void GetParamValueBytes(std::uint32_t paramId, std::uint64_t& byteCount, const std::uint8_t*& bytes) override;
+    // A copy of those bytes, taken on the message thread (empty for an unknown id): for any other
+    // thread but the audio thread, which must not wait for the message thread as this does.
+    std::vector<std::uint8_t> CopyParamValueBytes(std::uint32_t paramId);
     InstrumentParamDescProxy& GetParamDescProxy() override { return mParamDescProxy; }
     bool IsPresetLoading() const override;
     bool IsSlotGuiBeingBuilt(std::int32_t slot) const override;

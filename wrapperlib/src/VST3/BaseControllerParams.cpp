@@ -964,6 +964,22 @@ void BaseController::GetParamValueBytes(std::uint32_t paramId, std::uint64_t& by
     bytes = value.GetDataBytes();
 }
 
+std::vector<std::uint8_t> BaseController::CopyParamValueBytes(std::uint32_t paramId)
+{
+    std::vector<std::uint8_t> copy;
+    const auto take = [&] {
+        std::uint64_t count = 0;
+        const std::uint8_t* bytes = nullptr;
+        GetParamValueBytes(paramId, count, bytes);
+        if (bytes != nullptr)
+            copy.assign(bytes, bytes + count);
+    };
+    // Without JUCE's message layer no timer or message writes a value behind the caller's back.
+    if (IsOnMessageThread() || !JuceMessageThread::CallOnMessageThread(take))
+        take();
+    return copy;
+}
+
 void BaseController::GetParamData(std::uint32_t paramId, std::uint32_t& size, const void*& data, bool& changed)
 {
     BaseParameter* param = FindExistingParameter(paramId);

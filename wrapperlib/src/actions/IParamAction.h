@@ -38,6 +38,8 @@ public:
     // -1 for an unknown id.
     virtual float GetParamFloat(std::uint32_t paramId) = 0;
     // 4 and the float for a float value, the bytes of a data value; 0 and null for an unknown id.
+    // The bytes are the parameter's own: valid on the message thread only, until the value is next
+    // written (a write may free them). Another thread copies them (BaseController::CopyParamValueBytes).
     virtual void GetParamValueBytes(std::uint32_t paramId, std::uint64_t& byteCount, const std::uint8_t*& bytes) = 0;
     virtual InstrumentParamDescProxy& GetParamDescProxy() = 0;
     virtual bool IsPresetLoading() const = 0;
