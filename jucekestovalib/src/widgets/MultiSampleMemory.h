@@ -12,6 +12,7 @@
 // OpenGL render pass takes the record it draws and keeps it alive while the message thread
 // publishes the next one.
 
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "wrapperlib/src/actions/SamplesManager/SampleFile.h"
 
