@@ -345,7 +345,7 @@ BENCHMARK(BM_CalfReverb);
 
 // Eight blocks of ours, then eight of the peer's, per iteration; the iteration time is ours, the
 // counters give both per block and `ratio` = ours / the peer's.
-void Race(benchmark::State& state, Ours& ours, Peer& peer)
+void RaceEffect(benchmark::State& state, Ours& ours, Peer& peer)
 {
     if (!peer.Ok()) {
         state.SkipWithError(peer.Error().c_str());
@@ -382,9 +382,9 @@ void Race(benchmark::State& state, Ours& ours, Peer& peer)
     state.counters["ratio"] = peerSeconds > 0.0 ? oursSeconds / peerSeconds : 0.0;
 }
 
-void BM_ReverbAgainstCalf(benchmark::State& state) { Race(state, OurPlate(), Calf()); }
-void BM_ReverbAgainstDragonfly(benchmark::State& state) { Race(state, OurPlate(), Dragonfly()); }
-void BM_RackAgainstCalf(benchmark::State& state) { Race(state, OurRack(), Calf()); }
+void BM_ReverbAgainstCalf(benchmark::State& state) { RaceEffect(state, OurPlate(), Calf()); }
+void BM_ReverbAgainstDragonfly(benchmark::State& state) { RaceEffect(state, OurPlate(), Dragonfly()); }
+void BM_RackAgainstCalf(benchmark::State& state) { RaceEffect(state, OurRack(), Calf()); }
 BENCHMARK(BM_ReverbAgainstCalf)->UseManualTime()->MinTime(2.0)->Repetitions(3);
 BENCHMARK(BM_ReverbAgainstDragonfly)->UseManualTime()->MinTime(2.0)->Repetitions(3);
 BENCHMARK(BM_RackAgainstCalf)->UseManualTime()->MinTime(2.0)->Repetitions(3);

@@ -95,7 +95,7 @@ double LevelField(const HostRun& run, const std::string& stage, std::size_t fiel
 
 // A host's saved state (the plug-in's defaults, quiet, the filter at `cutoff`) made a preset file
 // of the store's pack.
-void MakeStorePreset(const fs::path& work, const std::string& name, const std::string& designer, double cutoff,
+void MakeSortedStorePreset(const fs::path& work, const std::string& name, const std::string& designer, double cutoff,
                      std::string& bytes)
 {
     const fs::path state = work / (name + ".state");
@@ -136,7 +136,7 @@ void MakeStorePreset(const fs::path& work, const std::string& name, const std::s
 
 void MakeDarkPreset(const fs::path& work, std::string& bytes)
 {
-    MakeStorePreset(work, kStorePreset, "Store", 0.05, bytes);
+    MakeSortedStorePreset(work, kStorePreset, "Store", 0.05, bytes);
 }
 
 std::string TextAt(const HostRun& run, const std::string& stage)
@@ -304,8 +304,8 @@ TEST(HostedStorePage, TheHeaderSortsThePresetListAndEscapeClosesTheStore)
 {
     ZephTest::ScratchFolder work;
     std::string dark, bright;
-    ASSERT_NO_FATAL_FAILURE(MakeStorePreset(work.Path(), "Alpha Dark", "Zed", 0.05, dark));
-    ASSERT_NO_FATAL_FAILURE(MakeStorePreset(work.Path(), "Beta Bright", "Amy", 1.0, bright));
+    ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Alpha Dark", "Zed", 0.05, dark));
+    ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Beta Bright", "Amy", 1.0, bright));
     const ServedStore store(work.Path(), PackArchive({{"Alpha Dark", dark}, {"Beta Bright", bright}}), false);
     // The only tile's action and name; the header's "Designer" title; the list's first row.
     const Point action{128, 329}, name{64, 258}, designer{400, 377};
