@@ -422,6 +422,101 @@ TEST(Vst2Module, SetProgramSelectsThatProgramAndItsName)
     EXPECT_EQ(effect->Dispatch(Vst2::kOpGetProgram), 127);
 }
 
+// How a program reaches the effect before its note is played.
+enum class ProgramBy { kNothing, kSetProgram, kMidi };
+
+// A held note's level and brightness once program `program` is in, every parameter's value then,
+// and the current program with its name. By MIDI (kOpProcessEvents) the load runs off the audio
+// thread while blocks go on, so `wanted` (the values effSetProgram gives) is waited for.
+struct ProgramTake
+{
+    double levelDb = -200.0;
+    double brightnessDb = 0.0;
+    std::vector<float> values;
+    std::intptr_t current = -1;
+    std::string name;
+};
+
+ProgramTake PlayProgram(int program, ProgramBy by, const std::vector<float>& wanted = {})
+{
+    ProgramTake take;
+    auto effect = MakeEffect();
+    if (effect == nullptr)
+        return take;
+    effect->Start(48000.0, 512);
+    Vst2::Effect* record = effect->Record();
+    const auto values = [&] {
+        std::vector<float> all(static_cast<std::size_t>(record->numParams));
+        for (std::int32_t i = 0; i < record->numParams; ++i)
+            all[static_cast<std::size_t>(i)] = record->getParameter(record, i);
+        return all;
+    };
+    std::vector<std::vector<float>> output;
+    if (by == ProgramBy::kSetProgram) {
+        EXPECT_EQ(effect->Dispatch(Vst2::kOpSetProgram, 0, program), 1);
+    }
+    if (by == ProgramBy::kMidi) {
+        EXPECT_TRUE(effect->Render({}, {}, 0.02, output, {{{0xC0, static_cast<std::uint8_t>(program), 0}, 0.0}}));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::size_t differing = wanted.size();
+        while (differing > 0 && std::chrono::steady_clock::now() < until) {
+            effect->Dispatch(Vst2::kOpEditIdle);
+            const std::vector<float> now = values();
+            differing = 0;
+            for (std::size_t i = 0; i < wanted.size() && i < now.size(); ++i)
+                differing += now[i] != wanted[i] ? 1 : 0;
+            if (differing > 0) {
+                EXPECT_TRUE(effect->Render({}, {}, 0.02, output)); // blocks go on while the load runs
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        EXPECT_EQ(differing, 0u) << "parameters that never took program " << program << "'s values";
+    }
+    take.values = values();
+    take.current = effect->Dispatch(Vst2::kOpGetProgram);
+    take.name = effect->Text(Vst2::kOpGetProgramName);
+    // The values reach the engine in the next blocks; then one held note, measured past its attack.
+    EXPECT_TRUE(effect->Render({}, {}, 0.1, output));
+    EXPECT_TRUE(effect->Render({{57, 100, 0.0, 1.5}}, {}, 1.5, output));
+    if (output.size() != 2)
+        return take;
+    const ZephTest::Sound::Signal held(output[0].begin() + 9600, output[0].end());
+    take.levelDb = ZephTest::Sound::Db(ZephTest::Sound::Rms(held));
+    take.brightnessDb = ZephTest::Sound::MeasureBrightness(held, 48000.0).db;
+    return take;
+}
+
+// How far apart two takes sound: level and brightness differences, in dB, added.
+double SoundDistanceDb(const ProgramTake& a, const ProgramTake& b)
+{
+    return std::abs(a.levelDb - b.levelDb) + std::abs(a.brightnessDb - b.brightnessDb);
+}
+
+// A MIDI program change p selects program p as effSetProgram p does: its name, its values and
+// its sound (a held note's level and brightness). Programs 4 and 5 sound measurably apart, and
+// neither is the sound the effect plays before any change.
+TEST(Vst2Module, AMidiProgramChangePlaysThatProgramsSound)
+{
+    const ProgramTake unchanged = PlayProgram(0, ProgramBy::kNothing);
+    ASSERT_GT(unchanged.levelDb, -40.0);
+    std::vector<ProgramTake> direct;
+    for (const int program : {4, 5}) {
+        SCOPED_TRACE(program);
+        direct.push_back(PlayProgram(program, ProgramBy::kSetProgram));
+        const ProgramTake midi = PlayProgram(program, ProgramBy::kMidi, direct.back().values);
+        EXPECT_EQ(midi.current, program);
+        EXPECT_EQ(midi.name, "ProgramChange" + std::to_string(program + 1));
+        EXPECT_GT(midi.levelDb, -40.0) << "the note sounds";
+        EXPECT_LT(SoundDistanceDb(midi, direct.back()), 0.5)
+            << "by MIDI " << midi.levelDb << " dB, brightness " << midi.brightnessDb << " dB; directly "
+            << direct.back().levelDb << " dB, brightness " << direct.back().brightnessDb << " dB";
+        EXPECT_GT(SoundDistanceDb(midi, unchanged), 3.0)
+            << "before any change " << unchanged.levelDb << " dB, brightness " << unchanged.brightnessDb << " dB";
+    }
+    ASSERT_EQ(direct.size(), 2u);
+    EXPECT_GT(SoundDistanceDb(direct[0], direct[1]), 3.0) << "programs 4 and 5 sound alike";
+}
+
 // ---- All Notes Off and All Sound Off through the VST 2 host's raw MIDI -----------------------------
 
 // zeph-vst2-host run in `folder` with `arguments`: its exit status, and its output (errors too).
