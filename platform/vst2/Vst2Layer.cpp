@@ -656,10 +656,17 @@ void Layer::AddMidiEvent(const MidiEvent& midi)
         controller(Vst::kPitchBend, static_cast<double>(data1 | (data2 << 7)) / 16383.0);
         return;
     case 0xC0:
-        if (mProgramParam != Vst::kNoParamId && mProgramCount > 1 && data1 < mProgramCount)
-            if (!mChanges.Add(mProgramParam, offset, static_cast<double>(data1) / (mProgramCount - 1)))
-                Raise(kErrorEventsDropped);
-        return;
+        // The processor hands a program change to the controller's message thread, which loads
+        // the program's sound there; this thread neither waits for nor sees the load.
+        if (mProgramCount <= 0 || data1 >= mProgramCount)
+            return;
+        event.type = Vst::Event::kLegacyMIDICCOutEvent;
+        event.midiCCOut.controlNumber = Vst::kCtrlProgramChange;
+        event.midiCCOut.channel = static_cast<int8>(channel);
+        event.midiCCOut.value = static_cast<int8>(data1);
+        event.midiCCOut.value2 = 0;
+        mCurrentProgram.store(data1, std::memory_order_relaxed);
+        break;
     default:
         return;
     }

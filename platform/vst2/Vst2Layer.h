@@ -259,7 +259,7 @@ private:
     std::int32_t mProgramCount = 0;
     Steinberg::Vst::ProgramListID mProgramList = Steinberg::Vst::kNoProgramListId;
     std::vector<std::string> mProgramNames;
-    std::int32_t mCurrentProgram = 0;
+    std::atomic<std::int32_t> mCurrentProgram{0}; // also set by a MIDI program change on the audio thread
 
     // [channel][controller 0..129] -> parameter, kNoParamId for none; read by the audio thread.
     static constexpr std::int32_t kMappedControllers = 130;

@@ -77,14 +77,15 @@ std::intptr_t Layer::Dispatch(std::int32_t opcode, std::int32_t index, std::intp
     case kOpSetProgram:
         return SetProgram(static_cast<std::int32_t>(value));
     case kOpGetProgram:
-        return mCurrentProgram;
+        return mCurrentProgram.load(std::memory_order_relaxed);
     case kOpSetProgramName:
-        if (ptr != nullptr && mCurrentProgram >= 0 && mCurrentProgram < static_cast<std::int32_t>(mProgramNames.size()))
-            mProgramNames[static_cast<std::size_t>(mCurrentProgram)] =
+        if (const std::int32_t current = mCurrentProgram.load(std::memory_order_relaxed);
+            ptr != nullptr && current >= 0 && current < static_cast<std::int32_t>(mProgramNames.size()))
+            mProgramNames[static_cast<std::size_t>(current)] =
                 std::string(static_cast<const char*>(ptr), strnlen(static_cast<const char*>(ptr), kMaxProgramNameLength));
         return 0;
     case kOpGetProgramName:
-        return ProgramName(mCurrentProgram, static_cast<char*>(ptr), kMaxProgramNameLength);
+        return ProgramName(mCurrentProgram.load(std::memory_order_relaxed), static_cast<char*>(ptr), kMaxProgramNameLength);
     case kOpGetProgramNameIndexed:
         return ProgramName(index, static_cast<char*>(ptr), kMaxProgramNameLength);
     case kOpGetParamLabel:
@@ -291,7 +292,7 @@ std::intptr_t Layer::SetProgram(std::int32_t program)
         Kestova::LogError("vst2", "no program " + std::to_string(program) + "\n");
         return 0;
     }
-    mCurrentProgram = program;
+    mCurrentProgram.store(program, std::memory_order_relaxed);
     if (mProgramParam != Vst::kNoParamId) {
         const double value = mProgramCount > 1 ? static_cast<double>(program) / (mProgramCount - 1) : 0.0;
         mController->setParamNormalized(mProgramParam, value);
