@@ -35,7 +35,7 @@ const juce::Colour kCurve(0xFF3FD0C8u);
 const juce::Colour kAmber(0xFFFFB02Eu);
 const juce::Colour kBlue(0xFF8FA8FFu);
 
-void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void Pump(int milliseconds) { WidgetScreen::RunMessageLoop(milliseconds); }
 
 bool Near(juce::Colour a, juce::Colour b, int tolerance)
 {

@@ -28,7 +28,7 @@ constexpr int kSawX = 520 + 42, kSawY = 40 + 12;
 const juce::Colour kLevel(0xFF3FD0C8u);
 const juce::Colour kPanel(0xFF1E2026u);
 
-void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void Pump(int milliseconds) { WidgetScreen::RunMessageLoop(milliseconds); }
 
 class HistogramPage : public ::testing::Test
 {

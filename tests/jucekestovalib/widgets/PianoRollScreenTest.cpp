@@ -29,7 +29,7 @@ constexpr int kRollX = 20, kRollY = 40, kStepW = 40, kRowH = 20, kSteps = 16, kR
 const juce::Colour kNote(0xFF3FD0C8u);
 const juce::Colour kInactive(0xFF18191Du);
 
-void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void Pump(int milliseconds) { WidgetScreen::RunMessageLoop(milliseconds); }
 
 // The levels roll's place: 4 rows of 25 pixels, 16 steps of 40; its notes' colour.
 constexpr int kLevelsY = 320, kLevelRowH = 25;

@@ -28,7 +28,7 @@ using namespace BuilderTest;
 using namespace Kestova::JuceKestovaLib;
 namespace XWindow = Zeph::HostTool::XWindow;
 
-void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void Pump(int milliseconds) { WidgetScreen::RunMessageLoop(milliseconds); }
 
 const juce::Colour kPanel(0xFF1A1E23u);
 const juce::Colour kChain(0xFF3FD0C8u);
@@ -140,6 +140,22 @@ protected:
     TestBuilder builder{parameters, &root};
     unsigned long window = 0;
 };
+
+// Xlib takes events off the socket whenever JUCE waits for a reply (here: where the pointer is);
+// the loop, which dispatches the connection only when its socket has bytes, still hands them on.
+TEST_F(RackPage, PointerEventsXlibTookOffTheSocketOutsideTheLoopStillReachTheTab)
+{
+    auto* tab = Find<ButtonControlled>("Pedal Slot 2 Delay");
+    ASSERT_NE(tab, nullptr);
+    const juce::Point<int> at = Centre("Pedal Slot 2 Delay");
+    ASSERT_TRUE(XWindow::Move(window, at.x, at.y, [] {}));
+    // The server has taken the moves (a read of the screen waits for it) and sent their events,
+    // which the reply to the pointer's query follows.
+    std::uint32_t pixel = 0;
+    ASSERT_TRUE(XWindow::CapturePixel(window, 0, 0, pixel));
+    juce::Desktop::getMousePosition();
+    EXPECT_TRUE(WaitFor([&] { return tab->IsHighlighted(); })) << "the pointer's moves never arrived";
+}
 
 TEST_F(RackPage, ThePedalBoardsCablesFollowTheSlotsItsTabsChoose)
 {

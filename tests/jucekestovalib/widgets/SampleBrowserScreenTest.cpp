@@ -35,7 +35,7 @@ constexpr std::uint32_t kPath = 0x80000002u;
 constexpr int kWaveMid = 44 + 80, kListsY = 260, kBanksX = 30, kSamplesX = 270, kRowH = 28, kBankPitch = 44;
 const juce::Colour kWave(0xFF3FD0C8u), kPanel(0xFF1E2026u), kAmber(0xFFFFB02Eu), kEdge(0xFF33363Du);
 
-void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void Pump(int milliseconds) { WidgetScreen::RunMessageLoop(milliseconds); }
 void PumpShort() { Pump(20); }
 
 class SampleBrowserPage : public ::testing::Test

@@ -34,7 +34,7 @@ const juce::Colour kWave(0xFF3FD0C8u);
 const juce::Colour kPanel(0xFF1E2026u);
 const juce::Colour kLoopHovered(0xFFFFD796u); // the loop colour halfway to white
 
-void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void Pump(int milliseconds) { WidgetScreen::RunMessageLoop(milliseconds); }
 
 class SamplePage : public ::testing::Test
 {

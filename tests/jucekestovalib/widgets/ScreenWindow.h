@@ -5,17 +5,49 @@
 
 #include "tools/vst3host/XWindowAccess.h"
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace WidgetScreen {
 
+// JUCE reads its X connection only when the connection's socket has bytes. Events Xlib has
+// already taken off the socket meanwhile (a repaint's check for its finished paint reads
+// whatever came with it: a click's release, say) wait unseen until more bytes arrive, which after
+// a test's last event is never. Each of the loop's runs ends with a turn of the connection's
+// callback, which dispatches whatever Xlib holds. The connection is the loop's descriptor whose
+// peer is the X server's socket (the other descriptors are unnamed socket pairs).
+inline bool IsXServerSocket(int fd)
+{
+    sockaddr_un peer{};
+    socklen_t length = sizeof(peer);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length <= sizeof(sa_family_t))
+        return false;
+    if (peer.sun_family != AF_UNIX)
+        return true; // a display over TCP
+    // An abstract address begins with a zero byte.
+    const std::string path(peer.sun_path + 1, length - sizeof(sa_family_t) - 1);
+    return path.find(".X11-unix/") != std::string::npos;
+}
+
+inline void DispatchHeldXEvents()
+{
+    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        if (IsXServerSocket(fd))
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+}
+
 inline void RunMessageLoop(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    DispatchHeldXEvents();
 }
 
 // Puts `root` on the desktop at (40, 40), opens the display and parks the pointer; answers the

@@ -34,7 +34,7 @@ const juce::Colour kAccent(0xFFE0507Au);
 const juce::Colour kVeil(0xC80E0F12u);
 constexpr float kGradientAlpha = 0.35f;
 
-void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+void Pump(int milliseconds) { WidgetScreen::RunMessageLoop(milliseconds); }
 
 class StepSequencerPage : public ::testing::Test
 {
