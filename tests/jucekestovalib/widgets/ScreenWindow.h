@@ -3,13 +3,10 @@
 // A test screen built by the real builder, shown as a window of the test display, so that the X
 // server's test pointer (XTEST) drives it and its pixels are read back from the screen.
 
+#include "jucekestovalib/src/DeclarativeUI/HeldXEvents.h"
 #include "tools/vst3host/XWindowAccess.h"
 
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,36 +15,13 @@
 
 namespace WidgetScreen {
 
-// JUCE reads its X connection only when the connection's socket has bytes. Events Xlib has
-// already taken off the socket meanwhile (a repaint's check for its finished paint reads
-// whatever came with it: a click's release, say) wait unseen until more bytes arrive, which after
-// a test's last event is never. Each of the loop's runs ends with a turn of the connection's
-// callback, which dispatches whatever Xlib holds. The connection is the loop's descriptor whose
-// peer is the X server's socket (the other descriptors are unnamed socket pairs).
-inline bool IsXServerSocket(int fd)
-{
-    sockaddr_un peer{};
-    socklen_t length = sizeof(peer);
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length <= sizeof(sa_family_t))
-        return false;
-    if (peer.sun_family != AF_UNIX)
-        return true; // a display over TCP
-    // An abstract address begins with a zero byte.
-    const std::string path(peer.sun_path + 1, length - sizeof(sa_family_t) - 1);
-    return path.find(".X11-unix/") != std::string::npos;
-}
-
-inline void DispatchHeldXEvents()
-{
-    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-        if (IsXServerSocket(fd))
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
-}
-
+// Each of the loop's runs ends with a turn of JUCE's X connection, as the plug-in's own loop does:
+// events Xlib took off the socket during the run would otherwise wait for more bytes, which after a
+// test's last event is never.
 inline void RunMessageLoop(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-    DispatchHeldXEvents();
+    Kestova::JuceKestovaLib::DeclarativeUI::DispatchHeldXEvents();
 }
 
 // Puts `root` on the desktop at (40, 40), opens the display and parks the pointer; answers the

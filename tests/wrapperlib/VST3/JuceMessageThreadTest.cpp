@@ -1,8 +1,10 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 
+#include "support/gui/HostXErrorHandler.h"
 #include "support/vst3/HostObjects.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,65 @@ TEST(JuceMessageThread, SharesJucesCountWithOtherInitialisers)
         EXPECT_NE(juce::MessageManager::getInstanceWithoutCreating(), nullptr) << "still in use";
     }
     EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+}
+
+// A window that counts the pointer's arrivals.
+struct PointerTarget final : juce::Component
+{
+    std::atomic<int> arrivals{0};
+    void mouseEnter(const juce::MouseEvent&) override { ++arrivals; }
+    void mouseMove(const juce::MouseEvent&) override { ++arrivals; }
+};
+
+// Xlib takes events off the display's socket whenever it reads a reply (a pointer query here; a
+// paint's check in real use), and the socket the host watches then stays quiet: the events must
+// still reach the window on the host loop's next turn, not at the user's next move.
+TEST(JuceMessageThread, PointerEventsXlibHoldsReachTheWindowOnTheHostLoopsNextTurn)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+    JuceMessageThread::User user;
+    RunLoop loop;
+    JuceMessageThread::AttachHostRunLoop(&loop);
+    {
+        // JUCE opens its display (and loads Xlib) first; the test then stands in for the host
+        // whose window this would be.
+        (void) juce::Desktop::getInstance().getDisplays();
+        const ZephTest::HostXErrorHandler hostHandler;
+        PointerTarget window;
+        window.setSize(200, 200);
+        window.addToDesktop(0);
+        window.setTopLeftPosition(100, 100);
+        window.setVisible(true);
+        juce::Desktop::setMousePosition({20, 20});
+        // Until the server has the window mapped where the test put it (its own view of the stack).
+        bool mapped = false;
+        for (int i = 0; i < 200 && !mapped; ++i)
+        {
+            loop.Pump(50);
+            mapped = window.getPeer() != nullptr && window.getPeer()->contains({100, 100}, true);
+        }
+        ASSERT_TRUE(mapped) << "the window never showed";
+        for (int i = 0; i < 10; ++i)
+            loop.Pump(20);
+        window.arrivals = 0;
+
+        juce::Desktop::setMousePosition({200, 200});
+        // The query's reply comes after the enter and move events the warp made: Xlib reads them
+        // into its queue while it waits for it.
+        (void) juce::Desktop::getMousePosition();
+        ASSERT_EQ(window.arrivals.load(), 0);
+
+        // The host's next turn brings only JUCE's own message.
+        std::atomic<bool> ran{false};
+        juce::MessageManager::callAsync([&] { ran = true; });
+        for (int i = 0; i < 100 && !ran.load(); ++i)
+            loop.Pump(100);
+        ASSERT_TRUE(ran.load());
+        EXPECT_GT(window.arrivals.load(), 0) << "the pointer's events wait in Xlib's queue";
+        window.removeFromDesktop();
+    }
+    JuceMessageThread::DetachHostRunLoop(&loop);
 }
 
 } // namespace

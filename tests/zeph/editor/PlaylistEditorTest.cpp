@@ -23,12 +23,12 @@
 #include "basictools/Exception.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/HostXErrorHandler.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -850,40 +850,10 @@ TEST_F(PlaylistEditor, EntriesDroppedOnTheResultListGoAfterTheQuestion)
     EXPECT_TRUE(fs::exists(Factory("Bell Tone"))) << "the library keeps its preset";
 }
 
-// The test stands in for the host that shows the editor's window: like a host's toolkit it keeps an X
-// error handler of its own while the window is on its desktop (the plug-in's own guard is held only
-// while a view is attached to a host window, and a server without a window manager lacks atoms
-// JUCE's window asks for). Xlib is reached as JUCE reaches it, through the loaded library.
-class HostXErrorHandler
-{
-public:
-    HostXErrorHandler()
-    {
-        if (void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-            mSet = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
-        if (mSet != nullptr)
-            mPrevious = mSet(&Ignore);
-    }
-    ~HostXErrorHandler()
-    {
-        if (mSet != nullptr)
-            mSet(mPrevious);
-    }
-    HostXErrorHandler(const HostXErrorHandler&) = delete;
-    HostXErrorHandler& operator=(const HostXErrorHandler&) = delete;
-
-private:
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    static int Ignore(void*, void*) { return 0; }
-    SetHandler mSet = nullptr;
-    Handler mPrevious = nullptr;
-};
-
 TEST_F(PlaylistEditor, OneChosenSongShowsItsNotesReturnKeepsThemAndAHeaderGivesItsHint)
 {
     ThreeSongs();
-    const HostXErrorHandler hostHandler;
+    const ZephTest::HostXErrorHandler hostHandler;
     // The notes show only while the songs view is on screen.
     OnMessageThread([&] {
         juce::Component* top = controller->GetViewComp();

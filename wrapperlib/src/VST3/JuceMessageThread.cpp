@@ -1,6 +1,8 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/XErrorGuard.h"
 
+#include "jucekestovalib/src/DeclarativeUI/HeldXEvents.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
@@ -138,6 +140,7 @@ void SharedThreadLoop(std::atomic<bool>* started)
         try
         {
             juce::dispatchNextMessageOnSystemQueue(false);
+            JuceKestovaLib::DeclarativeUI::DispatchHeldXEvents();
         }
         catch (...)
         {
@@ -206,6 +209,8 @@ void RunLoopHandler::onFDIsSet(Linux::FileDescriptor fd)
     try
     {
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+        // What the dispatch made Xlib read waits in its queue, not on the socket the host watches.
+        JuceKestovaLib::DeclarativeUI::DispatchHeldXEvents();
     }
     catch (...)
     {

@@ -1,0 +1,37 @@
+#include "jucekestovalib/src/DeclarativeUI/HeldXEvents.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+bool IsXServerConnection(int fd)
+{
+    sockaddr_un peer{};
+    socklen_t length = sizeof(peer);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length <= sizeof(sa_family_t))
+        return false;
+    if (peer.sun_family == AF_INET || peer.sun_family == AF_INET6)
+        return true;
+    if (peer.sun_family != AF_UNIX)
+        return false;
+    // An abstract address begins with a zero byte; a path one with '/'. JUCE's own queue and the
+    // web view's descriptors are unnamed socket pairs.
+    const std::string_view path(peer.sun_path, length - offsetof(sockaddr_un, sun_path));
+    return path.find(".X11-unix/") != std::string_view::npos;
+}
+
+void DispatchHeldXEvents()
+{
+    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        if (IsXServerConnection(fd))
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI
