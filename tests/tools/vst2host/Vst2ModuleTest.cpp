@@ -423,6 +423,119 @@ TEST(Vst2Module, SetProgramSelectsThatProgramAndItsName)
     EXPECT_EQ(effect->Dispatch(Vst2::kOpGetProgram), 127);
 }
 
+// How a program reaches the effect before its note is played.
+enum class ProgramBy { kMidi, kSetProgram };
+
+// A held note's level and brightness once program `program` is in, every parameter's value then,
+// and the current program with its name. A program given by MIDI (kOpProcessEvents) loads off the
+// audio thread while blocks go on: the take waits until the values have left `before` and then
+// held still (a generous bound). effSetProgram returns with the program's values in place. No
+// program: the effect's own sound, `before` not used.
+struct ProgramTake
+{
+    double levelDb = -200.0;
+    double brightnessDb = 0.0;
+    std::vector<float> values;
+    std::intptr_t current = -1;
+    std::string name;
+};
+
+ProgramTake PlayProgram(int program, const std::vector<float>& before = {}, ProgramBy by = ProgramBy::kMidi)
+{
+    ProgramTake take;
+    auto effect = MakeEffect();
+    if (effect == nullptr)
+        return take;
+    effect->Start(48000.0, 512);
+    Vst2::Effect* record = effect->Record();
+    const auto values = [&] {
+        std::vector<float> all(static_cast<std::size_t>(record->numParams));
+        for (std::int32_t i = 0; i < record->numParams; ++i)
+            all[static_cast<std::size_t>(i)] = record->getParameter(record, i);
+        return all;
+    };
+    // The change comes in the first blocks, as a host's change at the start of a song does (the
+    // instance's folders' pass is then still indexing the presets).
+    std::vector<std::vector<float>> output;
+    EXPECT_TRUE(effect->Render({}, {}, 0.02, output));
+    const auto moves = [&](const std::vector<float>& now) {
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < before.size() && i < now.size(); ++i)
+            differing += now[i] != before[i] ? 1 : 0;
+        return differing >= 5;
+    };
+    if (program >= 0 && by == ProgramBy::kSetProgram) {
+        EXPECT_EQ(effect->Dispatch(Vst2::kOpSetProgram, 0, program), 1);
+        EXPECT_TRUE(moves(values())) << "program " << program << " was not in place when effSetProgram returned";
+    }
+    if (program >= 0 && by == ProgramBy::kMidi) {
+        EXPECT_TRUE(effect->Render({}, {}, 0.02, output, {{{0xC0, static_cast<std::uint8_t>(program), 0}, 0.0}}));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<float> last = values();
+        int still = 0;
+        bool moved = false;
+        while (!(moved && still >= 5) && std::chrono::steady_clock::now() < until) {
+            effect->Dispatch(Vst2::kOpEditIdle);
+            EXPECT_TRUE(effect->Render({}, {}, 0.02, output)); // blocks go on while the load runs
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::vector<float> now = values();
+            moved = moves(now);
+            still = now == last ? still + 1 : 0;
+            last = std::move(now);
+        }
+        EXPECT_TRUE(moved) << "program " << program << " never changed the parameters";
+    }
+    take.values = values();
+    take.current = effect->Dispatch(Vst2::kOpGetProgram);
+    take.name = effect->Text(Vst2::kOpGetProgramName);
+    // The values reach the engine in the next blocks; then one held note, measured past its attack.
+    EXPECT_TRUE(effect->Render({}, {}, 0.1, output));
+    EXPECT_TRUE(effect->Render({{57, 100, 0.0, 1.5}}, {}, 1.5, output));
+    if (output.size() != 2)
+        return take;
+    const ZephTest::Sound::Signal held(output[0].begin() + 9600, output[0].end());
+    take.levelDb = ZephTest::Sound::Db(ZephTest::Sound::Rms(held));
+    take.brightnessDb = ZephTest::Sound::MeasureBrightness(held, 48000.0).db;
+    return take;
+}
+
+// How far apart two takes sound: level and brightness differences, in dB, added.
+double SoundDistanceDb(const ProgramTake& a, const ProgramTake& b)
+{
+    return std::abs(a.levelDb - b.levelDb) + std::abs(a.brightnessDb - b.brightnessDb);
+}
+
+std::string Describe(const ProgramTake& take)
+{
+    return std::to_string(take.levelDb) + " dB, brightness " + std::to_string(take.brightnessDb) + " dB";
+}
+
+// A MIDI program change p selects program p: effGetProgram answers p under its name, and the note
+// after it has program p's sound: the sound effSetProgram p gives, measurably apart for programs 4
+// and 5, and neither is the sound the effect plays before any change. Every take is an instance's
+// first load, made while its folders' pass may still be indexing the presets (an earlier instance
+// dropped mid-pass leaves the index partial: the chunk test's do).
+TEST(Vst2Module, AMidiProgramChangePlaysThatProgramsSound)
+{
+    const ProgramTake unchanged = PlayProgram(-1);
+    ASSERT_GT(unchanged.levelDb, -40.0);
+    std::vector<ProgramTake> takes;
+    for (const int program : {4, 5}) {
+        SCOPED_TRACE(program);
+        const ProgramTake first = PlayProgram(program, unchanged.values);
+        const ProgramTake direct = PlayProgram(program, unchanged.values, ProgramBy::kSetProgram);
+        EXPECT_EQ(first.current, program);
+        EXPECT_EQ(first.name, "ProgramChange" + std::to_string(program + 1));
+        EXPECT_EQ(direct.current, program);
+        EXPECT_GT(first.levelDb, -40.0) << "the note sounds";
+        EXPECT_LT(SoundDistanceDb(first, direct), 0.5) << Describe(first) << "; by effSetProgram " << Describe(direct);
+        EXPECT_GT(SoundDistanceDb(first, unchanged), 3.0) << Describe(first) << "; before any change " << Describe(unchanged);
+        takes.push_back(first);
+    }
+    ASSERT_EQ(takes.size(), 2u);
+    EXPECT_GT(SoundDistanceDb(takes[0], takes[1]), 3.0) << "programs 4 and 5: " << Describe(takes[0]) << "; " << Describe(takes[1]);
+}
+
 // The blocks that carry program changes (and notes) allocate nothing on the audio thread, the
 // plug-in's part counted with the layer's; the load happens elsewhere meanwhile.
 TEST(Vst2Module, AProgramChangeBlockAllocatesNothing)

@@ -526,6 +526,10 @@ void BaseController::SelectProgram(std::int32_t program)
     PluginBrowserController* browser = mPresetManager ? mPresetManager->GetBrowserController() : nullptr;
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    // A program number counts rows of the whole list: while the folders' pass still indexes the
+    // presets the list is partial (or ordered otherwise), so the pass (tens of ms) ends first.
+    if (browser->IsBackgroundPassRunning())
+        browser->WaitForBackgroundPass();
     if (PlaylistController* playlist = browser->GetPlaylistController(); playlist != nullptr && playlist->GetEntryCount() > 0)
         playlist->SelectItemByProgramChange(program);
     else
