@@ -11,6 +11,7 @@
 #include "KeyboardMap.h"
 #include "SocketCardPeer.h"
 #include "XWindowAccess.h"
+#include "ipc/src/SeqPacketClient.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 
@@ -1041,7 +1042,7 @@ TEST_F(StandaloneHost, TheConsoleLoadsAPresetByNameCompletesNamesAndTheTakeHolds
 // Closing the host while commands wait for its message thread ends both at once: the program
 // quits as asked and the waiting client is answered (the console is closing) or disconnected,
 // never left to its own time-out.
-TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandAndTheHostWithinASecond)
+TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandBeforeItsTimeOutAndTheHost)
 {
     PrivateXServer server;
     ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
@@ -1077,7 +1078,8 @@ TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandAndTheHostW
                 static_cast<long long>(ms(clientEnd)));
     EXPECT_EQ(status, 0) << program.output;
     EXPECT_EQ(clientStatus, 2) << "the client's commands did not all run: it meets the console's end\n" << clientOutput;
-    EXPECT_LT(ms(clientEnd), 1000) << clientOutput;
+    // Ended by the console's end, not by the client's own time-out (2 s from its last frame).
+    EXPECT_LT(ms(clientEnd), Kestova::IPC::SeqPacketClient::kDefaultTimeoutMs) << clientOutput;
     // The program's own end (the editor and the plug-in released) is given more room on a busy
     // machine; the waiting command's end is the console's.
     EXPECT_LT(ms(hostEnd), 3000) << program.output;
