@@ -337,7 +337,8 @@ void MessageManagerControlled::SetMessage(const std::string& text)
         return;
     }
     // Text mode 1 ("name: value") shows the hover text until the engine has a text of its own,
-    // which then stands in the line instead of the value (a held notice still wins).
+    // which then stands in the line instead of the value (a held notice still wins); an engine
+    // that never answers (not processing) leaves the hover text.
     if (mHovered == nullptr || mStatus.empty() || (GetTextMode() == 1 && mStatus == kWaiting))
         MessageManager::SetMessage(text);
 }
@@ -354,7 +355,9 @@ void MessageManagerControlled::ShowPopup(const std::vector<TooltipRecord>& lines
         MessageManager::ShowPopup(all);
         return;
     }
-    if (mHovered == nullptr || mStatus.empty())
+    // In text mode 1 the bubble, like the line, keeps the widget's own lines until the engine
+    // answers: an engine that is not processing leaves them in place.
+    if (mHovered == nullptr || mStatus.empty() || (GetTextMode() == 1 && mStatus == kWaiting))
         MessageManager::ShowPopup(lines);
 }
 
