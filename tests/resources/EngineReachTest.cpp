@@ -41,8 +41,7 @@ const std::vector<Unbound>& UnboundByReason()
         {R"(LFO_TriWave|LFO_SquareWave|LFO_SawWave|Osc2_Detune|Chord)", "stored only: the engine reads none of them"},
         // One value only: nothing to choose.
         {R"(ArpSeq_SeqLength\d|ArpSeq_CurrentStep\d)", "one value: each lane has one step"},
-        // The adapter's own parameters and per-block processing switches.
-        {R"(ToolTipUpdate|ToolTipText)", "the engine adapter's own, without a record"},
+        // Per-block processing switches.
         {R"(Func\d_ControlRate|Env\d_ControlRate|ArpSeq_ControlRate|LFO_ControlRate|Vibrato_ControlRate|LFOSpread_ControlRate|FX\d_Phaser_LFO_ControlRate|Filter_OptimLevel)",
          "processing rate the engine fixes"},
         {R"(Env\d_Volume)", "fixed envelope scale"},
@@ -138,7 +137,8 @@ TEST_F(EngineReach, EveryEngineParameterIsAHostParameterOrBoundOrExplained)
         ASSERT_NE(found, bound.end()) << name;
         EXPECT_TRUE(found->second.host) << name << " is a host parameter";
     }
-    for (const char* name : {"VoicePlaying8", "OutLFOSpread", "Func4_OutputValue", "FX1_Compressor_OutGainReduction"}) {
+    for (const char* name : {"VoicePlaying8", "OutLFOSpread", "Func4_OutputValue", "FX1_Compressor_OutGainReduction",
+                             "ToolTipUpdate", "ToolTipText"}) {
         const auto found = bound.find(name);
         ASSERT_NE(found, bound.end()) << name;
         EXPECT_FALSE(found->second.descriptor->HasStorageFlag(kSavedInState | kSavedInPreset)) << name;

@@ -66,7 +66,8 @@ Skin ReadSkin()
             attributes[key] = value;
         skin.styles[name] = attributes;
     }
-    static const std::regex manager(R"re(<messagemanager ([^>]*)/>)re");
+    // Empty, or holding the request and reply parameters it asks the engine through.
+    static const std::regex manager(R"re(<messagemanager ([^>]*?)/?>)re");
     if (std::smatch m; std::regex_search(gui, m, manager))
         skin.messageLine = ReadAttributes(m[1]);
     static const std::regex menu(R"re(<colour name="([\w-]+)" value="([0-9A-Fa-f]{8})"/>)re");

@@ -182,11 +182,13 @@ def message_line():
     """The message manager. Beside the widget under the mouse or being dragged, a bubble shows its
     value; the header's line under the tabs (clear of the logo, the tabs and the toolbar's buttons)
     shows "name: value" (the description's unit with it) and carries the short notices (undo,
-    redo)."""
+    redo). Its two parameters ask the engine for the hovered parameter's own text (the filter
+    cutoff in Hz), which then takes the place of the value in the line and the bubble."""
     return (f'  <sharedcomponents>\n'
             f'    <messagemanager x="{TAB_X}" y="{HEADER_H - 15}" w="{TOOLBAR_X + TOOLBAR_W - TAB_X}" h="14" hide="1" '
             f'popup-active="1" show-description="1" popup-bg-color="COL_BTNON" popup-text-color="COL_TEXT" bg-color="COL_BTNON" '
-            f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" text-justify="33"/>\n'
+            f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" text-justify="33">'
+            f'<multiple_params param="TOOLTIP_UPDATE"/><multiple_params param="TOOLTIP_TEXT"/></messagemanager>\n'
             f'  </sharedcomponents>\n')
 
 

@@ -4,6 +4,7 @@
 
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/IEngineBound.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
@@ -149,7 +150,8 @@ void MessageManager::ShowMessageNow(const std::string& text)
 void MessageManager::HoldMessage(const std::string& text, int holdMs)
 {
     stopTimer(kMessageTimer);
-    SetMessage(text);
+    // The plain line's setter: a notice shows also over a hovered parameter's engine text.
+    MessageManager::SetMessage(text);
     startTimer(kMessageTimer, holdMs);
 }
 
@@ -222,6 +224,18 @@ std::string NormalisedText(IViewControlled* widget)
 
 bool EndsWithAt(const std::string& text) { return !text.empty() && text.back() == '@'; }
 
+// The engine parameter the widget's current parameter drives (a wheel's band, an envelope's
+// point, else its first one); a controller that knows no engine stands for its own id.
+std::int32_t EngineIndexOf(IViewControlled& widget)
+{
+    if (widget.GetEntries().empty())
+        return -1;
+    IParameterController& controller = widget.GetParameterController(-1);
+    if (const auto* bound = dynamic_cast<const IEngineBound*>(&controller))
+        return bound->GetEngineBinding();
+    return static_cast<std::int32_t>(controller.GetParamId());
+}
+
 } // namespace
 
 MessageManagerControlled::MessageManagerControlled(const std::string& name, IParameterControllerGenerator* generator,
@@ -250,9 +264,7 @@ void MessageManagerControlled::SetHoveredParam(IViewControlled* widget)
         stopTimer(kRequestTimer);
         return;
     }
-    // The widget's current parameter (a wheel's band, an envelope's point), else its first one.
-    const std::int32_t engineIndex =
-        widget->GetEntries().empty() ? -1 : static_cast<std::int32_t>(widget->GetParameterController(-1).GetParamId());
+    const std::int32_t engineIndex = EngineIndexOf(*widget);
     if (engineIndex == mHoveredEngineIndex)
         return;
     mHovered = widget;
@@ -292,6 +304,8 @@ void MessageManagerControlled::UpdateViewFromModel(std::int32_t paramId)
     if (!popups) {
         if (GetTextMode() == 0)
             ShowMessageNow(mTitle + ": " + mStatus);
+        else if (GetTextMode() == 1)
+            MessageManager::SetMessage(mTitle + ": " + mStatus);
         return;
     }
     TooltipRecord line;
@@ -303,6 +317,8 @@ void MessageManagerControlled::UpdateViewFromModel(std::int32_t paramId)
     MessageManager::ShowPopup({line});
     if (GetTextMode() == 0)
         ShowMessageNow(mTitle);
+    else if (GetTextMode() == 1)
+        MessageManager::SetMessage(mTitle + ": " + mStatus);
 }
 
 void MessageManagerControlled::SetMessage(const std::string& text)
@@ -320,7 +336,10 @@ void MessageManagerControlled::SetMessage(const std::string& text)
         ShowMessageNow(mTitle + ": " + mStatus + (text.empty() ? "" : " [" + text + "]"));
         return;
     }
-    if (mHovered == nullptr || mStatus.empty() || GetTextMode() == 1)
+    // Text mode 1 ("name: value") shows the hover text until the engine has a text of its own,
+    // which then stands in the line instead of the value (a held notice still wins); an engine
+    // that never answers (not processing) leaves the hover text.
+    if (mHovered == nullptr || mStatus.empty() || (GetTextMode() == 1 && mStatus == kWaiting))
         MessageManager::SetMessage(text);
 }
 
@@ -336,7 +355,9 @@ void MessageManagerControlled::ShowPopup(const std::vector<TooltipRecord>& lines
         MessageManager::ShowPopup(all);
         return;
     }
-    if (mHovered == nullptr || mStatus.empty())
+    // In text mode 1 the bubble, like the line, keeps the widget's own lines until the engine
+    // answers: an engine that is not processing leaves them in place.
+    if (mHovered == nullptr || mStatus.empty() || (GetTextMode() == 1 && mStatus == kWaiting))
         MessageManager::ShowPopup(lines);
 }
 

@@ -93,8 +93,9 @@ private:
 // 20 ms, with the hovered widget's engine index (the id of its main parameter). Entry 1 is the
 // reply, a data parameter holding the engine's text for it: "title: text" in the message line
 // (text mode 0), or a popup line when popups are on. An answer ending with "@" is incomplete: it is
-// shown only with the next hover text ("E, G"). In text mode 2 the hover text follows the engine's
-// in brackets.
+// shown only with the next hover text ("E, G"). In text mode 1 ("name: value" hover texts) a
+// non-empty answer takes the value's place: "title: text". In text mode 2 the hover text follows
+// the engine's in brackets. The widget's engine index comes from its controller (IEngineBound).
 class MessageManagerControlled : public MessageManager, public DeclarativeUI::IViewControlled
 {
 public:

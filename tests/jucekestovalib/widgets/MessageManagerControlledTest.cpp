@@ -5,6 +5,7 @@
 // the hover text in brackets after it. Leaving the widget hides the line and stops the requests.
 
 #include "WidgetTestSupport.h"
+#include "jucekestovalib/src/DeclarativeUI/IEngineBound.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +18,40 @@
 namespace {
 
 using Kestova::JuceKestovaLib::MessageManagerControlled;
+using Kestova::JuceKestovaLib::DeclarativeUI::IEngineBound;
 using namespace WidgetTest;
 
 constexpr std::uint32_t kRequest = 10;
 constexpr std::uint32_t kReply = 11;
 constexpr std::uint32_t kControlledCutoff = 20;
 
-// One recorded parameter per id.
+// A controller that knows the engine parameter its parameter drives.
+class EngineBoundController : public RecordingController, public IEngineBound
+{
+public:
+    EngineBoundController(RecordedParameter& parameter, std::uint32_t id, IViewControlled* binding, std::int32_t engine)
+        : RecordingController(parameter, id, binding), mEngine(engine)
+    {
+    }
+    std::int32_t GetEngineBinding() const override { return mEngine; }
+
+private:
+    std::int32_t mEngine;
+};
+
+// One recorded parameter per id; those of `engineIndex` say which engine parameter they drive.
 class RecordingParameters : public IParameterControllerGenerator
 {
 public:
     std::map<std::uint32_t, RecordedParameter> byId;
+    std::map<std::uint32_t, std::int32_t> engineIndex;
 
     std::unique_ptr<IParameterController> CreateParameterController(std::uint32_t id, SmartComponent*,
                                                                     IViewControlled* binding) override
     {
+        const auto bound = engineIndex.find(id);
+        if (bound != engineIndex.end())
+            return std::make_unique<EngineBoundController>(byId[id], id, binding, bound->second);
         return std::make_unique<RecordingController>(byId[id], id, binding);
     }
     void ChangeControllerParam(IParameterController&, std::uint32_t) override {}
@@ -122,6 +142,57 @@ TEST_F(EngineText, AnIncompleteAnswerWaitsForTheHoverTextAndModeTwoBracketsIt)
     Answer("1.20 kHz");
     manager->SetMessage("Filter_Freq");
     EXPECT_EQ(Line(), "Cutoff: 1.20 kHz [Filter_Freq]");
+}
+
+// Text mode 1 (the line reads "name: value"): the hover text shows while the engine's answer is
+// awaited and when the answer is empty; a non-empty answer takes the value's place, and a held
+// notice still wins over it.
+TEST_F(EngineText, InModeOneTheEnginesTextTakesTheValuesPlace)
+{
+    manager->SetTextMode(1);
+    manager->SetHoveredParam(knob.get());
+    manager->SetMessage("Cutoff: 50 %");
+    EXPECT_EQ(Line(), "Cutoff: 50 %") << "the hover text while the answer is awaited";
+    Answer("1234.5 Hz");
+    EXPECT_EQ(Line(), "Cutoff: 1234.5 Hz");
+    manager->SetMessage("Cutoff: 50 %");
+    EXPECT_EQ(Line(), "Cutoff: 1234.5 Hz") << "the refreshed hover text waits behind the engine's";
+    Answer("1301.0 Hz");
+    EXPECT_EQ(Line(), "Cutoff: 1301.0 Hz") << "the line follows the engine's answers";
+
+    manager->HoldMessage("\"Cutoff\" Undone !");
+    Answer("1400.0 Hz");
+    EXPECT_EQ(Line(), "\"Cutoff\" Undone !");
+
+    manager->SetHoveredParam(nullptr);
+    manager->timerCallback(MessageManagerControlled::kMessageTimer);
+    manager->SetHoveredParam(knob.get());
+    Answer("");
+    manager->SetMessage("Cutoff: 50 %");
+    EXPECT_EQ(Line(), "Cutoff: 50 %") << "no text of the engine's: the hover text";
+}
+
+// The request carries the engine index the widget's controller names, not the widget's own
+// parameter id; a parameter that drives no engine parameter asks nothing.
+TEST_F(EngineText, TheRequestNamesTheEngineParameterTheWidgetDrives)
+{
+    constexpr std::uint32_t kBoundCutoff = 30;
+    constexpr std::uint32_t kEditorOnly = 31;
+    parameters.engineIndex[kBoundCutoff] = 25;
+    parameters.engineIndex[kEditorOnly] = -1;
+    Knob bound(parameters, kBoundCutoff);
+    Knob editorOnly(parameters, kEditorOnly);
+
+    manager->SetHoveredParam(&bound);
+    manager->timerCallback(MessageManagerControlled::kRequestTimer);
+    EXPECT_EQ(parameters.byId[kRequest].events, (std::vector<std::string>{"set 25"}));
+    manager->SetHoveredParam(nullptr);
+
+    manager->SetHoveredParam(&editorOnly);
+    EXPECT_EQ(manager->GetHoveredParam(), nullptr);
+    EXPECT_FALSE(manager->isTimerRunning(MessageManagerControlled::kRequestTimer)) << "nothing to ask the engine";
+    manager->SetMessage("Editor Page: 2");
+    EXPECT_EQ(Line(), "Editor Page: 2");
 }
 
 } // namespace

@@ -582,15 +582,17 @@ TEST_F(HostedEditorLife, AWaitForAPixelEndsOnAWindowThatShowsItOrWhenItsTimeIsUp
     EXPECT_GE(std::atof(waits[2][2].c_str()), 300.0) << run.output;
 }
 
-// A knob under the mouse, also after a drag that ends on it, shows its value and unit in a bubble beside it
+// A knob under the mouse, also after a drag that ends on it, shows its value and unit (for the
+// cutoff, the engine's frequency in Hz) in a bubble beside it
 // (right of the cutoff knob, level with its middle: its fill just right of its arrow), and its name
 // in the header's message line under the tabs; the tabs stay as they are (an unlit tab keeps the
 // header's ground): the line no longer lies over them.
 TEST_F(HostedEditor, TheValueShowsBesideTheDraggedKnobAndTheMessageLineLeavesTheTabsClear)
 {
     const std::pair<int, int> bubble{293, 176};
-    // "56.0 %" and the bubble's padding reach past x = 342; "56.0" alone would end the bubble at 332.
-    const std::pair<int, int> bubbleUnit{342, 176};
+    // The engine's text for the cutoff there, "251.9 Hz" (its "z" ends at x = 351), and the
+    // bubble's padding reach past x = 354: a bubble cut after the number ends well before.
+    const std::pair<int, int> bubbleUnit{354, 176};
     const std::pair<int, int> lineEnd{990, 48};
     const std::pair<int, int> unlitTab{kPages[2].tabX - kTabCorner, 20};
     // The bubble comes a moment after the pointer stops.

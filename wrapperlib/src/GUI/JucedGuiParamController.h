@@ -14,6 +14,7 @@
 // Message thread only. The controller notifies listeners on the message thread: host calls that
 // arrive elsewhere are posted there first, and the audio side never calls in.
 
+#include "jucekestovalib/src/DeclarativeUI/IEngineBound.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/ParameterStorage.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -31,6 +32,7 @@ namespace Kestova::WrapperLib {
 
 class JucedGuiParamController : public JuceKestovaLib::DeclarativeUI::IParameterController,
                                 public JuceKestovaLib::DeclarativeUI::IParameterStorage,
+                                public JuceKestovaLib::DeclarativeUI::IEngineBound,
                                 public IParamListener
 {
 public:
@@ -73,6 +75,9 @@ public:
     bool IsStorable() const override;
     // The host's bypass switch.
     bool IsBypass() const override;
+
+    // ---- IEngineBound -----------------------------------------------------------------------------
+    std::int32_t GetEngineBinding() const override { return mManager.GetEngineBinding(mParamId); }
 
     // The parameter's unit text (empty when it has none).
     const std::string& GetUnit() const;

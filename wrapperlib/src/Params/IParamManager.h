@@ -35,6 +35,9 @@ public:
     // A widget of the parameter was pressed: while MIDI learn is on, the parameter becomes the
     // learn target. True when learn took the press (the widget then leaves it alone).
     virtual bool NotifyParamTouched(std::uint32_t /*paramId*/) { return false; }
+    // The index of the main engine's parameter that `paramId` drives; -1 when it drives none (the
+    // plug-in's own parameters, those of another engine slot).
+    virtual std::int32_t GetEngineBinding(std::uint32_t /*paramId*/) const { return -1; }
 };
 
 } // namespace Kestova::WrapperLib

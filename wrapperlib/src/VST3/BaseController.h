@@ -462,6 +462,7 @@ public:
     void SetParamValueMapping(std::uint32_t paramId, const MappingTools::MappedRange& range) override;
     void SetParamUnit(std::uint32_t paramId, const std::string& unit) override;
     bool NotifyParamTouched(std::uint32_t paramId) override;
+    std::int32_t GetEngineBinding(std::uint32_t paramId) const override;
 
     // The central setter with the stored (possibly clamped) value copied back into `value`.
     bool SetParamValueInOut(std::int32_t origin, std::uint32_t paramId, ParamValue& value);

@@ -420,6 +420,15 @@ bool BaseController::NotifyParamTouched(std::uint32_t paramId)
     return IsMIDILearnOn() && MIDICCAssignmentParamChanged() == static_cast<std::int32_t>(paramId);
 }
 
+std::int32_t BaseController::GetEngineBinding(std::uint32_t paramId) const
+{
+    std::int32_t slot = -1;
+    if (!mParamDescProxy.GetSlotIdFromParamId(paramId, slot) || slot != 0)
+        return -1;
+    const ParamDescriptor& d = mParamDescProxy.GetDescriptor(paramId);
+    return d.mSentToEngine && !d.mName.empty() ? d.mEngineBinding : -1;
+}
+
 bool BaseController::AssignTouchedParamToMacro(std::uint32_t paramId)
 {
     ParamMappingMgr* macros = mParamMappingMgr.get();
