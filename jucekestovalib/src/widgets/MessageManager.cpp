@@ -304,8 +304,6 @@ void MessageManagerControlled::UpdateViewFromModel(std::int32_t paramId)
     if (!popups) {
         if (GetTextMode() == 0)
             ShowMessageNow(mTitle + ": " + mStatus);
-        else if (GetTextMode() == 1)
-            MessageManager::SetMessage(mTitle + ": " + mStatus);
         return;
     }
     TooltipRecord line;
@@ -317,8 +315,6 @@ void MessageManagerControlled::UpdateViewFromModel(std::int32_t paramId)
     MessageManager::ShowPopup({line});
     if (GetTextMode() == 0)
         ShowMessageNow(mTitle);
-    else if (GetTextMode() == 1)
-        MessageManager::SetMessage(mTitle + ": " + mStatus);
 }
 
 void MessageManagerControlled::SetMessage(const std::string& text)
@@ -336,10 +332,9 @@ void MessageManagerControlled::SetMessage(const std::string& text)
         ShowMessageNow(mTitle + ": " + mStatus + (text.empty() ? "" : " [" + text + "]"));
         return;
     }
-    // Text mode 1 ("name: value") shows the hover text until the engine has a text of its own,
-    // which then stands in the line instead of the value (a held notice still wins); an engine
-    // that never answers (not processing) leaves the hover text.
-    if (mHovered == nullptr || mStatus.empty() || (GetTextMode() == 1 && mStatus == kWaiting))
+    // Text mode 1 ("name: value") keeps the widget's own text in the line; the engine's text
+    // goes to the bubble.
+    if (mHovered == nullptr || mStatus.empty() || GetTextMode() == 1)
         MessageManager::SetMessage(text);
 }
 

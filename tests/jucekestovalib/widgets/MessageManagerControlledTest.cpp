@@ -144,32 +144,23 @@ TEST_F(EngineText, AnIncompleteAnswerWaitsForTheHoverTextAndModeTwoBracketsIt)
     EXPECT_EQ(Line(), "Cutoff: 1.20 kHz [Filter_Freq]");
 }
 
-// Text mode 1 (the line reads "name: value"): the hover text shows while the engine's answer is
-// awaited and when the answer is empty; a non-empty answer takes the value's place, and a held
-// notice still wins over it.
-TEST_F(EngineText, InModeOneTheEnginesTextTakesTheValuesPlace)
+// Text mode 1 (the line reads "name: value"): the line keeps the widget's own hover text whatever
+// the engine answers (its text goes to the bubble), and a held notice still wins over it.
+TEST_F(EngineText, InModeOneTheLineKeepsTheHoverText)
 {
     manager->SetTextMode(1);
     manager->SetHoveredParam(knob.get());
     manager->SetMessage("Cutoff: 50 %");
     EXPECT_EQ(Line(), "Cutoff: 50 %") << "the hover text while the answer is awaited";
     Answer("1234.5 Hz");
-    EXPECT_EQ(Line(), "Cutoff: 1234.5 Hz");
-    manager->SetMessage("Cutoff: 50 %");
-    EXPECT_EQ(Line(), "Cutoff: 1234.5 Hz") << "the refreshed hover text waits behind the engine's";
-    Answer("1301.0 Hz");
-    EXPECT_EQ(Line(), "Cutoff: 1301.0 Hz") << "the line follows the engine's answers";
+    EXPECT_EQ(Line(), "Cutoff: 50 %");
+    manager->SetMessage("Cutoff: 51 %");
+    EXPECT_EQ(Line(), "Cutoff: 51 %") << "the refreshed hover text after the engine's answer";
 
     manager->HoldMessage("\"Cutoff\" Undone !");
     Answer("1400.0 Hz");
+    manager->SetMessage("Cutoff: 52 %");
     EXPECT_EQ(Line(), "\"Cutoff\" Undone !");
-
-    manager->SetHoveredParam(nullptr);
-    manager->timerCallback(MessageManagerControlled::kMessageTimer);
-    manager->SetHoveredParam(knob.get());
-    Answer("");
-    manager->SetMessage("Cutoff: 50 %");
-    EXPECT_EQ(Line(), "Cutoff: 50 %") << "no text of the engine's: the hover text";
 }
 
 // The request carries the engine index the widget's controller names, not the widget's own

@@ -1,8 +1,9 @@
-// The header's message line on the FILTER page of the built bundle's editor (zeph-vst3-host
-// editor, real XTEST pointer moves, the line's text read through the editor's text query): the
-// pointer resting on the cutoff knob shows the engine's own text for it, the frequency in Hz by
-// the engine's 12 dB law at the value the host reads, and a drag up the knob moves that text to
-// the new frequency. The slope's switch, which has no text of the engine's, reads its value.
+// The header's message line and its bubble on the FILTER page of the built bundle's editor
+// (zeph-vst3-host editor, real XTEST pointer moves, the texts read through the editor's text
+// query): the pointer resting on the cutoff knob shows the engine's own text for it in the bubble,
+// the frequency in Hz by the engine's 12 dB law at the value the host reads, while the line keeps
+// the knob's "name: value"; a drag up the knob moves the bubble's text to the new frequency. The
+// slope's switch, which has no text of the engine's, reads its value in both.
 // The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
@@ -54,21 +55,21 @@ double Reported(const HostRun& run, const std::string& title, std::size_t nth)
     return std::nan("");
 }
 
-// The number of a line "<title>: <number> Hz"; NaN for any other line.
-double HzOf(const std::string& line, std::string& title)
+// The number of a text "<number> Hz"; NaN for any other text.
+double HzOf(const std::string& text)
 {
-    static const std::regex form(R"(^(.+): ([0-9]+\.[0-9]) Hz$)");
+    static const std::regex form(R"(^([0-9]+\.[0-9]) Hz$)");
     std::smatch match;
-    if (!std::regex_match(line, match, form))
+    if (!std::regex_match(text, match, form))
         return std::nan("");
-    title = match[1];
-    return std::atof(match[2].str().c_str());
+    return std::atof(match[1].str().c_str());
 }
 
-TEST(HostedMessageLine, TheCutoffReadsItsEngineFrequencyInHzAndFollowsADrag)
+TEST(HostedMessageLine, TheCutoffsBubbleReadsItsEngineFrequencyInHzAndFollowsADrag)
 {
     ZephTest::ScratchFolder work;
-    const std::string line = " --text 'Message Manager_Notif'";
+    // The line, then the bubble beside the hovered widget.
+    const std::string line = " --text 'Message Manager_Notif' --text 'Message Manager_Popup'";
     // A note-off of a note that never sounded starts the host's real-time processing, which
     // carries the editor's requests to the engine and its answers back.
     const std::string steps = kFilterTabClick + " --midi 0:803C00 --move " + kCutoff + " --wait 1" + line + " --report 'Filter Cutoff'"
@@ -80,27 +81,31 @@ TEST(HostedMessageLine, TheCutoffReadsItsEngineFrequencyInHzAndFollowsADrag)
                                 XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> texts = Texts(run);
-    ASSERT_EQ(texts.size(), 3u) << run.output;
+    ASSERT_EQ(texts.size(), 6u) << run.output;
     EXPECT_EQ(run.All("midi").size(), 1u) << run.output;
 
-    std::string title;
+    // The line keeps the knob's own "name: value"; the bubble has the engine's text for it.
     const double resting = Reported(run, "Filter Cutoff", 0);
-    const double hz = HzOf(texts[0], title);
-    ASSERT_FALSE(std::isnan(hz)) << "the line reads \"" << texts[0] << "\"; screenshot: message-line-cutoff.png";
-    EXPECT_EQ(title, "Filter Cutoff");
-    EXPECT_NEAR(hz, TwoPoleHz(resting), 0.05 + 1e-4 * TwoPoleHz(resting)) << texts[0] << " at " << resting;
+    EXPECT_EQ(texts[0].rfind("Filter Cutoff: ", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[0].find("Hz"), std::string::npos) << texts[0];
+    const double hz = HzOf(texts[1]);
+    ASSERT_FALSE(std::isnan(hz)) << "the bubble reads \"" << texts[1] << "\"; screenshot: message-line-cutoff.png";
+    EXPECT_NEAR(hz, TwoPoleHz(resting), 0.05 + 1e-4 * TwoPoleHz(resting)) << texts[1] << " at " << resting;
 
     const double raised = Reported(run, "Filter Cutoff", 1);
-    const double draggedHz = HzOf(texts[1], title);
-    ASSERT_FALSE(std::isnan(draggedHz)) << "the line reads \"" << texts[1] << "\" during the drag";
+    const double draggedHz = HzOf(texts[3]);
+    ASSERT_FALSE(std::isnan(draggedHz)) << "the bubble reads \"" << texts[3] << "\" during the drag";
     EXPECT_GT(raised, resting + 0.01) << "the drag up raises the cutoff";
-    EXPECT_NEAR(draggedHz, TwoPoleHz(raised), 0.05 + 1e-4 * TwoPoleHz(raised)) << texts[1] << " at " << raised;
-    EXPECT_GT(draggedHz, hz) << "the line follows the drag";
+    EXPECT_NEAR(draggedHz, TwoPoleHz(raised), 0.05 + 1e-4 * TwoPoleHz(raised)) << texts[3] << " at " << raised;
+    EXPECT_GT(draggedHz, hz) << "the bubble follows the drag";
+    EXPECT_NE(texts[2], texts[0]) << "the line follows the drag too";
 
-    // No text of the engine's for the slope: its name and value ("12 dB" at the default).
+    // No text of the engine's for the slope: its name and value ("12 dB" at the default) in both.
     EXPECT_EQ(Reported(run, "Filter Slope", 0), 0.0) << run.output;
-    EXPECT_NE(texts[2].find("12 dB"), std::string::npos) << "the line reads \"" << texts[2] << "\"";
-    EXPECT_EQ(texts[2].find("Hz"), std::string::npos) << texts[2];
+    for (const std::string& text : {texts[4], texts[5]}) {
+        EXPECT_NE(text.find("12 dB"), std::string::npos) << "reads \"" << text << "\"";
+        EXPECT_EQ(text.find("Hz"), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/widgets/Tooltip.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/IEditorTextQuery.h"
@@ -48,10 +49,16 @@ tresult PLUGIN_API BaseController::getEditorText(const char* name, char* text, i
     OnMessageThread([&] {
         if (!IsControllerInitialised() || IsTerminating() || mViewComp == nullptr)
             return;
-        const auto* widget = FindNamedWidget(*mViewComp, juce::String::fromUTF8(name));
+        const juce::String wanted = juce::String::fromUTF8(name);
+        const auto* widget = FindNamedWidget(*mViewComp, wanted);
+        // A bubble lives in a desktop window of its own, outside the editor's tree.
+        for (int i = 0; widget == nullptr && i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (juce::Component* window = juce::Desktop::getInstance().getComponent(i); window != mViewComp.get())
+                widget = FindNamedWidget(*window, wanted);
         if (widget == nullptr)
             return;
-        const std::string& shown = widget->GetText();
+        const auto* bubble = dynamic_cast<const JuceKestovaLib::TooltipComponent*>(widget);
+        const std::string& shown = bubble != nullptr ? bubble->GetShownText() : widget->GetText();
         std::size_t n = std::min(shown.size(), static_cast<std::size_t>(capacity - 1));
         // A cut inside a character drops the whole character.
         if (n < shown.size())

@@ -15,7 +15,8 @@ class IEditorTextQuery : public Steinberg::FUnknown
 public:
     // Copies the text of the widget named `name` into `text` (at most `capacity` - 1 bytes, cut
     // on a character boundary, then a zero) and its whole length in bytes into `length`. Of
-    // several widgets with that name the first one showing answers, else the first one.
+    // several widgets with that name the first one showing answers, else the first one. The
+    // editor's bubbles (desktop windows of their own) answer with the text they show.
     // kResultFalse when the editor is not built, no widget has the name, or `text` is null or
     // `capacity` below 1.
     virtual Steinberg::tresult PLUGIN_API getEditorText(const char* name, char* text, Steinberg::int32 capacity,
