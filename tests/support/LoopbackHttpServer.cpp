@@ -181,9 +181,14 @@ void LoopbackHttpServer::Serve(int socket)
     case Behaviour::Held: {
         std::size_t sent = body.size() / 2;
         SendAll(socket, "HTTP/1.0 200 OK\r\n" + length + "\r\n" + body.substr(0, sent));
-        for (int waited = 0; waited < kHeldLimitMs && !mStopping.load() && !(release && release()); waited += 10) {
-            if (waited > 0 && waited % 500 == 0 && sent + 1 < body.size())
+        const auto start = std::chrono::steady_clock::now();
+        auto nextByte = start + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kHeldLimitMs) &&
+               !mStopping.load() && !(release && release())) {
+            if (std::chrono::steady_clock::now() >= nextByte && sent + 1 < body.size()) {
                 SendAll(socket, body.substr(sent++, 1));
+                nextByte += std::chrono::milliseconds(500);
+            }
             ::poll(nullptr, 0, 10);
         }
         SendAll(socket, body.substr(sent));

@@ -44,7 +44,7 @@ public:
     std::string Url(const std::string& path) const;
     void SetBehaviour(const std::string& path, Behaviour behaviour);
     // Holds the answers for `path` (Held) until `release` returns true; it is asked every 10 ms on
-    // the connection's thread. Meanwhile a byte of the rest goes every 500 ms while more than one
+    // the connection's thread. Meanwhile a byte of the rest goes each 500 ms while more than one
     // is left, so that a client's stall timer (a byte a second) sees a slow answer, not a dead one.
     void HoldUntil(const std::string& path, std::function<bool()> release);
     int RequestCount(const std::string& path) const;
