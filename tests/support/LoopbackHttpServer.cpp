@@ -64,6 +64,13 @@ void LoopbackHttpServer::SetBehaviour(const std::string& path, Behaviour behavio
     mBehaviours[path] = behaviour;
 }
 
+void LoopbackHttpServer::HoldUntil(const std::string& path, std::function<bool()> release)
+{
+    const std::lock_guard<std::mutex> lock(mLock);
+    mBehaviours[path] = Behaviour::Held;
+    mReleases[path] = std::move(release);
+}
+
 int LoopbackHttpServer::HangUps() const
 {
     const std::lock_guard<std::mutex> lock(mLock);
@@ -120,6 +127,7 @@ void LoopbackHttpServer::Serve(int socket)
     lines >> method >> target;
     const std::string path = target.size() > 1 ? target.substr(1, target.find('?') - 1) : std::string();
     Behaviour behaviour = Behaviour::Serve;
+    std::function<bool()> release;
     {
         const std::lock_guard<std::mutex> lock(mLock);
         ++mCounts[path];
@@ -129,6 +137,8 @@ void LoopbackHttpServer::Serve(int socket)
                                  : request.substr(header + 17, request.find("\r\n", header + 2) - header - 17);
         if (const auto found = mBehaviours.find(path); found != mBehaviours.end())
             behaviour = found->second;
+        if (const auto found = mReleases.find(path); found != mReleases.end())
+            release = found->second;
     }
     std::ifstream file(mRoot / path, std::ios::binary);
     if (behaviour == Behaviour::NotFound || path.find("..") != std::string::npos || !file) {
@@ -168,6 +178,22 @@ void LoopbackHttpServer::Serve(int socket)
             ::poll(nullptr, 0, 10);
         SendAll(socket, body.substr(body.size() / 2));
         break;
+    case Behaviour::Held: {
+        std::size_t sent = body.size() / 2;
+        SendAll(socket, "HTTP/1.0 200 OK\r\n" + length + "\r\n" + body.substr(0, sent));
+        const auto start = std::chrono::steady_clock::now();
+        auto nextByte = start + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kHeldLimitMs) &&
+               !mStopping.load() && !(release && release())) {
+            if (std::chrono::steady_clock::now() >= nextByte && sent + 1 < body.size()) {
+                SendAll(socket, body.substr(sent++, 1));
+                nextByte += std::chrono::milliseconds(500);
+            }
+            ::poll(nullptr, 0, 10);
+        }
+        SendAll(socket, body.substr(sent));
+        break;
+    }
     }
 }
 

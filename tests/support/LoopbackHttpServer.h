@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,8 +27,12 @@ public:
         ExtraBytes,  // announces nothing and sends the file and 4 KiB more
         NotFound,
         Paced,       // headers and half the body, then the rest after a pause of kPacedPauseMs
+        Held,        // headers and half the body, then the rest once HoldUntil's release says so
     };
     static constexpr int kPacedPauseMs = 6000;
+    // A held answer ends after this long whatever the release says, so a test that never
+    // releases fails on what it reads rather than hanging.
+    static constexpr int kHeldLimitMs = 120000;
 
     explicit LoopbackHttpServer(std::filesystem::path root);
     ~LoopbackHttpServer();
@@ -38,6 +43,10 @@ public:
     // "http://127.0.0.1:<port>/" + path
     std::string Url(const std::string& path) const;
     void SetBehaviour(const std::string& path, Behaviour behaviour);
+    // Holds the answers for `path` (Held) until `release` returns true; it is asked every 10 ms on
+    // the connection's thread. Meanwhile a byte of the rest goes each 500 ms while more than one
+    // is left, so that a client's stall timer (a byte a second) sees a slow answer, not a dead one.
+    void HoldUntil(const std::string& path, std::function<bool()> release);
     int RequestCount(const std::string& path) const;
     // Stalled answers whose client closed the connection.
     int HangUps() const;
@@ -54,6 +63,7 @@ private:
     std::atomic<bool> mStopping{false};
     mutable std::mutex mLock;
     std::map<std::string, Behaviour> mBehaviours;
+    std::map<std::string, std::function<bool()>> mReleases;
     std::map<std::string, int> mCounts;
     int mHangUps = 0;
     std::string mLastAuthorization;

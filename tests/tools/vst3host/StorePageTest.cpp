@@ -67,6 +67,7 @@ const Point kSearchBar{400, 108};
 const Point kFirstTileAction{kTile.first - 192 + 104, kTile.second + 181};
 // The left edge of the strip under the pack page's preset list that shows a preset's comment.
 const Point kComment{30, 800};
+using ZephTest::HostChecks::Field;
 using ZephTest::HostChecks::kTeal;
 
 const std::string kButton = "252A31";
@@ -75,6 +76,12 @@ std::string Click(Point point, const std::string& shot = "")
 {
     return " --click " + std::to_string(point.first) + "," + std::to_string(point.second) +
            (shot.empty() ? std::string() : "," + shot);
+}
+
+// A step that lasts until the window shows teal at `point` (at most `seconds`).
+std::string WaitForTeal(Point point, int seconds)
+{
+    return " --wait-pixel " + Spot(point) + "," + kTeal + ",8," + std::to_string(seconds);
 }
 
 std::string Artifact(const std::string& name)
@@ -244,8 +251,9 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
         " --level 100" + Click(kPresetsTab) + " --wait 2 --shot " + Artifact("store-badge.png") + Click(kStore) +
         " --wait 1 --shot " + Artifact("store-page.png") +
         Click(kPaidAction) + " --wait 1 --shot " + Artifact("store-cart.png") + Click(kCartRemove) + " --wait 1 --shot " +
-        Artifact("store-cart-emptied.png") + Click(kAction) + " --wait 1.5 --shot " + Artifact("store-downloading.png") + " --wait " +
-        std::to_string(ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 6) + " --shot " +
+        Artifact("store-cart-emptied.png") + Click(kAction) + WaitForTeal(kProgress, 5) + " --shot " +
+        Artifact("store-downloading.png") +
+        WaitForTeal(kInstalledMark, ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 30) + " --shot " +
         Artifact("store-installed.png") + Click(kName) + " --wait 1 --shot " + Artifact("store-pack-page.png") +
         Click(kFirstRow) + " --wait 1 --level 100 --shot " + Artifact("store-comment.png") + Click(kSearchBar) + " --type Loopback --wait 1.5 --shot " +
         Artifact("store-search.png") + " --key Escape --wait 0.5 --shot " + Artifact("store-closed.png");
@@ -308,10 +316,10 @@ TEST(HostedStorePage, TheHeaderSortsThePresetListAndEscapeClosesTheStore)
     ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Beta Bright", "Amy", 1.0, bright));
     const ServedStore store(work.Path(), PackArchive({{"Alpha Dark", dark}, {"Beta Bright", bright}}), false);
     // The only tile's action and name; the header's "Designer" title; the list's first row.
-    const Point action{128, 329}, name{64, 258}, designer{400, 377};
+    const Point action{128, 329}, mark{144, 163}, name{64, 258}, designer{400, 377};
     const std::string steps =
         Probe(kStoreEdge) + Probe(designer) + Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1" +
-        Click(action) + " --wait 4" + Click(name) + " --wait 1" + Click(kFirstRow) + " --wait 1 --level 100" +
+        Click(action) + WaitForTeal(mark, 30) + Click(name) + " --wait 1" + Click(kFirstRow) + " --wait 1 --level 100" +
         Click(designer) + " --wait 0.5" + Click(kFirstRow) + " --wait 1 --level 100 --shot " +
         Artifact("store-sorted-by-designer.png") + Click(designer) + " --wait 0.5" + Click(kFirstRow) +
         " --wait 1 --level 100 --key Escape --wait 0.5 --shot " + Artifact("store-escape-closed.png");
@@ -374,9 +382,9 @@ TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
 }
 
 // A second start with the same user folder lists the free pack as free from the packs the
-// database kept while the catalogue is still on its way (the server pauses halfway through it),
-// says so, and GET pressed then waits for the catalogue and installs the pack (it does not go into
-// the cart).
+// database kept while the catalogue is still on its way (the server holds the second half of it
+// until GET was pressed), says so, and GET pressed then waits for the catalogue and installs the
+// pack (it does not go into the cart).
 TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
 {
     ZephTest::ScratchFolder work;
@@ -384,13 +392,23 @@ TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
     const ServedStore store = DarkStore(work.Path(), false, dark);
     ASSERT_FALSE(dark.empty());
     const Point action{128, 329}, mark{144, 163};
-    const HostRun first = store.Run(work.Path(), kOpened + " --shot " + Artifact("store-first-start.png"));
+    // The action button's ground while the pressed pack waits for the catalogue.
+    const std::string kWaiting = "373C41";
+    const std::string getShown = WaitForTeal(action, 30);
+    const HostRun first =
+        store.Run(work.Path(), Click(kPresetsTab) + " --wait 2" + Click(kStore) + getShown + " --shot " +
+                                   Artifact("store-first-start.png"));
     ASSERT_EQ(first.status, 0) << first.output;
-    store.server->SetBehaviour("catalogue.json", ZephTest::LoopbackHttpServer::Behaviour::Paced);
+    ASSERT_EQ(Field(first, "wait-pixel", "wait-pixel1", 3), 1.0) << "store-first-start.png: the pack\n" << first.output;
+    // The catalogue's answer is held until the host has pressed GET: the window it keeps after the
+    // press is the sign. Everything read before it is read while the catalogue is on its way.
+    const fs::path pressed = work.Path() / "get-pressed.png";
+    store.server->HoldUntil("catalogue.json", [pressed] { return fs::exists(pressed); });
     const HostRun second = store.Run(
-        work.Path(), Probe(action) + Probe(mark) + Probe(kCartTile) + kOpened + " --text " + Quote("Store Status Text") +
-                         " --shot " + Artifact("store-second-start.png") + Click(action) + " --wait " +
-                         std::to_string(ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 5) + " --text " +
+        work.Path(), Probe(action) + Probe(mark) + Probe(kCartTile) + Click(kPresetsTab) + " --wait 2" + Click(kStore) +
+                         getShown + " --text " + Quote("Store Status Text") + " --shot " +
+                         Artifact("store-second-start.png") + Click(action) + " --wait-pixel " + Spot(action) + "," +
+                         kWaiting + ",8,20," + Quote(pressed.string()) + WaitForTeal(mark, 30) + " --text " +
                          Quote("Store Status Text") + " --shot " + Artifact("store-second-start-got.png"));
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_EQ(TextAt(second, "text1"),
@@ -398,6 +416,7 @@ TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
         << second.output;
     EXPECT_NE(TextAt(second, "text2"), TextAt(second, "text1")) << "the catalogue came";
     EXPECT_EQ(PixelAt(second, "shot1", action), kTeal) << "store-second-start.png: GET enabled\n" << second.output;
+    EXPECT_EQ(Field(second, "wait-pixel", "wait-pixel2", 3), 1.0) << "GET pressed: the pack waits\n" << second.output;
     EXPECT_EQ(PixelAt(second, "shot2", mark), kTeal) << "store-second-start-got.png: installed\n" << second.output;
     EXPECT_EQ(PixelAt(second, "shot2", kCartTile), "181B20") << "the cart stays empty";
     EXPECT_EQ(SoundStoreTest::ReadFile(store.data / "Kestova" / "Presets" / "Zeph V" / "User" / kStorePack / kStorePreset),
