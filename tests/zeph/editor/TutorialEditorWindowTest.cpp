@@ -29,6 +29,8 @@
 #include "zeph/editor/FactoryBankRoot.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,18 +56,62 @@ using ZephTest::OnMessageThread;
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
+// JUCE dispatches X events only when its connection turns readable, and a round trip of its own
+// outside that dispatch (a repaint timer's completion check) reads whatever has come meanwhile
+// into Xlib's queue: there it stays until the next event. A hand's pointer sends one soon; the
+// test's stands still after a release (the last event of a click or drag), so every wait hands
+// the queued events over itself: it runs the X connection's handler (the socket whose far end has
+// an address; JUCE's own message queue is an unnamed socket pair), which reads nothing when
+// nothing is queued. Message thread.
+void DispatchQueuedXEvents()
+{
+    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds()) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof(peer);
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && length > sizeof(sa_family_t))
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+    }
+}
+
 // Waits until `done` (asked on the message thread) holds; false after about 20 s (or `tries` steps).
 bool WaitFor(const std::function<bool()>& done, int tries = 1000)
 {
     for (int i = 0; i < tries; ++i) {
         bool met = false;
-        OnMessageThread([&] { met = done(); });
+        OnMessageThread([&] {
+            DispatchQueuedXEvents();
+            met = done();
+        });
         if (met)
             return true;
         Pause();
     }
     return false;
 }
+
+// Every mouse event the editor's components receive, as one line each (message thread), so that a
+// gesture that went wrong shows what the components saw of it.
+class MouseLog : public juce::MouseListener
+{
+public:
+    void mouseDown(const juce::MouseEvent& e) override { Add("down", e); }
+    void mouseDrag(const juce::MouseEvent& e) override { Add("drag", e); }
+    void mouseUp(const juce::MouseEvent& e) override { Add("up", e); }
+    void mouseMove(const juce::MouseEvent& e) override { Add("move", e); }
+    void mouseEnter(const juce::MouseEvent& e) override { Add("enter", e); }
+    void mouseExit(const juce::MouseEvent& e) override { Add("exit", e); }
+    std::string text;
+
+private:
+    void Add(const char* what, const juce::MouseEvent& e)
+    {
+        const juce::Point<int> at = e.getScreenPosition();
+        text += std::string(what) + " " + (e.eventComponent != nullptr ? e.eventComponent->getName().toStdString() : "?") +
+                " at " + std::to_string(at.x) + "," + std::to_string(at.y) + " buttons " +
+                std::to_string(e.mods.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers) + " t " +
+                std::to_string(juce::Time::getMillisecondCounter() % 100000) + "\n";
+    }
+};
 
 std::string ReadFile(const fs::path& path)
 {
@@ -331,8 +377,11 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
                < before.getPixelAt(dimmedAt.x, dimmedAt.y).getBrightness() * 0.75f;
     })) << "the overlay was drawn";
     const juce::Point<int> from = At(*zones, 300, 200);
+    MouseLog mouseLog;
+    OnMessageThread([&] { juce::Desktop::getInstance().addGlobalMouseListener(&mouseLog); });
     ASSERT_TRUE(XWindow::Press(editorWindow, 1, from.x, from.y, 180, 120, Pause));
     const bool drew = WaitFor([&] { return zones->zones.getNumRectangles() == 1; }, 200);
+    OnMessageThread([&] { juce::Desktop::getInstance().removeGlobalMouseListener(&mouseLog); });
     Keep(Screen(editorWindow), "tutorial-editor-drag");
     std::string under;
     OnMessageThread([&] {
@@ -341,7 +390,7 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
         under += " / overlay at " + zones->getScreenBounds().toString().toStdString() + " top at " +
                  top->getScreenBounds().toString().toStdString() + " point " + from.toString().toStdString();
     });
-    ASSERT_TRUE(drew) << "the drag drew a zone; under the press: " << under;
+    ASSERT_TRUE(drew) << "the drag drew a zone; under the press: " << under << "; the mouse events:\n" << mouseLog.text;
     juce::Rectangle<int> drawn;
     OnMessageThread([&] { drawn = zones->zones.getRectangle(0); });
     EXPECT_NEAR(drawn.getX(), 300, 2);
