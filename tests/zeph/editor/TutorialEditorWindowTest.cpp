@@ -57,8 +57,8 @@ using ZephTest::OnMessageThread;
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
 // JUCE dispatches X events only when its connection turns readable, and a round trip of its own
-// outside that dispatch (a repaint timer's completion check) reads whatever has come meanwhile
-// into Xlib's queue: there it stays until the next event. A hand's pointer sends one soon; the
+// outside that dispatch (a query of the pointer's buttons, a repaint timer's completion check)
+// reads whatever has come meanwhile into Xlib's queue: there it stays until the next event. A hand's pointer sends one soon; the
 // test's stands still after a release (the last event of a click or drag), so every wait hands
 // the queued events over itself: it runs the X connection's handler (the socket whose far end has
 // an address; JUCE's own message queue is an unnamed socket pair), which reads nothing when
