@@ -67,6 +67,30 @@ bool WaitFor(const std::function<bool()>& done, int tries = 1000)
     return false;
 }
 
+// Every mouse event the editor's components receive, as one line each (message thread), so that a
+// gesture that went wrong shows what the components saw of it.
+class MouseLog : public juce::MouseListener
+{
+public:
+    void mouseDown(const juce::MouseEvent& e) override { Add("down", e); }
+    void mouseDrag(const juce::MouseEvent& e) override { Add("drag", e); }
+    void mouseUp(const juce::MouseEvent& e) override { Add("up", e); }
+    void mouseMove(const juce::MouseEvent& e) override { Add("move", e); }
+    void mouseEnter(const juce::MouseEvent& e) override { Add("enter", e); }
+    void mouseExit(const juce::MouseEvent& e) override { Add("exit", e); }
+    std::string text;
+
+private:
+    void Add(const char* what, const juce::MouseEvent& e)
+    {
+        const juce::Point<int> at = e.getScreenPosition();
+        text += std::string(what) + " " + (e.eventComponent != nullptr ? e.eventComponent->getName().toStdString() : "?") +
+                " at " + std::to_string(at.x) + "," + std::to_string(at.y) + " buttons " +
+                std::to_string(e.mods.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers) + " t " +
+                std::to_string(juce::Time::getMillisecondCounter() % 100000) + "\n";
+    }
+};
+
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -331,8 +355,11 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
                < before.getPixelAt(dimmedAt.x, dimmedAt.y).getBrightness() * 0.75f;
     })) << "the overlay was drawn";
     const juce::Point<int> from = At(*zones, 300, 200);
+    MouseLog mouseLog;
+    OnMessageThread([&] { juce::Desktop::getInstance().addGlobalMouseListener(&mouseLog); });
     ASSERT_TRUE(XWindow::Press(editorWindow, 1, from.x, from.y, 180, 120, Pause));
     const bool drew = WaitFor([&] { return zones->zones.getNumRectangles() == 1; }, 200);
+    OnMessageThread([&] { juce::Desktop::getInstance().removeGlobalMouseListener(&mouseLog); });
     Keep(Screen(editorWindow), "tutorial-editor-drag");
     std::string under;
     OnMessageThread([&] {
@@ -341,7 +368,7 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
         under += " / overlay at " + zones->getScreenBounds().toString().toStdString() + " top at " +
                  top->getScreenBounds().toString().toStdString() + " point " + from.toString().toStdString();
     });
-    ASSERT_TRUE(drew) << "the drag drew a zone; under the press: " << under;
+    ASSERT_TRUE(drew) << "the drag drew a zone; under the press: " << under << "; the mouse events:\n" << mouseLog.text;
     juce::Rectangle<int> drawn;
     OnMessageThread([&] { drawn = zones->zones.getRectangle(0); });
     EXPECT_NEAR(drawn.getX(), 300, 2);
