@@ -124,9 +124,7 @@ function(zeph_add_test_folder folder)
   # result depends on the machine's speed: elements "<test>|<reason>". A suite earns a place here
   # only when no wait for a state can take the machine's speed out of it.
   set(ZEPH_SECOND_RUN_TEST_SUITES
-    "jucekestovalib/widgets/RackPage|on a loaded machine the first real click after its window opens is now and then never seen by the page (10 s waited), and the cause is not found yet"
-    "jucekestovalib/DeclarativeUI/RootView|its idle-frames check allows one late exposure from opening the window, and a loaded machine once brought two"
-    "tools/vst3host/HostedOutputPanel|its idle check starts a fixed time after the note's release, and on a loaded machine the OpenGL scope was once still drawing then (5 damage reports), the cause not proven")
+    "jucekestovalib/widgets/RackPage|on a loaded machine the first real click after its window opens is now and then never seen by the page (10 s waited), and the cause is not found yet")
   set(second_runs "")
   foreach(entry IN LISTS ZEPH_SECOND_RUN_TEST_SUITES)
     if(NOT entry MATCHES "^([^|]+)\\|(.+)$")

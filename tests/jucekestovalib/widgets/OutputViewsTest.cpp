@@ -335,6 +335,13 @@ TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
     EXPECT_NEAR(display[100], 0.5f, 0.03f);
     EXPECT_NEAR(display[200], 0.0f, 0.03f);
     EXPECT_NEAR(display[300], -0.5f, 0.03f);
+    // Ticks that bring no samples (a stalled stream) repaint nothing and keep the picture.
+    const std::vector<float> held = display;
+    const std::uint64_t heldRepaints = view->GetRepaintCount();
+    for (int tick = 0; tick < 4; ++tick)
+        view->Tick(nullptr, 0);
+    EXPECT_EQ(view->GetRepaintCount(), heldRepaints);
+    EXPECT_EQ(view->GetDisplay(), held);
     // Silence after silence repaints nothing.
     const std::vector<float> silence(882, 0.0f);
     for (int tick = 0; tick < 4; ++tick)
