@@ -124,8 +124,7 @@ function(zeph_add_test_folder folder)
   # result depends on the machine's speed: elements "<test>|<reason>". A suite earns a place here
   # only when no wait for a state can take the machine's speed out of it.
   set(ZEPH_SECOND_RUN_TEST_SUITES
-    "jucekestovalib/DeclarativeUI/RootView|its idle-frames check allows one late exposure from opening the window, and a loaded machine once brought two"
-    "tools/vst3host/HostedOutputPanel|its idle check starts a fixed time after the note's release, and on a loaded machine the OpenGL scope was once still drawing then (5 damage reports), the cause not proven")
+    "tools/vst3host/HostedOutputPanel|at load 50-65 on 15 cores its OpenGL shot of a held note's scope now and then shows a period that does not start at the trigger (two shots 200 ms apart disagree), and the cause is not found yet")
   set(second_runs "")
   foreach(entry IN LISTS ZEPH_SECOND_RUN_TEST_SUITES)
     if(NOT entry MATCHES "^([^|]+)\\|(.+)$")

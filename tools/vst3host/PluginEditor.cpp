@@ -509,6 +509,33 @@ IdleMeasure MeasureIdle(unsigned long window, double seconds)
     return measure;
 }
 
+// Waits until `window` has got no drawing for `quietSeconds` in a row (what the last change asked
+// for is drawn and nothing draws on), at most `seconds`. False, with `reports` -1, where the server
+// counts no damage.
+bool WaitForStillWindow(unsigned long window, double seconds, double quietSeconds, double& waitedMs, long& reports)
+{
+    const auto start = Clock::now();
+    waitedMs = 0.0;
+    reports = -1;
+    if (!XWindow::StartDamageCount(window))
+        return false;
+    XWindow::DamageCount damage;
+    auto lastDrawing = Clock::now();
+    bool still = false;
+    while (!still && MillisecondsSince(start) < seconds * 1000.0) {
+        Pump(20);
+        const long before = damage.reports;
+        XWindow::PollDamage(damage);
+        if (damage.reports != before)
+            lastDrawing = Clock::now();
+        still = MillisecondsSince(lastDrawing) >= quietSeconds * 1000.0;
+    }
+    XWindow::StopDamageCount();
+    waitedMs = MillisecondsSince(start);
+    reports = damage.reports;
+    return still;
+}
+
 // Runs the steps in order, off the message thread, as a user's hands are: the message thread
 // keeps dispatching meanwhile, also while the plug-in runs a modal loop of its own (a menu), so
 // that a step can click into what that loop shows. Steps that are the host's own work
@@ -912,6 +939,14 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             if (Frame now = Capture(window); !now.Empty())
                 frame = std::move(now);
             break;
+        case Step::Kind::kWaitStill: {
+            stage = "still" + ordinal;
+            double waitedMs = 0.0;
+            long reports = 0;
+            const bool still = WaitForStillWindow(window, step.delay, step.value, waitedMs, reports);
+            std::printf("still\t%s\t%.1f\t%d\t%ld\n", stage.c_str(), waitedMs, still ? 1 : 0, reports);
+            break;
+        }
         case Step::Kind::kIdle: {
             stage = "idle-step" + ordinal;
             const IdleMeasure idle = MeasureIdle(window, step.delay);

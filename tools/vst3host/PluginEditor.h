@@ -40,6 +40,10 @@
 //   idle-step <stage> <seconds> <cpu_percent> <paints> an idle step (--idle-step): the process's CPU
 //                                       and the damage reports the window got meanwhile (-1:
 //                                       the server counts none)
+//   still    <stage> <ms> <met> <paints> a still wait (--wait-still): how long it took, whether the
+//                                       window went its quiet spell without drawing (1) or the
+//                                       time ran out (0), and the damage reports before the spell
+//                                       (-1: the server counts none)
 // A step's probes read the editor window's pixels, a screen shot's the screen's. When the steps
 // end while the plug-in still shows a modal menu or window, Escape closes it ("note" record).
 // While a step sends MIDI, an audio thread plays the plug-in in real time (silence in, output
@@ -98,6 +102,7 @@ struct EditorOptions
                            // at most `delay` seconds for its first frame
             kWaitLoad,     // until the plug-in asks the host to read its values again (a preset or
                            // state loaded) since the step before began, at most `delay` seconds
+            kWaitStill,    // until the window got no drawing for `value` seconds, at most `delay` seconds
         };
         Kind kind = Kind::kClick;
         int x = 0;

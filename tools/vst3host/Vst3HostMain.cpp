@@ -176,6 +176,8 @@ int Usage()
                  "                          met, colour); FILE keeps the window's pixels it ended with\n"
                  "  --idle-step S           the same, measured: the process's CPU and the drawing the\n"
                  "                          window got meanwhile (\"idle-step\" record)\n"
+                 "  --wait-still S[,Q]      until the window got no drawing for Q seconds (0.8 unless given),\n"
+                 "                          at most S seconds (\"still\": stage, ms, met, damage reports)\n"
                  "  --wait-window S         until one more top-level window (a menu) shows than when the\n"
                  "                          editor opened, at most S seconds: a click right after it lands\n"
                  "                          as soon as the window shows\n"
@@ -473,15 +475,24 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
                 step.shotPath = value.substr(static_cast<std::size_t>(used) + 1);
             step.text = colour;
             options.steps.push_back(step);
-        } else if (arg == "--wait" || arg == "--wait-window" || arg == "--idle-step" || arg == "--wait-load") {
+        } else if (arg == "--wait" || arg == "--wait-window" || arg == "--idle-step" || arg == "--wait-load"
+                   || arg == "--wait-still") {
             EditorOptions::Step step;
-            step.kind = arg == "--wait"        ? EditorOptions::Step::Kind::kWait
-                        : arg == "--idle-step" ? EditorOptions::Step::Kind::kIdle
-                        : arg == "--wait-load" ? EditorOptions::Step::Kind::kWaitLoad
-                                               : EditorOptions::Step::Kind::kWaitWindow;
+            step.kind = arg == "--wait"         ? EditorOptions::Step::Kind::kWait
+                        : arg == "--idle-step"  ? EditorOptions::Step::Kind::kIdle
+                        : arg == "--wait-load"  ? EditorOptions::Step::Kind::kWaitLoad
+                        : arg == "--wait-still" ? EditorOptions::Step::Kind::kWaitStill
+                                                : EditorOptions::Step::Kind::kWaitWindow;
             step.delay = std::atof(value.c_str());
             if (!(step.delay >= 0.0 && step.delay <= 600.0))
                 return false;
+            if (step.kind == EditorOptions::Step::Kind::kWaitStill) {
+                // The quiet spell, after a comma (0.8 s unless given).
+                const std::size_t comma = value.find(',');
+                step.value = comma == std::string::npos ? 0.8f : static_cast<float>(std::atof(value.c_str() + comma + 1));
+                if (!(step.value >= 0.05f && step.value <= 60.0f))
+                    return false;
+            }
             options.steps.push_back(step);
         } else if (arg == "--level") {
             EditorOptions::Step step;

@@ -54,6 +54,23 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 20)
     return true;
 }
 
+// Pumps the message loop until the view has rendered no frame for `quietMs` in a row, at most 30 s.
+bool WaitForNoFrameFor(const ViewComp& root, int quietMs)
+{
+    int last = root.GetRenderedFrameCount();
+    auto since = std::chrono::steady_clock::now();
+    return WaitFor(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (const int frames = root.GetRenderedFrameCount(); frames != last) {
+                last = frames;
+                since = now;
+            }
+            return now - since >= std::chrono::milliseconds(quietMs);
+        },
+        30);
+}
+
 class FakeBuild : public IEditorBuild
 {
 public:
@@ -300,23 +317,14 @@ TEST(RootView, AnIdleEditorRendersNoFrames)
     editor.ShowOnDesktop();
     editor.root.AttachToRootView();
     ASSERT_TRUE(WaitFor([&] { return editor.root.IsRenderingWithOpenGL() && editor.root.HasRenderedAFrame(); }));
-    // The texture-drawn panel is there: it asks for frames only through its repaints. Settled:
-    // what opening asked for is drawn (two quiet spells of 400 ms in a row: on a loaded machine
-    // the frames that opening the window asks for (its exposures and first sizes) can come apart
-    // by more than one short spell). A view that keeps drawing never settles.
-    int quiet = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        const int before = editor.root.GetRenderedFrameCount();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
-        quiet = editor.root.GetRenderedFrameCount() == before ? quiet + 1 : 0;
-        return quiet == 2;
-    }));
-    // Under a sanitizer on a loaded machine one late exposure from opening can still arrive after
-    // that: a second of idling may hold one frame, never more. Anything that keeps drawing (a
-    // meter's timer, a blinking caret) draws several in that second.
+    // The texture-drawn panel is there: it asks for frames only through its repaints. Opening asks
+    // for a few frames (the version's first, the panel's new cache, the context's first viewport),
+    // which a loaded machine can spread out; settled once a whole second went by without one (a
+    // view that keeps drawing never settles). From there on an idle second draws no frame at all.
+    ASSERT_TRUE(WaitForNoFrameFor(editor.root, 1000)) << "frames kept coming: " << editor.root.GetRenderedFrameCount();
     const int settled = editor.root.GetRenderedFrameCount();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
-    EXPECT_LE(editor.root.GetRenderedFrameCount(), settled + 1) << "nothing changed, nothing drawn";
+    EXPECT_EQ(editor.root.GetRenderedFrameCount(), settled) << "nothing changed, nothing drawn";
 }
 
 TEST(RootView, TheRootTakesTheSpaceBelowItOnTheDisplayAndRemembersTheRequest)

@@ -362,6 +362,32 @@ TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
 
 // The plain oscilloscope on its test screen (tests/data/output/scope_page.xml), built by the real
 // builder, fed a held A4 and painted: the wave's green line over one period and its two text lines.
+// A tick that reads no samples (the stream stalled, or the timer catching up after the message
+// thread was held) repaints nothing, even with samples of an older read still buffered: samples
+// gathered under the default 20 ms period, then the note's shorter one.
+TEST_F(OutputViews, AnOscilloscopeTickWithoutSamplesKeepsThePicture)
+{
+    ASSERT_TRUE(Build(R"(<opengl_oscilloscope title="O" x="0" y="0" w="400" h="200">
+        <multiple_params param="Scope"/><multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
+        << builder.GetLastError();
+    auto* view = Find<Oscilloscope>("O");
+    ASSERT_NE(view, nullptr);
+    view->UpdateViewFromModel(1);
+    ASSERT_TRUE(view->IsBound());
+    const auto wave = Sine(441.0, 44100.0, 44100, 0.5);
+    view->Tick(wave.data(), 1000);
+    SetFrequencies({440.0f}, *view);
+    view->Tick(wave.data() + 1000, 882);
+    ASSERT_EQ(view->GetPeriodSamples(), 100);
+    const std::vector<float> shown = view->GetDisplay();
+    const std::uint64_t repaints = view->GetRepaintCount();
+    ASSERT_GT(repaints, 0u);
+    for (int tick = 0; tick < 4; ++tick)
+        view->Tick(nullptr, 0);
+    EXPECT_EQ(view->GetRepaintCount(), repaints);
+    EXPECT_EQ(view->GetDisplay(), shown);
+}
+
 TEST_F(OutputViews, ThePlainOscilloscopeOnItsTestScreenDrawsOnePeriodAndItsTextLines)
 {
     const std::filesystem::path page =

@@ -40,6 +40,9 @@ const juce::Rectangle<int> kTracer{24, 296, 616, 144};
 constexpr double kHostRate = 48000.0;
 // The meters' bars, the panel's opener.
 const char* const kMeters = "155,30";
+// The scope's flat line of silence (its middle row, the glow's core), a quarter across; at most
+// 20 s waited for it.
+const char* const kScopeSilent = "100,188,40E5B3,40,20";
 
 bool Near(juce::Colour pixel, juce::Colour expected, int tolerance)
 {
@@ -157,8 +160,11 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("output-" + tag + "-" + name + ".png"); };
         // Stages: the click opens the panel; idle while silent (idle-step1); A4 (midi1) held; the
         // first window that shows the tracer 1.2 s into the note (wait-pixel1, shot "a") and the
-        // first that shows 1.4 s (wait-pixel2, "b"); its release (midi2); 3 s for the sound and
-        // its level to die away, a shot (shot1, "c"), a second of idling (idle-step2), a shot
+        // first that shows 1.4 s (wait-pixel2, "b"); its release (midi2); the scope's flat line of
+        // silence a quarter across (wait-pixel3: its self-scaled trace is never there while any
+        // sound is left) and the window then still for 2 s (still1; longer than the level
+        // readout's 1.5 s refresh, the slowest change the note's end brings): what the tail asked
+        // for is drawn. A shot (shot1, "c"), a second of idling (idle-step2), a shot
         // (shot2, "d").
         // The shots wait for what the window shows, not for wall-clock time: through OpenGL on a
         // loaded machine a frame can reach the window a second or more after what it draws was
@@ -172,7 +178,8 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
             "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 --automate 'Osc 2 Level=0' --click "
                 + kMeters + " --wait 2 --idle-step 0.5 --midi 0:904564 --wait-pixel " + TracerLitAt(1.2) + ",20,"
                 + Quote(shot("a").string()) + " --wait-pixel " + TracerLitAt(1.4) + ",20," + Quote(shot("b").string())
-                + " --midi 0:804500 --wait 3 --shot " + Quote(shot("c").string()) + " --idle-step 1 --shot "
+                + " --midi 0:804500 --wait-pixel " + kScopeSilent + " --wait-still 20,2 --shot "
+                + Quote(shot("c").string()) + " --idle-step 1 --shot "
                 + Quote(shot("d").string()),
             kScreen, XServer::kPrivate, openGL ? "env ZEPH_UNAVAILABLE_LIBRARIES= " : "");
         ASSERT_EQ(run.status, 0) << run.output;
@@ -183,12 +190,21 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
                 GTEST_SKIP() << "no OpenGL on this display: " << run.output;
         }
         const std::vector<Record> waits = run.All("wait-pixel");
-        ASSERT_EQ(waits.size(), 2u) << run.output;
-        for (const Record& wait : waits) {
+        ASSERT_EQ(waits.size(), 3u) << run.output;
+        for (std::size_t k = 0; k < waits.size(); ++k) {
+            const Record& wait = waits[k];
             ASSERT_GE(wait.size(), 5u) << run.output;
-            EXPECT_EQ(wait[3], "1") << "the tracer drew the note within 20 s: " << wait[1] << " " << wait[4];
+            EXPECT_EQ(wait[3], "1") << (k < 2 ? "the tracer drew the note" : "the scope showed silence")
+                                    << " within 20 s: " << wait[1] << " " << wait[4];
             RecordProperty((openGL ? "opengl_" : "software_") + wait[1] + "_ms", wait[2]);
         }
+        const std::vector<Record> still = run.All("still");
+        ASSERT_EQ(still.size(), 1u) << run.output;
+        ASSERT_GE(still[0].size(), 5u) << run.output;
+        if (still[0][4] != "-1") {
+            EXPECT_EQ(still[0][3], "1") << "the window stopped drawing within 20 s of the silence: " << run.output;
+        }
+        RecordProperty(openGL ? "opengl_still_ms" : "software_still_ms", still[0][2]);
         const juce::Image a = Load(shot("a"));
         const juce::Image b = Load(shot("b"));
         const juce::Image c = Load(shot("c"));

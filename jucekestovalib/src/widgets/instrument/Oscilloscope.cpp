@@ -196,6 +196,10 @@ void Oscilloscope::timerCallback()
 
 void Oscilloscope::Tick(const float* samples, std::uint64_t count)
 {
+    // No new samples (the audio stalled, or the timer catching up after a blocked message
+    // thread): what the view shows has not changed, so it stays as drawn.
+    if (count == 0 && !mForceRedraw && !(mFrequenciesChanged && isShowing()))
+        return;
     const auto p = static_cast<std::uint64_t>(std::max(mPeriodSamples, 1));
     if (mConsumePending) {
         const std::uint64_t drop = std::min<std::uint64_t>(
