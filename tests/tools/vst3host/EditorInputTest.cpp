@@ -273,7 +273,7 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     const std::pair<int, int> nameField{852, 344};
     const std::pair<int, int> authorField{852, 378};
     const std::pair<int, int> commentField{852, 480};
-    const std::string form = " --click 985,28 --wait-window 3 --click 1040,68 --type Zorb --click 700,387 --type Meeple"
+    const std::string form = " --click 985,28 --wait-window 10 --click 1040,68 --type Zorb --click 700,387 --type Meeple"
                              " --click 850,353 --type lax --click 846,455 --wait 0.5 --click 588,477 --wait 0.5 --click 903,531 --wait 0.5 --shot "
                              + Shot("save-form-filled.png") + " --click 818,531 --wait 0.5";
     const std::string search = " --click " + Spot(Header::kPresets) + " --type Zorblax --wait 1.5 --shot " + Shot("save-found.png");

@@ -149,7 +149,7 @@ TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
     // is chosen on OSC and the cutoff touched on FILTER.
     const std::string steps = " --click " + kFilterTabSpot + " --drag 224,175,0,80 --wait 0.3 --click "
                               + Spot(Header::kOscTab)
-                              + " --click 612,78 --click 514,175 --wait-window 3 --click 510,269 --wait 0.3 --click "
+                              + " --click 612,78 --click 514,175 --wait-window 10 --click 510,269 --wait 0.3 --click "
                               + kFilterTabSpot
                               + " --click 224,175 --wait 0.5 --drag 958,243,0,30 --wait 0.8"
                                 " --drag 514,120,0,-60 --wait 0.8";

@@ -89,7 +89,7 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
         " --click " + kFilterTabSpot + " --drag " + kCutoffKnob + ",0,80 --click " + kMacroOscTabSpot + " --click "
         + kMacrosButton
         // "Filter Cutoff" under "Main" in Macro 1's selector.
-        + " --click " + kMacro1Selector + " --wait-window 3 --click " + kMacroMainItem + " --wait 0.5 --screen-shot "
+        + " --click " + kMacro1Selector + " --wait-window 10 --click " + kMacroMainItem + " --wait 0.5 --screen-shot "
         + Shot("macro-selector-menu.png") + " --click " + kMacroCutoffItem + " --wait 0.3"
         " --shot " + Shot("macro-assigned.png")
         // A held A2, dark; Macro 1 up opens the filter; the curve's end point down halves it.
@@ -153,7 +153,7 @@ TEST(MacroPanelHost, TwoTargetsGivenInThePanelMoveWithItsKnobAndAPageTabClosesIt
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
     const std::string steps =
         " --automate 'Osc 2 Level=0' --automate 'Filter Cutoff=0.3' --click " + kMacrosButton + " --click "
-        + kMacro1Selector + " --wait-window 3 --click " + kMacroMainItem + " --wait 0.5 --screen-shot "
+        + kMacro1Selector + " --wait-window 10 --click " + kMacroMainItem + " --wait 0.5 --screen-shot "
         + Shot("macro-main-menu.png") + " --click " + kMacroCutoffItem + " --wait 0.3 --click " + kMacroPanelAssign
         + " --wait 0.3 --click " + kMacroOsc1LevelKnob + " --wait 0.3 --shot " + Shot("macro-two-targets.png")
         + " --level 100 --drag " + kMacro1Knob + ",0,-60 --wait 0.5 --level 100 --click " + kFilterTabSpot

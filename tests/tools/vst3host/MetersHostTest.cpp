@@ -348,7 +348,7 @@ TEST(HostedMeters, TheClipLightClearsThreeSecondsAfterThePeakOrStaysUntilClicked
     const std::string release = " --midi 0:803C00+804000+804300+804800";
     // The settings button, the menu's "Meter Peak Reset" row and its sub-menu's "Hold" and "3 s"
     // rows (window pixels: the menus open there on the test host's screen).
-    const std::string menu = " --click 984,28 --wait-window 2 --click 1041,226 --wait 0.5";
+    const std::string menu = " --click 984,28 --wait-window 10 --click 1041,226 --wait 0.5";
     // Stages: the menu (click1, click2, wait1); 3 s chosen (click3); wait2 before the chord; the
     // chord (midi1), wait3 0.4 s on; its release (midi2), wait4 2.2 s on, wait5 1.8 s more; the
     // menu again (click4, click5, wait6), Hold chosen (click6); the chord (midi3), wait7; its

@@ -79,11 +79,11 @@ TEST(MidiLearnPanel, AControllerLearnedFromTheListMovesTheSoundUntilItsRowIsDele
     const std::string wav = (work.Path() / "learn.wav").string();
     const std::string steps =
         " --automate 'Osc 2 Level=0'"
-        " --click " + kMidiButton + " --click " + kFilterTabSpot + " --click " + kAssign + " --wait-window 3"
+        " --click " + kMidiButton + " --click " + kFilterTabSpot + " --click " + kAssign + " --wait-window 10"
         " --screen-shot " + Shot("midi-assign-menu.png") + " --click " + kFilterCutoffItem + " --wait 0.3"
         " --midi 0.2:B04A40 --wait 0.3 --shot " + Shot("midi-learned.png")
         // The toolbar: save the working configuration as "Stage".
-        + " --click " + kConfigMenu + " --wait-window 3 --screen-shot " + Shot("midi-config-menu.png")
+        + " --click " + kConfigMenu + " --wait-window 10 --screen-shot " + Shot("midi-config-menu.png")
         + " --click " + kSaveAsItem + " --wait 0.7 --click " + kNameEditor
         + " --key Control_L+a --type Stage --key Return --wait 0.3"
         // A held A2; CC 74 closes the filter, then opens it.

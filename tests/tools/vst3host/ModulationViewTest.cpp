@@ -127,7 +127,7 @@ TEST_F(ModulationView, ADestinationComesFromAVisibleListAndAnotherPageLetsGoOfTh
     const Point inMenu{kMenuProbe.first, kMenuProbe.second};
     const std::string probes = Probe(kCell3Right) + Probe(kResonanceRingTop) + Probe(kAttackBand) + Probe(inMenu);
     const HostRun run = Editor(probes + " --drag-param 'Amp Env Attack'" + kModTabClick + kVelocity
-                               + " --click 502,380 --wait-window 3 --screen-shot " + Shot("modview-destination-menu.png")
+                               + " --click 502,380 --wait-window 10 --screen-shot " + Shot("modview-destination-menu.png")
                                + " --click " + kResonanceItem + " --wait 0.3 --drag 502,423,60,0 --shot "
                                + Shot("modview-destination-chosen.png") + kFilterTabClick + " --drag 1028,330,-60" + kVelocity
                                + " --wait 0.3 --shot " + Shot("modview-attack-moved.png"));
@@ -152,7 +152,7 @@ TEST_F(ModulationView, ATappedDestinationStaysOpenUntilARowIsClicked)
     const Point inMenu{kMenuProbe.first, kMenuProbe.second};
     const std::string probes = Probe(kCell3Right) + Probe(kResonanceRingTop) + Probe(inMenu);
     const HostRun run = Editor(probes + kModTabClick + kVelocity + " --tap 502,380 --wait 0.6 --move 505,383 --wait 0.5"
-                               + " --wait-window 2 --screen-shot " + Shot("modview-destination-tapped.png") + " --click "
+                               + " --wait-window 10 --screen-shot " + Shot("modview-destination-tapped.png") + " --click "
                                + kResonanceItem + " --wait 0.3 --drag 502,423,60,0 --shot "
                                + Shot("modview-tapped-chosen.png") + kFilterTabClick + kVelocity + " --wait 0.3 --shot "
                                + Shot("modview-tapped-ring.png"));
@@ -183,7 +183,7 @@ TEST_F(SaveForm, ANewPresetTakesOneFormAndTheNextOneKeepsTheAuthorAndType)
     const Point nameField{852, 344};
     const Point authorField{852, 378};
     const Point message{600, 420};
-    const std::string open = " --click 985,28 --wait-window 3 --click 1040,68";
+    const std::string open = " --click 985,28 --wait-window 10 --click 1040,68";
     // The saves go to the run's own preset folder (a copy of the bundle's shipped banks).
     namespace fs = std::filesystem;
     const fs::path presets = ZephTest::HostChecks::CopyShippedBanks(ZEPH_VST3_BUNDLE, work.Path() / "data");

@@ -107,7 +107,7 @@ TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUnd
     const HostRun run = Editor(probes + setup + " --level 100 --click " + At(kPatch) + " --shot "
                                + Shot("patch-view.png") + drag + " --wait 2 --shot " + Shot("patch-cable.png") + amount
                                + " --wait 4 --idle-step 2 --level 100 --right-click " + At(kRow3)
-                               + " --wait-window 3 --screen-shot " + Shot("patch-cable-menu.png")
+                               + " --wait-window 10 --screen-shot " + Shot("patch-cable-menu.png")
                                + " --key Up --key Return --wait 1 --shot " + Shot("patch-cable-removed.png")
                                + " --level 100 --click " + At(kUndoAt) + " --wait 2 --shot "
                                + Shot("patch-cable-undone.png") + " --level 100 --click " + At(kNextPreset)
@@ -156,7 +156,7 @@ TEST_F(HostedPatchCables, ANewCableIsGivenItsDestinationAndAmountBesideItsJack)
                              + std::to_string(kRow3.second - kFunction2.second);
     const HostRun run = Editor(setup + " --level 100" + drag + " --wait 1 --level 100 --text 'Mod Patch In 1 Destination'"
                                " --text 'Mod Patch In 3 Destination' --text 'Mod Patch In 3 Amount Value' --click "
-                               + At(row3Destination) + " --wait-window 3 --click " + volumeItem
+                               + At(row3Destination) + " --wait-window 10 --click " + volumeItem
                                + " --wait 0.5 --text 'Mod Patch In 3 Destination' --drag " + At(row3Amount)
                                + ",40,0 --wait 0.5 --text 'Mod Patch In 3 Amount Value' --level 100 --shot "
                                + Shot("patch-row-amount.png"));

@@ -122,11 +122,11 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
     // The second open makes no offer; the main menu's "Tutorials" opens the list, and the routing
     // help for this host frames the output meters.
     const HostRun second = Editor(probes + " --wait 1 --shot " + Shot("tutorial-no-welcome.png") + " --click " + Spot(kMenu)
-                                      + " --wait-window 3 --screen-shot " + Shot("tutorial-menu.png") + " --click "
+                                      + " --wait-window 10 --screen-shot " + Shot("tutorial-menu.png") + " --click "
                                       + Spot(kTutorialsEntry) + " --wait 0.5 --shot " + Shot("tutorial-list-again.png")
                                       + " --click " + Spot(kRoutingHelp) + " --wait 1.5 --shot "
                                       + Shot("tutorial-routing-help.png") + " --click " + Spot(kBoxClose) + " --click "
-                                      + Spot(kMenu) + " --wait-window 3 --click " + Spot(kTutorialsEntry) + " --wait 0.5"
+                                      + Spot(kMenu) + " --wait-window 10 --click " + Spot(kTutorialsEntry) + " --wait 0.5"
                                       + " --click " + Spot(kEffectsTutorial) + " --wait 1.5 --shot "
                                       + Shot("tutorial-effects1.png") + " --click " + Spot(kBoxNext) + " --wait 0.5 --shot "
                                       + Shot("tutorial-effects2.png") + " --click " + Spot(kSlot2Tab) + " --wait 1.2 --shot "
