@@ -14,6 +14,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -45,6 +46,26 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// ZEPH_INDEX_PACE_MS=N (1..100, for tests of what the editor shows while a pass runs): every file
+// a background pass looks at takes at least N ms (never inside a write's transaction), so the pass
+// lasts a known least time on any machine. Unset or out of range: no pacing.
+std::chrono::milliseconds IndexPace()
+{
+    static const std::chrono::milliseconds pace = [] {
+        const char* text = std::getenv("ZEPH_INDEX_PACE_MS");
+        const auto value = ParseUnsigned(text != nullptr ? text : "");
+        return std::chrono::milliseconds(value && *value >= 1 && *value <= 100 ? static_cast<int>(*value) : 0);
+    }();
+    return pace;
+}
+
+// One file of a pass done (on the worker's own thread, never the message thread's).
+void PaceStep(bool backgroundWorker)
+{
+    if (backgroundWorker && IndexPace().count() != 0)
+        std::this_thread::sleep_for(IndexPace());
 }
 
 int CollectExistingRow(void* target, int columns, char** texts, char**)
@@ -248,6 +269,7 @@ void PresetBrowserController::ProcessFoundFiles(std::vector<FoundFile>& files, b
     for (const FoundFile& file : files) {
         if (StopRequested())
             break;
+        PaceStep(mIsBackgroundWorker);
         ++mState->mProgressCount;
         const auto row = existing.find(file.mPath);
         if (row != existing.end()) {

@@ -429,7 +429,19 @@ TEST_F(Meters, VoiceLightsLightForTheirVoiceAndGoDarkAfterTheLastReport)
     EXPECT_EQ(builder.FindComponent("L2")->GetForegroundColour(), juce::Colour(0xFF303030u));
     EXPECT_EQ(voices->getTimerInterval(), VoiceModulator::kLightMs);
     voices->timerCallback();
+    EXPECT_TRUE(voices->IsLit(4)) << "no frame has shown it yet: a late frame does not swallow the light";
+    EXPECT_FALSE(voices->WasShownLit(4));
+    EXPECT_FALSE(voices->isTimerRunning()) << "the frame restarts the timer";
+    juce::Image frame(juce::Image::ARGB, voices->getWidth(), voices->getHeight(), true);
+    {
+        juce::Graphics g(frame);
+        voices->paintEntireComponent(g, false);
+    }
+    EXPECT_TRUE(voices->WasShownLit(4));
+    EXPECT_EQ(voices->getTimerInterval(), VoiceModulator::kLightMs) << "timed from the frame that showed it";
+    voices->timerCallback();
     EXPECT_FALSE(voices->IsLit(4)) << "300 ms after the last report";
+    EXPECT_TRUE(voices->WasShownLit(4)) << "kept after it went dark";
     EXPECT_EQ(builder.FindComponent("L5")->GetForegroundColour(), juce::Colour(0xFF303030u));
 
     Set(*single, 20, 0.5f);

@@ -48,6 +48,8 @@ const Point kListBelow{700, 500};
 // under it), and the panel just right of the bar.
 const Point kBar{660, 100};
 const Point kBeside{668, 100};
+// The bar's face there once it is full (the pass at its end).
+const std::string kBarFull = "1F4A4A";
 
 PresetData FactoryPreset()
 {
@@ -227,19 +229,32 @@ TEST(HostedBrowserImport, IndexingTwoThousandPresetsShowsARisingPercentageAndThe
     }
     const std::string data = (work.Path() / "data").string();
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
-    // PRESETS at once, then the bar's text and its pixels every 0.15 s while the pass runs.
+    // Each preset file the pass reads takes at least 3 ms: its reading half lasts over 6 s on any
+    // machine, longer than the editor's opening and the first samples even on a loaded one.
+    ZephTest::ScopedEnv pace("ZEPH_INDEX_PACE_MS", "3");
+    // PRESETS at once, then the bar's text and its pixels every 0.15 s while the pass runs; then a
+    // wait for the state of the end (the bar full), and samples every 0.1 s across the end.
     std::string samples;
-    constexpr int kSamples = 60;
-    for (int k = 0; k < kSamples; ++k) {
+    constexpr int kRunning = 12;
+    constexpr int kAcrossEnd = 20;
+    constexpr int kSamples = kRunning + kAcrossEnd;
+    for (int k = 0; k < kRunning; ++k) {
         samples += " --text " + Quote("Browser Progress") + " --wait 0.15";
         if (k == 3)
             samples += " --shot " + Shot("indexing-100.png");
     }
+    samples += " --wait-pixel " + Spot(kBar) + "," + kBarFull + ",12,60";
+    for (int k = 0; k < kAcrossEnd; ++k)
+        samples += " --text " + Quote("Browser Progress") + " --wait 0.1";
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.3" + Probe(kBar) +
                                     Probe(kBeside) + " --click " + kPresetsTab + samples + " --wait 2",
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> full = run.All("wait-pixel");
+    ASSERT_EQ(full.size(), 1u) << run.output;
+    ASSERT_GE(full[0].size(), 5u);
+    EXPECT_EQ(full[0][3], "1") << "the bar never filled: " << run.output;
 
     std::vector<int> percents;
     int endSample = -1;

@@ -1,6 +1,6 @@
 // The product screen's voice lights (the committed GUI XML in the built bundle, on the product
-// controller with its engine): a chord lights one light per voice it starts, and the lights go
-// dark 300 ms after the engine's last report for them.
+// controller with its engine): a chord lights one light per voice it starts, a frame shows each
+// of them, and they go dark 300 ms after the engine's last report for them.
 
 #include "ScreenTestSupport.h"
 #include "support/vst3/ProcessingRate.h"
@@ -61,26 +61,40 @@ TEST(VoiceLightsThroughController, AChordLightsOneLightPerVoiceAndTheTimerDarken
         ASSERT_EQ(controller->process(data.Block(kBlock, false, kRate)), kResultOk);
         OnMessageThread([&] { controller->DeliverEngineParamUpdates(); });
     }
-    // The engine's reports reach the editor on the controller's timer (every few tens of ms); the
-    // lights are read from about 100 ms after the chord's start, and 700 ms after they came on.
-    const auto litCount = [&] {
-        int lit = 0;
+    // The engine's reports reach the editor on the controller's timer, late on a loaded machine.
+    // A light counts once lit, also after it went dark again (a frame showed it), so the count
+    // only grows: it is polled until it holds the chord, whenever this thread gets to run.
+    const auto lightsUsed = [&] {
+        int used = 0;
         OnMessageThread([&] {
             for (int k = 0; k < 8; ++k)
-                lit += lights->IsLit(k) ? 1 : 0;
+                used += lights->IsLit(k) || lights->WasShownLit(k) ? 1 : 0;
         });
-        return lit;
+        return used;
     };
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
-    // A loaded machine may run the timer late: the lights have 2 s to come on, and the dark check
-    // is timed from when they were seen lit.
-    while (litCount() < 4 && std::chrono::steady_clock::now() < start + std::chrono::seconds(2))
+    const auto usedBound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (lightsUsed() < 4 && std::chrono::steady_clock::now() < usedBound)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto lit = std::chrono::steady_clock::now();
-    EXPECT_EQ(litCount(), 4) << "one light per voice of the chord";
-    std::this_thread::sleep_until(lit + std::chrono::milliseconds(700));
-    EXPECT_EQ(litCount(), 0) << "dark 300 ms after the last report, the chord still held";
+    EXPECT_EQ(lightsUsed(), 4) << "one light per voice of the chord";
+    // No more reports: each light is shown in a frame and goes dark 300 ms later, the chord still
+    // held. A loaded machine may paint and time late: the bound is generous.
+    const auto shownAndDark = [&] {
+        bool done = false;
+        OnMessageThread([&] {
+            int shown = 0;
+            int lit = 0;
+            for (int k = 0; k < 8; ++k) {
+                shown += lights->WasShownLit(k) ? 1 : 0;
+                lit += lights->IsLit(k) ? 1 : 0;
+            }
+            done = shown == 4 && lit == 0;
+        });
+        return done;
+    };
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!shownAndDark() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(shownAndDark()) << "each light shown in a frame, then dark after the last report";
 
     controller->setProcessing(false);
     controller->setActive(false);

@@ -58,9 +58,15 @@ bool VoiceModulator::IsLit(std::int32_t child) const
     return child >= 0 && static_cast<std::size_t>(child) < mLit.size() && mLit[static_cast<std::size_t>(child)];
 }
 
+bool VoiceModulator::WasShownLit(std::int32_t child) const
+{
+    return child >= 0 && static_cast<std::size_t>(child) < mShown.size() && mShown[static_cast<std::size_t>(child)];
+}
+
 void VoiceModulator::UpdateAfterChildrenLoading()
 {
     mLit.assign(GetChildEntries().size(), false);
+    mShown.assign(GetChildEntries().size(), false);
 }
 
 void VoiceModulator::Highlight(std::int32_t child)
@@ -74,6 +80,8 @@ void VoiceModulator::Highlight(std::int32_t child)
     light->repaint();
     repaint();
     mLit[static_cast<std::size_t>(child)] = true;
+    mShown[static_cast<std::size_t>(child)] = false;
+    mAwaitingFrame = true;
     mCurrent = child;
     startTimer(kLightMs);
 }
@@ -97,7 +105,24 @@ void VoiceModulator::ClearHighlights()
 void VoiceModulator::timerCallback()
 {
     stopTimer();
+    // Not painted yet (the message thread or the display ran late): the frame restarts the timer.
+    if (mAwaitingFrame)
+        return;
     ClearHighlights();
+}
+
+// The frame that shows the lights (on the OpenGL thread with the message thread held, or on the
+// message thread): the dark timer counts from here.
+void VoiceModulator::paintOverChildren(juce::Graphics& g)
+{
+    SmartComponent::paintOverChildren(g);
+    if (!mAwaitingFrame)
+        return;
+    mAwaitingFrame = false;
+    for (std::size_t k = 0; k < mLit.size(); ++k)
+        if (mLit[k])
+            mShown[k] = true;
+    startTimer(kLightMs);
 }
 
 void VoiceModulator::UpdateViewFromModel(std::int32_t paramId)

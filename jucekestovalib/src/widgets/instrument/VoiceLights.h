@@ -2,9 +2,11 @@
 
 // VoiceModulator ("voicemodulator"): a row of lights, its children in declaration order, each
 // lit in the "active-color" while a parameter reports activity for it and dark again 300 ms after
-// the last report. With a list of parameters each one belongs to one child and a value of exactly
-// 1 lights it; with a single parameter its value selects the one child lit. Nothing happens while
-// the widget is not showing. Message thread only.
+// the last report, counted from no earlier than the first frame that showed it lit (a frame late on
+// a busy machine never swallows a short note's light). With a list of parameters each one belongs
+// to one child and a value of exactly 1 lights it; with a single parameter its value selects the
+// one child lit. Nothing happens while the widget is not showing. Message thread only (its paint
+// also on the OpenGL thread while that holds the message thread).
 //
 // LiveClock ("liveclock"): the value of one parameter as the hand of a clock (0..1 is one turn
 // clockwise from 12 o'clock) with a fading trail over its last 16 positions; it repaints on each
@@ -46,8 +48,11 @@ public:
     void UpdateAfterChildrenLoading() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
     void timerCallback() override;
+    void paintOverChildren(juce::Graphics& g) override;
 
     bool IsLit(std::int32_t child) const;
+    // Whether a frame has painted the child since it was last lit (kept after it goes dark).
+    bool WasShownLit(std::int32_t child) const;
     std::int32_t GetCurrentChild() const { return mCurrent; }
     bool IsOnePerChild() const { return mOnePerChild; }
     juce::Colour mActiveColour{0u};
@@ -61,6 +66,9 @@ private:
     bool mOnePerChild = false;
     std::int32_t mCurrent = -1;
     std::vector<bool> mLit;
+    std::vector<bool> mShown;
+    // A light was lit that no frame has painted yet: the dark timer waits for that frame.
+    bool mAwaitingFrame = false;
 };
 
 class LiveClock : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
