@@ -64,6 +64,8 @@ const Point kLiveNextPreset{1168, 78};
 const char* const kColumnFace = "20252B";
 const char* const kUnlitFace = "252A31";
 const char* const kLit = "3FD0C8";
+// The face of a question's button, its pointer away.
+const char* const kQuestionButton = "2B2F36";
 // The chosen song's notes field under the songs' list, and how far below the pointer an entry
 // menu's Save As Preset lies (four entries and the separator).
 const Point kNotesField{174, 797};
@@ -352,10 +354,15 @@ TEST_F(PlaylistHost, AConcertsRowMenuDeletesItAfterItsQuestionAndExportsItToTheC
     const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
     const std::string concerts = " --click " + At(newConcert) + " --wait 0.9 --type Alpha --key Return --wait 0.6 --click "
                                  + At(newConcert) + " --wait 0.9 --type Beta --key Return --wait 0.8";
-    // Alpha's row is the first; after its deletion Beta's is.
+    // Alpha's row is the first; after its deletion Beta's is. The question opens once the menu's
+    // modal loop has returned, which can be frames after the menu's window went: its Delete
+    // button's face is waited for (wait-pixel1), then the columns' face where it lay, the question
+    // gone with the concert (wait-pixel2).
     const std::string remove = " --right-click " + At(firstRow) + " --wait-window 2 --screen-shot "
                                + Quote((work.Path() / "row-menu.png").string()) + " --click " + At(deleteItem)
-                               + " --wait 0.6 --click " + At(questionDelete) + " --wait 0.8";
+                               + " --wait-pixel " + At(questionDelete) + "," + kQuestionButton + ",6,10 --click "
+                               + At(questionDelete) + " --wait-pixel " + At(questionDelete) + "," + kColumnFace
+                               + ",6,10";
     const std::string exportTo = " --right-click " + At(firstRow) + " --wait-window 2 --click " + At(exportItem)
                                  + " --wait-window 3 --wait 0.5 --click " + At(fileBox) + " --wait 0.3 --type "
                                  + Quote(exported.string()) + " --key Return --wait 0.3 --key Return --wait 1";
@@ -364,8 +371,15 @@ TEST_F(PlaylistHost, AConcertsRowMenuDeletesItAfterItsQuestionAndExportsItToTheC
     const fs::path projects = work.Path() / "data" / "Kestova" / "zeph_vst3" / "projects";
     EXPECT_FALSE(fs::exists(projects / "Alpha.kplst")) << run.output;
     EXPECT_TRUE(fs::exists(projects / "Beta.kplst")) << run.output;
-    // click5 (the menu's Delete) shows the question: its Delete button where the rows lay.
-    EXPECT_NE(PixelAt(run, "click5", questionDelete), PixelAt(run, "right-click1", questionDelete)) << run.output;
+    // The menu's Delete shows the question, its Delete button where the rows lay; its Delete
+    // closes it.
+    const std::vector<Record> question = run.All("wait-pixel");
+    ASSERT_EQ(question.size(), 2u) << run.output;
+    for (const Record& wait : question) {
+        ASSERT_GE(wait.size(), 5u) << run.output;
+        EXPECT_EQ(wait[3], "1") << wait[1] << " did not come within 10 s: " << wait[4] << "\n" << run.output;
+    }
+    EXPECT_NE(PixelAt(run, "wait-pixel1", questionDelete), PixelAt(run, "right-click1", questionDelete)) << run.output;
     ASSERT_TRUE(fs::exists(exported)) << run.output;
     EXPECT_GT(fs::file_size(exported), 0u);
 }

@@ -47,6 +47,32 @@ bool DarkenedBelow40Percent(const Rgb& before, const Rgb& after)
     return before.ok() && after.ok() && before.Sum() > 30 && after.Sum() * 10 < before.Sum() * 4;
 }
 
+// The colours the steps wait for: a knob's face (Noise Level's, Cross Mod's) plain and under the
+// preview's overlay; the question's Ok.
+const char* const kFacePlain = "262B32";
+const char* const kFaceDarkened = "0B0C0E";
+const char* const kOkFace = "515760";
+
+// A step that waits (at most 10 s) until the window pixel at `p` shows `colour`, keeping that
+// window in the artifact `shot`: a preview drawn late (an OpenGL frame on a busy display, a
+// question opened after the menu's loop returned) is waited for, not a time.
+std::string WaitFor(const Point& p, const char* colour, const std::string& shot)
+{
+    return " --wait-pixel " + std::to_string(p.first) + "," + std::to_string(p.second) + "," + colour + ",4,10,"
+           + Shot(shot);
+}
+
+// Every wait-pixel step of the run found its colour.
+void ExpectEveryWaitMet(const HostRun& run, std::size_t count)
+{
+    const std::vector<Record> waits = run.All("wait-pixel");
+    ASSERT_EQ(waits.size(), count) << run.output;
+    for (const Record& wait : waits) {
+        ASSERT_GE(wait.size(), 5u) << run.output;
+        EXPECT_EQ(wait[3], "1") << wait[1] << " did not show its colour within 10 s: " << wait[4] << "\n" << run.output;
+    }
+}
+
 // How many points of the plus changed between two stages.
 int PlusPointsChanged(const HostRun& run, const std::string& before, const std::string& after);
 
@@ -80,15 +106,15 @@ TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRem
     for (const Point& p : kEditPlus)
         probes += Probe(p);
     const std::string state = Quote((work.Path() / "tips.state").string());
-    // shot1 plain; the menu; shot2 over Cross Mod in edit mode; shot3 its tip made; shot4 the
-    // preview; shot5 the pointer gone from TIPS.
+    // shot1 plain; the menu; shot2 over Cross Mod in edit mode; shot3 its tip made; wait-pixel1
+    // the preview; wait-pixel2 the pointer gone from TIPS.
     const HostRun first = Editor(probes + " --wait 1 --shot " + Shot("tips-plain.png") + " --click " + Spot(kTips)
                                      + " --wait-window 3 --screen-shot " + Shot("tips-menu.png") + " --click "
                                      + Spot(kEditEntry) + " --wait 0.5 --move " + Spot(kCrossMod) + " --wait 0.5 --shot "
                                      + Shot("tips-edit-hover.png") + " --click " + Spot(kEditButton) + " --wait 0.5"
                                      + " --move " + Spot(kAway) + " --wait 0.5 --shot " + Shot("tips-made.png") + " --move "
-                                     + Spot(kTips) + " --wait 0.8 --shot " + Shot("tips-preview.png") + " --move "
-                                     + Spot(kAway) + " --wait 0.8 --shot " + Shot("tips-after.png") + " --save-state "
+                                     + Spot(kTips) + WaitFor(kNoiseFace, kFaceDarkened, "tips-preview.png") + " --move "
+                                     + Spot(kAway) + WaitFor(kNoiseFace, kFacePlain, "tips-after.png") + " --save-state "
                                      + state,
                                  true);
     ASSERT_EQ(first.status, 0) << first.output;
@@ -100,36 +126,41 @@ TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRem
         << "the edit button over Cross Mod: " << PixelAt(first, "shot2", kEditButton);
     EXPECT_GE(PlusPointsChanged(first, "shot1", "shot3"), 2)
         << "a tip keeps its edit button: " << PixelAt(first, "shot3", kEditButton);
-    EXPECT_EQ(PlusPointsChanged(first, "shot1", "shot5"), PlusPointsChanged(first, "shot1", "shot3"))
+    EXPECT_EQ(PlusPointsChanged(first, "shot1", "wait-pixel2"), PlusPointsChanged(first, "shot1", "shot3"))
         << "the button stays while the tip exists";
     // The preview: the tipped knob as it was, the untipped one and the group's ground darkened.
-    EXPECT_TRUE(Same(Colour(first, "shot1", kCrossModFace), Colour(first, "shot4", kCrossModFace)))
-        << PixelAt(first, "shot1", kCrossModFace) << " -> " << PixelAt(first, "shot4", kCrossModFace);
-    EXPECT_TRUE(DarkenedBelow40Percent(Colour(first, "shot1", kNoiseFace), Colour(first, "shot4", kNoiseFace)))
-        << PixelAt(first, "shot1", kNoiseFace) << " -> " << PixelAt(first, "shot4", kNoiseFace);
-    EXPECT_TRUE(DarkenedBelow40Percent(Colour(first, "shot1", kShapeGround), Colour(first, "shot4", kShapeGround)))
-        << PixelAt(first, "shot1", kShapeGround) << " -> " << PixelAt(first, "shot4", kShapeGround);
-    EXPECT_TRUE(Same(Colour(first, "shot1", kNoiseFace), Colour(first, "shot5", kNoiseFace)))
-        << "the overlay goes with the pointer: " << PixelAt(first, "shot5", kNoiseFace);
+    ExpectEveryWaitMet(first, 2);
+    EXPECT_TRUE(Same(Colour(first, "shot1", kCrossModFace), Colour(first, "wait-pixel1", kCrossModFace)))
+        << PixelAt(first, "shot1", kCrossModFace) << " -> " << PixelAt(first, "wait-pixel1", kCrossModFace);
+    EXPECT_TRUE(DarkenedBelow40Percent(Colour(first, "shot1", kNoiseFace), Colour(first, "wait-pixel1", kNoiseFace)))
+        << PixelAt(first, "shot1", kNoiseFace) << " -> " << PixelAt(first, "wait-pixel1", kNoiseFace);
+    EXPECT_TRUE(
+        DarkenedBelow40Percent(Colour(first, "shot1", kShapeGround), Colour(first, "wait-pixel1", kShapeGround)))
+        << PixelAt(first, "shot1", kShapeGround) << " -> " << PixelAt(first, "wait-pixel1", kShapeGround);
+    EXPECT_TRUE(Same(Colour(first, "shot1", kNoiseFace), Colour(first, "wait-pixel2", kNoiseFace)))
+        << "the overlay goes with the pointer: " << PixelAt(first, "wait-pixel2", kNoiseFace);
     ASSERT_EQ(first.All("state-saved").size(), 1u) << first.output;
 
     // A second host given that state: the preview shows the tip again; Remove All, after its
-    // question, takes it away.
+    // question, takes it away. shot1 the reloaded tip; wait-pixel1 its preview; wait-pixel2 the question; wait-pixel3 the
+    // preview after Remove All.
     const HostRun second = Editor(probes + " --load-state " + state + " --wait 1 --shot " + Shot("tips-reloaded.png")
-                                      + " --move " + Spot(kTips) + " --wait 0.8 --shot " + Shot("tips-reloaded-preview.png")
+                                      + " --move " + Spot(kTips) + WaitFor(kNoiseFace, kFaceDarkened, "tips-reloaded-preview.png")
                                       + " --click " + Spot(kTips) + " --wait-window 3 --click " + Spot(kRemoveAllEntry)
-                                      + " --wait 0.8 --shot " + Shot("tips-remove-question.png") + " --click "
+                                      + WaitFor(kPopupOk, kOkFace, "tips-remove-question.png") + " --click "
                                       + Spot(kPopupOk) + " --wait 0.5 --move " + Spot(kAway) + " --wait 0.5 --move "
-                                      + Spot(kTips) + " --wait 0.8 --shot " + Shot("tips-removed-preview.png"),
+                                      + Spot(kTips) + WaitFor(kCrossModFace, kFaceDarkened, "tips-removed-preview.png"),
                                   false);
     ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_TRUE(Same(Colour(second, "shot1", kCrossModFace), Colour(second, "shot2", kCrossModFace)))
+    ExpectEveryWaitMet(second, 3);
+    EXPECT_TRUE(Same(Colour(second, "shot1", kCrossModFace), Colour(second, "wait-pixel1", kCrossModFace)))
         << "the reloaded tip is left clear: " << PixelAt(second, "shot1", kCrossModFace) << " -> "
-        << PixelAt(second, "shot2", kCrossModFace);
-    EXPECT_TRUE(DarkenedBelow40Percent(Colour(second, "shot1", kNoiseFace), Colour(second, "shot2", kNoiseFace)))
-        << PixelAt(second, "shot1", kNoiseFace) << " -> " << PixelAt(second, "shot2", kNoiseFace);
-    EXPECT_TRUE(DarkenedBelow40Percent(Colour(second, "shot1", kCrossModFace), Colour(second, "shot4", kCrossModFace)))
-        << "after Remove All the knob is darkened with the rest: " << PixelAt(second, "shot4", kCrossModFace);
+        << PixelAt(second, "wait-pixel1", kCrossModFace);
+    EXPECT_TRUE(DarkenedBelow40Percent(Colour(second, "shot1", kNoiseFace), Colour(second, "wait-pixel1", kNoiseFace)))
+        << PixelAt(second, "shot1", kNoiseFace) << " -> " << PixelAt(second, "wait-pixel1", kNoiseFace);
+    EXPECT_TRUE(
+        DarkenedBelow40Percent(Colour(second, "shot1", kCrossModFace), Colour(second, "wait-pixel3", kCrossModFace)))
+        << "after Remove All the knob is darkened with the rest: " << PixelAt(second, "wait-pixel3", kCrossModFace);
 }
 
 } // namespace
