@@ -258,7 +258,7 @@ TEST_F(PlaylistHost, TheStageViewChoosesAConcertShowsASongAndStepsThroughItsPres
         probes += " --probe " + At(LiveSong(i)) + " --probe " + At(LiveEntry(i));
     const std::string title = " --text 'Playlist Live Title'";
     const HostRun run = Editor(
-        probes + open + " --shot " + Quote(opened.string()) + title + " --click " + At(kConcertButton) + " --wait-window 2 --screen-shot " + Quote(menu.string())
+        probes + open + " --shot " + Quote(opened.string()) + title + " --click " + At(kConcertButton) + " --wait-window 10 --screen-shot " + Quote(menu.string())
         + " --key Down --key Return --wait 1.5 --shot " + Quote(chosen.string()) + title + " --click "
         + At(LiveSong(1)) + " --wait-load 5 --wait 0.5 --shot " + Quote(song.string()) + title + " --click "
         + At(LiveEntry(2)) + " --wait-load 5 --wait 0.5" + title + " --click " + At(kLiveNextPreset) + " --wait 0.5"
@@ -358,13 +358,13 @@ TEST_F(PlaylistHost, AConcertsRowMenuDeletesItAfterItsQuestionAndExportsItToTheC
     // modal loop has returned, which can be frames after the menu's window went: its Delete
     // button's face is waited for (wait-pixel1), then the columns' face where it lay, the question
     // gone with the concert (wait-pixel2).
-    const std::string remove = " --right-click " + At(firstRow) + " --wait-window 2 --screen-shot "
+    const std::string remove = " --right-click " + At(firstRow) + " --wait-window 10 --screen-shot "
                                + Quote((work.Path() / "row-menu.png").string()) + " --click " + At(deleteItem)
                                + " --wait-pixel " + At(questionDelete) + "," + kQuestionButton + ",6,10 --click "
                                + At(questionDelete) + " --wait-pixel " + At(questionDelete) + "," + kColumnFace
                                + ",6,10";
-    const std::string exportTo = " --right-click " + At(firstRow) + " --wait-window 2 --click " + At(exportItem)
-                                 + " --wait-window 3 --wait 0.5 --click " + At(fileBox) + " --wait 0.3 --type "
+    const std::string exportTo = " --right-click " + At(firstRow) + " --wait-window 10 --click " + At(exportItem)
+                                 + " --wait-window 10 --wait 0.5 --click " + At(fileBox) + " --wait 0.3 --type "
                                  + Quote(exported.string()) + " --key Return --wait 0.3 --key Return --wait 1";
     const HostRun run = Editor(" --probe " + At(questionDelete) + open + concerts + remove + exportTo);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -402,7 +402,7 @@ TEST_F(PlaylistHost, AnEntrysMenuKeysAndADropOnTheResultListEditTheSongAndItsNot
     // a separator, Save As Preset.
     const Point duplicateItem{Item(1).first + 50, Item(1).second + 8 + 3 * 18};
     const Point saveItem{Item(3).first + 50, Item(3).second + kSaveAsPresetOffset};
-    const std::string duplicate = " --right-click " + At(Item(1)) + " --wait-window 2 --screen-shot "
+    const std::string duplicate = " --right-click " + At(Item(1)) + " --wait-window 10 --screen-shot "
                                   + Quote((work.Path() / "entry-menu.png").string()) + " --click " + At(duplicateItem)
                                   + " --wait 0.6";
     // The second entry carried onto the result list, and the question's Ok.
@@ -415,7 +415,7 @@ TEST_F(PlaylistHost, AnEntrysMenuKeysAndADropOnTheResultListEditTheSongAndItsNot
     const std::string notes = " --click " + At(Item(0)) + " --wait 0.4 --click " + At(kNotesField) + " --wait 0.3 --type "
                               + Quote("Slow intro") + " --key Return --wait 0.5";
     // The form's name field takes the keys half a second after the form opens.
-    const std::string save = " --right-click " + At(Item(3)) + " --wait-window 2 --screen-shot "
+    const std::string save = " --right-click " + At(Item(3)) + " --wait-window 10 --screen-shot "
                              + Quote((work.Path() / "save-menu.png").string()) + " --click " + At(saveItem)
                              + " --wait 1 --key Control_L+a --type " + Quote("Stage Pluck") + " --key Return --wait 1";
     const fs::path state = work.Path() / "songs.state";

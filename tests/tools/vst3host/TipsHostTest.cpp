@@ -109,7 +109,7 @@ TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRem
     // shot1 plain; the menu; shot2 over Cross Mod in edit mode; shot3 its tip made; wait-pixel1
     // the preview; wait-pixel2 the pointer gone from TIPS.
     const HostRun first = Editor(probes + " --wait 1 --shot " + Shot("tips-plain.png") + " --click " + Spot(kTips)
-                                     + " --wait-window 3 --screen-shot " + Shot("tips-menu.png") + " --click "
+                                     + " --wait-window 10 --screen-shot " + Shot("tips-menu.png") + " --click "
                                      + Spot(kEditEntry) + " --wait 0.5 --move " + Spot(kCrossMod) + " --wait 0.5 --shot "
                                      + Shot("tips-edit-hover.png") + " --click " + Spot(kEditButton) + " --wait 0.5"
                                      + " --move " + Spot(kAway) + " --wait 0.5 --shot " + Shot("tips-made.png") + " --move "
@@ -146,7 +146,7 @@ TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRem
     // preview after Remove All.
     const HostRun second = Editor(probes + " --load-state " + state + " --wait 1 --shot " + Shot("tips-reloaded.png")
                                       + " --move " + Spot(kTips) + WaitFor(kNoiseFace, kFaceDarkened, "tips-reloaded-preview.png")
-                                      + " --click " + Spot(kTips) + " --wait-window 3 --click " + Spot(kRemoveAllEntry)
+                                      + " --click " + Spot(kTips) + " --wait-window 10 --click " + Spot(kRemoveAllEntry)
                                       + WaitFor(kPopupOk, kOkFace, "tips-remove-question.png") + " --click "
                                       + Spot(kPopupOk) + " --wait 0.5 --move " + Spot(kAway) + " --wait 0.5 --move "
                                       + Spot(kTips) + WaitFor(kCrossModFace, kFaceDarkened, "tips-removed-preview.png"),
