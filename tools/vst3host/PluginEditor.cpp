@@ -291,17 +291,20 @@ bool LibraryLoaded(const std::string& prefix)
     return false;
 }
 
-// What the process keeps resident: the allocator first gives the free pages of its heaps back
-// (a closed editor's frames and its OpenGL context's buffers are freed on other threads' heaps,
-// which otherwise keep them until they are reused).
+// What the process keeps resident of its own memory (anonymous pages: heaps, stacks, a driver's
+// buffers), not the pages of its libraries, which a machine short of memory evicts and reads back
+// at will. The allocator first gives the free pages of its heaps back (a closed editor's frames and
+// its OpenGL context's buffers are freed on other threads' heaps, which otherwise keep them until
+// they are reused).
 long ResidentKilobytes()
 {
     malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::atol(line.c_str() + 8);
+    return 0;
 }
 
 double ProcessCpuSeconds()

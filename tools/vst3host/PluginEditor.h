@@ -32,8 +32,8 @@
 //                                       line break written \n, a tab \t, a backslash \\)
 //   host-name <name>                    the name the host reports to the plug-in
 //   reopen   <round> <ms>               each close and reopen
-//   rss_kb   <before> <after>           resident memory around the reopen rounds (after a first
-//                                       round, the allocator's free pages given back)
+//   rss_kb   <before> <after>           resident anonymous memory around the reopen rounds (after
+//                                       a first round, the allocator's free pages given back)
 //   open-reference <ms>                 the same for an empty host window of the editor's size
 //   idle     <seconds> <cpu_percent>    the whole process's CPU while the open editor idles
 //   idle-reference <seconds> <cpu_percent> the same with an empty host window in its place
