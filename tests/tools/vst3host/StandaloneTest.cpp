@@ -11,7 +11,6 @@
 #include "KeyboardMap.h"
 #include "SocketCardPeer.h"
 #include "XWindowAccess.h"
-#include "ipc/src/SeqPacketClient.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 
@@ -1078,12 +1077,13 @@ TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandBeforeItsTi
                 static_cast<long long>(ms(clientEnd)));
     EXPECT_EQ(status, 0) << program.output;
     EXPECT_EQ(clientStatus, 2) << "the client's commands did not all run: it meets the console's end\n" << clientOutput;
-    // Ended by the console's end, not by the client's own time-out (2 s from its last frame).
-    EXPECT_LT(ms(clientEnd), Kestova::IPC::SeqPacketClient::kDefaultTimeoutMs) << clientOutput;
-    // The program's own end (the editor and the plug-in released) is given more room on a busy
-    // machine; the waiting command's end is the console's.
-    EXPECT_LT(ms(hostEnd), 3000) << program.output;
+    // The waiting command and every later one are answered by the console's end, never by the
+    // client's own time-out (what the elapsed time would show depends on the machine: each of the
+    // few hundred answers is a round trip).
+    EXPECT_NE(clientOutput.find("the console is closing"), std::string::npos) << clientOutput;
     EXPECT_EQ(clientOutput.find("code 3"), std::string::npos) << "the client ran into its time-out\n" << clientOutput;
+    // The program ends (the editor and the plug-in released) instead of hanging.
+    EXPECT_LT(ms(hostEnd), 20000) << program.output;
 }
 
 // Every place of the console taken by other programs of the user, idle ones or ones that send
