@@ -243,9 +243,14 @@ TEST_F(IpcServer, AClientOfAnotherUserIsRefusedByThePeerCredentialCheck)
     server->SetPeerUidReader([](int) { return static_cast<uid_t>(65534); });
     ASSERT_TRUE(StartEcho());
     const auto client = Client("stranger", {}, 1000);
-    ASSERT_TRUE(client->Request("set \"Filter Cutoff\" 1").Ok());
+    // The server may close the connection before the request is even written (a busy machine
+    // lets it check first): either way the stranger gets an I/O error and no reply.
+    IPCErrorCode result = client->Request("set \"Filter Cutoff\" 1");
     std::string reply;
-    EXPECT_EQ(client->GetReply(reply).mCode, IPCErrorCode::IOError);
+    if (result.Ok())
+        result = client->GetReply(reply);
+    EXPECT_EQ(result.mCode, IPCErrorCode::IOError) << result.mMessage;
+    EXPECT_TRUE(reply.empty());
     EXPECT_TRUE(seen.empty());
     const std::vector<std::string> warnings = log.Messages("ipc", "warning");
     ASSERT_FALSE(warnings.empty());

@@ -23,6 +23,19 @@ namespace Zeph::HostTool {
 
 namespace {
 
+// Whether the controller's copy of each titled parameter is the host's own value.
+bool ControllerHoldsHostValues(juce::AudioPluginInstance& instance, const std::vector<std::string>& titles)
+{
+    for (const std::string& title : titles)
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName(256).toStdString() == title) {
+                if (std::abs(parameter->getValue() - HeldValue(instance, title)) > 1e-6)
+                    return false;
+                break;
+            }
+    return true;
+}
+
 // A transport that plays from the first sample at a fixed tempo in 4/4. The render thread moves
 // it before each block; the plug-in reads it inside processBlock on the same thread.
 class SteadyPlayHead final : public juce::AudioPlayHead
@@ -320,6 +333,12 @@ int RenderScore(const RenderOptions& options, const Score& score)
         PollEditController(*instance);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     }
+    // The traced parameters the host itself moves: their controller copies are waited for.
+    std::vector<std::string> automatedTraces;
+    for (const std::string& title : options.traceTitles)
+        if (std::any_of(automation.begin(), automation.end(),
+                        [&](const Automation& a) { return a.parameter->getName(256).toStdString() == title; }))
+            automatedTraces.push_back(title);
     std::thread audio([&] {
         take = Play(*instance, playHead, score, automation, options, afterBlock, beforeBlock);
         done.store(true);
@@ -341,6 +360,11 @@ int RenderScore(const RenderOptions& options, const Score& score)
         const bool tracing = !options.traceTitles.empty();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(tracing ? 5 : learnAsked.load() || waitingForLoad ? 2 : 20);
         if (traceAsked.load()) {
+            // The controller's copy of a value the host moves follows once JUCE's host has handed it
+            // over on this thread: waited for (at most a second a block), so that the record says
+            // what the plug-in holds, not how busy the machine was.
+            for (int waited = 0; waited < 1000 && !ControllerHoldsHostValues(*instance, automatedTraces); waited += 5)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
             for (const std::string& title : options.traceTitles)
                 std::printf("trace\t%lld\t%s\t%.9g\n", static_cast<long long>(tracedFrames.load()), title.c_str(),
                             HeldValue(*instance, title));
