@@ -6,6 +6,7 @@
 #include "SmartComponentTestSupport.h"
 
 #include "jucekestovalib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucekestovalib/src/DeclarativeUI/HeldXEvents.h"
 #include "jucekestovalib/src/DeclarativeUI/RootView.h"
 #include "jucekestovalib/src/graphics/KLookAndFeel.h"
 #include "support/gui/GuiTestSupport.h"
@@ -41,6 +42,15 @@ const juce::Colour kRootGreen(0xFF20B040u);
 const juce::Colour kYellow(0xFFE0D020u);
 const juce::Colour kRootBlue(0xFF2040D0u);
 
+// Runs the message loop for `ms`, then hands JUCE's display connection the events Xlib holds, as
+// the plug-in's own loop does (an exposure held there would otherwise draw a frame whenever the
+// next bytes come).
+void Pump(int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+    Kestova::JuceKestovaLib::DeclarativeUI::DispatchHeldXEvents();
+}
+
 // Pumps the message loop until `done` holds; a generous bound keeps a missing GL from hanging the
 // suite (nothing is asserted on time).
 bool WaitFor(const std::function<bool()>& done, int seconds = 20)
@@ -49,7 +59,7 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 20)
     while (!done()) {
         if (std::chrono::steady_clock::now() > giveUp)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        Pump(10);
     }
     return true;
 }
@@ -323,7 +333,8 @@ TEST(RootView, AnIdleEditorRendersNoFrames)
     // view that keeps drawing never settles). From there on an idle second draws no frame at all.
     ASSERT_TRUE(WaitForNoFrameFor(editor.root, 1000)) << "frames kept coming: " << editor.root.GetRenderedFrameCount();
     const int settled = editor.root.GetRenderedFrameCount();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+    for (int i = 0; i < 100; ++i)
+        Pump(10);
     EXPECT_EQ(editor.root.GetRenderedFrameCount(), settled) << "nothing changed, nothing drawn";
 }
 
