@@ -268,6 +268,15 @@ void Sleep(int ms)
 class StandaloneHost : public ::testing::Test
 {
 protected:
+    // The run folder the console's socket lives in, the user's alone.
+    std::filesystem::path RunFolder() const
+    {
+        const std::filesystem::path run = work.Path() / "run";
+        std::filesystem::create_directories(run);
+        chmod(run.c_str(), 0700);
+        return run;
+    }
+
     ZephTest::ScratchFolder work;
 };
 
@@ -924,9 +933,7 @@ TEST_F(StandaloneHost, TheConsoleLoadsAPresetByNameCompletesNamesAndTheTakeHolds
 {
     PrivateXServer server;
     ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
-    const std::filesystem::path run = work.Path() / "run";
-    std::filesystem::create_directories(run);
-    chmod(run.c_str(), 0700);
+    const std::filesystem::path run = RunFolder();
     // A bank of the user's own holding a preset of the factory bank's name.
     const std::filesystem::path mine = work.Path() / "data/Kestova/Presets/Zeph V/User/Mine";
     std::filesystem::create_directories(mine);
@@ -1045,9 +1052,7 @@ TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandBeforeItsTi
 {
     PrivateXServer server;
     ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
-    const std::filesystem::path run = work.Path() / "run";
-    std::filesystem::create_directories(run);
-    chmod(run.c_str(), 0700);
+    const std::filesystem::path run = RunFolder();
     Standalone program(server.Display(), work.Path(), "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --seconds 60");
     const Record ready = program.WaitFor("ready");
     ASSERT_GE(ready.size(), 10u) << program.output;
@@ -1094,9 +1099,7 @@ TEST_F(StandaloneHost, WithSixtyFourIdleOrNonReadingPeersTheConsoleAnswersOrSays
 {
     PrivateXServer server;
     ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
-    const std::filesystem::path run = work.Path() / "run";
-    std::filesystem::create_directories(run);
-    chmod(run.c_str(), 0700);
+    const std::filesystem::path run = RunFolder();
     Standalone program(server.Display(), work.Path(), "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --seconds 60");
     const Record ready = program.WaitFor("ready");
     ASSERT_GE(ready.size(), 10u) << program.output;
@@ -1178,9 +1181,7 @@ TEST_F(StandaloneHost, TheHostReportsItsMidiInputAndTheMidiControllerParameterFo
 {
     PrivateXServer server;
     ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
-    const std::filesystem::path run = work.Path() / "run";
-    std::filesystem::create_directories(run);
-    chmod(run.c_str(), 0700);
+    const std::filesystem::path run = RunFolder();
     // The parameter's items: the default controller ("None"), then the controllers' file's own.
     struct Case
     {
@@ -1244,9 +1245,7 @@ TEST_F(StandaloneHost, TheConsolesAllNotesOffAllSoundOffAndPanicStopAHeldNote)
 {
     PrivateXServer server;
     ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
-    const std::filesystem::path run = work.Path() / "run";
-    std::filesystem::create_directories(run);
-    chmod(run.c_str(), 0700);
+    const std::filesystem::path run = RunFolder();
     const std::string wav = (work.Path() / "live.wav").string();
     Standalone program(server.Display(), work.Path(),
                        "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --render " + Quote(wav) + " --seconds 60");
