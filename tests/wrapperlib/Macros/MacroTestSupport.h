@@ -16,10 +16,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 
 namespace MacrosTest {
+
+// Bounds a forked child that must not hang or run away on a hostile input: it is killed after two
+// seconds of computing, or after a minute on the clock (a hang). The bound is on processor time,
+// since on a loaded machine a child that computes for a tenth of a second can wait seconds for a core.
+inline void BoundChildProcess()
+{
+    const rlimit cpu{2, 2};
+    setrlimit(RLIMIT_CPU, &cpu);
+    alarm(60);
+}
 
 using namespace Kestova::WrapperLib;
 

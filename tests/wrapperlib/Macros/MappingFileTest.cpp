@@ -183,8 +183,8 @@ TEST_F(Families, EveryReaderErrorRefusesTheWholeFile)
     }
 }
 
-// A file made to exhaust the reader: each fails within a second and allocates nothing large
-// (the child process is killed by its alarm otherwise, and an allocation of the sizes these
+// A file made to exhaust the reader: each fails within a second of computing and allocates
+// nothing large (the child process is killed otherwise, and an allocation of the sizes these
 // files ask for would fail the child).
 TEST_F(Families, HostileFilesFailQuickly)
 {
@@ -217,7 +217,7 @@ TEST_F(Families, HostileFilesFailQuickly)
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
-            alarm(2);
+            BoundChildProcess();
             bool threw = false;
             try {
                 manager->LoadConfig(folder.Path().string());

@@ -115,7 +115,7 @@ TEST_F(Model, AChainOfSingleMappingsThatClosesIsCut)
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        alarm(2);
+        BoundChildProcess();
         std::int32_t position = 0;
         const bool answered = manager->GetMacroPosition(Id("Knob1"), position);
         const std::string name = manager->GetParamDisplayName(Id("Knob1"), true);
