@@ -213,12 +213,14 @@ class MixerSlowBlocks : public Mixer
 protected:
     void SetUp() override
     {
-        // The engine takes its settings when it is made.
-        settings->blockSleepMs = 30;
+        // The engine takes its settings when it is made. Each block stays in the engine until the
+        // test opens the gate.
         settings->blockProgress = &progress;
+        settings->blockGate = &gate;
         Mixer::SetUp();
     }
     std::atomic<std::int32_t> progress{0};
+    std::atomic<bool> gate{false};
 };
 
 TEST_F(MixerSlowBlocks, StoppingProcessingDuringABlockLeavesTheSlotToTheBlock)
@@ -227,6 +229,7 @@ TEST_F(MixerSlowBlocks, StoppingProcessingDuringABlockLeavesTheSlotToTheBlock)
     ASSERT_TRUE(mixer->SetUpProcessing(44100.0f));
     for (int round = 0; round < 3; ++round) {
         mixer->SetProcessing(true);
+        gate.store(false);
         Steinberg::Vst::ProcessData& data = stereoIn.Block(44, false);
         const std::int32_t start = progress.load();
         std::atomic<bool> returned{false};
@@ -239,6 +242,7 @@ TEST_F(MixerSlowBlocks, StoppingProcessingDuringABlockLeavesTheSlotToTheBlock)
         ASSERT_FALSE(returned.load()) << "round " << round << ": the block never reached the engine";
         mixer->SetProcessing(false);
         EXPECT_EQ(manager->GetSlotState(0), PlugInsManager::kSlotProcessing) << "round " << round;
+        gate.store(true);
         audio.join();
         EXPECT_EQ(manager->GetSlotState(0), PlugInsManager::kSlotIdle) << "round " << round;
     }
