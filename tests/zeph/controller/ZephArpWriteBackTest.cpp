@@ -2,6 +2,8 @@
 // as an editor reads it: a pitch of 1 that the Major scale moves is 0 in the controller, and the
 // deviations it draws every step at a randomise rate follow the engine's draws without becoming
 // steps of the undo history; the pitch the scale moved belongs to the scale change's step.
+// The engine's reports reach the controller on its timer, some milliseconds after the block that
+// wrote them: every read of a written value first waits for the report.
 
 #include "support/MessageThreadCall.h"
 #include "support/vst3/BundleController.h"
@@ -129,13 +131,18 @@ TEST_F(ZephArpWriteBack, APitchTheScaleMovesAndTheDrawnDeviationsReachTheControl
 {
     const ParamID pitch = Id("ArpSeq_Pitch1");
     const ParamID deviation = Id("ArpSeq_PitchDev1");
+    // Pitch 1 of the twelve as the engine reports it (item / 11); the edit below gives it as the
+    // middle of its twelfth.
+    constexpr float kPitchOne = 1.0f / 11.0f;
+    const auto holdsPitchOne = [&] { return std::abs(controller->GetParamFloat(pitch) - kPitchOne) < 1e-6f; };
     Edit("ArpSeq_On", 1.0f);
     Edit("ArpSeq_MidiSync", 0.0f);
     Edit("ArpSeq_RateUnSynced", 1.0f);
     Edit("ArpSeq_Pitch1", 1.5f / 12.0f);
     Block(true);
-    ASSERT_TRUE(PlayUntil([&] { return true; }));
-    EXPECT_NEAR(Held(pitch), 1.5f / 12.0f, 1e-6f);
+    // The first block builds the scale and writes the pitch back quantised: the controller holds
+    // the engine's value once the report is in, before the scale's step records it as the old one.
+    ASSERT_TRUE(PlayUntil(holdsPitchOne)) << "the controller still holds " << Held(pitch);
 
     const std::int32_t before = HistorySize();
     Edit("ArpSeq_PitchScale", 1.5f / 15.0f); // Major: 1 goes down to 0
@@ -144,7 +151,7 @@ TEST_F(ZephArpWriteBack, APitchTheScaleMovesAndTheDrawnDeviationsReachTheControl
     EXPECT_EQ(HistorySize(), before + 1) << "the pitch the scale moved is part of the scale's step";
     now += 1'000 * kMs;
     OnMessageThread([&] { controller->GetUndoSystem().Undo(); });
-    EXPECT_NEAR(Held(pitch), 1.5f / 12.0f, 1e-6f) << "undo gives the pitch back with the scale";
+    EXPECT_NEAR(Held(pitch), kPitchOne, 1e-6f) << "undo gives the pitch back with the scale";
     EXPECT_NEAR(Held(Id("ArpSeq_PitchScale")), 0.0f, 1e-6f);
     OnMessageThread([&] { controller->GetUndoSystem().Redo(); });
     EXPECT_TRUE(PlayUntil([&] { return controller->GetParamFloat(pitch) < 1.0f / 12.0f; }));
