@@ -1081,7 +1081,9 @@ TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandBeforeItsTi
     std::printf("closing: the host ended after %lld ms, the client after %lld ms\n", static_cast<long long>(ms(hostEnd)),
                 static_cast<long long>(ms(clientEnd)));
     EXPECT_EQ(status, 0) << program.output;
-    EXPECT_EQ(clientStatus, 2) << "the client's commands did not all run: it meets the console's end\n" << clientOutput;
+    // Refused once the host closes (1: an error answer), or cut off by the console's end (2).
+    EXPECT_TRUE(clientStatus == 1 || clientStatus == 2) << "the client's commands did not all run: status " << clientStatus << "\n"
+                                                        << clientOutput;
     // The waiting command and every later one are answered by the console's end, never by the
     // client's own time-out (what the elapsed time would show depends on the machine: each of the
     // few hundred answers is a round trip).
@@ -1089,6 +1091,31 @@ TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandBeforeItsTi
     EXPECT_EQ(clientOutput.find("code 3"), std::string::npos) << "the client ran into its time-out\n" << clientOutput;
     // The program ends (the editor and the plug-in released) instead of hanging.
     EXPECT_LT(ms(hostEnd), 20000) << program.output;
+}
+
+// A command sent once the host has started to close, while its shutdown keeps the message thread
+// (held there until the test lets it go), is answered at once that the console is closing, never
+// left to the client's time-out; the program then ends as asked.
+TEST_F(StandaloneHost, ACommandSentWhileTheShutdownKeepsTheMessageThreadIsToldTheConsoleIsClosing)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    const std::filesystem::path run = RunFolder();
+    const std::filesystem::path release = work.Path() / "release-the-close";
+    Standalone program(server.Display(), work.Path(), "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --seconds 60",
+                       "ZEPH_STANDALONE_HOLD_CLOSE=" + Quote(release.string()));
+    const Record ready = program.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    std::string output;
+    ASSERT_EQ(RunConsole(run, Quote("get \"Filter Cutoff\""), output), 0) << output;
+    kill(std::stoi(ready[1]), SIGTERM);
+    ASSERT_FALSE(program.WaitFor("closing").empty()) << program.output;
+    const int answered = RunConsole(run, Quote("get \"Filter Cutoff\""), output);
+    std::ofstream(release).put('\n');
+    EXPECT_EQ(answered, 1) << output;
+    EXPECT_NE(output.find("Error: the console is closing."), std::string::npos) << output;
+    EXPECT_EQ(output.find("code 3"), std::string::npos) << "the client ran into its time-out\n" << output;
+    EXPECT_EQ(program.Finish(), 0) << program.output;
 }
 
 // Every place of the console taken by other programs of the user, idle ones or ones that send
