@@ -16,7 +16,8 @@
 // each change of device, "settings-saved" (file) or "settings-error" (why), "rendered" when the
 // take is written, "host-midi" (the frames played so far, the bytes in hex) for each MIDI message
 // the plug-in asked the host to play, "midi-input-reported" (input, "taken" or "refused") when the plug-in is told
-// which MIDI input plays, "closing" once it starts to close (the plug-in's console refuses
+// which MIDI input plays, "editor-focused" once the plug-in's window first has the keyboard
+// focus (keys typed before then reach no editor), "closing" once it starts to close (the plug-in's console refuses
 // commands from then on), "error" for what ended it. SIGTERM or SIGINT end it as the window's close
 // button does: the take is written first. With ZEPH_STANDALONE_HOLD_CLOSE naming a file, the
 // shutdown after "closing" waits (60 s at most) until that file exists: a test's way to hold the
@@ -450,19 +451,31 @@ public:
     }
 
 private:
+    // FocusEditor, with "editor-focused" printed the first time the plug-in's window takes the focus.
+    bool Focus()
+    {
+        const bool focused = FocusEditor();
+        if (focused && !mFocusedOnce) {
+            mFocusedOnce = true;
+            std::printf("editor-focused\n");
+            std::fflush(stdout);
+        }
+        return focused;
+    }
     void timerCallback() override
     {
-        if (FocusEditor() || ++mFocusTries >= kFocusTries)
+        if (Focus() || ++mFocusTries >= kFocusTries)
             stopTimer();
     }
     void activeWindowStatusChanged() override
     {
         juce::DocumentWindow::activeWindowStatusChanged();
         if (isActiveWindow())
-            FocusEditor();
+            Focus();
     }
 
     int mFocusTries = 0;
+    bool mFocusedOnce = false;
 };
 
 bool WriteShot(unsigned long window, const std::string& path)

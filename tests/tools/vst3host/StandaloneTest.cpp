@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -139,6 +140,11 @@ public:
                 return record;
         }
         return {};
+    }
+    // Whether a record starting with `key` has been read already.
+    bool Seen(const std::string& key) const
+    {
+        return std::any_of(records.begin(), records.end(), [&](const Record& record) { return !record.empty() && record[0] == key; });
     }
     // Reads to the end; the exit status.
     int Finish()
@@ -302,10 +308,10 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
     ZephTest::ScopedEnv display("DISPLAY", server.Display().c_str());
     ASSERT_TRUE(XWindow::Open());
     const auto pump = [] { Sleep(15); };
-    // The editor's screen keeps the pointer (the keys go to the window under it); the editor
-    // settles before the first key.
+    // The editor's screen keeps the pointer (the keys go to the window under it); the first key
+    // waits until the plug-in's window has the focus (before then no editor hears it).
     ASSERT_TRUE(XWindow::Move(window, 660, 500, pump));
-    Sleep(1500);
+    ASSERT_TRUE(program.Seen("editor-focused") || !program.WaitFor("editor-focused").empty()) << program.output;
     std::string error;
     // Each note is held long enough for three of the measured stretches, also on a busy machine.
     const auto tap = [&](const std::string& keys, int holdMs = 750) {

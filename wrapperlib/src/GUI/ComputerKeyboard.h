@@ -65,6 +65,13 @@ public:
     bool KeyDown(int scanCode, int keyCode);
     // Note off for every held key the toolkit no longer reports down.
     void ReleaseReleasedKeys();
+    // A key went up (the toolkit's key-state event): held keys the toolkit still reports up at the
+    // next 50 ms check go up then. The X server's auto-repeat sends a release before each repeated
+    // press, and on a busy machine the toolkit may take that release for a real one before the
+    // press has come: the held note must neither stop nor strike again.
+    void KeyWentUp();
+    // The check's part for KeyWentUp: releases what is still up since the last key-up.
+    void ReleasePendingKeys();
     // Note off for every held key.
     void ReleaseAllKeys();
     // The 50 ms check: while a modal component has the key events, released keys are released; a
@@ -96,6 +103,7 @@ private:
     bool mEnabledInHost;
     bool mInstrument;
     int mOctave = 0;
+    bool mReleasePending = false;
     std::array<Key, kKeyCount> mKeys;
     std::unique_ptr<GlobalMouseHandler> mFocusListener;
 };
