@@ -271,6 +271,45 @@ void Sleep(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input = "");
+
+// Polls (30 s at most) until the console answers a command: its line has run on the plug-in's
+// message thread, after everything queued there before it.
+bool ConsoleAnswers(const std::filesystem::path& run)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string output;
+    while (std::chrono::steady_clock::now() < end) {
+        if (RunConsole(run, "'get \"Filter Cutoff\"'", output) == 0)
+            return true;
+        Sleep(50); // the poll's pace
+    }
+    return false;
+}
+
+// Polls (30 s at most) until the window's picture has stayed the same over five captures in a
+// row, a tenth of a second apart: the editor has drawn its first frames and is idle (an idle
+// editor repaints nothing), so its message thread is free for the keys.
+bool WindowSettles(unsigned long window)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<std::uint32_t> last;
+    int same = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint32_t> pixels;
+        if (XWindow::Capture(window, width, height, pixels) && !pixels.empty()) {
+            same = pixels == last ? same + 1 : 0;
+            if (same >= 4)
+                return true;
+            last = std::move(pixels);
+        }
+        Sleep(100); // the poll's pace
+    }
+    return false;
+}
+
 class StandaloneHost : public ::testing::Test
 {
 protected:
@@ -296,6 +335,7 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
     ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
     ASSERT_TRUE(MapLetters(server.Display(), {{24, 'a'}, {25, 'z'}, {38, 'q'}, {52, 'w'}}));
     const std::string wav = (work.Path() / "take.wav").string();
+    const std::filesystem::path run = RunFolder();
     Standalone program(server.Display(), work.Path(),
                        "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --set 'Osc 2 Level=0' --render " + Quote(wav)
                            + " --seconds 90");
@@ -309,9 +349,15 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
     ASSERT_TRUE(XWindow::Open());
     const auto pump = [] { Sleep(15); };
     // The editor's screen keeps the pointer (the keys go to the window under it); the first key
-    // waits until the plug-in's window has the focus (before then no editor hears it).
+    // waits until the plug-in's window has the focus (before then no editor hears it) and the
+    // plug-in's message thread is through the editor's start-up work: a console command runs
+    // there, after what was queued before it, and the editor's picture has settled (keys typed
+    // while that work runs are handled only after it, a short one's press and release together,
+    // and the note is not heard).
     ASSERT_TRUE(XWindow::Move(window, 660, 500, pump));
     ASSERT_TRUE(program.Seen("editor-focused") || !program.WaitFor("editor-focused").empty()) << program.output;
+    ASSERT_TRUE(ConsoleAnswers(run)) << "the plug-in's message thread never answered";
+    ASSERT_TRUE(WindowSettles(window)) << "the editor never stopped drawing";
     std::string error;
     // Each note is held long enough for three of the measured stretches, also on a busy machine.
     const auto tap = [&](const std::string& keys, int holdMs = 750) {
@@ -870,7 +916,7 @@ namespace {
 
 // zeph-console run with `arguments` (quoted already) against the console of a program whose
 // runtime folder is `run`; its output (standard error too) and exit status.
-int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input = "")
+int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input)
 {
     const std::string feed = input.empty() ? "" : "printf '%s' " + Quote(input) + " | ";
     const std::string command = feed + "XDG_RUNTIME_DIR=" + Quote(run.string()) + " " + Quote(ZEPH_CONSOLE) + " " + arguments + " 2>&1";
