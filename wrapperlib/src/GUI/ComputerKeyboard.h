@@ -5,8 +5,9 @@
 // notes whatever the layout) play two octaves of notes from C3, the Z and X positions shift them
 // by octaves (-3 to +2), and presses and releases become the controller's keyboard-note changes.
 // The editor view owns one and feeds it its key, key-state and focus events; on its own it
-// releases keys that went up while a menu or dialog took the key events (a 50 ms check) and every
-// held key when a popup menu takes the focus, so that no note stays held.
+// releases keys that went up (at a 50 ms check, so that an auto-repeat's release-and-press pair
+// keeps the note), keys that went up while a menu or dialog took the key events, and every held
+// key when a popup menu takes the focus, so that no note stays held.
 //
 // The keyboard is active when the host is the stand-alone one, the product is an instrument and
 // none of Shift, Ctrl or Alt is held (the toolkit's current modifiers); while it is not active
