@@ -35,6 +35,8 @@ public:
         return mPlugin->onStandaloneHostEvent(Kestova::WrapperLib::kStandaloneHostMidiInput, name.c_str()) == Steinberg::kResultOk;
     }
 
+    void Closing() override { mPlugin->onStandaloneHostEvent(Kestova::WrapperLib::kStandaloneHostClosing, ""); }
+
     void PLUGIN_API onStandaloneHostRequest(Steinberg::int32 kind, const void* data) override
     {
         switch (kind) {

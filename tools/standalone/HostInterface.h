@@ -28,6 +28,9 @@ public:
     // Tells the plug-in the MIDI input the host plays from (its hardware controller follows it);
     // false when the plug-in refused the name.
     virtual bool ReportMidiInput(const std::string& name) = 0;
+    // Tells the plug-in the host starts to close (before its shutdown keeps the message thread):
+    // its console refuses commands at once from here on.
+    virtual void Closing() = 0;
 };
 
 // Registers with the plug-in whose IComponent (JUCE's platform-specific data of a VST 3 instance)

@@ -16,8 +16,12 @@
 // each change of device, "settings-saved" (file) or "settings-error" (why), "rendered" when the
 // take is written, "host-midi" (the frames played so far, the bytes in hex) for each MIDI message
 // the plug-in asked the host to play, "midi-input-reported" (input, "taken" or "refused") when the plug-in is told
-// which MIDI input plays, "error" for what ended it. SIGTERM or SIGINT end it as the window's close
-// button does: the take is written first.
+// which MIDI input plays, "editor-focused" once the plug-in's window first has the keyboard
+// focus (keys typed before then reach no editor), "closing" once it starts to close (the plug-in's console refuses
+// commands from then on), "error" for what ended it. SIGTERM or SIGINT end it as the window's close
+// button does: the take is written first. With ZEPH_STANDALONE_HOLD_CLOSE naming a file, the
+// shutdown after "closing" waits (60 s at most) until that file exists: a test's way to hold the
+// message thread busy with the close.
 
 #include "AudioOutput.h"
 #include "EditorFocus.h"
@@ -33,12 +37,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +56,8 @@ constexpr const char* kHostName = "Standalone Kestova";
 constexpr int kStripHeight = 28;
 constexpr int kSettingsButtonWidth = 170;
 constexpr int kQuitCheckMs = 20;
+constexpr int kHoldCloseCheckMs = 10;
+constexpr int kHoldCloseMaxSeconds = 60;
 constexpr int kFocusRetryMs = 100;
 constexpr int kFocusTries = 50;
 
@@ -442,19 +451,31 @@ public:
     }
 
 private:
+    // FocusEditor, with "editor-focused" printed the first time the plug-in's window takes the focus.
+    bool Focus()
+    {
+        const bool focused = FocusEditor();
+        if (focused && !mFocusedOnce) {
+            mFocusedOnce = true;
+            std::printf("editor-focused\n");
+            std::fflush(stdout);
+        }
+        return focused;
+    }
     void timerCallback() override
     {
-        if (FocusEditor() || ++mFocusTries >= kFocusTries)
+        if (Focus() || ++mFocusTries >= kFocusTries)
             stopTimer();
     }
     void activeWindowStatusChanged() override
     {
         juce::DocumentWindow::activeWindowStatusChanged();
         if (isActiveWindow())
-            FocusEditor();
+            Focus();
     }
 
     int mFocusTries = 0;
+    bool mFocusedOnce = false;
 };
 
 bool WriteShot(unsigned long window, const std::string& path)
@@ -483,12 +504,14 @@ bool WriteShot(unsigned long window, const std::string& path)
 }
 
 // Ends the message loop once asked to (the close button, a signal), when the take is full or when
-// the asked seconds of sound have played; shows why a device stopped by itself.
+// the asked seconds of sound have played; shows why a device stopped by itself. `closing` runs
+// first, while the message thread is still free.
 class QuitWatch : public juce::Timer
 {
 public:
-    QuitWatch(PluginPlayer& player, double seconds, std::function<void(const std::string&)> deviceStopped)
-        : mPlayer(player), mSeconds(seconds), mDeviceStopped(std::move(deviceStopped))
+    QuitWatch(PluginPlayer& player, double seconds, std::function<void(const std::string&)> deviceStopped,
+              std::function<void()> closing)
+        : mPlayer(player), mSeconds(seconds), mDeviceStopped(std::move(deviceStopped)), mClosing(std::move(closing))
     {
         startTimer(kQuitCheckMs);
     }
@@ -499,6 +522,7 @@ public:
         const bool played = mSeconds > 0.0 && mPlayer.PlayedSeconds() >= mSeconds;
         if (gQuitAsked || played || mPlayer.TakeFull()) {
             stopTimer();
+            mClosing();
             juce::MessageManager::getInstance()->stopDispatchLoop();
         }
     }
@@ -507,7 +531,20 @@ private:
     PluginPlayer& mPlayer;
     double mSeconds;
     std::function<void(const std::string&)> mDeviceStopped;
+    std::function<void()> mClosing;
 };
+
+// The shutdown held until the file ZEPH_STANDALONE_HOLD_CLOSE names exists (a bounded wait).
+void HoldCloseWhenAsked()
+{
+    const char* file = std::getenv("ZEPH_STANDALONE_HOLD_CLOSE");
+    if (file == nullptr || *file == 0)
+        return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kHoldCloseMaxSeconds);
+    std::error_code error;
+    while (!std::filesystem::exists(file, error) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHoldCloseCheckMs));
+}
 
 void PrintDevice(juce::AudioDeviceManager& devices)
 {
@@ -729,9 +766,16 @@ int Run(const Options& options)
             content->SetNotice("The audio device stopped (" + juce::String::fromUTF8(error.c_str()) + "): choose one in the settings.");
             if (settings != nullptr)
                 settings->Panel().Refresh();
+        }, [&] {
+            // The console hears it before the shutdown keeps the message thread from its commands.
+            if (hostInterface != nullptr)
+                hostInterface->Closing();
+            std::printf("closing\n");
+            std::fflush(stdout);
         });
         juce::MessageManager::getInstance()->runDispatchLoop();
     }
+    HoldCloseWhenAsked();
     settings.reset();
 
     int result = 0;

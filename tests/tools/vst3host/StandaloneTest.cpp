@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -139,6 +140,11 @@ public:
                 return record;
         }
         return {};
+    }
+    // Whether a record starting with `key` has been read already.
+    bool Seen(const std::string& key) const
+    {
+        return std::any_of(records.begin(), records.end(), [&](const Record& record) { return !record.empty() && record[0] == key; });
     }
     // Reads to the end; the exit status.
     int Finish()
@@ -265,6 +271,45 @@ void Sleep(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input = "");
+
+// Polls (30 s at most) until the console answers a command: its line has run on the plug-in's
+// message thread, after everything queued there before it.
+bool ConsoleAnswers(const std::filesystem::path& run)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string output;
+    while (std::chrono::steady_clock::now() < end) {
+        if (RunConsole(run, "'get \"Filter Cutoff\"'", output) == 0)
+            return true;
+        Sleep(50); // the poll's pace
+    }
+    return false;
+}
+
+// Polls (30 s at most) until the window's picture has stayed the same over five captures in a
+// row, a tenth of a second apart: the editor has drawn its first frames and is idle (an idle
+// editor repaints nothing), so its message thread is free for the keys.
+bool WindowSettles(unsigned long window)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<std::uint32_t> last;
+    int same = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint32_t> pixels;
+        if (XWindow::Capture(window, width, height, pixels) && !pixels.empty()) {
+            same = pixels == last ? same + 1 : 0;
+            if (same >= 4)
+                return true;
+            last = std::move(pixels);
+        }
+        Sleep(100); // the poll's pace
+    }
+    return false;
+}
+
 class StandaloneHost : public ::testing::Test
 {
 protected:
@@ -290,6 +335,7 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
     ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
     ASSERT_TRUE(MapLetters(server.Display(), {{24, 'a'}, {25, 'z'}, {38, 'q'}, {52, 'w'}}));
     const std::string wav = (work.Path() / "take.wav").string();
+    const std::filesystem::path run = RunFolder();
     Standalone program(server.Display(), work.Path(),
                        "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --set 'Osc 2 Level=0' --render " + Quote(wav)
                            + " --seconds 90");
@@ -302,10 +348,16 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
     ZephTest::ScopedEnv display("DISPLAY", server.Display().c_str());
     ASSERT_TRUE(XWindow::Open());
     const auto pump = [] { Sleep(15); };
-    // The editor's screen keeps the pointer (the keys go to the window under it); the editor
-    // settles before the first key.
+    // The editor's screen keeps the pointer (the keys go to the window under it); the first key
+    // waits until the plug-in's window has the focus (before then no editor hears it) and the
+    // plug-in's message thread is through the editor's start-up work: a console command runs
+    // there, after what was queued before it, and the editor's picture has settled (keys typed
+    // while that work runs are handled only after it, a short one's press and release together,
+    // and the note is not heard).
     ASSERT_TRUE(XWindow::Move(window, 660, 500, pump));
-    Sleep(1500);
+    ASSERT_TRUE(program.Seen("editor-focused") || !program.WaitFor("editor-focused").empty()) << program.output;
+    ASSERT_TRUE(ConsoleAnswers(run)) << "the plug-in's message thread never answered";
+    ASSERT_TRUE(WindowSettles(window)) << "the editor never stopped drawing";
     std::string error;
     // Each note is held long enough for three of the measured stretches, also on a busy machine.
     const auto tap = [&](const std::string& keys, int holdMs = 750) {
@@ -864,7 +916,7 @@ namespace {
 
 // zeph-console run with `arguments` (quoted already) against the console of a program whose
 // runtime folder is `run`; its output (standard error too) and exit status.
-int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input = "")
+int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input)
 {
     const std::string feed = input.empty() ? "" : "printf '%s' " + Quote(input) + " | ";
     const std::string command = feed + "XDG_RUNTIME_DIR=" + Quote(run.string()) + " " + Quote(ZEPH_CONSOLE) + " " + arguments + " 2>&1";
@@ -1081,7 +1133,9 @@ TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandBeforeItsTi
     std::printf("closing: the host ended after %lld ms, the client after %lld ms\n", static_cast<long long>(ms(hostEnd)),
                 static_cast<long long>(ms(clientEnd)));
     EXPECT_EQ(status, 0) << program.output;
-    EXPECT_EQ(clientStatus, 2) << "the client's commands did not all run: it meets the console's end\n" << clientOutput;
+    // Refused once the host closes (1: an error answer), or cut off by the console's end (2).
+    EXPECT_TRUE(clientStatus == 1 || clientStatus == 2) << "the client's commands did not all run: status " << clientStatus << "\n"
+                                                        << clientOutput;
     // The waiting command and every later one are answered by the console's end, never by the
     // client's own time-out (what the elapsed time would show depends on the machine: each of the
     // few hundred answers is a round trip).
@@ -1089,6 +1143,31 @@ TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandBeforeItsTi
     EXPECT_EQ(clientOutput.find("code 3"), std::string::npos) << "the client ran into its time-out\n" << clientOutput;
     // The program ends (the editor and the plug-in released) instead of hanging.
     EXPECT_LT(ms(hostEnd), 20000) << program.output;
+}
+
+// A command sent once the host has started to close, while its shutdown keeps the message thread
+// (held there until the test lets it go), is answered at once that the console is closing, never
+// left to the client's time-out; the program then ends as asked.
+TEST_F(StandaloneHost, ACommandSentWhileTheShutdownKeepsTheMessageThreadIsToldTheConsoleIsClosing)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    const std::filesystem::path run = RunFolder();
+    const std::filesystem::path release = work.Path() / "release-the-close";
+    Standalone program(server.Display(), work.Path(), "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --seconds 60",
+                       "ZEPH_STANDALONE_HOLD_CLOSE=" + Quote(release.string()));
+    const Record ready = program.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    std::string output;
+    ASSERT_EQ(RunConsole(run, Quote("get \"Filter Cutoff\""), output), 0) << output;
+    kill(std::stoi(ready[1]), SIGTERM);
+    ASSERT_FALSE(program.WaitFor("closing").empty()) << program.output;
+    const int answered = RunConsole(run, Quote("get \"Filter Cutoff\""), output);
+    std::ofstream(release).put('\n');
+    EXPECT_EQ(answered, 1) << output;
+    EXPECT_NE(output.find("Error: the console is closing."), std::string::npos) << output;
+    EXPECT_EQ(output.find("code 3"), std::string::npos) << "the client ran into its time-out\n" << output;
+    EXPECT_EQ(program.Finish(), 0) << program.output;
 }
 
 // Every place of the console taken by other programs of the user, idle ones or ones that send

@@ -185,6 +185,32 @@ TEST_F(Keyboard, AutoRepeatStrikesOnceAndAnOctaveChangeReleasesHeldNotesAtTheOld
     EXPECT_EQ(fake.played, (std::vector<std::pair<int, bool>>{{60, true}, {60, false}}));
 }
 
+// The X server's auto-repeat sends a release before each repeated press; on a busy machine the
+// toolkit reports the key up in between. A key-up is checked at the next check: the key down again
+// by then keeps its note (no stop, no second strike); a key still up goes up there, not before.
+TEST_F(Keyboard, AKeyUpWaitsForTheNextCheckSoAnAutoRepeatsReleaseNeitherStopsNorStrikesTheNote)
+{
+    Down('a');
+    std::size_t beforeCheck = 0;
+    // One message-thread call each: the keyboard's own 50 ms check cannot come in between.
+    JuceMessageThread::CallOnMessageThread([&] {
+        fake.down.erase('a');
+        keyboard->KeyWentUp();
+        fake.down.insert('a');
+        EXPECT_TRUE(keyboard->KeyPressed(juce::KeyPress('a', {}, 'a')));
+        keyboard->ReleasePendingKeys();
+    });
+    EXPECT_EQ(fake.played, (std::vector<std::pair<int, bool>>{{48, true}})) << "an auto-repeat's release and press";
+    JuceMessageThread::CallOnMessageThread([&] {
+        fake.down.erase('a');
+        keyboard->KeyWentUp();
+        beforeCheck = fake.played.size();
+        keyboard->ReleasePendingKeys();
+    });
+    EXPECT_EQ(beforeCheck, 1u) << "a key-up alone releases nothing before the check";
+    EXPECT_EQ(fake.played, (std::vector<std::pair<int, bool>>{{48, true}, {48, false}}));
+}
+
 TEST_F(Keyboard, ModifiersOtherHostsAndNonInstrumentsPassEveryKeyOn)
 {
     fake.modifier = true;

@@ -178,6 +178,20 @@ void ComputerKeyboard::ReleaseReleasedKeys()
             Release(key);
 }
 
+void ComputerKeyboard::KeyWentUp()
+{
+    if (IsActive())
+        mReleasePending = true;
+}
+
+void ComputerKeyboard::ReleasePendingKeys()
+{
+    if (!mReleasePending)
+        return;
+    mReleasePending = false;
+    ReleaseReleasedKeys();
+}
+
 void ComputerKeyboard::ReleaseAllKeys()
 {
     if (!IsActive())
@@ -219,6 +233,7 @@ bool ComputerKeyboard::IsPopupMenuComponent(const juce::Component* component)
 void ComputerKeyboard::timerCallback()
 {
     try {
+        ReleasePendingKeys();
         CheckModalState();
     } catch (const std::exception& error) {
         CLog::LogMessage("gui", LOG_ERROR, std::string("computer keyboard: ") + error.what());

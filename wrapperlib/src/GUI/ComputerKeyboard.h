@@ -5,8 +5,9 @@
 // notes whatever the layout) play two octaves of notes from C3, the Z and X positions shift them
 // by octaves (-3 to +2), and presses and releases become the controller's keyboard-note changes.
 // The editor view owns one and feeds it its key, key-state and focus events; on its own it
-// releases keys that went up while a menu or dialog took the key events (a 50 ms check) and every
-// held key when a popup menu takes the focus, so that no note stays held.
+// releases keys that went up (at a 50 ms check, so that an auto-repeat's release-and-press pair
+// keeps the note), keys that went up while a menu or dialog took the key events, and every held
+// key when a popup menu takes the focus, so that no note stays held.
 //
 // The keyboard is active when the host is the stand-alone one, the product is an instrument and
 // none of Shift, Ctrl or Alt is held (the toolkit's current modifiers); while it is not active
@@ -65,6 +66,13 @@ public:
     bool KeyDown(int scanCode, int keyCode);
     // Note off for every held key the toolkit no longer reports down.
     void ReleaseReleasedKeys();
+    // A key went up (the toolkit's key-state event): held keys the toolkit still reports up at the
+    // next 50 ms check go up then. The X server's auto-repeat sends a release before each repeated
+    // press, and on a busy machine the toolkit may take that release for a real one before the
+    // press has come: the held note must neither stop nor strike again.
+    void KeyWentUp();
+    // The check's part for KeyWentUp: releases what is still up since the last key-up.
+    void ReleasePendingKeys();
     // Note off for every held key.
     void ReleaseAllKeys();
     // The 50 ms check: while a modal component has the key events, released keys are released; a
@@ -96,6 +104,7 @@ private:
     bool mEnabledInHost;
     bool mInstrument;
     int mOctave = 0;
+    bool mReleasePending = false;
     std::array<Key, kKeyCount> mKeys;
     std::unique_ptr<GlobalMouseHandler> mFocusListener;
 };

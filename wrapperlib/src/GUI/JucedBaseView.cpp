@@ -58,11 +58,12 @@ public:
     // Keys go up from the focused component (or come here when none has the focus): what no
     // widget used reaches this top component.
     bool keyPressed(const juce::KeyPress& key) override { return mView.HandleUnusedKey(key); }
-    // A key that went up may be one the computer keyboard holds.
+    // A key that went up may be one the computer keyboard holds (it goes up at the keyboard's
+    // next check: an auto-repeat's release is followed by its press).
     bool keyStateChanged(bool isKeyDown) override
     {
         if (!isKeyDown && mView.mKeyboard != nullptr)
-            mView.mKeyboard->ReleaseReleasedKeys();
+            mView.mKeyboard->KeyWentUp();
         return false;
     }
     void focusLost(FocusChangeType) override { ReleaseHeldKeys(); }

@@ -75,6 +75,10 @@ tresult PLUGIN_API BaseController::onStandaloneHostEvent(int32 kind, const char*
             mConsole.reset();
             mConsole = std::make_unique<ControllerConsole>(*this);
             result = kResultOk;
+        } else if (kind == kStandaloneHostClosing) {
+            if (mConsole != nullptr)
+                mConsole->Close();
+            result = kResultOk;
         }
     });
     return result;

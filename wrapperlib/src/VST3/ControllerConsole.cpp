@@ -95,6 +95,13 @@ ControllerConsole::~ControllerConsole()
     mServer.Stop();
 }
 
+void ControllerConsole::Close()
+{
+    // On the message thread no command runs meanwhile: this returns at once.
+    mCall.Cancel();
+    CLog::LogMessage("exit", LOG_NOTICE, "[Console] closing: commands are refused from now on");
+}
+
 std::string ControllerConsole::Execute(const std::string& line)
 {
     try {

@@ -44,6 +44,10 @@ public:
     std::string Execute(const std::string& line);
     // A notification for every client that has spoken to the console (any thread).
     void Notify(const std::string& text);
+    // The host closes: a command waiting for the message thread and every later one are answered
+    // at once that the console is closing (the server keeps listening until the console goes).
+    // Message thread.
+    void Close();
 
     bool HasController() const override { return true; }
     bool HasStandaloneHost() const override;

@@ -47,10 +47,14 @@ protected:
 //                             that owns it and its "MIDI Controller" parameter shows that one
 //   kStandaloneHostAnnounce   the host runs (text ignored): the controller opens what only a
 //                             stand-alone host offers
+//   kStandaloneHostClosing    the host starts to close (text ignored), before its shutdown keeps
+//                             the message thread: the console answers every command from then on
+//                             at once that it is closing
 enum StandaloneHostEvent : Steinberg::int32
 {
     kStandaloneHostMidiInput = 0,
     kStandaloneHostAnnounce = 1,
+    kStandaloneHostClosing = 2,
 };
 
 class IStandaloneHost : public Steinberg::FUnknown
@@ -59,7 +63,7 @@ public:
     // The host's listener (null: the host goes away; it must say so before it unloads the
     // plug-in). When the controller knows its MIDI input device, the listener hears it at once.
     virtual Steinberg::tresult PLUGIN_API setStandaloneHost(IStandaloneHostListener* host) = 0;
-    // kResultOk for the two events above, kResultFalse for another kind or a missing text.
+    // kResultOk for the events above, kResultFalse for another kind or a missing text.
     virtual Steinberg::tresult PLUGIN_API onStandaloneHostEvent(Steinberg::int32 kind, const char* text) = 0;
 
     static const Steinberg::FUID iid;
