@@ -388,6 +388,54 @@ TEST_F(OutputViews, AnOscilloscopeTickWithoutSamplesKeepsThePicture)
     EXPECT_EQ(view->GetDisplay(), shown);
 }
 
+// The stream overruns while the message thread is held (the writer drops what does not fit the
+// full ring) and the note goes on at another phase: the picture after it is one unbroken period
+// of the new stretch, never the end of the older samples joined to the start of the newer.
+TEST_F(OutputViews, AfterTheStreamOverranTheScopeDrawsOnlyTheNewestUnbrokenStretch)
+{
+    ASSERT_TRUE(Build(R"(<opengl_oscilloscope title="O" x="0" y="0" w="400" h="200">
+        <multiple_params param="Scope"/><multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
+        << builder.GetLastError();
+    auto* view = Find<Oscilloscope>("O");
+    ASSERT_NE(view, nullptr);
+    view->UpdateViewFromModel(1);
+    ASSERT_TRUE(view->IsBound());
+    SetFrequencies({440.0f}, *view);
+    const auto wave = Sine(441.0, 44100.0, 44100, 0.5);
+    std::size_t at = 0;
+    const auto play = [&](std::size_t count) {
+        Write(scope, std::vector<float>(wave.begin() + static_cast<std::ptrdiff_t>(at),
+                                        wave.begin() + static_cast<std::ptrdiff_t>(at + count)));
+        at += count;
+    };
+    // Reads of uneven lengths (a short one leaves the view holding older samples before each
+    // new read), then 0.2 s and more while nothing reads: the ring fills and the rest is dropped.
+    for (const std::size_t count : {882u, 50u, 882u, 882u}) {
+        play(count);
+        view->Poll();
+    }
+    ASSERT_EQ(view->GetPeriodSamples(), 100);
+    play(9000);
+    view->Poll();
+    EXPECT_EQ(scope.GetDroppedSamples(), 180u);
+    EXPECT_EQ(view->GetResynchronisations(), 0u);
+    // The note goes on a quarter period later than the dropped samples would have taken it.
+    at += 25;
+    play(882);
+    view->Poll();
+    EXPECT_EQ(view->GetResynchronisations(), 1u);
+    const auto& display = view->GetDisplay();
+    ASSERT_EQ(display.size(), 400u);
+    // One period across the width: up through zero at the left, the top a quarter in, down
+    // through zero in the middle.
+    EXPECT_NEAR(display[0], 0.0f, 0.03f);
+    EXPECT_NEAR(display[100], 0.5f, 0.03f);
+    EXPECT_NEAR(display[200], 0.0f, 0.03f);
+    EXPECT_NEAR(display[300], -0.5f, 0.03f);
+    for (std::size_t j = 1; j < display.size(); ++j)
+        ASSERT_LT(std::abs(display[j] - display[j - 1]), 0.05f) << "a jump at column " << j;
+}
+
 TEST_F(OutputViews, ThePlainOscilloscopeOnItsTestScreenDrawsOnePeriodAndItsTextLines)
 {
     const std::filesystem::path page =
