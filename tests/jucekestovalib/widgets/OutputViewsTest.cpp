@@ -218,6 +218,26 @@ protected:
         view.UpdateViewFromModel(2);
     }
 
+    // An "opengl_oscilloscope" "O", 400 x 200, of the streams "Scope" and "Frequencies" (null
+    // when it was not built).
+    Oscilloscope* BuildScope()
+    {
+        if (!Build(R"(<opengl_oscilloscope title="O" x="0" y="0" w="400" h="200">
+            <multiple_params param="Scope"/><multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
+            return nullptr;
+        return Find<Oscilloscope>("O");
+    }
+    // One period of the fed sine (amplitude 0.5) across 400 columns: up through zero at the left,
+    // the top a quarter in, down through zero in the middle.
+    static void ExpectOnePeriodOfTheSine(const std::vector<float>& display)
+    {
+        ASSERT_EQ(display.size(), 400u);
+        EXPECT_NEAR(display[0], 0.0f, 0.03f);
+        EXPECT_NEAR(display[100], 0.5f, 0.03f);
+        EXPECT_NEAR(display[200], 0.0f, 0.03f);
+        EXPECT_NEAR(display[300], -0.5f, 0.03f);
+    }
+
     FeedbackStream scope;
     FeedbackStream level;
     ParameterTable parameters;
@@ -302,11 +322,8 @@ TEST_F(OutputViews, TheLinearAxisAt48kHzLabelsEveryFiveKilohertz)
 
 TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
 {
-    ASSERT_TRUE(Build(R"(<opengl_oscilloscope title="O" x="0" y="0" w="400" h="200">
-        <multiple_params param="Scope"/><multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
-        << builder.GetLastError();
-    auto* view = Find<Oscilloscope>("O");
-    ASSERT_NE(view, nullptr);
+    auto* view = BuildScope();
+    ASSERT_NE(view, nullptr) << builder.GetLastError();
     auto* drawn = dynamic_cast<OpenGLOscilloscope*>(view);
     ASSERT_NE(drawn, nullptr) << "\"opengl_oscilloscope\" makes the OpenGL view";
     EXPECT_TRUE(view->IsOpenGLLook());
@@ -329,12 +346,7 @@ TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
     ASSERT_EQ(display.size(), 400u);
     for (std::size_t j = 0; j < display.size(); j += 25)
         EXPECT_NEAR(display[j], first[j], 0.02f) << "column " << j;
-    // One period across the width: up through zero at the left, the top a quarter in, down
-    // through zero in the middle.
-    EXPECT_NEAR(display[0], 0.0f, 0.03f);
-    EXPECT_NEAR(display[100], 0.5f, 0.03f);
-    EXPECT_NEAR(display[200], 0.0f, 0.03f);
-    EXPECT_NEAR(display[300], -0.5f, 0.03f);
+    ExpectOnePeriodOfTheSine(display);
     // Silence after silence repaints nothing.
     const std::vector<float> silence(882, 0.0f);
     for (int tick = 0; tick < 4; ++tick)
@@ -367,11 +379,8 @@ TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
 // gathered under the default 20 ms period, then the note's shorter one.
 TEST_F(OutputViews, AnOscilloscopeTickWithoutSamplesKeepsThePicture)
 {
-    ASSERT_TRUE(Build(R"(<opengl_oscilloscope title="O" x="0" y="0" w="400" h="200">
-        <multiple_params param="Scope"/><multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
-        << builder.GetLastError();
-    auto* view = Find<Oscilloscope>("O");
-    ASSERT_NE(view, nullptr);
+    auto* view = BuildScope();
+    ASSERT_NE(view, nullptr) << builder.GetLastError();
     view->UpdateViewFromModel(1);
     ASSERT_TRUE(view->IsBound());
     const auto wave = Sine(441.0, 44100.0, 44100, 0.5);
@@ -393,11 +402,8 @@ TEST_F(OutputViews, AnOscilloscopeTickWithoutSamplesKeepsThePicture)
 // of the new stretch, never the end of the older samples joined to the start of the newer.
 TEST_F(OutputViews, AfterTheStreamOverranTheScopeDrawsOnlyTheNewestUnbrokenStretch)
 {
-    ASSERT_TRUE(Build(R"(<opengl_oscilloscope title="O" x="0" y="0" w="400" h="200">
-        <multiple_params param="Scope"/><multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
-        << builder.GetLastError();
-    auto* view = Find<Oscilloscope>("O");
-    ASSERT_NE(view, nullptr);
+    auto* view = BuildScope();
+    ASSERT_NE(view, nullptr) << builder.GetLastError();
     view->UpdateViewFromModel(1);
     ASSERT_TRUE(view->IsBound());
     SetFrequencies({440.0f}, *view);
@@ -426,12 +432,7 @@ TEST_F(OutputViews, AfterTheStreamOverranTheScopeDrawsOnlyTheNewestUnbrokenStret
     EXPECT_EQ(view->GetResynchronisations(), 1u);
     const auto& display = view->GetDisplay();
     ASSERT_EQ(display.size(), 400u);
-    // One period across the width: up through zero at the left, the top a quarter in, down
-    // through zero in the middle.
-    EXPECT_NEAR(display[0], 0.0f, 0.03f);
-    EXPECT_NEAR(display[100], 0.5f, 0.03f);
-    EXPECT_NEAR(display[200], 0.0f, 0.03f);
-    EXPECT_NEAR(display[300], -0.5f, 0.03f);
+    ExpectOnePeriodOfTheSine(display);
     for (std::size_t j = 1; j < display.size(); ++j)
         ASSERT_LT(std::abs(display[j] - display[j - 1]), 0.05f) << "a jump at column " << j;
 }
