@@ -416,7 +416,7 @@ TEST_F(OutputViews, AfterTheStreamOverranTheScopeDrawsOnlyTheNewestUnbrokenStret
     };
     // Reads of uneven lengths (a short one leaves the view holding older samples before each
     // new read), then 0.2 s and more while nothing reads: the ring fills and the rest is dropped.
-    for (const std::size_t count : {882u, 50u, 882u, 882u}) {
+    for (const std::size_t count : {1000u, 50u, 882u, 882u}) {
         play(count);
         view->Poll();
     }
@@ -425,8 +425,8 @@ TEST_F(OutputViews, AfterTheStreamOverranTheScopeDrawsOnlyTheNewestUnbrokenStret
     view->Poll();
     EXPECT_EQ(scope.GetDroppedSamples(), 180u);
     EXPECT_EQ(view->GetResynchronisations(), 0u);
-    // The note goes on a quarter period later than the dropped samples would have taken it.
-    at += 25;
+    // The note goes on a quarter period off the phase the dropped samples would have led to.
+    at += 45;
     play(882);
     view->Poll();
     EXPECT_EQ(view->GetResynchronisations(), 1u);
