@@ -1,7 +1,8 @@
 // The views of the fed-back output: the analysis arithmetic on fed samples (hop, framing, the
 // peak bin of known sines, the logarithmic and linear axes, the oscilloscope's common period and
 // trigger, the tracer's pull), then the spectrum, the oscilloscopes and the stream tracer built
-// from GUI XML by the real builder and fed through real feedback streams, and the refusals.
+// from GUI XML by the real builder and fed through real feedback streams (an overrun of the
+// scope's stream among them), and the refusals.
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 

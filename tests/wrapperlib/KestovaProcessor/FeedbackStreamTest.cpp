@@ -1,4 +1,5 @@
 // Feedback streams: buffer sizes per sample rate, the ring's capacity and order across its wrap,
+// its overruns counted and the sample after one named,
 // and the stream lists of the process-data manager.
 #include "support/LogCapture.h"
 #include "wrapperlib/src/KestovaProcessor/FeedbackStream.h"
