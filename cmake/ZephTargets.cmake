@@ -122,9 +122,8 @@ function(zeph_add_test_folder folder)
   endif()
   # The suites tools/test runs once more when they fail (and only they fail), each with why its
   # result depends on the machine's speed: elements "<test>|<reason>". A suite earns a place here
-  # only when no wait for a state can take the machine's speed out of it.
-  set(ZEPH_SECOND_RUN_TEST_SUITES
-    "tools/vst3host/HostedOutputPanel|at load 50-65 on 15 cores its OpenGL shot of a held note's scope now and then shows a period that does not start at the trigger (two shots 200 ms apart disagree), and the cause is not found yet")
+  # only when no wait for a state can take the machine's speed out of it. None does today.
+  set(ZEPH_SECOND_RUN_TEST_SUITES "")
   set(second_runs "")
   foreach(entry IN LISTS ZEPH_SECOND_RUN_TEST_SUITES)
     if(NOT entry MATCHES "^([^|]+)\\|(.+)$")

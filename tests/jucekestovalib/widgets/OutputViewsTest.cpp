@@ -1,7 +1,8 @@
 // The views of the fed-back output: the analysis arithmetic on fed samples (hop, framing, the
 // peak bin of known sines, the logarithmic and linear axes, the oscilloscope's common period and
 // trigger, the tracer's pull), then the spectrum, the oscilloscopes and the stream tracer built
-// from GUI XML by the real builder and fed through real feedback streams, and the refusals.
+// from GUI XML by the real builder and fed through real feedback streams (an overrun of the
+// scope's stream among them), and the refusals.
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 
@@ -218,6 +219,26 @@ protected:
         view.UpdateViewFromModel(2);
     }
 
+    // An "opengl_oscilloscope" "O", 400 x 200, of the streams "Scope" and "Frequencies" (null
+    // when it was not built).
+    Oscilloscope* BuildScope()
+    {
+        if (!Build(R"(<opengl_oscilloscope title="O" x="0" y="0" w="400" h="200">
+            <multiple_params param="Scope"/><multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
+            return nullptr;
+        return Find<Oscilloscope>("O");
+    }
+    // One period of the fed sine (amplitude 0.5) across 400 columns: up through zero at the left,
+    // the top a quarter in, down through zero in the middle.
+    static void ExpectOnePeriodOfTheSine(const std::vector<float>& display)
+    {
+        ASSERT_EQ(display.size(), 400u);
+        EXPECT_NEAR(display[0], 0.0f, 0.03f);
+        EXPECT_NEAR(display[100], 0.5f, 0.03f);
+        EXPECT_NEAR(display[200], 0.0f, 0.03f);
+        EXPECT_NEAR(display[300], -0.5f, 0.03f);
+    }
+
     FeedbackStream scope;
     FeedbackStream level;
     ParameterTable parameters;
@@ -302,11 +323,8 @@ TEST_F(OutputViews, TheLinearAxisAt48kHzLabelsEveryFiveKilohertz)
 
 TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
 {
-    ASSERT_TRUE(Build(R"(<opengl_oscilloscope title="O" x="0" y="0" w="400" h="200">
-        <multiple_params param="Scope"/><multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
-        << builder.GetLastError();
-    auto* view = Find<Oscilloscope>("O");
-    ASSERT_NE(view, nullptr);
+    auto* view = BuildScope();
+    ASSERT_NE(view, nullptr) << builder.GetLastError();
     auto* drawn = dynamic_cast<OpenGLOscilloscope*>(view);
     ASSERT_NE(drawn, nullptr) << "\"opengl_oscilloscope\" makes the OpenGL view";
     EXPECT_TRUE(view->IsOpenGLLook());
@@ -329,12 +347,7 @@ TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
     ASSERT_EQ(display.size(), 400u);
     for (std::size_t j = 0; j < display.size(); j += 25)
         EXPECT_NEAR(display[j], first[j], 0.02f) << "column " << j;
-    // One period across the width: up through zero at the left, the top a quarter in, down
-    // through zero in the middle.
-    EXPECT_NEAR(display[0], 0.0f, 0.03f);
-    EXPECT_NEAR(display[100], 0.5f, 0.03f);
-    EXPECT_NEAR(display[200], 0.0f, 0.03f);
-    EXPECT_NEAR(display[300], -0.5f, 0.03f);
+    ExpectOnePeriodOfTheSine(display);
     // Silence after silence repaints nothing.
     const std::vector<float> silence(882, 0.0f);
     for (int tick = 0; tick < 4; ++tick)
@@ -367,11 +380,8 @@ TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
 // gathered under the default 20 ms period, then the note's shorter one.
 TEST_F(OutputViews, AnOscilloscopeTickWithoutSamplesKeepsThePicture)
 {
-    ASSERT_TRUE(Build(R"(<opengl_oscilloscope title="O" x="0" y="0" w="400" h="200">
-        <multiple_params param="Scope"/><multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
-        << builder.GetLastError();
-    auto* view = Find<Oscilloscope>("O");
-    ASSERT_NE(view, nullptr);
+    auto* view = BuildScope();
+    ASSERT_NE(view, nullptr) << builder.GetLastError();
     view->UpdateViewFromModel(1);
     ASSERT_TRUE(view->IsBound());
     const auto wave = Sine(441.0, 44100.0, 44100, 0.5);
@@ -386,6 +396,46 @@ TEST_F(OutputViews, AnOscilloscopeTickWithoutSamplesKeepsThePicture)
         view->Tick(nullptr, 0);
     EXPECT_EQ(view->GetRepaintCount(), repaints);
     EXPECT_EQ(view->GetDisplay(), shown);
+}
+
+// The stream overruns while the message thread is held (the writer drops what does not fit the
+// full ring) and the note goes on at another phase: the picture after it is one unbroken period
+// of the new stretch, never the end of the older samples joined to the start of the newer.
+TEST_F(OutputViews, AfterTheStreamOverranTheScopeDrawsOnlyTheNewestUnbrokenStretch)
+{
+    auto* view = BuildScope();
+    ASSERT_NE(view, nullptr) << builder.GetLastError();
+    view->UpdateViewFromModel(1);
+    ASSERT_TRUE(view->IsBound());
+    SetFrequencies({440.0f}, *view);
+    const auto wave = Sine(441.0, 44100.0, 44100, 0.5);
+    std::size_t at = 0;
+    const auto play = [&](std::size_t count) {
+        Write(scope, std::vector<float>(wave.begin() + static_cast<std::ptrdiff_t>(at),
+                                        wave.begin() + static_cast<std::ptrdiff_t>(at + count)));
+        at += count;
+    };
+    // Reads of uneven lengths (a short one leaves the view holding older samples before each
+    // new read), then 0.2 s and more while nothing reads: the ring fills and the rest is dropped.
+    for (const std::size_t count : {1000u, 50u, 882u, 882u}) {
+        play(count);
+        view->Poll();
+    }
+    ASSERT_EQ(view->GetPeriodSamples(), 100);
+    play(9000);
+    view->Poll();
+    EXPECT_EQ(scope.GetDroppedSamples(), 180u);
+    EXPECT_EQ(view->GetResynchronisations(), 0u);
+    // The note goes on a quarter period off the phase the dropped samples would have led to.
+    at += 45;
+    play(882);
+    view->Poll();
+    EXPECT_EQ(view->GetResynchronisations(), 1u);
+    const auto& display = view->GetDisplay();
+    ASSERT_EQ(display.size(), 400u);
+    ExpectOnePeriodOfTheSine(display);
+    for (std::size_t j = 1; j < display.size(); ++j)
+        ASSERT_LT(std::abs(display[j] - display[j - 1]), 0.05f) << "a jump at column " << j;
 }
 
 TEST_F(OutputViews, ThePlainOscilloscopeOnItsTestScreenDrawsOnePeriodAndItsTextLines)

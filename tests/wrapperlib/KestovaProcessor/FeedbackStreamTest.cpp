@@ -1,4 +1,5 @@
 // Feedback streams: buffer sizes per sample rate, the ring's capacity and order across its wrap,
+// its overruns counted and the sample after one named,
 // and the stream lists of the process-data manager.
 #include "support/LogCapture.h"
 #include "wrapperlib/src/KestovaProcessor/FeedbackStream.h"
@@ -80,6 +81,32 @@ TEST(FeedbackStream, BufferHoldsCapacityLessOneInOrderAcrossItsWrap)
     for (std::size_t i = 0; i < 1820; ++i)
         ASSERT_EQ(output[i], static_cast<float>(8000 + i)) << i;
     EXPECT_EQ(buffer.Read(output.data(), 5000), 0u);
+}
+
+// A write into a full ring drops what does not fit: the drop is counted, and the first sample
+// stored after it is named as the gap, at its place in the reader's count, so that a reader can
+// tell the stretch it starts from the one before.
+TEST(FeedbackStream, AnOverrunIsCountedAndTheFirstSampleAfterItNamed)
+{
+    FeedbackStreamBuffer buffer(8821);
+    std::vector<float> input(10000);
+    std::iota(input.begin(), input.end(), 0.0f);
+    EXPECT_EQ(buffer.Write(input.data(), 10000), 8820u);
+    EXPECT_EQ(buffer.Dropped(), 1180u);
+    EXPECT_EQ(buffer.GapPosition(), 0u) << "no sample after the overrun stored yet";
+    std::vector<float> output(10000, -1.0f);
+    EXPECT_EQ(buffer.Read(output.data(), 8000), 8000u);
+    EXPECT_EQ(buffer.ReadPosition(), 8000u);
+    EXPECT_EQ(buffer.Write(input.data() + 9000, 10), 10u);
+    EXPECT_EQ(buffer.GapPosition(), 8820u);
+    EXPECT_EQ(buffer.Read(output.data(), 10000), 830u);
+    EXPECT_EQ(output[819], 8819.0f) << "the last sample before the gap";
+    EXPECT_EQ(output[820], 9000.0f) << "the sample at the gap's place";
+    EXPECT_EQ(buffer.ReadPosition(), 8830u);
+    // Writes that fit move neither the gap nor the count.
+    EXPECT_EQ(buffer.Write(input.data(), 100), 100u);
+    EXPECT_EQ(buffer.GapPosition(), 8820u);
+    EXPECT_EQ(buffer.Dropped(), 1180u);
 }
 
 TEST(FeedbackStream, ReaderUnderTheLockAndAWriterOnAnotherThread)

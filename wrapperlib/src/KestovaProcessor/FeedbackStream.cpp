@@ -35,9 +35,18 @@ std::uint64_t FeedbackStreamBuffer::Write(const float* source, std::uint64_t cou
     const std::uint64_t read = mRead.load(std::memory_order_acquire);
     const std::uint64_t held = write >= read ? write - read : write + mCapacity - read;
     const std::uint64_t n = std::min(count, mCapacity - 1 - held);
+    if (n > 0 && mDropping) {
+        mGapAt.store(mStored, std::memory_order_relaxed);
+        mDropping = false;
+    }
     const std::uint64_t first = std::min(n, mCapacity - write);
     std::memcpy(mSamples.get() + write, source, first * sizeof(float));
     std::memcpy(mSamples.get(), source + first, (n - first) * sizeof(float));
+    mStored += n;
+    if (n < count) {
+        mDropping = true;
+        mDropped.fetch_add(count - n, std::memory_order_relaxed);
+    }
     mWrite.store(Advance(write, n), std::memory_order_release);
     return n;
 }
@@ -52,6 +61,7 @@ std::uint64_t FeedbackStreamBuffer::Read(float* destination, std::uint64_t max) 
     std::memcpy(destination, mSamples.get() + read, first * sizeof(float));
     std::memcpy(destination + first, mSamples.get(), (n - first) * sizeof(float));
     mRead.store(Advance(read, n), std::memory_order_release);
+    mReadTotal += n;
     return n;
 }
 

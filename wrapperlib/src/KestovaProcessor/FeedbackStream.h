@@ -24,10 +24,18 @@ public:
     FeedbackStreamBuffer& operator=(const FeedbackStreamBuffer&) = delete;
 
     // Producer (audio thread): appends as many of `count` samples as there is room for and
-    // answers how many; never allocates or waits.
+    // answers how many; never allocates or waits. The rest are dropped (an overrun): the next
+    // sample stored starts a new stretch, its place published as GapPosition().
     std::uint64_t Write(const float* source, std::uint64_t count) noexcept;
     // Consumer (with the stream's lock held): moves at most `max` samples out, oldest first.
     std::uint64_t Read(float* destination, std::uint64_t max) noexcept;
+    // Consumer: samples read since the ring was made.
+    std::uint64_t ReadPosition() const noexcept { return mReadTotal; }
+    // Consumer: the place (counted as ReadPosition counts) of the first sample stored after the
+    // newest overrun, which does not follow the one before it; 0 while none has happened.
+    std::uint64_t GapPosition() const noexcept { return mGapAt.load(std::memory_order_acquire); }
+    // Any thread: samples dropped by overruns since the ring was made.
+    std::uint64_t Dropped() const noexcept { return mDropped.load(std::memory_order_relaxed); }
 
     std::uint64_t GetCapacity() const noexcept { return mCapacity; }
     // Samples held, exact only while neither end is moving.
@@ -41,7 +49,14 @@ private:
     }
 
     alignas(kCacheLineBytes) std::atomic<std::uint64_t> mWrite{0};
+    // The producer's: samples stored, and whether samples were dropped since the last store.
+    std::uint64_t mStored = 0;
+    bool mDropping = false;
+    // Stored before mWrite publishes the sample it names.
+    std::atomic<std::uint64_t> mGapAt{0};
+    std::atomic<std::uint64_t> mDropped{0};
     alignas(kCacheLineBytes) std::atomic<std::uint64_t> mRead{0};
+    std::uint64_t mReadTotal = 0; // the consumer's
     std::uint64_t mCapacity;
     std::unique_ptr<float[]> mSamples;
 };
@@ -77,6 +92,9 @@ public:
         return mBuffer != nullptr ? mBuffer->Read(destination, max) : 0;
     }
     std::uint64_t AvailableSamples() const noexcept override { return mBuffer != nullptr ? mBuffer->Available() : 0; }
+    std::uint64_t GetReadPosition() const noexcept override { return mBuffer != nullptr ? mBuffer->ReadPosition() : 0; }
+    std::uint64_t GetGapPosition() const noexcept override { return mBuffer != nullptr ? mBuffer->GapPosition() : 0; }
+    std::uint64_t GetDroppedSamples() const noexcept override { return mBuffer != nullptr ? mBuffer->Dropped() : 0; }
 
     // The audio thread's writer and the locked readers use this; null until a rate is known.
     FeedbackStreamBuffer* GetBuffer() noexcept { return mBuffer.get(); }

@@ -19,6 +19,14 @@ public:
     virtual std::uint64_t ReadSamples(float* destination, std::uint64_t max) noexcept = 0;
     // With the lock held: the samples waiting (0 without a ring).
     virtual std::uint64_t AvailableSamples() const noexcept = 0;
+    // With the lock held: samples read since the ring was made, and the place in that count of
+    // the first sample written after the newest overrun (the writer found the ring full and
+    // dropped samples, so it does not follow the sample before it); 0 while none has happened.
+    // A stream that never overruns keeps both at 0.
+    virtual std::uint64_t GetReadPosition() const noexcept { return 0; }
+    virtual std::uint64_t GetGapPosition() const noexcept { return 0; }
+    // Any thread: samples dropped by overruns since the ring was made.
+    virtual std::uint64_t GetDroppedSamples() const noexcept { return 0; }
     // Samples per second, 0 until known.
     virtual float GetSampleRate() const noexcept = 0;
 

@@ -3,6 +3,8 @@
 #include "jucekestovalib/src/widgets/instrument/Oscilloscope.h"
 
 #include "basictools/Exception.h"
+#include "basictools/log/Log.h"
+#include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
@@ -109,6 +111,8 @@ void Oscilloscope::SetSampleRate(float rate)
     if (!(rate > 0.0f))
         return;
     mBuffer.clear();
+    // A new rate comes with a new ring, its positions counted from 0.
+    mSeenGap = 0;
     mRate = rate;
     RecomputePeriod();
     mPhaseOffset = 0;
@@ -182,6 +186,11 @@ void Oscilloscope::ShowingChanged(bool showing)
 
 void Oscilloscope::timerCallback()
 {
+    Poll();
+}
+
+void Oscilloscope::Poll()
+{
     if (mStream == nullptr)
         return;
     if (mStream->GetSampleRate() != mRate && mStream->GetSampleRate() > 0.0f)
@@ -190,8 +199,24 @@ void Oscilloscope::timerCallback()
     const auto ringSize = static_cast<std::uint64_t>(mRate * 0.25f) + 1;
     if (mReadBuffer.size() < ringSize)
         mReadBuffer.resize(ringSize);
-    const std::uint64_t read = ReadLocked(*mStream, mReadBuffer.data(), mReadBuffer.size());
-    Tick(mReadBuffer.data(), read);
+    const PlacedRead read = ReadLockedPlaced(*mStream, mReadBuffer.data(), mReadBuffer.size());
+    std::uint64_t from = 0;
+    // A new overrun in this read: the samples before its gap, and those gathered from earlier
+    // reads, do not join the ones after it, so a period taken across it would show a jump. The
+    // view keeps only the newest unbroken stretch and finds its trigger afresh.
+    if (read.gap != mSeenGap && read.gap < read.start + read.count) {
+        from = read.gap > read.start ? read.gap - read.start : 0;
+        mSeenGap = read.gap;
+        ++mResynchronisations;
+        KLOG_AT("gui", LOG_INFO, "[Oscilloscope] ", getName().toStdString(), ": the stream overran (",
+                mStream->GetDroppedSamples(), " samples dropped in all); ", mBuffer.size(), " gathered and ", from,
+                " read samples before the gap left out");
+        mBuffer.clear();
+        mConsumePending = false;
+        mPhaseOffset = 0;
+        mLastRead = 0;
+    }
+    Tick(mReadBuffer.data() + from, read.count - from);
 }
 
 void Oscilloscope::Tick(const float* samples, std::uint64_t count)

@@ -8,7 +8,9 @@
 // wave as a green path with its rate and period as text (a debug look); `OpenGLOscilloscope`
 // draws a glowing line through OpenGL (painted in software where no OpenGL frame draws it). "zoom" scales the wave;
 // "auto-gain" 1 scales each picture so that its peak fills the height. Silence after silence is
-// not drawn again, nor is anything while the view is hidden.
+// not drawn again, nor is anything while the view is hidden. A picture is only ever taken from
+// samples that follow each other: after the stream overran (the message thread held past the
+// ring's 0.2 s) the view starts over from the samples written after the overrun.
 
 #include "jucekestovalib/src/widgets/instrument/StreamView.h"
 
@@ -43,8 +45,12 @@ public:
     void ShowingChanged(bool showing) override;
     void PaintContent(juce::Graphics& g) override;
 
-    // One tick as the timer runs it, with the samples read (tests feed them here).
+    // One tick as the timer runs it: the stream's new samples read and drawn (tests call it too).
+    void Poll();
+    // One tick with the samples read (tests feed them here).
     void Tick(const float* samples, std::uint64_t count);
+    // Overruns of the stream met by the reads (each drops what was gathered before it).
+    std::uint64_t GetResynchronisations() const { return mResynchronisations; }
     void RecomputePeriod();
 
     float GetPeriod() const { return mPeriod; }
@@ -105,6 +111,9 @@ private:
     std::vector<float> mBuffer;
     std::vector<float> mReadBuffer;
     std::uint64_t mLastRead = 0;
+    // The stream's newest overrun already acted on (ISampleStream::GetGapPosition).
+    std::uint64_t mSeenGap = 0;
+    std::uint64_t mResynchronisations = 0;
     float mTrigger = 0.0f;
     std::uint64_t mPhaseOffset = 0;
     bool mConsumePending = false;

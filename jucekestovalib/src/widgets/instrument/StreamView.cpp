@@ -47,15 +47,22 @@ ISampleStream* StreamView::StreamOf(std::int32_t paramId)
 
 std::uint64_t StreamView::ReadLocked(ISampleStream& stream, float* destination, std::uint64_t max)
 {
+    return ReadLockedPlaced(stream, destination, max).count;
+}
+
+StreamView::PlacedRead StreamView::ReadLockedPlaced(ISampleStream& stream, float* destination, std::uint64_t max)
+{
+    PlacedRead placed;
     stream.Lock();
-    std::uint64_t read = 0;
+    placed.start = stream.GetReadPosition();
     // One pass after another until dry: the ring may wrap once in between.
-    for (std::uint64_t got = 1; read < max && got != 0;) {
-        got = stream.ReadSamples(destination + read, max - read);
-        read += got;
+    for (std::uint64_t got = 1; placed.count < max && got != 0;) {
+        got = stream.ReadSamples(destination + placed.count, max - placed.count);
+        placed.count += got;
     }
+    placed.gap = stream.GetGapPosition();
     stream.Unlock();
-    return read;
+    return placed;
 }
 
 std::uint64_t StreamView::AvailableLocked(ISampleStream& stream)

@@ -36,6 +36,15 @@ public:
 
     // Under the stream's lock, reads until the ring is empty or `max` samples are in.
     static std::uint64_t ReadLocked(ISampleStream& stream, float* destination, std::uint64_t max);
+    // The same, with where the read lies in the stream: `start` the stream's read position before
+    // it, `gap` the newest overrun's (ISampleStream::GetGapPosition) after it.
+    struct PlacedRead
+    {
+        std::uint64_t count = 0;
+        std::uint64_t start = 0;
+        std::uint64_t gap = 0;
+    };
+    static PlacedRead ReadLockedPlaced(ISampleStream& stream, float* destination, std::uint64_t max);
     static std::uint64_t AvailableLocked(ISampleStream& stream);
 
     bool NeedsOpenGLRendering() const override { return false; }
