@@ -48,9 +48,10 @@ public:
     AAX_Result GenerateCoefficients() override;
     void SetForwardHostChanges(bool forward) { mForwardHostChanges.store(forward, std::memory_order_relaxed); }
     bool ForwardsHostChanges() const { return mForwardHostChanges.load(std::memory_order_relaxed); }
-    // An edit of the plug-in's own (it already holds the value, its processor has it queued)
+    // A VST 3 plug-in's own edit (it already holds the value, its processor has it queued)
     // handed to the host. The host sends it back later through UpdateParameterNormalizedValue,
     // when the plug-in may have moved on (a learned controller): that echo is not passed back.
+    // Not for a VST 2 plug-in's automate call, which may come on the audio thread.
     void PostPluginEdit(std::int32_t index, double value);
 
     bool IsRestoringState() const { return mIsRestoringState.load(std::memory_order_relaxed); }
@@ -81,7 +82,7 @@ private:
     };
     // The plug-in's edits whose echo has not come back, oldest first (the oldest goes when full).
     // The host's data-model thread and the plug-in's edits, which VST 3 makes on the host's UI
-    // thread (locked: a host may use another for either).
+    // thread (locked: a host may use another for either; neither is the audio thread).
     static constexpr std::size_t kPendingEditCount = 64;
     std::mutex mPendingEditLock;
     std::array<PluginEdit, kPendingEditCount> mPendingEdits{};

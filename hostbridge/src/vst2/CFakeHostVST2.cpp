@@ -524,7 +524,7 @@ std::intptr_t CFakeHostVST2::InstanceCallback(std::int32_t opcode, std::int32_t 
         CLog::LogMessage("fakehost", LOG_DEBUG, "Plugin asked us to automate parameter ", index, opt);
         if (mParameters == nullptr || index < 0 || index >= GetParameterCount() || !std::isfinite(opt))
             return 0;
-        mParameters->PostPluginEdit(index, std::clamp(opt, 0.0f, 1.0f));
+        mParameters->SetParameterNormalizedValue(std::to_string(index).c_str(), std::clamp(opt, 0.0f, 1.0f));
         return 0;
     }
     case kHostGetTime:
