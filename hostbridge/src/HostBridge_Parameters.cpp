@@ -219,6 +219,35 @@ AAX_Result HostBridge_Parameters::ResetFieldData(AAX_CFieldIndex field, void* da
     return AAX_SUCCESS;
 }
 
+void HostBridge_Parameters::PostPluginEdit(std::int32_t index, double value)
+{
+    {
+        std::lock_guard lock(mPendingEditLock);
+        if (mPendingEditSize == kPendingEditCount) {
+            std::move(mPendingEdits.begin() + 1, mPendingEdits.end(), mPendingEdits.begin());
+            --mPendingEditSize;
+        }
+        mPendingEdits[mPendingEditSize++] = {index, value};
+    }
+    SetParameterNormalizedValue(IndexText(index).c_str(), value);
+}
+
+bool HostBridge_Parameters::TakePluginEditEcho(std::int32_t index, double value)
+{
+    std::lock_guard lock(mPendingEditLock);
+    std::size_t echo = 0;
+    while (echo < mPendingEditSize && (mPendingEdits[echo].index != index || mPendingEdits[echo].value != value))
+        ++echo;
+    if (echo == mPendingEditSize)
+        return false;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < mPendingEditSize; ++k)
+        if (k > echo || mPendingEdits[k].index != index)
+            mPendingEdits[kept++] = mPendingEdits[k];
+    mPendingEditSize = kept;
+    return true;
+}
+
 AAX_Result HostBridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source)
 {
     return Guarded("HostBridge_Parameters::UpdateParameterNormalizedValue", [&]() -> AAX_Result {
@@ -237,7 +266,11 @@ AAX_Result HostBridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id
         const bool isBypass = std::strcmp(id, kMasterBypassID) == 0;
         std::int32_t index = -1;
         if (mFakeHost != nullptr && !isBypass && ParseIndex(id, index)) {
-            if (ForwardsHostChanges()) {
+            if (TakePluginEditEcho(index, value)) {
+                // Passed on, an echo arriving after a newer edit would set the plug-in back.
+                CLog::LogMessage("parameters", LOG_DEBUG, "HostBridge_Parameters::UpdateParameterNormalizedValue Parameter ",
+                                 id, " is the echo of the plug-in's own edit: not passed back.");
+            } else if (ForwardsHostChanges()) {
                 std::string name;
                 float current = 0.0f;
                 bool automatable = false;

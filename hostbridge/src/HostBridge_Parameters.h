@@ -15,8 +15,11 @@
 #include "hostbridge/src/IFakeHost.h"
 #include "hostbridge/src/aax/AAX_CEffectParameters.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,11 @@ public:
     AAX_Result GenerateCoefficients() override;
     void SetForwardHostChanges(bool forward) { mForwardHostChanges.store(forward, std::memory_order_relaxed); }
     bool ForwardsHostChanges() const { return mForwardHostChanges.load(std::memory_order_relaxed); }
+    // A VST 3 plug-in's own edit (it already holds the value, its processor has it queued)
+    // handed to the host. The host sends it back later through UpdateParameterNormalizedValue,
+    // when the plug-in may have moved on (a learned controller): that echo is not passed back.
+    // Not for a VST 2 plug-in's automate call, which may come on the audio thread.
+    void PostPluginEdit(std::int32_t index, double value);
 
     bool IsRestoringState() const { return mIsRestoringState.load(std::memory_order_relaxed); }
     Kestova::HostBridge::IFakeHost* FakeHost() const { return mFakeHost.get(); }
@@ -62,6 +70,23 @@ private:
     void RefreshParameters();
     std::unique_ptr<AAX_IParameter> MakeFloatParameter(std::int32_t index, const std::string& name, float value,
                                                        bool automatable, std::int32_t steps) const;
+
+    // Whether the host's value is the echo of a PostPluginEdit; it and the parameter's earlier
+    // edits (the host sends them in order, or only the last) are then forgotten.
+    bool TakePluginEditEcho(std::int32_t index, double value);
+
+    struct PluginEdit
+    {
+        std::int32_t index;
+        double value;
+    };
+    // The plug-in's edits whose echo has not come back, oldest first (the oldest goes when full).
+    // The host's data-model thread and the plug-in's edits, which VST 3 makes on the host's UI
+    // thread (locked: a host may use another for either; neither is the audio thread).
+    static constexpr std::size_t kPendingEditCount = 64;
+    std::mutex mPendingEditLock;
+    std::array<PluginEdit, kPendingEditCount> mPendingEdits{};
+    std::size_t mPendingEditSize = 0;
 
     Kestova::HostBridge::BridgeLogUser mLogUser;
     std::unique_ptr<Kestova::HostBridge::IFakeHost> mFakeHost;

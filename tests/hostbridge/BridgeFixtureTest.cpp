@@ -123,6 +123,31 @@ TEST_F(BridgeWithFixture, AnEditorEditReachesTheHostAndTheProcessor)
     EXPECT_DOUBLE_EQ(Value(P(), "0"), 0.3);
 }
 
+// The host sends the plug-in's own edits back at its next idle, by when the plug-in may hold a
+// newer value (a learned controller moved it again): no echo is handed back to it. A value
+// the host itself sets afterwards is, the same value again included; an echo of only the last
+// of two edits forgets both.
+TEST_F(BridgeWithFixture, TheHostsEchoOfThePluginsOwnEditIsNotHandedBack)
+{
+    const int sets = record->controllerSets[Fx::kCutoff];
+    record->handler->performEdit(Fx::IdOf(Fx::kCutoff), 0.8);
+    instance->Idle(0.0);
+    Play(*instance, 1);
+    EXPECT_EQ(record->controllerSets[Fx::kCutoff], sets) << "the echo of the plug-in's edit set its controller back";
+    EXPECT_DOUBLE_EQ(record->processorValue[Fx::kCutoff].load(), 0.8) << "the edit itself reaches the processor";
+    EXPECT_DOUBLE_EQ(Value(P(), "4"), 0.8) << "the host's copy follows the edit";
+    ASSERT_EQ(Update("4", 0.8), AAX_SUCCESS);
+    EXPECT_EQ(record->controllerSets[Fx::kCutoff], sets + 1) << "the host's own change after the echo";
+
+    record->handler->performEdit(Fx::IdOf(Fx::kCutoff), 0.3);
+    record->handler->performEdit(Fx::IdOf(Fx::kCutoff), 0.6);
+    ASSERT_EQ(Update("4", 0.6), AAX_SUCCESS);
+    EXPECT_EQ(record->controllerSets[Fx::kCutoff], sets + 1);
+    ASSERT_EQ(Update("4", 0.3), AAX_SUCCESS);
+    EXPECT_EQ(record->controllerSets[Fx::kCutoff], sets + 2) << "the earlier edit was not forgotten with the later echo";
+    EXPECT_DOUBLE_EQ(record->controllerValue[Fx::kCutoff].load(), 0.3);
+}
+
 TEST_F(BridgeWithFixture, MasterBypassAndThePluginsBypassFollowEachOther)
 {
     Update("MasterBypassID", 1.0);

@@ -565,8 +565,7 @@ tresult PLUGIN_API CVST3Loader::performEdit(Vst::ParamID id, Vst::ParamValue val
         if (index < 0) {
             CLog::LogMessage("parameters", LOG_WARNING, "CVST3Loader::performEdit: parameter id ", id, " is not published");
         } else {
-            const std::string aaxId = IdText(index);
-            mParameters->SetParameterNormalizedValue(aaxId.c_str(), value);
+            mParameters->PostPluginEdit(index, value);
         }
         QueueForProcessor(id, value, 0);
         return kResultOk;
