@@ -942,6 +942,41 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             if (Frame now = Capture(window); !now.Empty())
                 frame = std::move(now);
             break;
+        case Step::Kind::kWaitNewer: {
+            // A picture newer than the last one in that area: a moving view whose first frame
+            // after a stall already shows the next step's state is not taken twice.
+            stage = "newer" + ordinal;
+            const Frame before = frame;
+            // A change a viewer sees: more than 12 on a channel, not a gradient's rounding.
+            const auto Visibly = [](std::uint32_t a, std::uint32_t b) {
+                for (int shift : {0, 8, 16})
+                    if (std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu)) > 12)
+                        return true;
+                return false;
+            };
+            const auto differing = [&](const Frame& now) {
+                int count = 0;
+                for (int y = step.y; y < step.y + step.dy; ++y)
+                    for (int x = step.x; x < step.x + step.dx; ++x)
+                        if (!before.Contains(x, y) || !now.Contains(x, y) || Visibly(before.At(x, y), now.At(x, y)))
+                            ++count;
+                return count;
+            };
+            const auto start = Clock::now();
+            int changed = 0;
+            for (;;) {
+                if (Frame now = Capture(window); !now.Empty()) {
+                    changed = differing(now);
+                    frame = std::move(now);
+                }
+                if (changed >= step.velocity || MillisecondsSince(start) >= step.delay * 1000.0)
+                    break;
+                Pump(20);
+            }
+            std::printf("newer\t%s\t%.1f\t%d\t%d\n", stage.c_str(), MillisecondsSince(start),
+                        changed >= step.velocity ? 1 : 0, changed);
+            break;
+        }
         case Step::Kind::kWaitStill: {
             stage = "still" + ordinal;
             double waitedMs = 0.0;

@@ -26,6 +26,9 @@
 //   wait-pixel <stage> <ms> <met> <RRGGBB> how long a --wait-pixel step waited, whether the pixel
 //                                       came near its colour (1) or the time ran out (0), and the
 //                                       colour it showed last
+//   newer    <stage> <ms> <met> <n>     how long a --wait-newer step waited, whether the area
+//                                       changed enough (1) or the time ran out (0), and how many of
+//                                       its pixels differed last
 //   load     <stage> <ms> <met>         how long a --wait-load step waited from its own start,
 //                                       whether the load came (1) or the time ran out (0)
 //   text     <stage> <name> <text>      what the editor's widget of that name shows (--text; a
@@ -103,6 +106,8 @@ struct EditorOptions
             kWaitLoad,     // until the plug-in asks the host to read its values again (a preset or
                            // state loaded) since the step before began, at most `delay` seconds
             kWaitStill,    // until the window got no drawing for `value` seconds, at most `delay` seconds
+            kWaitNewer,    // until `velocity` pixels of the area at (x, y), dx by dy, differ from the
+                           // frame the step before ended on, at most `delay` seconds
         };
         Kind kind = Kind::kClick;
         int x = 0;

@@ -174,6 +174,8 @@ int Usage()
                  "  --wait-pixel X,Y,RRGGBB,TOL,S[,FILE]  until the window pixel at X,Y is within TOL of the\n"
                  "                          colour on each channel, at most S seconds (\"wait-pixel\": stage, ms,\n"
                  "                          met, colour); FILE keeps the window's pixels it ended with\n"
+                 "  --wait-newer X,Y,W,H,N,S  until N pixels of that area differ (by more than 12 on a\n"
+                 "                          channel) from the frame the step before ended on, at most S seconds (\"newer\": stage, ms, met, n)\n"
                  "  --idle-step S           the same, measured: the process's CPU and the drawing the\n"
                  "                          window got meanwhile (\"idle-step\" record)\n"
                  "  --wait-still S[,Q]      until the window got no drawing for Q seconds (0.8 unless given),\n"
@@ -474,6 +476,17 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             if (value[static_cast<std::size_t>(used)] == ',')
                 step.shotPath = value.substr(static_cast<std::size_t>(used) + 1);
             step.text = colour;
+            options.steps.push_back(step);
+        } else if (arg == "--wait-newer") {
+            // X,Y,W,H,PIXELS,SECONDS
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kWaitNewer;
+            int used = 0;
+            if (std::sscanf(value.c_str(), "%d,%d,%d,%d,%d,%lf%n", &step.x, &step.y, &step.dx, &step.dy, &step.velocity,
+                            &step.delay, &used) != 6
+                || value[static_cast<std::size_t>(used)] != 0 || step.x < 0 || step.y < 0 || step.dx < 1 || step.dy < 1
+                || step.velocity < 1 || step.velocity > step.dx * step.dy || !(step.delay >= 0.0 && step.delay <= 600.0))
+                return false;
             options.steps.push_back(step);
         } else if (arg == "--wait" || arg == "--wait-window" || arg == "--idle-step" || arg == "--wait-load"
                    || arg == "--wait-still") {

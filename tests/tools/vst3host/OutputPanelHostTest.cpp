@@ -151,6 +151,13 @@ std::string TracerLitAt(double seconds)
     return std::to_string(x) + ",350,33A09B,40";
 }
 
+// The tracer's area and, for a --wait-newer step, how many of its pixels must change.
+std::string TracerArea(int pixels)
+{
+    return std::to_string(kTracer.getX()) + "," + std::to_string(kTracer.getY()) + "," + std::to_string(kTracer.getWidth())
+           + "," + std::to_string(kTracer.getHeight()) + "," + std::to_string(pixels) + ",20";
+}
+
 TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUntilItEnds)
 {
     for (const bool openGL : {false, true}) {
@@ -166,6 +173,8 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         // readout's 1.5 s refresh, the slowest change the note's end brings): what the tail asked
         // for is drawn. A shot (shot1, "c"), a second of idling (idle-step2), a shot
         // (shot2, "d").
+        // Between them the tracer must have moved on from shot a (newer1: a stall's first frame
+        // can already show 1.4 s, and would then be shot twice).
         // The shots wait for what the window shows, not for wall-clock time: through OpenGL on a
         // loaded machine a frame can reach the window a second or more after what it draws was
         // played (the software rasteriser's threads meet at each draw call, and the frame's
@@ -177,7 +186,7 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
             work.Path(),
             "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 --automate 'Osc 2 Level=0' --click "
                 + kMeters + " --wait 2 --idle-step 0.5 --midi 0:904564 --wait-pixel " + TracerLitAt(1.2) + ",20,"
-                + Quote(shot("a").string()) + " --wait-pixel " + TracerLitAt(1.4) + ",20," + Quote(shot("b").string())
+                + Quote(shot("a").string()) + " --wait-newer " + TracerArea(250) + " --wait-pixel " + TracerLitAt(1.4) + ",20," + Quote(shot("b").string())
                 + " --midi 0:804500 --wait-pixel " + kScopeSilent + " --wait-still 20,2 --shot "
                 + Quote(shot("c").string()) + " --idle-step 1 --shot "
                 + Quote(shot("d").string()),
@@ -198,6 +207,10 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
                                     << " within 20 s: " << wait[1] << " " << wait[4];
             RecordProperty((openGL ? "opengl_" : "software_") + wait[1] + "_ms", wait[2]);
         }
+        const std::vector<Record> newer = run.All("newer");
+        ASSERT_EQ(newer.size(), 1u) << run.output;
+        ASSERT_GE(newer[0].size(), 5u) << run.output;
+        EXPECT_EQ(newer[0][3], "1") << "the tracer moved on from shot a within 20 s: " << newer[0][4] << " pixels";
         const std::vector<Record> still = run.All("still");
         ASSERT_EQ(still.size(), 1u) << run.output;
         ASSERT_GE(still[0].size(), 5u) << run.output;
