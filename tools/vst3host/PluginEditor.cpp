@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace juce {
 // JUCE's Linux message loop: dispatches one batch of events, sleeping until one arrives unless
@@ -304,6 +305,17 @@ long ResidentKilobytes()
     while (std::getline(status, line))
         if (line.rfind("RssAnon:", 0) == 0)
             return std::atol(line.c_str() + 8);
+    return 0;
+}
+
+// The process's threads now (an OpenGL driver's among them), as the kernel counts them.
+int ThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
     return 0;
 }
 
@@ -1149,16 +1161,25 @@ int RunEditor(const EditorOptions& options)
             std::printf("error\tthe first reopening showed no frame\n");
             return 1;
         }
-        const long before = ResidentKilobytes();
+        // An open editor's footprint is not the same from one opening to the next: under load an
+        // OpenGL opening may hold a block of some 36 MB in a driver thread's heap for its whole
+        // life, or not, by how its first frames fell. A leak raises the lowest reading round after
+        // round; that block does not. So the figures are the lowest reading of the first half of
+        // the rounds (the one before them included) and the lowest of the second half.
+        std::vector<long> readings{ResidentKilobytes()};
         for (int round = 1; round <= options.reopen; ++round) {
             const auto start = Clock::now();
             if (!reopen()) {
                 std::printf("error\treopen %d showed no frame\n", round);
                 return 1;
             }
-            std::printf("reopen\t%d\t%.1f\n", round, MillisecondsSince(start));
+            const double milliseconds = MillisecondsSince(start);
+            readings.push_back(ResidentKilobytes());
+            std::printf("reopen\t%d\t%.1f\t%ld\t%d\n", round, milliseconds, readings.back(), ThreadCount());
         }
-        std::printf("rss_kb\t%ld\t%ld\n", before, ResidentKilobytes());
+        const auto secondHalf = readings.begin() + static_cast<std::ptrdiff_t>((readings.size() + 1) / 2);
+        std::printf("rss_kb\t%ld\t%ld\n", *std::min_element(readings.begin(), secondHalf),
+                    *std::min_element(secondHalf, readings.end()));
     }
 
     if (options.reference) {

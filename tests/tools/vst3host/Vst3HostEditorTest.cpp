@@ -663,7 +663,10 @@ TEST_F(HostedEditorLife, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
 // Hosts close and reopen editors often: twenty rounds each show a frame again, nothing blocks
 // (the run ends), and the process keeps its memory, drawn through OpenGL (a context made and
 // freed each round) and in software. The host measures after one round (what a second opening
-// sets up once for the process) and counts the pages the allocator keeps free as given back.
+// sets up once for the process), counts the pages the allocator keeps free as given back, and
+// compares the lowest reading of the last ten rounds with the lowest of the first ten (and the
+// one before them): one opening may hold a driver's block that the next does not, a leak raises
+// every reading.
 TEST_F(HostedEditorLife, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithoutGrowing)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -686,7 +689,11 @@ TEST_F(HostedEditorLife, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWit
         const long growth = std::atol(rss[2].c_str()) - std::atol(rss[1].c_str());
         RecordProperty(way + "_growth_kb", std::to_string(growth));
         // (AddressSanitizer holds freed memory back in its quarantine: the process grows by design.)
-        EXPECT_LT(growth, 16 * 1024) << "resident memory grew by " << growth << " kB over 20 rounds";
+        std::string rounds;
+        for (const Record& round : run.All("reopen"))
+            rounds += " " + (round.size() > 4 ? round[3] + "/" + round[4] : std::string("?"));
+        EXPECT_LT(growth, 16 * 1024) << "resident memory grew by " << growth
+                                     << " kB over 20 rounds; kB/threads after each:" << rounds;
 #endif
         EXPECT_EQ(run.All("closed").size(), 1u) << run.output;
     }
