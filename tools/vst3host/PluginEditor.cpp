@@ -292,6 +292,18 @@ bool LibraryLoaded(const std::string& prefix)
     return false;
 }
 
+// A number the kernel gives for this process in /proc/self/status ("RssAnon:" in kB, "Threads:"),
+// 0 when the field is missing.
+long StatusField(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + field.size());
+    return 0;
+}
+
 // What the process keeps resident of its own memory (anonymous pages: heaps, stacks, a driver's
 // buffers), not the pages of its libraries, which a machine short of memory evicts and reads back
 // at will. The allocator first gives the free pages of its heaps back (a closed editor's frames and
@@ -300,23 +312,13 @@ bool LibraryLoaded(const std::string& prefix)
 long ResidentKilobytes()
 {
     malloc_trim(0);
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("RssAnon:", 0) == 0)
-            return std::atol(line.c_str() + 8);
-    return 0;
+    return StatusField("RssAnon:");
 }
 
 // The process's threads now (an OpenGL driver's among them), as the kernel counts them.
-int ThreadCount()
+long ThreadCount()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atoi(line.c_str() + 8);
-    return 0;
+    return StatusField("Threads:");
 }
 
 double ProcessCpuSeconds()
@@ -1175,7 +1177,7 @@ int RunEditor(const EditorOptions& options)
             }
             const double milliseconds = MillisecondsSince(start);
             readings.push_back(ResidentKilobytes());
-            std::printf("reopen\t%d\t%.1f\t%ld\t%d\n", round, milliseconds, readings.back(), ThreadCount());
+            std::printf("reopen\t%d\t%.1f\t%ld\t%ld\n", round, milliseconds, readings.back(), ThreadCount());
         }
         const auto secondHalf = readings.begin() + static_cast<std::ptrdiff_t>((readings.size() + 1) / 2);
         std::printf("rss_kb\t%ld\t%ld\n", *std::min_element(readings.begin(), secondHalf),
