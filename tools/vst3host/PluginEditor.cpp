@@ -1165,9 +1165,9 @@ int RunEditor(const EditorOptions& options)
         }
         // An open editor's footprint is not the same from one opening to the next: under load an
         // OpenGL opening may hold a block of some 36 MB in a driver thread's heap for its whole
-        // life, or not, by how its first frames fell. A leak raises the lowest reading round after
-        // round; that block does not. So the figures are the lowest reading of the first half of
-        // the rounds (the one before them included) and the lowest of the second half.
+        // life, or not, by how its first frames fell. A leak raises both the lowest and the highest
+        // reading from the first half of the rounds (the one before them included) to the second;
+        // that block moves at most one of them. So both are printed for both halves.
         std::vector<long> readings{ResidentKilobytes()};
         for (int round = 1; round <= options.reopen; ++round) {
             const auto start = Clock::now();
@@ -1180,8 +1180,9 @@ int RunEditor(const EditorOptions& options)
             std::printf("reopen\t%d\t%.1f\t%ld\t%ld\n", round, milliseconds, readings.back(), ThreadCount());
         }
         const auto secondHalf = readings.begin() + static_cast<std::ptrdiff_t>((readings.size() + 1) / 2);
-        std::printf("rss_kb\t%ld\t%ld\n", *std::min_element(readings.begin(), secondHalf),
-                    *std::min_element(secondHalf, readings.end()));
+        const auto [firstLow, firstHigh] = std::minmax_element(readings.begin(), secondHalf);
+        const auto [secondLow, secondHigh] = std::minmax_element(secondHalf, readings.end());
+        std::printf("rss_kb\t%ld\t%ld\t%ld\t%ld\n", *firstLow, *secondLow, *firstHigh, *secondHigh);
     }
 
     if (options.reference) {
