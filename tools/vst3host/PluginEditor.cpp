@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace juce {
 // JUCE's Linux message loop: dispatches one batch of events, sleeping until one arrives unless
@@ -291,6 +292,18 @@ bool LibraryLoaded(const std::string& prefix)
     return false;
 }
 
+// A number the kernel gives for this process in /proc/self/status ("RssAnon:" in kB, "Threads:"),
+// 0 when the field is missing.
+long StatusField(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + field.size());
+    return 0;
+}
+
 // What the process keeps resident of its own memory (anonymous pages: heaps, stacks, a driver's
 // buffers), not the pages of its libraries, which a machine short of memory evicts and reads back
 // at will. The allocator first gives the free pages of its heaps back (a closed editor's frames and
@@ -299,12 +312,13 @@ bool LibraryLoaded(const std::string& prefix)
 long ResidentKilobytes()
 {
     malloc_trim(0);
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("RssAnon:", 0) == 0)
-            return std::atol(line.c_str() + 8);
-    return 0;
+    return StatusField("RssAnon:");
+}
+
+// The process's threads now (an OpenGL driver's among them), as the kernel counts them.
+long ThreadCount()
+{
+    return StatusField("Threads:");
 }
 
 double ProcessCpuSeconds()
@@ -1184,16 +1198,26 @@ int RunEditor(const EditorOptions& options)
             std::printf("error\tthe first reopening showed no frame\n");
             return 1;
         }
-        const long before = ResidentKilobytes();
+        // An open editor's footprint is not the same from one opening to the next: under load an
+        // OpenGL opening may hold a block of some 36 MB in a driver thread's heap for its whole
+        // life, or not, by how its first frames fell. A leak raises both the lowest and the highest
+        // reading from the first half of the rounds (the one before them included) to the second;
+        // that block moves at most one of them. So both are printed for both halves.
+        std::vector<long> readings{ResidentKilobytes()};
         for (int round = 1; round <= options.reopen; ++round) {
             const auto start = Clock::now();
             if (!reopen()) {
                 std::printf("error\treopen %d showed no frame\n", round);
                 return 1;
             }
-            std::printf("reopen\t%d\t%.1f\n", round, MillisecondsSince(start));
+            const double milliseconds = MillisecondsSince(start);
+            readings.push_back(ResidentKilobytes());
+            std::printf("reopen\t%d\t%.1f\t%ld\t%ld\n", round, milliseconds, readings.back(), ThreadCount());
         }
-        std::printf("rss_kb\t%ld\t%ld\n", before, ResidentKilobytes());
+        const auto secondHalf = readings.begin() + static_cast<std::ptrdiff_t>((readings.size() + 1) / 2);
+        const auto [firstLow, firstHigh] = std::minmax_element(readings.begin(), secondHalf);
+        const auto [secondLow, secondHigh] = std::minmax_element(secondHalf, readings.end());
+        std::printf("rss_kb\t%ld\t%ld\t%ld\t%ld\n", *firstLow, *secondLow, *firstHigh, *secondHigh);
     }
 
     if (options.reference) {

@@ -663,7 +663,10 @@ TEST_F(HostedEditorLife, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
 // Hosts close and reopen editors often: twenty rounds each show a frame again, nothing blocks
 // (the run ends), and the process keeps its memory, drawn through OpenGL (a context made and
 // freed each round) and in software. The host measures after one round (what a second opening
-// sets up once for the process) and counts the pages the allocator keeps free as given back.
+// sets up once for the process), counts the pages the allocator keeps free as given back, and
+// compares the last ten rounds with the first ten (and the reading before them): a leak raises
+// both their lowest and their highest reading, while one opening may hold a driver's block that
+// the next does not, which moves only one. Half the rounds may grow by half of 16 MB.
 TEST_F(HostedEditorLife, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithoutGrowing)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -683,10 +686,16 @@ TEST_F(HostedEditorLife, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWit
         ASSERT_EQ(run.All("rss_kb").size(), 1u) << run.output;
         const Record rss = run.All("rss_kb")[0];
 #if !defined(__SANITIZE_ADDRESS__)
-        const long growth = std::atol(rss[2].c_str()) - std::atol(rss[1].c_str());
+        ASSERT_EQ(rss.size(), 5u) << run.output;
+        const long growth = std::min(std::atol(rss[2].c_str()) - std::atol(rss[1].c_str()),
+                                     std::atol(rss[4].c_str()) - std::atol(rss[3].c_str()));
         RecordProperty(way + "_growth_kb", std::to_string(growth));
         // (AddressSanitizer holds freed memory back in its quarantine: the process grows by design.)
-        EXPECT_LT(growth, 16 * 1024) << "resident memory grew by " << growth << " kB over 20 rounds";
+        std::string rounds;
+        for (const Record& round : run.All("reopen"))
+            rounds += " " + (round.size() > 4 ? round[3] + "/" + round[4] : std::string("?"));
+        EXPECT_LT(growth, 8 * 1024) << "resident memory grew by " << growth
+                                    << " kB over 10 rounds; kB/threads after each:" << rounds;
 #endif
         EXPECT_EQ(run.All("closed").size(), 1u) << run.output;
     }
