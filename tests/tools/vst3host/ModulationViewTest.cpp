@@ -45,6 +45,7 @@ const Point kCutoffRingRight{268, 140};
 const Point kCell2Left{335, 430};
 const Point kCell2Right{385, 430};
 const Point kCell3Right{530, 430};
+const std::string kCellFill = "B38CFF";
 // The resonance knob's ring at its top (its centre is 124,314), and the attack bar's band.
 const Point kResonanceRingTop{120, 284};
 const Point kAttackBand{1028, 250};
@@ -68,6 +69,14 @@ bool Violet(const std::string& pixel)
 }
 
 using ZephTest::HostChecks::Field;
+
+// Until the ring's pixel at `point` shows the arc's amber (at most 10 s), the window kept in
+// `shot`: a source chosen repaints every ring it routes only once the editor got to it, which on
+// a loaded machine comes well after the click's own change settled.
+std::string WaitForArc(Point point, const std::string& shot)
+{
+    return " --wait-pixel " + Spot(point) + ",FF9F43,60,10," + Shot(shot);
+}
 
 class ModulationView : public ::testing::Test
 {
@@ -96,24 +105,25 @@ TEST_F(ModulationView, ARoutingMadeOnARingShowsInTheGridAndTheGridMovesTheRing)
                                + Probe(kCell2Right);
     const HostRun run = Editor(probes + " --automate 'Filter Cutoff=0.3'" + kFilterTabClick + kVelocity
                                + " --drag 224,122,-100 --shot " + Shot("modview-ring-routed.png") + kModTabClick
-                               + " --wait 0.3 --shot " + Shot("modview-grid-shows-ring.png") + " --drag 358,423,-150,0 --shot "
-                               + Shot("modview-grid-moved.png") + kFilterTabClick + kVelocity + " --wait 0.3 --shot "
-                               + Shot("modview-ring-follows.png"));
+                               + " --wait-pixel " + Spot(kCell2Right) + "," + kCellFill + ",16,10,"
+                               + Shot("modview-grid-shows-ring.png") + " --drag 358,423,-150,0 --shot "
+                               + Shot("modview-grid-moved.png") + kFilterTabClick + kVelocity
+                               + WaitForArc(kCutoffRingLeft, "modview-ring-follows.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     // dragged: the arc from 30 % clockwise.
     EXPECT_TRUE(Amber(PixelAt(run, "dragged", kCutoffRingRight))) << "screenshot modview-ring-routed.png: " << run.output;
     EXPECT_FALSE(Amber(PixelAt(run, "dragged", kCutoffRingLeft))) << run.output;
-    // shot2: the grid's cell of Velocity and Filter Cutoff, filled right of its middle.
-    EXPECT_TRUE(Violet(PixelAt(run, "shot2", kCell2Right))) << "screenshot modview-grid-shows-ring.png: " << run.output;
-    EXPECT_FALSE(Violet(PixelAt(run, "shot2", kCell2Left))) << run.output;
+    // wait-pixel1: the grid's cell of Velocity and Filter Cutoff, filled right of its middle.
+    EXPECT_TRUE(Violet(PixelAt(run, "wait-pixel1", kCell2Right))) << "screenshot modview-grid-shows-ring.png: " << run.output;
+    EXPECT_FALSE(Violet(PixelAt(run, "wait-pixel1", kCell2Left))) << run.output;
     // dragged2: the cell's amount negative.
     EXPECT_TRUE(Violet(PixelAt(run, "dragged2", kCell2Left))) << "screenshot modview-grid-moved.png: " << run.output;
     EXPECT_FALSE(Violet(PixelAt(run, "dragged2", kCell2Right))) << run.output;
-    // click4: the FILTER page lets go of the source, no arc; shot4: VELOCITY again, the arc left.
+    // click4: the FILTER page lets go of the source, no arc; wait-pixel2: VELOCITY again, the arc left.
     EXPECT_FALSE(Amber(PixelAt(run, "click4", kCutoffRingLeft))) << run.output;
     EXPECT_FALSE(Amber(PixelAt(run, "click4", kCutoffRingRight))) << run.output;
-    EXPECT_TRUE(Amber(PixelAt(run, "shot4", kCutoffRingLeft))) << "screenshot modview-ring-follows.png: " << run.output;
-    EXPECT_FALSE(Amber(PixelAt(run, "shot4", kCutoffRingRight))) << run.output;
+    EXPECT_TRUE(Amber(PixelAt(run, "wait-pixel2", kCutoffRingLeft))) << "screenshot modview-ring-follows.png: " << run.output;
+    EXPECT_FALSE(Amber(PixelAt(run, "wait-pixel2", kCutoffRingRight))) << run.output;
 }
 
 // VELOCITY chosen on the MOD page; a click on the third column's destination opens the
@@ -130,7 +140,7 @@ TEST_F(ModulationView, ADestinationComesFromAVisibleListAndAnotherPageLetsGoOfTh
                                + " --click 502,380 --wait-window 10 --screen-shot " + Shot("modview-destination-menu.png")
                                + " --click " + kResonanceItem + " --wait 0.3 --drag 502,423,60,0 --shot "
                                + Shot("modview-destination-chosen.png") + kFilterTabClick + " --drag 1028,330,-60" + kVelocity
-                               + " --wait 0.3 --shot " + Shot("modview-attack-moved.png"));
+                               + WaitForArc(kResonanceRingTop, "modview-attack-moved.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", inMenu), kMenuGround) << "screenshot modview-destination-menu.png: " << run.output;
     EXPECT_TRUE(Violet(PixelAt(run, "dragged", kCell3Right))) << "screenshot modview-destination-chosen.png: " << run.output;
@@ -138,8 +148,9 @@ TEST_F(ModulationView, ADestinationComesFromAVisibleListAndAnotherPageLetsGoOfTh
     const double after = Field(run, "value", "dragged2", 2);
     ASSERT_FALSE(std::isnan(before)) << run.output;
     EXPECT_GT(after, before + 0.05) << "the drag moves the attack itself: " << run.output;
-    EXPECT_TRUE(Amber(PixelAt(run, "shot2", kResonanceRingTop))) << "screenshot modview-attack-moved.png: " << run.output;
-    EXPECT_FALSE(Amber(PixelAt(run, "shot2", kAttackBand))) << "no routing to the attack: " << run.output;
+    EXPECT_TRUE(Amber(PixelAt(run, "wait-pixel1", kResonanceRingTop))) << "screenshot modview-attack-moved.png: "
+                                                                        << run.output;
+    EXPECT_FALSE(Amber(PixelAt(run, "wait-pixel1", kAttackBand))) << "no routing to the attack: " << run.output;
 }
 
 // A tap on the third column's destination (its press and release read at once, as a touchpad
@@ -154,12 +165,13 @@ TEST_F(ModulationView, ATappedDestinationStaysOpenUntilARowIsClicked)
     const HostRun run = Editor(probes + kModTabClick + kVelocity + " --tap 502,380 --wait 0.6 --move 505,383 --wait 0.5"
                                + " --wait-window 10 --screen-shot " + Shot("modview-destination-tapped.png") + " --click "
                                + kResonanceItem + " --wait 0.3 --drag 502,423,60,0 --shot "
-                               + Shot("modview-tapped-chosen.png") + kFilterTabClick + kVelocity + " --wait 0.3 --shot "
-                               + Shot("modview-tapped-ring.png"));
+                               + Shot("modview-tapped-chosen.png") + kFilterTabClick + kVelocity
+                               + WaitForArc(kResonanceRingTop, "modview-tapped-ring.png"));
     ASSERT_EQ(run.status, 0) << "the menu closed after the tap: " << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", inMenu), kMenuGround) << "screenshot modview-destination-tapped.png: " << run.output;
     EXPECT_TRUE(Violet(PixelAt(run, "dragged", kCell3Right))) << "screenshot modview-tapped-chosen.png: " << run.output;
-    EXPECT_TRUE(Amber(PixelAt(run, "shot2", kResonanceRingTop))) << "screenshot modview-tapped-ring.png: " << run.output;
+    EXPECT_TRUE(Amber(PixelAt(run, "wait-pixel1", kResonanceRingTop))) << "screenshot modview-tapped-ring.png: "
+                                                                        << run.output;
 }
 
 class SaveForm : public ModulationView
