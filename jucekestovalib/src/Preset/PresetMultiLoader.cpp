@@ -15,6 +15,29 @@ void Notice(const std::string& text)
     CLog::LogMessage("gui", LOG_NOTICE, "PresetMultiLoaderComponent : " + text);
 }
 
+// One step of the history for every change recorded while it lives, however far apart they come;
+// none is opened inside another or while the history replays.
+class StepScope
+{
+public:
+    StepScope(IUndoSystem* undo, const std::string& name)
+        : mUndo(undo != nullptr && !undo->IsNavigating() && !undo->IsInTransaction() ? undo : nullptr)
+    {
+        if (mUndo != nullptr)
+            mUndo->BeginTransaction(name, true);
+    }
+    ~StepScope()
+    {
+        if (mUndo != nullptr)
+            mUndo->EndTransaction(false);
+    }
+    StepScope(const StepScope&) = delete;
+    StepScope& operator=(const StepScope&) = delete;
+
+private:
+    IUndoSystem* mUndo;
+};
+
 } // namespace
 
 PresetMultiLoader::PresetMultiLoader(IMultiLoaderHost& host, std::vector<IMultiLoaderVoice*> voices, Signals signals)
@@ -250,7 +273,13 @@ void PresetMultiLoader::AssignVoiceToGroup(std::int32_t voice, std::int32_t grou
     const std::vector<Voice> entries = GetGroups();
     Voice& moved = mVoices[static_cast<std::size_t>(voice)];
     const std::int32_t old = moved.group;
-    if (IUndoSystem* undo = mHost.GetUndoSystem())
+    const std::string step = "Assign Voice " + std::to_string(voice + 1) + " to Group : " + std::to_string(old + 1)
+                             + " --> " + std::to_string(group + 1);
+    IUndoSystem* undo = mHost.GetUndoSystem();
+    // The copied values are recorded when the copy ends, on a busy machine later than the merge
+    // window after the move's own change: they still belong to the move's step.
+    const StepScope scope(undo, step);
+    if (undo != nullptr)
     {
         // The history may outlive the widget: a step of a widget that is gone does nothing.
         const std::weak_ptr<char> alive = mAlive;
@@ -259,9 +288,7 @@ void PresetMultiLoader::AssignVoiceToGroup(std::int32_t voice, std::int32_t grou
                 AssignVoiceToGroup(voice, to);
             return true;
         };
-        undo->AddLambdaChange([assign, group] { return assign(group); }, [assign, old] { return assign(old); },
-                              "Assign Voice " + std::to_string(voice + 1) + " to Group : " + std::to_string(old + 1)
-                                  + " --> " + std::to_string(group + 1));
+        undo->AddLambdaChange([assign, group] { return assign(group); }, [assign, old] { return assign(old); }, step);
     }
     const Voice& target = entries[static_cast<std::size_t>(group)];
     Notice("Assign Voice to group " + std::to_string(target.group) + " not yet assigned");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,8 @@ public:
     bool CopyPart(std::int32_t from, std::int32_t to) override
     {
         copies.push_back(std::to_string(from) + "->" + std::to_string(to));
+        if (whileCopying)
+            whileCopying();
         return true;
     }
     void SetChildName(const std::string& name, std::int32_t child) override
@@ -111,6 +114,7 @@ public:
     std::vector<std::string> resets;
     int modified = 0;
     IUndoSystem* undo = nullptr;
+    std::function<void()> whileCopying;
 };
 
 class MultiLoader : public ::testing::Test
@@ -239,6 +243,35 @@ TEST_F(MultiLoader, MovesBetweenGroupsRenameOrCopyAndUndo)
 
     history.Undo();
     EXPECT_EQ(loader->GetVoices()[3].group, 2) << "the move is undone";
+}
+
+TEST_F(MultiLoader, AMoveWhoseCopyOutlastsTheMergeWindowIsStillOneStep)
+{
+    host.undo = &history;
+    Make(3, true, {"Pad", "Bass", "Keys"});
+    now += 10'000'000'000;
+    // As the preset side does: the copied values are recorded as one change when the copy ends,
+    // here later than the merge window after the move began (a slow, busy machine).
+    host.whileCopying = [this] {
+        now += 2 * Kestova::WrapperLib::UndoSystem::kMergeWindowNs;
+        history.AddLambdaChange([] { return true; }, [] { return true; }, "copied values");
+    };
+    const std::int32_t steps = history.GetSize();
+    loader->AssignVoiceToGroup(2, 1);
+    ASSERT_EQ(host.copies, (std::vector<std::string>{"1->2"}));
+    EXPECT_EQ(history.GetSize(), steps + 1) << history.GetTransactionText(history.GetSize());
+    EXPECT_EQ(history.GetTransactionText(steps + 1), "Assign Voice 3 to Group : 3 --> 2");
+
+    // The next edit, however soon, is a step of its own.
+    host.whileCopying = {};
+    history.AddLambdaChange([] { return true; }, [] { return true; }, "next edit");
+    EXPECT_EQ(history.GetSize(), steps + 2);
+
+    // Undone, the move goes back as a whole; no step is recorded by its replay.
+    history.Undo();
+    history.Undo();
+    EXPECT_EQ(loader->GetVoices()[2].group, 2);
+    EXPECT_EQ(history.GetSize(), steps + 2);
 }
 
 TEST_F(MultiLoader, ASecondMoveToAnEmptyGroupReplacesTheSuffix)

@@ -150,6 +150,15 @@ void CallTextSlot(Slots& owner, const std::string& name, const std::string& text
 
 using ZephTest::IdOf;
 
+// Every step of the history, one a line (what a failed count shows).
+std::string HistoryText(const IUndoSystem& undo)
+{
+    std::string text;
+    for (std::int32_t i = 0; i <= undo.GetSize(); ++i)
+        text += "\n  " + std::to_string(i) + ": " + undo.GetTransactionText(i);
+    return text;
+}
+
 class MultiLoaderBench : public ::testing::Test
 {
 protected:
@@ -380,7 +389,7 @@ TEST_F(MultiLoaderBench, TwoVoicesInTwoGroupsLoadStepAndShareAGroupThroughTheMan
     });
     ASSERT_NE(undo, nullptr);
     OnMessageThread([&] {
-        ASSERT_EQ(undo->GetSize(), steps + 1) << "the move is one step of the history";
+        ASSERT_EQ(undo->GetSize(), steps + 1) << "the move is one step of the history" << HistoryText(*undo);
         // Step n of the history is at n (0 is where it starts); the values the move copies are
         // told in the same step.
         const std::string text = undo->GetTransactionText(steps + 1);
@@ -395,7 +404,7 @@ TEST_F(MultiLoaderBench, TwoVoicesInTwoGroupsLoadStepAndShareAGroupThroughTheMan
     OnMessageThread([&] {
         steps = undo->GetSize();
         Click(*widget->GetVoiceParts(1).next);
-        ASSERT_EQ(undo->GetSize(), steps + 1);
+        ASSERT_EQ(undo->GetSize(), steps + 1) << HistoryText(*undo);
         EXPECT_EQ(undo->GetTransactionText(steps + 1), "Group 1 Load : " + next.mName);
     });
     EXPECT_EQ(PartNames(), (std::vector<std::string>{next.mName, next.mName}));
@@ -405,7 +414,7 @@ TEST_F(MultiLoaderBench, TwoVoicesInTwoGroupsLoadStepAndShareAGroupThroughTheMan
     OnMessageThread([&] {
         steps = undo->GetSize();
         Click(*widget->GetVoiceParts(1).group);
-        EXPECT_EQ(undo->GetSize(), steps);
+        EXPECT_EQ(undo->GetSize(), steps) << HistoryText(*undo);
     });
     EXPECT_EQ(PartNames(), (std::vector<std::string>{next.mName, next.mName}));
     OnMessageThread([&] { EXPECT_EQ(widget->GetVoiceParts(1).group->GetText(), "1"); });
