@@ -14,7 +14,8 @@
 // of the settings button), "notice" for what the window's notice says, "settings-open" (its
 // window) and "settings-closed" for the settings window, "device" (type, device, rate, block) after
 // each change of device, "settings-saved" (file) or "settings-error" (why), "rendered" when the
-// take is written, "host-midi" (the frames played so far, the bytes in hex) for each MIDI message
+// take is written, "host-midi" (the frames played so far, the bytes in hex, the frames played before
+// it was handed over) for each MIDI message
 // the plug-in asked the host to play, "midi-input-reported" (input, "taken" or "refused") when the plug-in is told
 // which MIDI input plays, "editor-focused" once the plug-in's window first has the keyboard
 // focus (keys typed before then reach no editor), "closing" once it starts to close (the plug-in's console refuses
@@ -57,6 +58,7 @@ constexpr int kStripHeight = 28;
 constexpr int kSettingsButtonWidth = 170;
 constexpr int kQuitCheckMs = 20;
 constexpr int kHoldCloseCheckMs = 10;
+constexpr int kCloseWatchMs = 10;
 constexpr int kHoldCloseMaxSeconds = 60;
 constexpr int kFocusRetryMs = 100;
 constexpr int kFocusTries = 50;
@@ -534,6 +536,34 @@ private:
     std::function<void()> mClosing;
 };
 
+// Sees a close asked by a signal or the close button on its own thread and runs `closing` there at
+// once, however long the message thread stays busy; stopped and joined by its destructor.
+class CloseWatch
+{
+public:
+    explicit CloseWatch(std::function<void()> closing)
+        : mThread([this, closing = std::move(closing)] {
+              while (!mStop) {
+                  if (gQuitAsked) {
+                      closing();
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(kCloseWatchMs));
+              }
+          })
+    {
+    }
+    ~CloseWatch()
+    {
+        mStop = true;
+        mThread.join();
+    }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
 // The shutdown held until the file ZEPH_STANDALONE_HOLD_CLOSE names exists (a bounded wait).
 void HoldCloseWhenAsked()
 {
@@ -705,6 +735,9 @@ int Run(const Options& options)
         std::fflush(stdout);
     };
     requests.playMidi = [&player](const std::uint8_t* bytes, int size) {
+        // The message sounds from the first block that starts at or after `before` and at most one
+        // block after the frames played once it is handed over (this thread may lag the audio).
+        const auto before = static_cast<long long>(player.PlayedFrames());
         player.HostMidi(bytes, size);
         std::string hex;
         for (int k = 0; k < size; ++k) {
@@ -712,7 +745,7 @@ int Run(const Options& options)
             std::snprintf(two, sizeof(two), "%02x", bytes[k]);
             hex += two;
         }
-        std::printf("host-midi\t%lld\t%s\n", static_cast<long long>(player.PlayedFrames()), hex.c_str());
+        std::printf("host-midi\t%lld\t%s\t%lld\n", static_cast<long long>(player.PlayedFrames()), hex.c_str(), before);
         std::fflush(stdout);
     };
     struct Vst3Component : juce::ExtensionsVisitor
@@ -760,19 +793,26 @@ int Run(const Options& options)
     std::fflush(stdout);
 
     {
+        // Once, from the close watch's thread or the message thread, whichever sees the end first;
+        // both stop before hostInterface goes.
+        std::atomic<bool> closed{false};
+        const auto closing = [&] {
+            if (closed.exchange(true))
+                return;
+            // The console hears it before the shutdown keeps the message thread from its commands.
+            if (hostInterface != nullptr)
+                hostInterface->Closing();
+            std::printf("closing\n");
+            std::fflush(stdout);
+        };
+        CloseWatch closeWatch(closing);
         QuitWatch watch(player, options.seconds, [&](const std::string& error) {
             std::printf("notice\tThe audio device stopped: %s\n", error.c_str());
             std::fflush(stdout);
             content->SetNotice("The audio device stopped (" + juce::String::fromUTF8(error.c_str()) + "): choose one in the settings.");
             if (settings != nullptr)
                 settings->Panel().Refresh();
-        }, [&] {
-            // The console hears it before the shutdown keeps the message thread from its commands.
-            if (hostInterface != nullptr)
-                hostInterface->Closing();
-            std::printf("closing\n");
-            std::fflush(stdout);
-        });
+        }, closing);
         juce::MessageManager::getInstance()->runDispatchLoop();
     }
     HoldCloseWhenAsked();

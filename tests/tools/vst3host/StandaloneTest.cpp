@@ -271,7 +271,9 @@ void Sleep(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input = "");
+// `firstLine` (when given) is set once the console's first output line has been read.
+int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input = "",
+               std::atomic<bool>* firstLine = nullptr);
 
 // Polls (30 s at most) until the console answers a command: its line has run on the plug-in's
 // message thread, after everything queued there before it.
@@ -916,15 +918,19 @@ namespace {
 
 // zeph-console run with `arguments` (quoted already) against the console of a program whose
 // runtime folder is `run`; its output (standard error too) and exit status.
-int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input)
+int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input,
+               std::atomic<bool>* firstLine)
 {
     const std::string feed = input.empty() ? "" : "printf '%s' " + Quote(input) + " | ";
     const std::string command = feed + "XDG_RUNTIME_DIR=" + Quote(run.string()) + " " + Quote(ZEPH_CONSOLE) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     output.clear();
     char buffer[512];
-    while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+    while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
         output += buffer;
+        if (firstLine != nullptr)
+            *firstLine = true;
+    }
     const int status = pipe != nullptr ? pclose(pipe) : -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -934,13 +940,15 @@ std::filesystem::path FactoryPreset(const std::string& name)
     return std::filesystem::path(ZEPH_VST3_BUNDLE) / "Contents/preset/Zeph V/Factory/Essentials" / name;
 }
 
-// The frames at which the host was asked to play `hex` ("host-midi" records), in order.
-std::vector<std::size_t> HostMidiFrames(const Standalone& program, const std::string& hex)
+// The frames at which the host was asked to play `hex` ("host-midi" records), in order: played
+// once it had the message (it sounds at most a host block later), or with `before`, played before
+// it took the message (it sounds no earlier).
+std::vector<std::size_t> HostMidiFrames(const Standalone& program, const std::string& hex, bool before = false)
 {
     std::vector<std::size_t> frames;
     for (const Record& record : program.records)
-        if (record.size() == 3 && record[0] == "host-midi" && record[2] == hex)
-            frames.push_back(static_cast<std::size_t>(std::stoll(record[1])));
+        if (record.size() == 4 && record[0] == "host-midi" && record[2] == hex)
+            frames.push_back(static_cast<std::size_t>(std::stoll(record[before ? 3 : 1])));
     return frames;
 }
 
@@ -1075,7 +1083,9 @@ TEST_F(StandaloneHost, TheConsoleLoadsAPresetByNameCompletesNamesAndTheTakeHolds
     while (onset < take.left.size() && std::fabs(take.left[onset]) < 1e-3f)
         ++onset;
     EXPECT_LE(onset, ons[0] + 2 * block) << "the note came late: frame " << onset << " for a message at " << ons[0];
-    EXPECT_LT(ZephTest::Sound::Peak(ZephTest::Sound::Signal(take.left.begin(), take.left.begin() + static_cast<std::ptrdiff_t>(ons[0]))),
+    // Silence until the frames played before the host took the note (it cannot sound earlier).
+    const std::size_t quietTo = HostMidiFrames(program, "903c64", true).front();
+    EXPECT_LT(ZephTest::Sound::Peak(ZephTest::Sound::Signal(take.left.begin(), take.left.begin() + static_cast<std::ptrdiff_t>(quietTo))),
               1e-3f);
     const auto held = [&](std::size_t at) {
         return std::make_pair(at + static_cast<std::size_t>(0.2 * take.rate), at + static_cast<std::size_t>(0.9 * take.rate));
@@ -1111,17 +1121,22 @@ TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandBeforeItsTi
     std::string output;
     // The browser is made by the first load; the loads below then take a few milliseconds each.
     EXPECT_EQ(RunConsole(run, Quote(std::string("load \"") + kLoadedPreset + "\""), output), 0) << output;
-    std::string lines;
+    // The first line's answer shows the client's commands are being served (the loads answer nothing).
+    std::string lines = "get \"Filter Cutoff\"\n";
     for (int k = 0; k < 400; ++k)
         lines += std::string("load \"") + (k % 2 == 0 ? kTwiceNamed : kLoadedPreset) + "\"" + (k % 2 == 0 ? " Essentials" : "") + "\n";
     std::string clientOutput;
     int clientStatus = -1;
     std::chrono::steady_clock::time_point clientEnd;
+    std::atomic<bool> served{false};
     std::thread client([&] {
-        clientStatus = RunConsole(run, "", clientOutput, lines);
+        clientStatus = RunConsole(run, "", clientOutput, lines, &served);
         clientEnd = std::chrono::steady_clock::now();
     });
-    Sleep(700);
+    const auto servedBound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!served && std::chrono::steady_clock::now() < servedBound)
+        Sleep(10); // the poll's pace
+    EXPECT_TRUE(served) << "the client's first command was not answered";
     const auto closing = std::chrono::steady_clock::now();
     kill(std::stoi(ready[1]), SIGTERM);
     const int status = program.Finish();
@@ -1353,17 +1368,21 @@ TEST_F(StandaloneHost, TheConsolesAllNotesOffAllSoundOffAndPanicStopAHeldNote)
     const auto rate = static_cast<std::size_t>(take.rate);
     const auto block = static_cast<std::size_t>(std::stoll(ready[4]));
     const std::vector<std::size_t> ons = HostMidiFrames(program, "903c64");
+    // A window of silence ends before the next note can sound, however late the host told its frame.
+    const std::vector<std::size_t> nextOns = HostMidiFrames(program, "903c64", true);
     const std::vector<std::size_t> notesOff = HostMidiFrames(program, "b07b00");
     const std::vector<std::size_t> soundOff = HostMidiFrames(program, "b07800");
     ASSERT_EQ(ons.size(), stops.size()) << program.output;
+    ASSERT_EQ(nextOns.size(), stops.size()) << program.output;
     ASSERT_EQ(notesOff.size(), 1u) << program.output;
     ASSERT_EQ(soundOff.size(), 1u) << program.output;
     for (std::size_t k = 0; k < ons.size(); ++k)
         EXPECT_GT(PeakDbOf(take, ons[k] + rate / 2, ons[k] + rate * 9 / 10), -30.0) << stops[k] << ": the note sounds";
     const std::size_t release = rate * 350 / 1000;
-    EXPECT_LT(PeakDbOf(take, notesOff[0] + release, ons[1]), -80.0) << "after All Notes Off";
-    EXPECT_LT(PeakDbOf(take, soundOff[0] + block + 48, ons[2]), -80.0) << "after All Sound Off";
-    EXPECT_LT(PeakDbOf(take, ons[2] + rate * 3 / 2, ons[3]), -80.0) << "after Panic";
+    EXPECT_LT(PeakDbOf(take, notesOff[0] + release, nextOns[1]), -80.0) << "after All Notes Off";
+    EXPECT_LT(PeakDbOf(take, soundOff[0] + block + 48, nextOns[2]), -80.0)
+        << "after All Sound Off (taken at frames " << soundOff[0] << ", the next note at " << nextOns[2] << "..." << ons[2] << ")";
+    EXPECT_LT(PeakDbOf(take, ons[2] + rate * 3 / 2, nextOns[3]), -80.0) << "after Panic";
     EXPECT_GT(PeakDbOf(take, ons[3] + rate * 3 / 2, ons[3] + rate * 2), -30.0) << "without a message the note goes on";
 }
 

@@ -48,6 +48,13 @@ tresult PLUGIN_API BaseController::setStandaloneHost(IStandaloneHostListener* ho
 
 tresult PLUGIN_API BaseController::onStandaloneHostEvent(int32 kind, const char* text)
 {
+    if (kind == kStandaloneHostClosing) {
+        // On the caller's thread, not the busy message thread: the console is made at the announce
+        // and destroyed at terminate, and the host sends this only in between (Close is thread-safe).
+        if (mConsole != nullptr)
+            mConsole->Close();
+        return kResultOk;
+    }
     tresult result = kResultFalse;
     OnMessageThread([&] {
         if (kind == kStandaloneHostMidiInput) {
@@ -74,10 +81,6 @@ tresult PLUGIN_API BaseController::onStandaloneHostEvent(int32 kind, const char*
             // cannot listen at once.
             mConsole.reset();
             mConsole = std::make_unique<ControllerConsole>(*this);
-            result = kResultOk;
-        } else if (kind == kStandaloneHostClosing) {
-            if (mConsole != nullptr)
-                mConsole->Close();
             result = kResultOk;
         }
     });

@@ -97,7 +97,7 @@ ControllerConsole::~ControllerConsole()
 
 void ControllerConsole::Close()
 {
-    // On the message thread no command runs meanwhile: this returns at once.
+    // Ends the waits from any thread; a command running on the message thread finishes first.
     mCall.Cancel();
     CLog::LogMessage("exit", LOG_NOTICE, "[Console] closing: commands are refused from now on");
 }

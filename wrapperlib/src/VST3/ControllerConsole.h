@@ -46,7 +46,7 @@ public:
     void Notify(const std::string& text);
     // The host closes: a command waiting for the message thread and every later one are answered
     // at once that the console is closing (the server keeps listening until the console goes).
-    // Message thread.
+    // Any thread (the host's close watch among them): it waits only for a command already running.
     void Close();
 
     bool HasController() const override { return true; }

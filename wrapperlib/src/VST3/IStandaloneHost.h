@@ -49,7 +49,8 @@ protected:
 //                             stand-alone host offers
 //   kStandaloneHostClosing    the host starts to close (text ignored), before its shutdown keeps
 //                             the message thread: the console answers every command from then on
-//                             at once that it is closing
+//                             at once that it is closing; any thread, between the announce
+//                             and setStandaloneHost(nullptr)
 enum StandaloneHostEvent : Steinberg::int32
 {
     kStandaloneHostMidiInput = 0,
