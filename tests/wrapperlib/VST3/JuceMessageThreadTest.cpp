@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -177,6 +179,33 @@ TEST(JuceMessageThread, SharesJucesCountWithOtherInitialisers)
         EXPECT_NE(juce::MessageManager::getInstanceWithoutCreating(), nullptr) << "still in use";
     }
     EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+}
+
+// Whether a thread of this process carries `name` (what JUCE names its threads once they run).
+bool SomeThreadIsNamed(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            return true;
+    }
+    return false;
+}
+
+// JUCE's timer thread starts only when the message thread dispatches after the first timer: a
+// host that ends its process right after making an instance must not leave it still starting
+// (it would enter after JUCE's static data went). The first user returns with it running, in
+// each of JUCE's lives.
+TEST(JuceMessageThread, TheFirstUserReturnsWithJucesTimerThreadRunning)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        JuceMessageThread::User user;
+        EXPECT_TRUE(SomeThreadIsNamed("JUCE Timer"));
+    }
 }
 
 // A window that counts the pointer's arrivals.

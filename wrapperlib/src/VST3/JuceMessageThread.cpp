@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/XErrorGuard.h"
 
+#include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/HeldXEvents.h"
 
 #include <juce_events/juce_events.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -195,6 +197,19 @@ void RefreshDriver(State& state)
     }
 }
 
+// JUCE's timer thread is made by the first timer and started only when the message thread next
+// dispatches. A thread started that late (a host ending its process right after making an
+// instance) may not have entered yet when the process's exit destroys JUCE's static data, and
+// then enters into freed memory. Waits (bounded) for a timer's callback, which proves the timer
+// thread runs: a running thread keeps what it needs alive to the end. Not on the message thread.
+void WaitForJuceTimerThread()
+{
+    auto fired = std::make_shared<juce::WaitableEvent>();
+    juce::Timer::callAfterDelay(1, [fired] { fired->signal(); });
+    if (!fired->wait(5000))
+        LogError("internal", "JUCE's timer thread did not run within 5 s of starting the message thread\n");
+}
+
 void RunLoopHandler::onFDIsSet(Linux::FileDescriptor fd)
 {
     State& state = GetState();
@@ -237,6 +252,8 @@ JuceMessageThread::User::User()
     state.juceUser.emplace();
     state.handler = new RunLoopHandler();
     RefreshDriver(state);
+    if (state.sharedThread.joinable() && !IsSharedThread())
+        WaitForJuceTimerThread();
 }
 
 JuceMessageThread::User::~User()
