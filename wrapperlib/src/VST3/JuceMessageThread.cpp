@@ -8,6 +8,7 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -106,6 +107,8 @@ struct State
     std::atomic<bool> stopSharedThread{false};
     std::atomic<bool> hostDriven{false};
     std::atomic<std::thread::id> sharedThreadId{};
+    // Set by the stop before an unload or the process's exit: JUCE's singletons are gone then.
+    bool stoppedForUnload = false;
     // JUCE's own count of GUI users, shared with every other holder of JUCE's initialiser in the
     // process (the process-data manager holds one): the message layer goes down only when the
     // last of them leaves, never under a running message thread.
@@ -210,6 +213,17 @@ void WaitForJuceTimerThread()
         LogError("internal", "JUCE's timer thread did not run within 5 s of starting the message thread\n");
 }
 
+// At the process's exit the objects a module made go before the loader's unload hook runs; with an
+// instance left alive, JUCE's threads would run on in them (its timer thread locks a static that
+// is gone by then). The unload's stop runs first: registered once JUCE's timer thread runs, it
+// runs before what that thread uses goes. On an unload it finds the stop done.
+void StopBeforeTheModulesObjectsGo()
+{
+    JuceMessageThread::StopForUnload();
+}
+
+std::atomic<bool> gExitStopRegistered{false};
+
 void RunLoopHandler::onFDIsSet(Linux::FileDescriptor fd)
 {
     State& state = GetState();
@@ -254,6 +268,8 @@ JuceMessageThread::User::User()
     RefreshDriver(state);
     if (state.sharedThread.joinable() && !IsSharedThread())
         WaitForJuceTimerThread();
+    if (!gExitStopRegistered.exchange(true))
+        std::atexit(StopBeforeTheModulesObjectsGo);
 }
 
 JuceMessageThread::User::~User()
@@ -346,8 +362,13 @@ void JuceMessageThread::StopForUnload()
         return;
     State& state = GetState();
     std::lock_guard<std::recursive_mutex> lock(state.lock);
-    if (state.users.load() == 0 || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (state.stoppedForUnload || state.users.load() == 0 ||
+        juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
+    state.stoppedForUnload = true;
+    // Ended from inside a message (exit called on the shared thread): it never returns to its loop.
+    if (IsSharedThread())
+        state.sharedThread.detach();
     StopSharedThread(state);
     state.hostDriven.store(false);
     if (state.handler != nullptr)
