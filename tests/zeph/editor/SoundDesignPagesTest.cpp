@@ -164,15 +164,15 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
     // to the top.
     juce::Image held;
     const juce::Point<int> bar = At(featured, width / 2, h);
+    const std::initializer_list<ZephGuiTest::PixelProbe> barProbes = {
+        {"insertion bar", bar.x, bar.y, juce::Colours::white, 10}};
     DragTo(row(featured, 2, 4), At(featured, 30, h + 15), [&] {
         ASSERT_TRUE(WaitFor([&] { return featured.IsShowingDropIndicator(); })) << "the bar shows";
-        Pause();
-        held = Screen();
+        held = ScreenShowing(barProbes);
     });
     ASSERT_TRUE(held.isValid());
     Keep(held, "sound-design-featured-drag");
-    EXPECT_TRUE(ZephGuiTest::ProbePixels(held, {{"insertion bar", bar.x, bar.y, juce::Colours::white, 10}},
-                                         "sound-design-featured-drag"));
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(held, barProbes, "sound-design-featured-drag"));
     // (that drop, one boundary above its own row's top, moved it up by one)
     EXPECT_EQ(featuredNames(), (std::vector<std::string>{source[2], source[1], source[0]}));
     // Let go only once the list has seen the pointer over the first row's top (its bar shows):
@@ -184,15 +184,14 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
         << "the row dragged above the first moved to the top";
     // After the drop: no bar (the moved row, now the first, is selected); the rows' outlines on
     // the page colour.
-    Pause();
-    juce::Image shot = Screen();
-    Keep(shot, "sound-design-featured");
     const juce::Point<int> outline = At(featured, 3, h + 10), below = At(featured, width / 2, 3 * h + 20);
-    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
-                                         {{"row outline", outline.x, outline.y, juce::Colour(0xFF555555u), 12},
-                                          {"no bar after the drop", bar.x, bar.y - 2, juce::Colour(0xFF47464Du), 12},
-                                          {"under the rows", below.x, below.y, kPage, 6}},
-                                         "sound-design-featured"));
+    const std::initializer_list<ZephGuiTest::PixelProbe> rowProbes = {
+        {"row outline", outline.x, outline.y, juce::Colour(0xFF555555u), 12},
+        {"no bar after the drop", bar.x, bar.y - 2, juce::Colour(0xFF47464Du), 12},
+        {"under the rows", below.x, below.y, kPage, 6}};
+    juce::Image shot = ScreenShowing(rowProbes);
+    Keep(shot, "sound-design-featured");
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, rowProbes, "sound-design-featured"));
 
     // "Infos" opens the list's panel above its bottom row: three pads of one designer, outlined.
     ClickUntil(page->GetFeatured().GetInfosButton(), [&] { return page->GetFeatured().GetInfo().isShowing(); });
@@ -205,12 +204,11 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
         panel = content.getLocalArea(&info, info.getLocalBounds());
         EXPECT_GE(info.getHeight(), info.GetWantedHeight());
     });
-    Pause();
-    shot = Screen();
+    const std::initializer_list<ZephGuiTest::PixelProbe> panelProbes = {
+        {"panel outline", panel.getX(), panel.getCentreY(), juce::Colours::white, 10}};
+    shot = ScreenShowing(panelProbes);
     Keep(shot, "sound-design-featured-infos");
-    EXPECT_TRUE(ZephGuiTest::ProbePixels(
-        shot, {{"panel outline", panel.getX(), panel.getCentreY(), juce::Colours::white, 10}},
-        "sound-design-featured-infos"));
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, panelProbes, "sound-design-featured-infos"));
 
     // Return on a selected row loads its preset and says so once it is loaded.
     ASSERT_TRUE(XWindow::Tap(window, row(featured, 2, 17).x, row(featured, 2, 17).y, Pause));
@@ -454,18 +452,16 @@ TEST_F(SoundDesignPages, AnAffixAddedByOkRenamesThePacksPresetsAndTheOperatorBox
             EXPECT_FALSE(page->GetInstrumentBox().getItemText(i).isEmpty());
     });
     // The page: its white frame, the green "OK", the orange "Reset RL".
-    Pause();
-    juce::Image shot = Screen();
-    Keep(shot, "sound-design-utilities");
     juce::Rectangle<int> area;
     OnMessageThread([&] { area = content.getLocalArea(page, page->getLocalBounds()); });
     const juce::Point<int> ok = At(page->GetAffixButton(), 4, 4), reload = At(page->GetReloadButton(), 4, 4);
-    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
-                                         {{"frame", area.getX() + area.getWidth() / 2, area.getY() + area.getHeight() / 8,
-                                           juce::Colours::white, 10},
-                                          {"OK", ok.x, ok.y, kGreenButton, 40},
-                                          {"Reset RL", reload.x, reload.y, juce::Colour(0xFFFFA500u), 40}},
-                                         "sound-design-utilities"));
+    const std::initializer_list<ZephGuiTest::PixelProbe> pageProbes = {
+        {"frame", area.getX() + area.getWidth() / 2, area.getY() + area.getHeight() / 8, juce::Colours::white, 10},
+        {"OK", ok.x, ok.y, kGreenButton, 40},
+        {"Reset RL", reload.x, reload.y, juce::Colour(0xFFFFA500u), 40}};
+    juce::Image shot = ScreenShowing(pageProbes);
+    Keep(shot, "sound-design-utilities");
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, pageProbes, "sound-design-utilities"));
 
     Click(page->GetAffixField());
     std::string error;
@@ -555,12 +551,12 @@ TEST_F(SoundDesignPages, TheChosenExportFolderReceivesThePacksSpreadsheet)
         EXPECT_EQ(content.GetManager().GetStatus().mMessage, "New path : " + folder.string());
         EXPECT_EQ(content.GetManager().GetExportFolder(), folder.string());
     });
-    Pause();
-    juce::Image shot = Screen();
-    Keep(shot, "sound-design-export");
     const juce::Point<int> csv = At(page->GetCsvButton(), 4, 4);
-    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, {{"CSV button", csv.x, csv.y, juce::Colour(0xFF47464Du), 20}},
-                                         "sound-design-export"));
+    const std::initializer_list<ZephGuiTest::PixelProbe> csvProbes = {
+        {"CSV button", csv.x, csv.y, juce::Colour(0xFF47464Du), 20}};
+    juce::Image shot = ScreenShowing(csvProbes);
+    Keep(shot, "sound-design-export");
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, csvProbes, "sound-design-export"));
     const fs::path sheet = folder / (std::string(kPack) + ".csv");
     ClickUntil(page->GetCsvButton(),
                [&] { return fs::exists(sheet) && content.GetManager().GetTaskState() == TaskIdle; });

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -184,6 +185,28 @@ protected:
     juce::Image Screen()
     {
         return WidgetScreen::Picture(window);
+    }
+    // The window's pixels once every probe shows its colour (a state change is painted on the
+    // message thread's later turns), or the last picture after about 10 s for the probes to report.
+    juce::Image ScreenShowing(std::initializer_list<ZephGuiTest::PixelProbe> probes)
+    {
+        const auto shows = [](const juce::Image& image, const ZephGuiTest::PixelProbe& probe) {
+            if (probe.x < 0 || probe.y < 0 || probe.x >= image.getWidth() || probe.y >= image.getHeight())
+                return false;
+            const juce::Colour seen = image.getPixelAt(probe.x, probe.y);
+            return std::abs(seen.getRed() - probe.expected.getRed()) <= probe.tolerance &&
+                   std::abs(seen.getGreen() - probe.expected.getGreen()) <= probe.tolerance &&
+                   std::abs(seen.getBlue() - probe.expected.getBlue()) <= probe.tolerance;
+        };
+        juce::Image image;
+        for (int i = 0; i < 500; ++i) {
+            image = Screen();
+            if (image.isValid() &&
+                std::all_of(probes.begin(), probes.end(), [&](const auto& probe) { return shows(image, probe); }))
+                break;
+            Pause();
+        }
+        return image;
     }
     void Keep(const juce::Image& image, const std::string& name)
     {

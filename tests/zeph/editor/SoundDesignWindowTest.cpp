@@ -67,20 +67,19 @@ TEST_F(SoundDesignWindow, OpenedFromTheEditorItValidatesAChosenPackListsItsFindi
     ASSERT_NE(underscore, nullptr);
 
     // The screen: the page colour behind the groups, the window's dark frame, the green button.
-    Pause();
-    juce::Image shot = Screen();
-    ASSERT_TRUE(shot.isValid());
-    Keep(shot, "sound-design-validation");
     juce::Rectangle<int> pageArea, exportArea;
     OnMessageThread([&] {
         auto* top = content->getTopLevelComponent();
         pageArea = top->getLocalArea(page, page->getLocalBounds());
         exportArea = top->getLocalArea(&page->GetExportButton(), page->GetExportButton().getLocalBounds());
     });
-    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
-                                         {{"page behind the frames", pageArea.getX() + 5, pageArea.getY() + 5, kPage, 6},
-                                          {"validate button", button.getCentreX(), button.getY() + 3, kGreenButton, 40}},
-                                         "sound-design-validation"));
+    const std::initializer_list<ZephGuiTest::PixelProbe> pageProbes = {
+        {"page behind the frames", pageArea.getX() + 5, pageArea.getY() + 5, kPage, 6},
+        {"validate button", button.getCentreX(), button.getY() + 3, kGreenButton, 40}};
+    juce::Image shot = ScreenShowing(pageProbes);
+    ASSERT_TRUE(shot.isValid());
+    Keep(shot, "sound-design-validation");
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, pageProbes, "sound-design-validation"));
 
     // "Export" writes the findings: the title, an empty line, the header, the errors, an empty
     // line, the warnings, an empty line; a row's texts without their commas, the styles after.
@@ -201,14 +200,13 @@ TEST_F(SoundDesignWindow, AHeldValidationShowsItsProgressAndCancelStopsIt)
     ASSERT_GT(progress, 0.0);
     ASSERT_LT(progress, 0.9);
     const int filled = static_cast<int>(std::round(progress * 0.75 * bar.getWidth()));
-    Pause();
-    juce::Image shot = Screen();
+    const std::initializer_list<ZephGuiTest::PixelProbe> barProbes = {
+        {"progress", 2, bar.getY() + 2, kProgress, 8},
+        {"beyond the progress", filled + 20, bar.getY() + 2, juce::Colours::black, 8}};
+    juce::Image shot = ScreenShowing(barProbes);
     ASSERT_TRUE(shot.isValid());
     Keep(shot, "sound-design-running");
-    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
-                                         {{"progress", 2, bar.getY() + 2, kProgress, 8},
-                                          {"beyond the progress", filled + 20, bar.getY() + 2, juce::Colours::black, 8}},
-                                         "sound-design-running"));
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, barProbes, "sound-design-running"));
 
     juce::Component* cancel = nullptr;
     OnMessageThread([&] { cancel = &content->GetBottomBar().GetCancelButton(); });
