@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace Kestova::JuceKestovaLib {
@@ -42,6 +43,33 @@ std::vector<std::string> Split(const std::string& text, char separator)
     Kestova::SplitString(text, std::string_view(&separator, 1), false, pieces);
     return pieces;
 }
+
+// Watches the pointer while a menu that a held press opened runs: another press anywhere, or the
+// pointer leaving the press's place, makes the menu's next choice the hand's own.
+struct OpeningPressWatch : juce::MouseListener
+{
+    explicit OpeningPressWatch(juce::Point<int> at) : pressAt(at) { juce::Desktop::getInstance().addGlobalMouseListener(this); }
+    ~OpeningPressWatch() override { juce::Desktop::getInstance().removeGlobalMouseListener(this); }
+    OpeningPressWatch(const OpeningPressWatch&) = delete;
+    OpeningPressWatch& operator=(const OpeningPressWatch&) = delete;
+
+    void mouseDown(const juce::MouseEvent&) override { handActed = true; }
+    void mouseMove(const juce::MouseEvent& e) override { Track(e.getScreenPosition()); }
+    void mouseDrag(const juce::MouseEvent& e) override { Track(e.getScreenPosition()); }
+    void Track(juce::Point<int> at) { handActed = handActed || at.getDistanceFrom(pressAt) > kStillPixels; }
+    // A choice with the pointer still where it pressed, no press since: the opening press's own
+    // release (or the poll of it) took the row that the menu laid under the pointer.
+    bool ChoseByOpeningRelease()
+    {
+        Track(juce::Desktop::getMousePosition());
+        return !handActed;
+    }
+
+    // The menu's own threshold for a pointer that moved.
+    static constexpr int kStillPixels = 2;
+    const juce::Point<int> pressAt;
+    bool handActed = false;
+};
 
 } // namespace
 
@@ -424,7 +452,22 @@ void Combobox::ShowDropDown()
             options = options.withMaximumNumColumns(1).withStandardItemHeight(
                 static_cast<int>(GetScale() * static_cast<float>(mItemHeight)));
 #if JUCE_MODAL_LOOPS_PERMITTED
-        result = menu.showMenu(options);
+        // A menu a held press opened lies over the pointer when it does not fit beside the
+        // combobox, and takes a release that comes a quarter second after it showed as a choice
+        // of the row under the pointer: a click that a busy loop reads late would choose a row
+        // the hand never went to. Such a choice is none: the menu shows again and waits for a
+        // click (a few times at most: that release may still be queued when it shows again).
+        std::optional<OpeningPressWatch> watch;
+        if (mHeldPressAt.has_value())
+            watch.emplace(*mHeldPressAt);
+        for (int round = 0;; ++round) {
+            result = menu.showMenu(options);
+            if (self == nullptr || result <= 0 || !watch.has_value() || !watch->ChoseByOpeningRelease())
+                break;
+            result = 0;
+            if (round == kOpeningReleaseRounds)
+                break;
+        }
 #endif
     }
     if (self == nullptr) {
@@ -457,8 +500,12 @@ void Combobox::mouseDown(const juce::MouseEvent& e)
         // opened now would see the press still down in the events, and the release handled once
         // it shows would choose the row under the pointer: the menu opens on that release instead.
         mOpenOnRelease = !ComboboxRunner() && !juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
-        if (!mOpenOnRelease)
+        if (!mOpenOnRelease) {
+            mHeldPressAt = e.getScreenPosition();
             ShowDropDown();
+            if (self != nullptr)
+                mHeldPressAt.reset();
+        }
         return;
     }
     if (!controller.IsValid())

@@ -12,6 +12,7 @@
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -129,6 +130,11 @@ private:
     bool mShowPopup = true;
     // The press was handled after its release (the loop fell behind): the menu opens on the release.
     bool mOpenOnRelease = false;
+    // Where the press that is opening the menu, still held, went down (screen pixels); empty
+    // otherwise.
+    std::optional<juce::Point<int>> mHeldPressAt;
+    // The times a menu shows again after a choice made by the release of the press that opened it.
+    static constexpr int kOpeningReleaseRounds = 3;
     float mItemHeightRatio = 1.0f;
     std::vector<SubMenu> mSubMenus;
     std::unique_ptr<DeclarativeUI::Signal<void(int)>> mSwitchIdx;

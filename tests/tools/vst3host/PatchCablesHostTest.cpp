@@ -5,7 +5,8 @@
 // undo brings it back with the amounts the removal ended (the routed sound returns); loading a
 // preset redraws the cables to its matrix; an idle patch view repaints nothing. Beside each row's
 // jack the view names the row's destination and holds its amount: a new cable, which brings no
-// amount, is given a destination and an amount there and the note follows.
+// amount, is given a destination and an amount there and the note follows; a press let go where it
+// went down chooses nothing from the destination menu that lies over it.
 
 #include "HostRunner.h"
 #include "HostTestHelpers.h"
@@ -183,6 +184,26 @@ TEST_F(HostedPatchCables, ANewCableIsGivenItsDestinationAndAmountBesideItsJack)
     ASSERT_TRUE(std::isfinite(before) && std::isfinite(cabled) && std::isfinite(routed)) << run.output;
     EXPECT_NEAR(cabled, before, 0.2) << run.output;
     EXPECT_GT(std::abs(routed - cabled), 1.5) << cabled << " dB -> " << routed << " dB";
+}
+
+// A press on row 3's destination held past the menu's first quarter second, as a click that a busy
+// loop reads late looks to the menu, and let go where it went down: the menu, which lies over the
+// combobox, stays open instead of taking the row under the pointer ("Osc 2 Level"), and the next
+// click chooses "Volume".
+TEST_F(HostedPatchCables, APressLetGoWhereItWentDownLeavesTheDestinationMenuOpen)
+{
+    const std::pair<int, int> row3Destination{1173, 492};
+    const std::string drag = " --drag " + At(kFunction2) + "," + std::to_string(kRow3.first - kFunction2.first) + ","
+                             + std::to_string(kRow3.second - kFunction2.second);
+    const HostRun run = Editor(" --click " + At(kModTab) + " --click " + At(kPatch) + drag + " --press "
+                               + At(row3Destination) + " --wait 0.6 --lift " + At(row3Destination)
+                               + " --wait-window 10 --screen-shot " + Shot("patch-row-menu-held.png")
+                               + " --click 1156,280 --wait 0.5 --text 'Mod Patch In 3 Destination'");
+    ASSERT_EQ(run.status, 0) << "the menu closed on the release: " << run.output;
+    const std::vector<Record> texts = run.All("text");
+    ASSERT_EQ(texts.size(), 1u) << run.output;
+    ASSERT_GE(texts[0].size(), 4u);
+    EXPECT_EQ(texts[0][3], "Volume") << run.output;
 }
 
 } // namespace
