@@ -1332,7 +1332,7 @@ double PeakDbOf(const StereoTake& take, std::size_t from, std::size_t to)
 // The console's "note off 0 all" (All Notes Off, CC 123), a raw All Sound Off (CC 120) and
 // "All Sounds Off" set by name (the engine's "Panic") stop a held C3 in the stand-alone host (the default sound: its amp release
 // 0.300 s, its effects off): All Notes Off below -80 dBFS within the release plus 50 ms of the
-// frame the host took it at, All Sound Off within one host block and one engine block; "Panic"
+// frame the host took it at, All Sound Off within one host block and two engine blocks; "Panic"
 // (no frame of its own to measure from) has it silent half a second after the command. Without a
 // message the note goes on.
 TEST_F(StandaloneHost, TheConsolesAllNotesOffAllSoundOffAndPanicStopAHeldNote)
@@ -1380,7 +1380,12 @@ TEST_F(StandaloneHost, TheConsolesAllNotesOffAllSoundOffAndPanicStopAHeldNote)
         EXPECT_GT(PeakDbOf(take, ons[k] + rate / 2, ons[k] + rate * 9 / 10), -30.0) << stops[k] << ": the note sounds";
     const std::size_t release = rate * 350 / 1000;
     EXPECT_LT(PeakDbOf(take, notesOff[0] + release, nextOns[1]), -80.0) << "after All Notes Off";
-    EXPECT_LT(PeakDbOf(take, soundOff[0] + block + 48, nextOns[2]), -80.0)
+    // The host plays the message from the block after its frame at the latest; the re-blocker hands
+    // it to the first engine block starting there or later (up to one engine block on), whose
+    // output the host gets one engine block after that. The engine's block is about 1 ms (48
+    // frames at 48 kHz).
+    const std::size_t engineBlock = (rate + 999) / 1000;
+    EXPECT_LT(PeakDbOf(take, soundOff[0] + block + 2 * engineBlock, nextOns[2]), -80.0)
         << "after All Sound Off (taken at frames " << soundOff[0] << ", the next note at " << nextOns[2] << "..." << ons[2] << ")";
     EXPECT_LT(PeakDbOf(take, ons[2] + rate * 3 / 2, nextOns[3]), -80.0) << "after Panic";
     EXPECT_GT(PeakDbOf(take, ons[3] + rate * 3 / 2, ons[3] + rate * 2), -30.0) << "without a message the note goes on";

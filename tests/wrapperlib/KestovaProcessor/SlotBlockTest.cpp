@@ -121,6 +121,27 @@ TEST_F(SlotBlock, AHelperChangeDrivesItsTargetInTheAssignedRange)
     EXPECT_NEAR(packets[0].mValue, 0.4f, 1e-6);
 }
 
+// All Sound Off (CC 120) arrives through its helper with the controller's value, 0 from every
+// hardware sender: each block that brings one gives the engine the whole switch again, 1.0 then
+// 0.0 at the point's offset, though the switch never left 0.
+TEST_F(SlotBlock, AllSoundOffAtValue0PulsesTheEngineInEveryBlockThatBringsIt)
+{
+    for (const std::int32_t offset : {0, 7, 0}) {
+        host.inputChanges.Clear();
+        host.inputChanges.Set(HelperId(0, 120), offset, 0.0);
+        SlotRecord slot;
+        ASSERT_TRUE(SetUpBlock(slot)) << log.All();
+        const auto packets = slot.Parameters();
+        ASSERT_EQ(packets.size(), 2u) << "offset " << offset << ": " << Describe(packets);
+        for (const ParameterPacket& p : packets) {
+            EXPECT_EQ(p.mIndex, EngineIndex("VST3_CtrlAllSoundsOff"));
+            EXPECT_EQ(p.mSampleOffset, offset);
+        }
+        EXPECT_EQ(packets[0].mValue, 1.0f);
+        EXPECT_EQ(packets[1].mValue, 0.0f);
+    }
+}
+
 // Controllers only the message thread can finish cross there through the controller-event queue,
 // in arrival order: RPN/NRPN and bank select always (never driving a parameter on the audio
 // thread), every controller while learn is armed (marked when the audio thread drove it).
