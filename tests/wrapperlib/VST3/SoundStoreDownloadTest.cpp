@@ -243,7 +243,12 @@ TEST_F(StoreDownloadTest, HostileAnswersAreRefusedAndLeaveTheLibraryAsItWas)
         const std::string before = TreeDigest(Library(), "db.db3");
         const std::string sharedBefore = TreeDigest(Root() / "Shared");
         ZephTest::LogCapture log({"store", "internal"});
-        GetPack(c.pack, [&] { return !store->IsDownloadActive(id) && store->GetPageState() != kPageDownloading; });
+        // Done once the pack is refused: a download that ends before the click's own step runs
+        // leaves the install to that step, with nothing active in between.
+        GetPack(c.pack, [&] {
+            return !store->GetPackProblem(id).empty() && !store->IsDownloadActive(id) &&
+                   store->GetPageState() != kPageDownloading;
+        });
         EXPECT_NE(store->GetPageState(), kPageInstalled);
         EXPECT_FALSE(fs::exists(Library() / (c.pack + ".json")));
         EXPECT_EQ(TreeDigest(Library(), "db.db3"), before);
