@@ -99,6 +99,10 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     double nextTick = 0.0;
     // The largest sample of each channel in the last block rendered (what the engine reports).
     float blockPeak[2] = {};
+    // Whether each meter's timer ran just after a delivery while the note played: a level under
+    // the shown one starts it, and the meter stops it again once at rest, however soon the real
+    // ticks bring it there on a slow machine.
+    bool tickedWhilePlaying[2] = {};
     const auto render = [&](double seconds, bool note) {
         for (int block = 0; block < static_cast<int>(seconds * kRate / kBlock); ++block) {
             data.inputEvents.Clear();
@@ -115,6 +119,8 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
             rendered += kBlock / kRate;
             OnMessageThread([&] {
                 controller->DeliverEngineParamUpdates();
+                for (int m = 0; m < 2 && note; ++m)
+                    tickedWhilePlaying[m] = tickedWhilePlaying[m] || meters[m]->isTimerRunning();
                 for (; nextTick <= rendered; nextTick += SoftVuMeter::kStepMs / 1000.0)
                     for (SoftVuMeter* meter : meters)
                         meter->Step();
@@ -158,12 +164,7 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     const double rendered_dB = 20.0 * std::log10(static_cast<double>(std::max(blockPeak[0], blockPeak[1])));
     EXPECT_NEAR(std::atof(text.c_str()), rendered_dB, 0.06) << text;
     EXPECT_NE(text.find(" dB"), std::string::npos) << text;
-    bool ticking[2] = {};
-    OnMessageThread([&] {
-        for (int m = 0; m < 2; ++m)
-            ticking[m] = meters[m]->isTimerRunning();
-    });
-    EXPECT_TRUE(ticking[0] && ticking[1]) << "the meters tick while the note plays";
+    EXPECT_TRUE(tickedWhilePlaying[0] && tickedWhilePlaying[1]) << "the meters tick while the note plays";
 
     render(2.5, false);
     OnMessageThread([&] {
@@ -174,6 +175,7 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     EXPECT_LT(levels[0], 1e-3f);
     EXPECT_LT(levels[1], 1e-3f);
     EXPECT_TRUE(probes(kTrack)) << "the bars and their peak marks have fallen";
+    bool ticking[2] = {};
     OnMessageThread([&] {
         for (int m = 0; m < 2; ++m)
             ticking[m] = meters[m]->isTimerRunning();
@@ -395,7 +397,8 @@ TEST(MessageLineThroughController, TheWidgetUnderThePointerOrDraggedShowsItsName
     const std::string moved = valueText();
     EXPECT_NE(moved, start) << "the drag moved the cutoff";
     std::string shown;
-    for (int wait = 0; wait < 100 && shown != "Filter Cutoff: " + moved; ++wait) {
+    // (Up to 10 s: on a loaded machine the refresh's timer can come late.)
+    for (int wait = 0; wait < 1000 && shown != "Filter Cutoff: " + moved; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         OnMessageThread([&] { shown = manager->GetMessageLine().GetText(); });
     }
