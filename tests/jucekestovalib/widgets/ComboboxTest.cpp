@@ -281,7 +281,9 @@ TEST(MessageManager, HoverAndDragPutTitleAndValueIntoTheLine)
     ZephGuiTest::MouseEventBuilder drag(*knob);
     drag.Down(20, 30);
     drag.Drag(20, 10);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(120);
+    // Up to 10 s for the tick: on a loaded machine its timer can come late.
+    for (int waited = 0; waited < 10000 && manager->GetMessageLine().GetText().rfind("Cutoff: ", 0) != 0; waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     const std::string dragged = manager->GetMessageLine().GetText();
     EXPECT_EQ(dragged.rfind("Cutoff: ", 0), 0u) << dragged;
     std::string valueText;
