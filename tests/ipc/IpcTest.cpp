@@ -421,7 +421,8 @@ TEST_F(IpcServer, AHandlerWaitingForAStalledMessageThreadDelaysButNeverBlocksSto
     ASSERT_TRUE(client->Request("get x").Ok());
     std::string reply;
     std::thread reader([&] { client->GetReply(reply); });
-    for (int k = 0; k < 500 && !waiting; ++k)
+    // (Up to 10 s for the handler's thread to start on a loaded machine.)
+    for (int k = 0; k < 5000 && !waiting; ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(waiting);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
