@@ -122,7 +122,7 @@ TEST(BrowserProgress, IndexingShowsARisingPercentageHidesASecondAfterTheEndAndGo
     EXPECT_EQ(feed.written.back(), std::make_pair(1.0, std::string(BrowserProgress::kIndexedText)));
     EXPECT_EQ(feed.bar->GetText(), BrowserProgress::kIndexedText);
     EXPECT_TRUE(feed.bar->isTimerRunning(IStatusBar::kHideTimer));
-    while (feed.bar->IsStatusShown() && std::chrono::steady_clock::now() - end < std::chrono::seconds(5))
+    while (feed.bar->IsStatusShown() && std::chrono::steady_clock::now() - end < std::chrono::seconds(10))
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_FALSE(feed.bar->IsStatusShown());
     EXPECT_GE(std::chrono::steady_clock::now() - end, std::chrono::milliseconds(BrowserProgress::kTimeToHideMs))

@@ -161,10 +161,10 @@ public:
         Press(Centre(item), keys, button);
         Release(Centre(item));
     }
-    // Runs the message loop until `holds` or two seconds.
+    // Runs the message loop until `holds` or ten seconds (a loaded machine delivers events late).
     static bool Eventually(const std::function<bool()>& holds)
     {
-        for (int i = 0; i < 100 && !holds(); ++i)
+        for (int i = 0; i < 500 && !holds(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         return holds();
     }

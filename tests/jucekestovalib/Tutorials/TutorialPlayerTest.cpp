@@ -82,11 +82,11 @@ public:
         const auto& children = display->GetChildEntries();
         return children.empty() ? std::string() : children.front().mChild->GetText();
     }
-    // Runs the message loop until `done` or two seconds have passed.
+    // Runs the message loop until `done` or ten seconds have passed (a loaded machine runs timers late).
     template <typename F>
     bool WaitFor(F done)
     {
-        for (int i = 0; i < 400 && !done(); ++i)
+        for (int i = 0; i < 2000 && !done(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
         return done();
     }

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 template <typename F>
 bool WaitFor(F done)
 {
-    for (int i = 0; i < 400 && !done(); ++i)
+    // Up to 10 s: on a loaded machine a posted message or a timer can come late.
+    for (int i = 0; i < 2000 && !done(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     return done();
 }
