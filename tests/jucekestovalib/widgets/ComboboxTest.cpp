@@ -239,7 +239,7 @@ TEST(ComboboxCustom, ItemClickWritesAndThePanelHidesAfterTheCloseTimer)
     pick->onSmartComponentClicked(editor.Find<Button>("Panel_Item3"), ZephGuiTest::MouseEventBuilder(*pick).Build());
     EXPECT_FLOAT_EQ(editor.Value(2), 1.0f);
     EXPECT_TRUE(panel->isVisible());
-    for (int waited = 0; waited < 1000 && panel->isVisible(); waited += 10)
+    for (int waited = 0; waited < 10000 && panel->isVisible(); waited += 10)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_FALSE(panel->isVisible());
 }

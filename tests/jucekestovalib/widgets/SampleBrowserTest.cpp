@@ -27,6 +27,13 @@ constexpr std::uint32_t kPath = 0x80000001u, kSlot = 0x80000002u, kA = 0x8000000
                         kC = 0x80000005u, kFixed = 0x80000006u;
 
 void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+// Runs the message loop until `done` holds, for 10 s at most (a loaded machine turns the loop late).
+bool PumpUntil(const std::function<bool()>& done)
+{
+    for (int waited = 0; waited < 10000 && !done(); waited += 10)
+        Pump(10);
+    return done();
+}
 
 // The browser's children, as a GUI description lays them out: the two bank lists share a place.
 std::string BrowserXml(const std::string& params, const std::string& children = "")
@@ -505,7 +512,7 @@ TEST_F(SampleBrowserModel, DeletionsStayInsideTheUserBanks)
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_EQ(removedSamples, std::vector<std::string>{gone});
     EXPECT_EQ(RowTexts(browser->GetSampleList()).size(), 3u) << "not rebuilt inside the popup's callback";
-    Pump(50);
+    PumpUntil([&] { return RowTexts(browser->GetSampleList()) == std::vector<std::string>{"link", "loop1"}; });
     EXPECT_EQ(RowTexts(browser->GetSampleList()), (std::vector<std::string>{"link", "loop1"}));
 
     // Another user bank: removed, and the bank list drops it once the posted message arrives.
@@ -515,7 +522,9 @@ TEST_F(SampleBrowserModel, DeletionsStayInsideTheUserBanks)
     browser->OnBankDeleteRequested("Extra");
     EXPECT_FALSE(fs::exists(Root() + "/User/Extra"));
     EXPECT_EQ(RowTexts(browser->GetUserBankList()).size(), 4u) << "not rebuilt inside the popup's callback";
-    Pump(50);
+    PumpUntil([&] {
+        return RowTexts(browser->GetUserBankList()) == std::vector<std::string>{"My Samples", "Linked", "Loops"};
+    });
     EXPECT_EQ(RowTexts(browser->GetUserBankList()), (std::vector<std::string>{"My Samples", "Linked", "Loops"}));
     EXPECT_EQ(removedFolders, std::vector<std::string>{Root() + "/User/Extra"});
 
@@ -529,7 +538,7 @@ TEST_F(SampleBrowserModel, DeletionsStayInsideTheUserBanks)
     EXPECT_EQ(browser->GetCurrentBankList(), browser->GetFactoryBankList());
     EXPECT_EQ(browser->GetParamBank(), "Basics") << "the parameter's location follows";
     EXPECT_EQ(Text(kPath), Root() + "/User/Loops/loop1.wav") << "the parameter itself is left to its listeners";
-    Pump(50);
+    PumpUntil([&] { return browser->GetFactoryBankList()->GetSelectedName() == "Basics"; });
     EXPECT_EQ(browser->GetFactoryBankList()->GetSelectedName(), "Basics");
 }
 

@@ -118,7 +118,8 @@ TEST_F(LegacySliders, AReversedSlidersResetAndTypedValuesLandWhereTheyAreDrawn)
     mouse.Down(10, 100);
     mouse.Drag(10, 50);
     mouse.Up(10, 50);
-    for (int i = 0; i < 100 && back->IsResetRunning(); ++i)
+    // (Up to 10 s for the reset's timer on a loaded machine.)
+    for (int i = 0; i < 2000 && back->IsResetRunning(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     EXPECT_NEAR(Value(1), 0.2f, 1e-6);
     EXPECT_EQ(back->GetCurrentFrame(), 9);

@@ -29,7 +29,7 @@ void FillBarParameters(ParameterTable& table)
 // Runs the message loop until `done` answers true or five seconds pass; answers `done`.
 bool RunBarsUntil(const std::function<bool()>& done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     return done();

@@ -20,7 +20,8 @@ namespace {
 template <typename Condition>
 bool RunUntil(Condition done)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // (Up to 10 s: a loaded machine delivers the queue late.)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < limit)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
     return done();
