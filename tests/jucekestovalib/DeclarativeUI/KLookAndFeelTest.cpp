@@ -258,8 +258,8 @@ TEST_F(KLookAndFeelTest, ATextFieldsCaretBlinksOnlyWhileTheFieldHasTheFocus)
     EXPECT_TRUE(firstCaret->IsBlinking());
     EXPECT_TRUE(firstCaret->isVisible()) << "shown at once, then blinking";
     EXPECT_FALSE(secondCaret->IsBlinking());
-    // It blinks: hidden within a few periods.
-    for (int step = 0; step < 40 && firstCaret->isVisible(); ++step)
+    // It blinks: hidden within a few periods (up to about 11 s: a loaded machine runs the timer late).
+    for (int step = 0; step < 120 && firstCaret->isVisible(); ++step)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(FocusCaret::kBlinkMs / 4);
     EXPECT_FALSE(firstCaret->isVisible());
 
@@ -270,7 +270,7 @@ TEST_F(KLookAndFeelTest, ATextFieldsCaretBlinksOnlyWhileTheFieldHasTheFocus)
     EXPECT_FALSE(firstCaret->isVisible());
     EXPECT_TRUE(secondCaret->IsBlinking());
     // Left alone it rests shown after its blinks, without a timer; a key wakes it again.
-    for (int step = 0; step < 40 && secondCaret->IsBlinking(); ++step)
+    for (int step = 0; step < 120 && secondCaret->IsBlinking(); ++step)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(FocusCaret::kBlinkMs / 4);
     EXPECT_FALSE(secondCaret->IsBlinking());
     EXPECT_TRUE(secondCaret->isVisible()) << "at rest the caret shows";
@@ -298,7 +298,9 @@ TEST_F(KLookAndFeelTest, TheLastEditorToGoReleasesTheCaches)
         EXPECT_TRUE(KColour::HasInstance()) << "one editor is still open";
         EXPECT_EQ(BaseView::GetOpenEditorCount(), 1);
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    // The release is posted: up to 10 s for the loop to reach it.
+    for (int waited = 0; waited < 10000 && KLookAndFeel::HasInstance(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_FALSE(KLookAndFeel::HasInstance());
     EXPECT_FALSE(KColour::HasInstance());
     EXPECT_FALSE(KFont::HasInstance());

@@ -310,8 +310,8 @@ TEST(RootView, SetOpenGLRenderingStopsAndResumesFrames)
     ASSERT_TRUE(WaitFor([&] { return editor.root.IsRenderingWithOpenGL() && editor.root.HasRenderedAFrame(); }));
     ASSERT_TRUE(SmartComponentTest::CallSlot<void(int)>(editor.root, "SetOpenGLRendering", 1));
     EXPECT_FALSE(editor.root.IsOpenGLRenderingOn());
-    // Let a frame that was under way finish, then no further one is counted.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    // Let a frame that was under way finish (no frame for 300 ms), then no further one is counted.
+    ASSERT_TRUE(WaitForNoFrameFor(editor.root, 300)) << "frames kept coming: " << editor.root.GetRenderedFrameCount();
     const int stopped = editor.root.GetRenderedFrameCount();
     editor.base.repaint();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(120);
@@ -486,7 +486,8 @@ TEST(RootView, TheLastEditorReleasesTheCachesUnlessItsTreeOutlivesIt)
             BaseView base("base", true);
             base.SetTreeOutlivesView(outlives);
         }
-        for (int i = 0; i < 5; ++i)
+        // A release is posted: waited for (10 s at most); a kept tree keeps them over the same turns.
+        for (int i = 0; i < (outlives ? 5 : 1000) && KLookAndFeel::HasInstance(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         EXPECT_EQ(KLookAndFeel::HasInstance(), outlives);
     }

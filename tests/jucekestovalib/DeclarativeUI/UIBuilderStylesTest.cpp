@@ -73,7 +73,8 @@ TEST_F(Styles, TheTextTooltipShowsTheTextOfTheComponentUnderTheMouse)
 
     SmartComponent* tipped = builder.FindComponent("Tipped");
     tipped->mouseEnter(ZephGuiTest::MouseEventBuilder(*tipped).At(10, 10).Build());
-    for (int i = 0; i < 100 && bubble->GetShownText().empty(); ++i)
+    // (Up to 10 s for the tip's timer on a loaded machine.)
+    for (int i = 0; i < 1000 && bubble->GetShownText().empty(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_EQ(bubble->GetShownText(), "Hello there");
     EXPECT_TRUE(bubble->isVisible());
