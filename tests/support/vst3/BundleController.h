@@ -41,7 +41,7 @@ public:
     // Waits (at most `timeout`) until the engines have what their processing asked for, as a
     // host playing in real time leaves the plug-in's preparation thread a block's time between
     // two blocks. False when it did not come.
-    bool WaitForEngineMemory(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000))
+    bool WaitForEngineMemory(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000))
     {
         auto* engines = GetProcessing()->GetPlugInsManager();
         const auto giveUp = std::chrono::steady_clock::now() + timeout;

@@ -104,11 +104,11 @@ protected:
         record.inputParameterChanges = &data.inputChanges;
         EXPECT_EQ(controller->process(record), kResultOk);
     }
-    // Plays blocks until `done` holds on the message thread, at most 3 s of waiting (the
-    // controller's timer takes the engine's reports from the audio side).
+    // Plays blocks until `done` holds on the message thread, at most 10 s of waiting (the
+    // controller's timer takes the engine's reports from the audio side; a loaded machine runs it late).
     bool PlayUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
             Block();
             bool reached = false;

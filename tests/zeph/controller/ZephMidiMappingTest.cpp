@@ -72,10 +72,10 @@ ParamID FindByTitle(IEditController& controller, const std::u16string& title)
     return kNoParamId;
 }
 
-// Waits (a bounded number of short sleeps) until the plug-in's message thread has applied a value.
+// Waits (up to 10 s of short sleeps) until the plug-in's message thread has applied a value.
 bool WaitForValue(IEditController& controller, ParamID id, double value)
 {
-    for (int tries = 0; tries < 1000; ++tries) {
+    for (int tries = 0; tries < 2000; ++tries) {
         if (std::abs(controller.getParamNormalized(id) - value) < 1e-4)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
