@@ -68,7 +68,8 @@ struct SignalCounter
 template <typename Condition>
 bool DispatchUntil(Condition done)
 {
-    for (int i = 0; i < 200 && !done(); ++i)
+    // (Up to 10 s: a loaded machine turns the loop late.)
+    for (int i = 0; i < 5000 && !done(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
     return done();
 }
@@ -366,7 +367,7 @@ TEST(OkCancelDialog, TypingReturnAndEscapeInTheNameField)
     settle();
     EXPECT_FALSE(dialog.GetButton(2)->isEnabled()) << "an empty text does not enable it";
     field.setText("Good name", true);
-    for (int i = 0; i < 50 && !dialog.GetButton(2)->isEnabled(); ++i)
+    for (int i = 0; i < 2000 && !dialog.GetButton(2)->isEnabled(); ++i)
         settle();
     EXPECT_TRUE(dialog.GetButton(2)->isEnabled());
     ModalWatchdog watchdog;

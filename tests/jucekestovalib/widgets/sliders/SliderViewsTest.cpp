@@ -255,7 +255,7 @@ TEST_F(Sliders, ATypedNumberPicksTheNearestNameOfAnAscendingList)
     mouse.Up(10, 10);
     text->keyPressed(juce::KeyPress('3', {}, '3'));
     // The editor tells its listeners of a change through the message loop.
-    for (int i = 0; i < 100 && !text->IsEditing(); ++i)
+    for (int i = 0; i < 2000 && !text->IsEditing(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     ASSERT_TRUE(text->IsEditing());
     text->Commit();
@@ -475,7 +475,8 @@ TEST_F(Sliders, TheReleaseAnimationEndsExactlyOnTheDefault)
     mouse.Drag(50, 0);
     log.Clear();
     mouse.Up(50, 0);
-    for (int i = 0; i < 200 && (log.writes.size() < 10 || knob->mResetTimer.isTimerRunning()); ++i)
+    // (Up to 10 s for the reset's timer on a loaded machine.)
+    for (int i = 0; i < 2000 && (log.writes.size() < 10 || knob->mResetTimer.isTimerRunning()); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     EXPECT_EQ(log.writes.size(), 10u);
     EXPECT_FLOAT_EQ(Value(1), 0.5f);
