@@ -204,7 +204,7 @@ TEST_F(AlsaMidiPortsLoopback, AnOutputDeliversEachMessageWhole)
     };
     for (const PortBytes& message : messages) {
         output->Send(message.data(), message.size());
-        EXPECT_EQ(peer.Receive(std::chrono::seconds(2)), message);
+        EXPECT_EQ(peer.Receive(std::chrono::seconds(10)), message);
     }
     // Not framed as SysEx: nothing goes out.
     const PortBytes unframed{0xF0, 0x7E, 0x01};
@@ -234,7 +234,7 @@ TEST_F(AlsaMidiPortsLoopback, AnInputCallsBackWithEachMessageUntilItCloses)
         peer.Send(message);
     {
         std::unique_lock guard(lock);
-        arrived.wait_for(guard, std::chrono::seconds(2), [&] { return received.size() >= messages.size(); });
+        arrived.wait_for(guard, std::chrono::seconds(10), [&] { return received.size() >= messages.size(); });
         EXPECT_EQ(received, messages);
     }
     input.reset();

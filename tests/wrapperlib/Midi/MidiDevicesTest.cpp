@@ -77,9 +77,10 @@ std::shared_ptr<FakeMidiPorts> Ports(Bytes reply)
 
 constexpr DetectionTiming kQuick{std::chrono::milliseconds(1), 10, 5, 5};
 
+// (Up to 10 s: a loaded machine runs the detection's timer late.)
 bool RunMessagesUntil(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 200 && !done(); ++i)
+    for (int i = 0; i < 1000 && !done(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     return done();
 }

@@ -140,7 +140,8 @@ class OutputHWDisplayTest : public ::testing::Test
 {
 protected:
     void RunFor(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
-    bool RunUntil(const std::function<bool()>& done, int milliseconds = 2000)
+    // (10 s by default: a loaded machine runs the display's timers late.)
+    bool RunUntil(const std::function<bool()>& done, int milliseconds = 10000)
     {
         const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
         while (!done() && Clock::now() < end)
@@ -249,7 +250,8 @@ TEST_F(OutputHWDisplayTest, ThePresetTextWithAndWithoutABrowser)
     host.sent.clear();
     display.ShowPresetTextAfter(50);
     display.UpdateParamDisplay(kWave, 0.0f);
-    RunFor(650);
+    // The refresh, then the one half a second later; a preset text would have come between.
+    RunUntil([&] { return host.sent.size() >= 2; });
     EXPECT_EQ(host.sent, (std::vector<std::string>{"Wave:\nSine", "Wave:\nSine"}));
 }
 
