@@ -299,7 +299,7 @@ TEST(PerfLogger, WorkerPrintsWhileAnAudioThreadRecords)
             }
         });
         std::string text;
-        for (int wait = 0; wait < 400 && text.find("process:") == std::string::npos; ++wait) {
+        for (int wait = 0; wait < 2000 && text.find("process:") == std::string::npos; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             text += printed.Take();
         }

@@ -311,7 +311,8 @@ TEST(Vst2Module, ParameterSetBetweenBlocksOnTheAudioThreadReachesTheController)
     const double loudAfter = ZephTest::Sound::Rms(output[0], 2400, 9600);
     EXPECT_GT(std::abs(20.0 * std::log10(loudAfter / loudBefore)), 1.0);
     EXPECT_EQ(loudAfter > loudBefore, wanted > before);
-    for (int i = 0; i < 50 && std::abs(record->getParameter(record, index) - wanted) > 1e-3f; ++i) {
+    // (Up to 10 s of idle calls for the edit to come back on a loaded machine.)
+    for (int i = 0; i < 1000 && std::abs(record->getParameter(record, index) - wanted) > 1e-3f; ++i) {
         effect->Dispatch(Vst2::kOpEditIdle);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

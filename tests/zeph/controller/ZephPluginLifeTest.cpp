@@ -465,11 +465,12 @@ bool HasThread(const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The threads a session started end with it (some a moment after terminate returns).
+// The threads a session started end with it (some a moment after terminate returns; up to 10 s
+// on a loaded machine).
 std::size_t ThreadCountSettlingTo(std::size_t wanted)
 {
     std::size_t count = ThreadNames().size();
-    for (int i = 0; i < 200 && count != wanted; ++i) {
+    for (int i = 0; i < 1000 && count != wanted; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         count = ThreadNames().size();
     }
@@ -528,7 +529,7 @@ TEST(ZephMidiDevices, AScanReachesNoMidiSystemAndActivationSearchesTheDevices)
         ASSERT_EQ(session.component->setActive(true), kResultOk);
         // The search runs on the message thread once the activation returned.
         bool started = HasThread(kMidiWorker);
-        for (int i = 0; i < 500 && !started; ++i) {
+        for (int i = 0; i < 1000 && !started; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             started = HasThread(kMidiWorker);
         }

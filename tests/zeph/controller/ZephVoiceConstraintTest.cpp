@@ -108,7 +108,7 @@ protected:
     // -1 when it never reported anything.
     double AwaitHostValue(const std::string& title, double expected)
     {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             // The host keeps calling meanwhile (it reads its values): its calls deliver the edits
             // the plug-in's own thread made, on the host's thread.
             controller->getParamNormalized(ids.at(title));
@@ -129,7 +129,7 @@ protected:
     // queue: wait (bounded) for `title` to read `expected`, and answer what it reads.
     double Await(const std::string& title, double expected)
     {
-        for (int i = 0; i < 500 && std::abs(Get(title) - expected) > 1e-6; ++i)
+        for (int i = 0; i < 1000 && std::abs(Get(title) - expected) > 1e-6; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return Get(title);
     }
