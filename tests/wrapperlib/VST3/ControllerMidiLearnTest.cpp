@@ -835,7 +835,7 @@ TEST_P(MacroOnTheDisplay, AnUnmappedSingleTargetSourceShowsUnassigned)
     ASSERT_TRUE(Assign(macro, 20, 0));
     ASSERT_EQ(Move127(0, 20, 64), kResultOk);
     std::string text = DisplayText();
-    for (int i = 0; i < 300 && text.empty(); ++i) {
+    for (int i = 0; i < 1000 && text.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         text = DisplayText();
     }

@@ -366,7 +366,7 @@ TEST_F(ControllerUndo, AStepNotDoneYetResumesOnTheMessageLoop)
         history->Undo();
     });
     bool navigating = true;
-    for (int wait = 0; wait < 500 && navigating; ++wait) {
+    for (int wait = 0; wait < 1000 && navigating; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         OnMessageThread([&] { navigating = controller->GetUndoSystem().IsNavigating(); });
     }

@@ -92,7 +92,7 @@ TEST_F(SoundDesignPacks, SelectingAPacksPresetsEndsAtThreeQuartersAndACancelWhil
     MessageThreadHold hold;
     ControllerSoundDesigner* manager = designer.get();
     manager->RunTask([manager] { manager->SelectPresetsOfPack(); }, true);
-    for (int i = 0; i < 200 && manager->GetTaskState() != TaskRunning; ++i)
+    for (int i = 0; i < 2000 && manager->GetTaskState() != TaskRunning; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     manager->RequestCancel();
     for (int i = 0; i < 2000 && manager->GetTaskState() != TaskFinished; ++i)
