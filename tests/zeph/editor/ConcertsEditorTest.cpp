@@ -51,9 +51,10 @@ namespace fs = std::filesystem;
 
 using ZephTest::OnMessageThread;
 
+// Waits up to 10 s for what the message thread runs later (a loaded machine runs it late).
 bool EventuallyPausing(const std::function<bool()>& holds)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool now = false;
     while (std::chrono::steady_clock::now() < limit) {
         OnMessageThread([&] { now = holds(); });

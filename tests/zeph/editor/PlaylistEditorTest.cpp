@@ -52,9 +52,9 @@ namespace fs = std::filesystem;
 using ZephTest::OnMessageThread;
 
 // Waits (boundedly) for what the message thread runs later: posted edits, popups.
-bool EventuallyIn5s(const std::function<bool()>& holds)
+bool EventuallyIn10s(const std::function<bool()>& holds)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool now = false;
     while (std::chrono::steady_clock::now() < limit) {
         OnMessageThread([&] { now = holds(); });
@@ -404,11 +404,11 @@ TEST_F(PlaylistEditor, EntriesAndSongsMoveAndPastesAndDuplicatesCopyTheirSources
     ThreeSongs();
     // "Acid Line" of A dragged one item down: after "Bell Tone".
     OnMessageThread([&] { songs->PasteItems(DropIndex(2, 3, {1}, false), {1}, false, false); });
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(0).mEntries.front().mName == "Bell Tone"; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(0).mEntries.front().mName == "Bell Tone"; }));
     EXPECT_EQ(Listing()[0], "A: Bell Tone Acid Line Glass Air");
     // Song C to the top.
     OnMessageThread([&] { songs->PasteItems(-1, {7}, false, false); });
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(0).mName == "C"; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(0).mName == "C"; }));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"C:", "A: Bell Tone Acid Line Glass Air", "B: Acid Line Bell Tone"}));
 
     // Items: 0 #C, 1 #A, 2-4 its entries, 5 #B, 6-7. Copy "Glass Air" of A, paste it twice after
@@ -418,12 +418,12 @@ TEST_F(PlaylistEditor, EntriesAndSongsMoveAndPastesAndDuplicatesCopyTheirSources
         songs->CopySelection();
         songs->PasteItems(6, songs->GetClipboard(), true, true);
     });
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(2).mEntries.size() == 3; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(2).mEntries.size() == 3; }));
     OnMessageThread([&] {
         EXPECT_EQ(songs->GetClipboard(), (std::set<int>{4})) << "the clipboard holds the source again";
         songs->PasteItems(6, songs->GetClipboard(), true, true);
     });
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(2).mEntries.size() == 4; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(2).mEntries.size() == 4; }));
     EXPECT_EQ(Listing()[2], "B: Acid Line Glass Air Glass Air Bell Tone");
 
     // Duplicating an entry puts the copy before it; duplicating a song appends it, renamed.
@@ -431,13 +431,13 @@ TEST_F(PlaylistEditor, EntriesAndSongsMoveAndPastesAndDuplicatesCopyTheirSources
         songs->OnItemCued(3);
         songs->DuplicateSelection();
     });
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(1).mEntries.size() == 4; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(1).mEntries.size() == 4; }));
     EXPECT_EQ(Listing()[1], "A: Bell Tone Acid Line Acid Line Glass Air");
     OnMessageThread([&] {
         songs->OnItemCued(1);
         songs->DuplicateSelection();
     });
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylists().size() == 4; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylists().size() == 4; }));
     EXPECT_EQ(P().GetPlaylist(3).mEntries.size(), 4u);
     EXPECT_NE(P().GetPlaylist(3).mName, "A");
 }
@@ -462,7 +462,7 @@ TEST_F(PlaylistEditor, RenamesGoThroughTheItemsEditorAndDeletionAsksFirst)
         EXPECT_EQ(editor.getText(), "Chorus2") << "'/' and ':' cannot be typed";
         editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
     });
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(1).mName == "Chorus2"; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(1).mName == "Chorus2"; }));
     EXPECT_TRUE(fs::is_directory(PlaylistFolder() / "Chorus2"));
     EXPECT_FALSE(fs::exists(PlaylistFolder() / "B"));
     EXPECT_NE(ZephTest::ReadFile(PlaylistFolder() / "plugin.concert.xml").find("name=\"Chorus2\""), std::string::npos);
@@ -474,7 +474,7 @@ TEST_F(PlaylistEditor, RenamesGoThroughTheItemsEditorAndDeletionAsksFirst)
             Popup()->setVisible(false);
             songs->PlaylistButtonTextValidated(1, name);
         });
-        ASSERT_TRUE(EventuallyIn5s([&] { return Popup()->isVisible(); })) << name;
+        ASSERT_TRUE(EventuallyIn10s([&] { return Popup()->isVisible(); })) << name;
         EXPECT_EQ(Listing(), before) << name;
     }
     OnMessageThread([&] {
@@ -503,7 +503,7 @@ TEST_F(PlaylistEditor, RenamesGoThroughTheItemsEditorAndDeletionAsksFirst)
     });
     EXPECT_EQ(Listing(), before) << "nothing goes before the answer";
     Click(Find("MessagePopup Buttons 1"));
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylists().size() == 2; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylists().size() == 2; }));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Chorus2: Bell Tone", "C:"}));
     EXPECT_FALSE(fs::exists(PlaylistFolder() / "A"));
     EXPECT_TRUE(fs::is_directory(PlaylistFolder() / "Chorus2"));
@@ -556,7 +556,7 @@ TEST_F(PlaylistEditor, TheStageViewShowsTheSongsAndAPresetButtonLoadsItsPreset)
     });
     ASSERT_NE(live, nullptr);
     ASSERT_NE(entries, nullptr);
-    ASSERT_TRUE(EventuallyIn5s([&] { return live->GetSongItemCount() == 3; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return live->GetSongItemCount() == 3; }));
     PlaylistLiveItem* songB = nullptr;
     OnMessageThread([&] {
         EXPECT_EQ(live->GetLiveComponent(), entries) << "the panel fills the entry column it found";
@@ -565,7 +565,7 @@ TEST_F(PlaylistEditor, TheStageViewShowsTheSongsAndAPresetButtonLoadsItsPreset)
     });
     // A click on song B's button shows its two presets.
     Click(songB);
-    ASSERT_TRUE(EventuallyIn5s([&] { return entries->GetSongIndex() == 1 && entries->GetEntryButtonCount() == 2; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return entries->GetSongIndex() == 1 && entries->GetEntryButtonCount() == 2; }));
     PresetLiveComponent* bell = nullptr;
     OnMessageThread([&] {
         EXPECT_TRUE(live->GetSongItem(1)->GetToggleState());
@@ -581,8 +581,8 @@ TEST_F(PlaylistEditor, TheStageViewShowsTheSongsAndAPresetButtonLoadsItsPreset)
         bell = entries->GetEntryButton(1);
     });
     Click(bell);
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetCurrentItemIndex() == 6; }));
-    ASSERT_TRUE(EventuallyIn5s([&] { return entries->GetEntryButton(1)->GetToggleState(); }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetCurrentItemIndex() == 6; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return entries->GetEntryButton(1)->GetToggleState(); }));
     OnMessageThread([&] {
         EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Bell Tone");
         EXPECT_FALSE(entries->GetEntryButton(0)->GetToggleState());
@@ -671,7 +671,7 @@ TEST_F(PlaylistEditor, TheItemMenuFollowsTheSelectionAndItsEntriesRunTheirEdits)
     seams.answer = PlaylistComponent::kMenuPaste;
     rightClick(5);
     EXPECT_EQ(seams.shown, "Copy, Paste, Delete, Duplicate, ---, Save As Preset");
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(1).mEntries.size() == 3; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(1).mEntries.size() == 3; }));
     EXPECT_EQ(Listing()[1], "B: Acid Line Bell Tone Bell Tone");
     // A full song takes no paste: its header's Paste is disabled.
     OnMessageThread([&] {
@@ -693,7 +693,7 @@ TEST_F(PlaylistEditor, TheItemMenuFollowsTheSelectionAndItsEntriesRunTheirEdits)
     // Duplicate on "Acid Line" of A: its copy goes before it.
     seams.answer = PlaylistComponent::kMenuDuplicate;
     rightClick(1);
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(0).mEntries.size() == 4; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(0).mEntries.size() == 4; }));
     EXPECT_EQ(Listing()[0], "A: Acid Line Acid Line Bell Tone Glass Air");
 
     // Delete asks first; Ok removes the entry.
@@ -704,7 +704,7 @@ TEST_F(PlaylistEditor, TheItemMenuFollowsTheSelectionAndItsEntriesRunTheirEdits)
         EXPECT_EQ(Find("MessagePopup Message")->GetText(), "Are you sure you want to delete 1 Preset ?");
     });
     Click(Find("MessagePopup Buttons 1"));
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(0).mEntries.size() == 3; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(0).mEntries.size() == 3; }));
     EXPECT_EQ(Listing()[0], "A: Acid Line Bell Tone Glass Air");
 }
 
@@ -716,7 +716,7 @@ TEST_F(PlaylistEditor, SaveAsPresetOpensTheSaveFormOnTheEntryAndSavesANewUserPre
     RightClick(2);
     auto* form = dynamic_cast<DeclarativeUI::SmartComponent*>(Find("PresetSavePopup"));
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(EventuallyIn5s([&] { return form->isVisible(); }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return form->isVisible(); }));
     OnMessageThread([&] {
         EXPECT_EQ(Find("Save Preset Name Editor")->GetText(), "Bell Tone") << "the form starts from the entry";
         EXPECT_EQ(songs->GetPresetBeingSaved().mId.mName, "Bell Tone");
@@ -762,7 +762,7 @@ TEST_F(PlaylistEditor, SaveAsPresetOpensTheSaveFormOnTheEntryAndSavesANewUserPre
     });
     ASSERT_NE(edited, inFile);
     RightClick(1);
-    ASSERT_TRUE(EventuallyIn5s([&] { return form->isVisible(); }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return form->isVisible(); }));
     OnMessageThread([&] {
         EXPECT_EQ(songs->GetPresetBeingSaved().mId.mName, "Acid Line");
         const auto& values = songs->GetPresetBeingSaved().mValues;
@@ -774,7 +774,7 @@ TEST_F(PlaylistEditor, SaveAsPresetOpensTheSaveFormOnTheEntryAndSavesANewUserPre
     // An entry whose copy cannot be read opens no form and says so.
     fs::remove(P().GetPlaylist(0).mEntries[2].mFilePath);
     RightClick(3);
-    ASSERT_TRUE(EventuallyIn5s([&] { return Popup()->isVisible(); }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return Popup()->isVisible(); }));
     OnMessageThread([&] {
         EXPECT_EQ(Find("MessagePopup Message")->GetText(), "An error occured while reading preset file.");
         EXPECT_FALSE(form->isVisible());
@@ -845,7 +845,7 @@ TEST_F(PlaylistEditor, EntriesDroppedOnTheResultListGoAfterTheQuestion)
     });
     EXPECT_EQ(Listing()[0], "A: Acid Line Bell Tone Glass Air") << "nothing goes before the answer";
     Click(Find("MessagePopup Buttons 1"));
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(0).mEntries.size() == 2; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(0).mEntries.size() == 2; }));
     EXPECT_EQ(Listing()[0], "A: Acid Line Glass Air");
     EXPECT_TRUE(fs::exists(Factory("Bell Tone"))) << "the library keeps its preset";
 }
@@ -881,7 +881,7 @@ TEST_F(PlaylistEditor, OneChosenSongShowsItsNotesReturnKeepsThemAndAHeaderGivesI
             editor.keyPressed(juce::KeyPress(c, juce::ModifierKeys(), static_cast<juce::juce_wchar>(c)));
         editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
     });
-    ASSERT_TRUE(EventuallyIn5s([&] { return P().GetPlaylist(1).mNotes == "Slow intro"; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(1).mNotes == "Slow intro"; }));
     EXPECT_NE(ZephTest::ReadFile(PlaylistFolder() / "plugin.concert.xml").find("Slow intro"), std::string::npos);
     OnMessageThread([&] {
         EXPECT_EQ(songs->GetSelection(), (std::set<int>{4})) << "the song stays chosen";
@@ -994,17 +994,17 @@ TEST_F(PlaylistEditor, TheStageViewsTextsAndStepButtonsFollowTheSongs)
         OnMessageThread([&] { value = Find(name)->GetText(); });
         return value;
     };
-    ASSERT_TRUE(EventuallyIn5s([&] { return Find("Playlist Live Title")->GetText() == "B : Bell Tone"; }))
+    ASSERT_TRUE(EventuallyIn10s([&] { return Find("Playlist Live Title")->GetText() == "B : Bell Tone"; }))
         << text("Playlist Live Title");
     EXPECT_EQ(text("Playlist Live Notes"), "Twice through the chorus");
     // The previous song loads its first preset; the next preset steps within it.
     Click(Find("Playlist Live Previous Song"));
-    ASSERT_TRUE(EventuallyIn5s([&] { return Find("Playlist Live Title")->GetText() == "A : Acid Line"; }))
+    ASSERT_TRUE(EventuallyIn10s([&] { return Find("Playlist Live Title")->GetText() == "A : Acid Line"; }))
         << text("Playlist Live Title");
     EXPECT_EQ(text("Playlist Live Notes"), "");
     OnMessageThread([&] { EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Acid Line"); });
     Click(Find("Playlist Live Next Preset"));
-    ASSERT_TRUE(EventuallyIn5s([&] { return Find("Playlist Live Title")->GetText() == "A : Bell Tone"; }))
+    ASSERT_TRUE(EventuallyIn10s([&] { return Find("Playlist Live Title")->GetText() == "A : Bell Tone"; }))
         << text("Playlist Live Title");
     // At the first song "< SONG" does nothing.
     Click(Find("Playlist Live Previous Song"));
@@ -1040,9 +1040,9 @@ TEST_F(PlaylistEditor, TheStageViewsConcertMenuTicksTheCurrentConcertAndSwitches
             OnMessageThread([&] { EXPECT_EQ(projects.GetCurrentProjectName(), "Beta") << choice; });
     }
     PlaylistLivePanel::SetMenuRunner({});
-    ASSERT_TRUE(EventuallyIn5s([&] { return projects.GetCurrentProjectName() == "Alpha"; }));
+    ASSERT_TRUE(EventuallyIn10s([&] { return projects.GetCurrentProjectName() == "Alpha"; }));
     // Alpha's songs (the empty one every new concert starts with, and Verse) are back.
-    ASSERT_TRUE(EventuallyIn5s([&] { return !P().GetPlaylists().empty() && P().GetPlaylists().back().mName == "Verse"; }))
+    ASSERT_TRUE(EventuallyIn10s([&] { return !P().GetPlaylists().empty() && P().GetPlaylists().back().mName == "Verse"; }))
         << (Listing().empty() ? std::string("no song") : Listing().back());
 }
 

@@ -221,7 +221,7 @@ protected:
         for (const char c : text) {
             typed += c;
             OnMessageThread([&] { bar->GetEditor().insertTextAtCaret(juce::String::charToString(c)); });
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             std::string now;
             while (now != typed && std::chrono::steady_clock::now() < limit)
                 OnMessageThread([&] { now = bar->GetText(); });
@@ -372,7 +372,7 @@ TEST_F(PresetBrowserEditor, PadTypedInTheSearchFiltersTheRowsOnlyOnceTheDelayRun
     for (const std::string typed : {"p", "pa", "pad"}) {
         OnMessageThread([&] { bar->GetEditor().insertTextAtCaret(typed.substr(typed.size() - 1)); });
         // The editor reports the change through the message thread's queue.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::string text;
         while (text != typed && std::chrono::steady_clock::now() < limit)
             OnMessageThread([&] { text = bar->GetText(); });

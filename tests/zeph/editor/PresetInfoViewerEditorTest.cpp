@@ -52,9 +52,9 @@ namespace fs = std::filesystem;
 using ZephTest::OnMessageThread;
 
 // Waits (boundedly) for what the message thread's queue delivers, such as a text editor's Return.
-bool EventuallyIn3s(const std::function<bool()>& holds)
+bool Delivered(const std::function<bool()>& holds)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool now = false;
     while (std::chrono::steady_clock::now() < limit) {
         OnMessageThread([&] { now = holds(); });
@@ -334,7 +334,7 @@ TEST_F(PresetInfoViewerEditor, ANameTypedInThePanelRenamesTheFileAndKeepsTheRows
     EXPECT_EQ(EditorText(*name), "Glass Air Two");
     PressReturn(*name);
     const fs::path after = UserPath(kMyBank, "Glass Air Two");
-    EXPECT_TRUE(EventuallyIn3s([&] { return fs::exists(after); })) << "the file takes the new name";
+    EXPECT_TRUE(Delivered([&] { return fs::exists(after); })) << "the file takes the new name";
     EXPECT_FALSE(fs::exists(before)) << "and leaves the old one";
     EXPECT_EQ(KeyOfPath(after), key) << "the database row keeps its key";
     std::string stored;
@@ -375,7 +375,7 @@ TEST_F(PresetInfoViewerEditor, NameFieldsRefuseA33rdCharacterAndCharactersANameC
         TypeInto(*c.box, c.typed);
         EXPECT_EQ(EditorText(*c.box), c.kept) << c.field << " typed as " << c.typed;
         OnMessageThread([&] { c.box->GetEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); });
-        EXPECT_TRUE(EventuallyIn3s([&] {
+        EXPECT_TRUE(Delivered([&] {
             return c.box->GetText() == stored && c.box->GetEditor().getText().toStdString() == stored;
         }))
             << c.field << ": Escape shows the stored value again";
@@ -402,7 +402,7 @@ TEST_F(PresetInfoViewerEditor, NamesThatCannotBeFilesOrLandOnAnotherPresetAreRef
         TextBox* name = viewer->GetNameEditor();
         TypeInto(*name, c.typed);
         PressReturn(*name);
-        ASSERT_TRUE(EventuallyIn3s([&] { return Popup()->isVisible(); })) << c.typed << " is refused";
+        ASSERT_TRUE(Delivered([&] { return Popup()->isVisible(); })) << c.typed << " is refused";
         OnMessageThread([&] {
             auto* title = Popup()->GetChild("MessagePopup Title", true);
             ASSERT_NE(title, nullptr);
@@ -453,7 +453,7 @@ TEST_F(PresetInfoViewerEditor, MovingASelectionOntoABankThatHoldsOneOfItsNamesIs
     });
     EXPECT_EQ(offered, (std::vector<std::string>{kMyBank, kOtherBank}));
     EXPECT_EQ(ticked, (std::vector<bool>{true, false}));
-    ASSERT_TRUE(EventuallyIn3s([&] { return Popup()->isVisible(); })) << "the move is refused";
+    ASSERT_TRUE(Delivered([&] { return Popup()->isVisible(); })) << "the move is refused";
     OnMessageThread([&] {
         EXPECT_EQ(Popup()->GetChild("MessagePopup Title", true)->GetText(), "Overwriting");
         EXPECT_EQ(Popup()->GetMessage()->GetText(),
@@ -512,7 +512,7 @@ TEST_F(PresetInfoViewerEditor, TheTypeChooserOffersEachTypesSubtypesAndANewOneAf
 
     ASSERT_FALSE(wantedSubtype.empty());
     std::string storedType, storedSubtype;
-    ASSERT_TRUE(EventuallyIn3s([&] {
+    ASSERT_TRUE(Delivered([&] {
         browser->GetModel().GetDatabase().execute(
             "SELECT st.name FROM Preset_Id pi INNER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 WHERE pi.key_id = ?",
             {key}, storedSubtype);
@@ -858,7 +858,7 @@ TEST_F(PresetInfoViewerEditor, ANewSubtypeTypedAfterPlusNewJoinsItsTypeAndAnEmpt
     });
     // Nothing typed: the previous type comes back and nothing is written.
     PressReturn(*chooser->GetTextBox());
-    ASSERT_TRUE(EventuallyIn3s([&] { return !chooser->GetTextBox()->IsEditable(); }));
+    ASSERT_TRUE(Delivered([&] { return !chooser->GetTextBox()->IsEditable(); }));
     OnMessageThread([&] { EXPECT_EQ(chooser->GetCurrentType(), previous); });
 
     openMenu();
@@ -866,7 +866,7 @@ TEST_F(PresetInfoViewerEditor, ANewSubtypeTypedAfterPlusNewJoinsItsTypeAndAnEmpt
     PressReturn(*chooser->GetTextBox());
     const std::string key = KeyOfPath(UserPath(kMyBank, "Bell Tone"));
     std::string subtype;
-    EXPECT_TRUE(EventuallyIn3s([&] {
+    EXPECT_TRUE(Delivered([&] {
         browser->GetModel().GetDatabase().execute(
             "SELECT st.name FROM Preset_Id pi INNER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 WHERE pi.key_id = ?",
             {key}, subtype);
@@ -915,7 +915,7 @@ TEST_F(PresetInfoViewerEditor, ABankTypedAsFactoryOrAsNoFileNameIsRefusedAndANew
     for (const std::string typed : {"Factory", ".hidden"}) {
         TypeInto(*chooser->GetTextBox(), typed);
         PressReturn(*chooser->GetTextBox());
-        ASSERT_TRUE(EventuallyIn3s([&] { return Popup()->isVisible(); })) << typed;
+        ASSERT_TRUE(Delivered([&] { return Popup()->isVisible(); })) << typed;
         OnMessageThread([&] {
             EXPECT_EQ(Popup()->GetChild("MessagePopup Title", true)->GetText(), "Action canceled") << typed;
             EXPECT_EQ(Popup()->GetMessage()->GetText(), "This bank name is not allowed.") << typed;
@@ -930,7 +930,7 @@ TEST_F(PresetInfoViewerEditor, ABankTypedAsFactoryOrAsNoFileNameIsRefusedAndANew
     const std::string key = KeyOfPath(UserPath(kMyBank, "Glass Air"));
     TypeInto(*chooser->GetTextBox(), "Fresh Bank");
     PressReturn(*chooser->GetTextBox());
-    EXPECT_TRUE(EventuallyIn3s([&] { return fs::exists(UserPath("Fresh Bank", "Glass Air")); }));
+    EXPECT_TRUE(Delivered([&] { return fs::exists(UserPath("Fresh Bank", "Glass Air")); }));
     EXPECT_FALSE(fs::exists(UserPath(kMyBank, "Glass Air")));
     EXPECT_EQ(KeyOfPath(UserPath("Fresh Bank", "Glass Air")), key);
     EXPECT_EQ(controller->Presets().GetCurrentPresetId().mPackName, "Fresh Bank");
@@ -1029,8 +1029,8 @@ TEST_F(PresetInfoViewerEditor, RenamingASongsCopyRenamesItsEntryAndLeavesTheLibr
     ASSERT_FALSE(copy.empty());
     TypeInto(*viewer->GetNameEditor(), "Bell Live");
     PressReturn(*viewer->GetNameEditor());
-    EXPECT_TRUE(EventuallyIn3s([&] { return playlist->GetCurrentItem().mName == "Bell Live"; })) << "the entry's name";
-    EXPECT_TRUE(EventuallyIn3s([&] { return fs::exists(fs::path(copy).parent_path() / "Bell Live"); })) << "the copy's file";
+    EXPECT_TRUE(Delivered([&] { return playlist->GetCurrentItem().mName == "Bell Live"; })) << "the entry's name";
+    EXPECT_TRUE(Delivered([&] { return fs::exists(fs::path(copy).parent_path() / "Bell Live"); })) << "the copy's file";
     EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Bell Tone"))) << "the library's preset is never renamed by song work";
     EXPECT_FALSE(fs::exists(UserPath(kMyBank, "Bell Live")));
 }

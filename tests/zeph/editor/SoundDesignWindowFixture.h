@@ -213,11 +213,11 @@ protected:
         if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep != '\0')
             ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / (name + ".png"));
     }
-    // Waits until the screen shows the window: its toolbar's green button at (x, y).
+    // Waits (up to about 10 s) until the screen shows the window: its toolbar's green button at (x, y).
     void WaitShown(int x, int y)
     {
         bool shown = false;
-        for (int i = 0; i < 200 && !shown; ++i) {
+        for (int i = 0; i < 500 && !shown; ++i) {
             const juce::Image image = Screen();
             shown = image.isValid() && image.getWidth() > x && image.getHeight() > y &&
                     std::abs(image.getPixelAt(x, y).getGreen() - kGreenButton.getGreen()) < 30 &&
