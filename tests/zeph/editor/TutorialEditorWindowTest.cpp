@@ -161,10 +161,10 @@ protected:
         fs::remove(marker, error);
     }
 
-    // Waits until the window's picture shows what `shows` looks for; false after about 4 s.
+    // Waits until the window's picture shows what `shows` looks for; false after about 10 s.
     bool WaitForPicture(unsigned long window, const std::function<bool(const juce::Image&)>& shows)
     {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 500; ++i) {
             const juce::Image now = Screen(window);
             if (now.isValid() && shows(now))
                 return true;
@@ -231,7 +231,6 @@ protected:
     {
         Click(window, button);
         ASSERT_TRUE(WaitFor(MenuShown)) << "the menu opened";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         unsigned long menuWindow = 0;
         int w = 0;
         OnMessageThread([&] {
@@ -244,9 +243,17 @@ protected:
             }
         });
         ASSERT_NE(menuWindow, 0u);
-        const juce::Image picture = Screen(menuWindow);
+        // The menu's rows once it is painted: two pictures in a row show the same text rows.
+        juce::Image picture;
+        std::vector<juce::Range<int>> rows;
+        WaitForPicture(menuWindow, [&](const juce::Image& now) {
+            std::vector<juce::Range<int>> seen = TextRows(now);
+            const bool painted = !seen.empty() && seen == rows;
+            picture = now;
+            rows = std::move(seen);
+            return painted;
+        });
         Keep(picture, "tutorial-editor-menu-" + std::to_string(++menus));
-        const std::vector<juce::Range<int>> rows = TextRows(picture);
         const int index = row < 0 ? static_cast<int>(rows.size()) + row : row;
         ASSERT_TRUE(index >= 0 && index < static_cast<int>(rows.size())) << rows.size() << " rows";
         const int y = rows[static_cast<std::size_t>(index)].getStart() + rows[static_cast<std::size_t>(index)].getLength() / 2;
@@ -408,7 +415,7 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
     })) << "a preset was loaded";
     Click(editorPeer, step.presetButton);
     const fs::path preset = root.Path() / "Zeph V" / "Tutorials" / "Hosted Tour_Step0";
-    const bool written = WaitFor([&] { return fs::is_regular_file(preset); }, 250);
+    const bool written = WaitFor([&] { return fs::is_regular_file(preset); }, 500);
     std::string why;
     OnMessageThread([&] { why = tutorials.GetLastError() + " / step preset " + tutorials.GetCurrentStep()->mPresetPath; });
     ASSERT_TRUE(written) << preset << ": " << why;
@@ -459,9 +466,32 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
     juce::Component* box = nullptr;
     OnMessageThread([&] { box = content->GetChild("Tutorial_Main", true); });
     ASSERT_NE(box, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const juce::Image idle = Screen(editorWindow);
-    ASSERT_TRUE(idle.isValid());
+    const auto sum = [](juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
+    const auto same = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) <= 4 && std::abs(a.getGreen() - b.getGreen()) <= 4 &&
+               std::abs(a.getBlue() - b.getBlue()) <= 4;
+    };
+    const auto darkened = [&](juce::Colour before, juce::Colour after) {
+        return sum(before) > 30 && sum(after) * 10 < sum(before) * 7;
+    };
+    const juce::Point<int> zoneInside[] = {At(*zones, 390, 260), At(*zones, 320, 220), At(*zones, 460, 300)};
+    const juce::Point<int> zoneOutside[] = {At(*zones, 150, 500), At(*zones, 300 - 30, 260), At(*zones, 390, 200 + 120 + 30)};
+    const juce::Point<int> knobCentre = At(*knob, -1, -1);
+    std::vector<juce::Point<int>> probed(std::begin(zoneInside), std::end(zoneInside));
+    probed.insert(probed.end(), std::begin(zoneOutside), std::end(zoneOutside));
+    probed.push_back(knobCentre);
+    // The screen before the run, once the preset just loaded is drawn: five pictures in a row
+    // agree at every probe.
+    juce::Image idle;
+    int agreeing = 0;
+    ASSERT_TRUE(WaitForPicture(editorWindow, [&](const juce::Image& now) {
+        const bool agrees = idle.isValid() && std::all_of(probed.begin(), probed.end(), [&](juce::Point<int> p) {
+            return same(idle.getPixelAt(p.x, p.y), now.getPixelAt(p.x, p.y));
+        });
+        agreeing = agrees ? agreeing + 1 : 0;
+        idle = now;
+        return agreeing >= 4;
+    })) << "the screen settled before the run";
     ChooseFromMenu(editorPeer, bar.menuButton, -1);
     ASSERT_TRUE(WaitFor([&] { return player->GetCurrentStep() != nullptr && focus->isShowing() && box->isShowing(); }))
         << "the tutorial started";
@@ -496,46 +526,50 @@ TEST_F(TutorialEditorWindow, AStepIsWrittenOverTheRunningScreenAndPlayed)
     });
     EXPECT_EQ(title, "Hosted Tour");
     EXPECT_EQ(shown, (std::vector<std::string>{"Filter Sweep", "Teh filter opens."}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const juce::Image run = Screen(editorWindow);
+    // On screen: the zone and the knob as they were, the rest darkened by about half, the box in
+    // its ground with the two paragraphs written on it. The picture is taken once all of it shows
+    // (the overlay and the box are drawn after the step starts).
+    const juce::Point<int> ground = At(*box, 6, -1);
+    const auto writtenPixels = [&](const juce::Image& image, const juce::Rectangle<int>& band) {
+        int count = 0;
+        for (int y = band.getY(); y < band.getBottom(); ++y)
+            for (int x = band.getX(); x < std::min(band.getRight(), 690); ++x)
+                count += image.getPixelAt(x, y).getBrightness() > 0.45f ? 1 : 0;
+        return count;
+    };
+    juce::Image run;
+    WaitForPicture(editorWindow, [&](const juce::Image& now) {
+        run = now;
+        for (const juce::Point<int>& p : zoneInside)
+            if (!same(idle.getPixelAt(p.x, p.y), now.getPixelAt(p.x, p.y)))
+                return false;
+        for (const juce::Point<int>& p : zoneOutside)
+            if (!darkened(idle.getPixelAt(p.x, p.y), now.getPixelAt(p.x, p.y)))
+                return false;
+        if (!same(idle.getPixelAt(knobCentre.x, knobCentre.y), now.getPixelAt(knobCentre.x, knobCentre.y)) ||
+            (now.getPixelAt(ground.x, ground.y).getARGB() & 0xFFFFFFu) != 0x1A1E23u)
+            return false;
+        return std::all_of(textBands.begin(), textBands.end(),
+                           [&](const juce::Rectangle<int>& band) { return writtenPixels(now, band) > 20; });
+    });
     ASSERT_TRUE(run.isValid());
     Keep(run, "tutorial-editor-run");
-
-    // On screen: the zone and the knob as they were, the rest darkened by about half, the box in
-    // its ground with the two paragraphs written on it.
-    const auto sum = [](juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
-    const auto same = [](juce::Colour a, juce::Colour b) {
-        return std::abs(a.getRed() - b.getRed()) <= 4 && std::abs(a.getGreen() - b.getGreen()) <= 4 &&
-               std::abs(a.getBlue() - b.getBlue()) <= 4;
-    };
-    const auto darkened = [&](juce::Colour before, juce::Colour after) {
-        return sum(before) > 30 && sum(after) * 10 < sum(before) * 7;
-    };
-    const juce::Point<int> zoneInside[] = {At(*zones, 390, 260), At(*zones, 320, 220), At(*zones, 460, 300)};
     for (const juce::Point<int>& p : zoneInside)
         EXPECT_TRUE(same(idle.getPixelAt(p.x, p.y), run.getPixelAt(p.x, p.y)))
             << "inside the zone at " << p.toString() << ": " << idle.getPixelAt(p.x, p.y).toString() << " -> "
             << run.getPixelAt(p.x, p.y).toString();
-    const juce::Point<int> zoneOutside[] = {At(*zones, 150, 500), At(*zones, 300 - 30, 260), At(*zones, 390, 200 + 120 + 30)};
     for (const juce::Point<int>& p : zoneOutside)
         EXPECT_TRUE(darkened(idle.getPixelAt(p.x, p.y), run.getPixelAt(p.x, p.y)))
             << "outside the zone at " << p.toString() << ": " << idle.getPixelAt(p.x, p.y).toString() << " -> "
             << run.getPixelAt(p.x, p.y).toString();
-    const juce::Point<int> knobCentre = At(*knob, -1, -1);
     EXPECT_TRUE(same(idle.getPixelAt(knobCentre.x, knobCentre.y), run.getPixelAt(knobCentre.x, knobCentre.y)))
         << "the knob at " << knobCentre.toString() << ": " << idle.getPixelAt(knobCentre.x, knobCentre.y).toString()
         << " -> " << run.getPixelAt(knobCentre.x, knobCentre.y).toString();
-    const juce::Point<int> ground = At(*box, 6, -1);
     EXPECT_EQ(run.getPixelAt(ground.x, ground.y).getARGB() & 0xFFFFFFu, 0x1A1E23u)
         << "the box's ground at " << ground.toString() << ": " << run.getPixelAt(ground.x, ground.y).toString();
     ASSERT_EQ(textBands.size(), 2u);
-    for (const juce::Rectangle<int>& band : textBands) {
-        int written = 0;
-        for (int y = band.getY(); y < band.getBottom(); ++y)
-            for (int x = band.getX(); x < std::min(band.getRight(), 690); ++x)
-                written += run.getPixelAt(x, y).getBrightness() > 0.45f ? 1 : 0;
-        EXPECT_GT(written, 20) << "text written in " << band.toString();
-    }
+    for (const juce::Rectangle<int>& band : textBands)
+        EXPECT_GT(writtenPixels(run, band), 20) << "text written in " << band.toString();
     if (HasFailure())
         ZephGuiTest::WritePng(run, ZephGuiTest::ArtifactFolder() / "tutorial-editor-run.png");
 
