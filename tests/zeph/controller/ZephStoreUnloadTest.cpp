@@ -118,7 +118,10 @@ TEST(ZephStoreUnload, UnloadingWhileAPackDownloadsStopsTheDownloadBeforeTheModul
         EXPECT_EQ(component->terminate(), kResultOk);
         component = nullptr;
         module.reset();
-        EXPECT_EQ(server.HangUps(), 1) << "the download was still running when the module went";
+        // The server's thread sees the hang-up at its next poll (every 10 ms).
+        EXPECT_TRUE(WaitFor([&] { return server.HangUps() >= 1; }, hostLoop ? &loop : nullptr, 10.0))
+            << "the download was still running when the module went";
+        EXPECT_EQ(server.HangUps(), 1);
         // Whatever was posted for the download must find nothing now: the loop is served and the
         // process goes on for a while.
         for (int i = 0; i < 20; ++i)
