@@ -877,6 +877,30 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             std::printf("text\t%s\t%s\t%s\n", stage.c_str(), step.text.c_str(), EscapedText(shown).c_str());
             break;
         }
+        case Step::Kind::kWaitText: {
+            // What a widget shows once the editor got to a change (a menu's choice is applied
+            // after the menu has closed), not a pause that stands in for it.
+            stage = "wait-text" + ordinal;
+            probe = false;
+            const auto start = Clock::now();
+            std::string shown;
+            bool found = false;
+            bool met = false;
+            for (;;) {
+                RunOnMessageThread([&] { found = EditorText(instance, step.text, shown); });
+                met = found && shown == step.paths.front();
+                if (met || MillisecondsSince(start) >= step.delay * 1000.0)
+                    break;
+                Pump(20);
+            }
+            if (!found) {
+                error = "no widget " + step.text + " in the editor";
+                break;
+            }
+            std::printf("wait-text\t%s\t%.1f\t%d\t%s\n", stage.c_str(), MillisecondsSince(start), met ? 1 : 0,
+                        EscapedText(shown).c_str());
+            break;
+        }
         case Step::Kind::kWaitPixel: {
             // What the window shows, not how long it took: a view drawn late (an OpenGL frame on a
             // busy display) is waited for until it shows what the step looks for.

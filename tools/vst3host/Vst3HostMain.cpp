@@ -170,6 +170,8 @@ int Usage()
                  "                          text)\n"
                  "  --text NAME             print what the editor's widget NAME shows (\"text\", stage, name,\n"
                  "                          text with line breaks as \\n; an error when there is no such widget)\n"
+                 "  --wait-text S:NAME=TEXT until the editor's widget NAME shows TEXT, at most S seconds\n"
+                 "                          (\"wait-text\": stage, ms, met, the text last shown)\n"
                  "  --wait S                the message loop runs S seconds\n"
                  "  --wait-pixel X,Y,RRGGBB,TOL,S[,FILE]  until the window pixel at X,Y is within TOL of the\n"
                  "                          colour on each channel, at most S seconds (\"wait-pixel\": stage, ms,\n"
@@ -394,6 +396,21 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             EditorOptions::Step step;
             step.kind = arg == "--report" ? EditorOptions::Step::Kind::kReport : EditorOptions::Step::Kind::kText;
             step.text = value;
+            options.steps.push_back(step);
+        } else if (arg == "--wait-text") {
+            // SECONDS:NAME=TEXT
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kWaitText;
+            const auto colon = value.find(':');
+            const auto equals = value.find('=', colon == std::string::npos ? 0 : colon);
+            if (colon == std::string::npos || equals == std::string::npos || equals == colon + 1)
+                return false;
+            char* end = nullptr;
+            step.delay = std::strtod(value.c_str(), &end);
+            if (end != value.c_str() + colon || !(step.delay >= 0.0 && step.delay <= 600.0))
+                return false;
+            step.text = value.substr(colon + 1, equals - colon - 1);
+            step.paths = {value.substr(equals + 1)};
             options.steps.push_back(step);
         } else if (arg == "--drag") {
             // X,Y,DX,DY, or X,Y,DY for a vertical drag.

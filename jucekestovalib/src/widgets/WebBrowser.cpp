@@ -9,6 +9,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <unistd.h>
@@ -39,6 +40,59 @@ std::string& ProgramPathSeam()
 // The libraries the page-view program is linked against, as ZEPH_UNAVAILABLE_LIBRARIES names them.
 constexpr const char* kPageViewLibraries[] = {"libwebkit2gtk-4.0.so.37", "libgtk-3.so.0"};
 constexpr char kProgramName[] = "zeph-webview";
+
+// JUCE's embedding answers each resize of its embedded window with a call it queues on the
+// message thread, holding its own address. An embedding deleted while such a call waits would
+// be used after it is gone, so a view that ends hands its embedding here: it lets go of the
+// program's window at once and is deleted two turns of the message queue later, after every
+// call queued before it. The first turn lets go once more of a window an X event already on
+// its way may have handed back to it. What is still waiting when JUCE shuts down goes with
+// JUCE's other singletons, before the message queue and the X connection.
+class RetiredEmbeddings : public juce::DeletedAtShutdown
+{
+public:
+    RetiredEmbeddings() = default;
+    ~RetiredEmbeddings() override { clearSingletonInstance(); }
+
+    static void Retire(std::unique_ptr<juce::XEmbedComponent> embedding)
+    {
+        embedding->removeClient();
+        juce::XEmbedComponent* const which = embedding.get();
+        getInstance()->mWaiting.push_back(std::move(embedding));
+        Queue(which, 2);
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(RetiredEmbeddings)
+
+private:
+    static void Queue(juce::XEmbedComponent* which, int turnsLeft)
+    {
+        if (!juce::MessageManager::callAsync([which, turnsLeft] { Turn(which, turnsLeft); }))
+            Turn(which, 0); // no message queue any more: nothing is queued either
+    }
+
+    static void Turn(juce::XEmbedComponent* which, int turnsLeft)
+    {
+        RetiredEmbeddings* const self = getInstanceWithoutCreating();
+        if (self == nullptr)
+            return;
+        auto& waiting = self->mWaiting;
+        const auto entry = std::find_if(waiting.begin(), waiting.end(), [which](const auto& e) { return e.get() == which; });
+        if (entry == waiting.end())
+            return;
+        if (turnsLeft > 1) {
+            (*entry)->removeClient();
+            Queue(which, turnsLeft - 1);
+            return;
+        }
+        const std::unique_ptr<juce::XEmbedComponent> deleted = std::move(*entry);
+        waiting.erase(entry);
+    }
+
+    std::vector<std::unique_ptr<juce::XEmbedComponent>> mWaiting;
+};
+
+JUCE_IMPLEMENT_SINGLETON(RetiredEmbeddings)
 
 } // namespace
 
@@ -174,7 +228,7 @@ void KestovaWebBrowserComponent::EndProgram(const std::string& why)
 {
     if (mEmbedded != nullptr) {
         removeChildComponent(mEmbedded.get());
-        mEmbedded.reset();
+        RetiredEmbeddings::Retire(std::move(mEmbedded));
     }
     if (mWatchedFd >= 0) {
         juce::LinuxEventLoop::unregisterFdCallback(mWatchedFd);

@@ -185,10 +185,19 @@ TEST(WebPageScreen, ShowingLoadsTheLocalPageHidingEndsTheProgramShowingAgainRelo
     const std::vector<int> helpers = ChildrenOf(pid);
     EXPECT_FALSE(helpers.empty()) << "WebKit runs its pages in processes of its own";
 
-    // Hidden: the view and its program are gone (reaped, not left a zombie).
+    // Hidden: the view and its program are gone (reaped, not left a zombie). The page's
+    // embedding outlives the calls queued on the message thread before the view ended (JUCE
+    // queues one holding the embedding's address for each resize of the page's window), then goes.
+    ASSERT_EQ(s.web->GetView()->getNumChildComponents(), 1);
+    const juce::Component::SafePointer<juce::Component> embedding(s.web->GetView()->getChildComponent(0));
+    int queuedCallFoundIt = -1;
+    juce::MessageManager::callAsync([&] { queuedCallFoundIt = embedding != nullptr ? 1 : 0; });
     s.web->setVisible(false);
     EXPECT_EQ(s.web->GetView(), nullptr);
     EXPECT_TRUE(ProcessGone(pid)) << "the page view program " << pid << " still runs";
+    ASSERT_TRUE(RunUntil([&] { return queuedCallFoundIt >= 0; }, 10000));
+    EXPECT_EQ(queuedCallFoundIt, 1) << "a call queued before the view ended found its embedding deleted";
+    EXPECT_TRUE(RunUntil([&] { return embedding == nullptr; }, 10000)) << "the embedding is never deleted";
     // WebKit's own processes (the web and network processes) follow it.
     EXPECT_TRUE(RunUntil([&] {
         for (const int helper : helpers)

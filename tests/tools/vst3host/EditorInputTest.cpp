@@ -274,7 +274,8 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     const std::pair<int, int> authorField{852, 378};
     const std::pair<int, int> commentField{852, 480};
     const std::string form = " --click 985,28 --wait-window 10 --click 1040,68 --type Zorb --click 700,387 --type Meeple"
-                             " --click 850,353 --type lax --click 846,455 --wait 0.5 --click 588,477 --wait 0.5 --click 903,531 --wait 0.5 --shot "
+                             " --click 850,353 --type lax --click 846,455 --wait-window 10 --click 588,477 --wait-pixel 965,550,2C343E,6,10"
+                             " --click 903,531 --wait-text '10:Save Type Selector text=Sub Bass' --shot "
                              + Shot("save-form-filled.png") + " --click 818,531 --wait 0.5";
     const std::string search = " --click " + Spot(Header::kPresets) + " --type Zorblax --wait 1.5 --shot " + Shot("save-found.png");
     // The saved preset goes to the run's own preset folder (a copy of the bundle's shipped banks,
@@ -288,6 +289,7 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     for (const auto& entry : fs::recursive_directory_iterator(presets))
         if (entry.path().filename() == "Zorblax")
             saved = entry.path();
+    EXPECT_EQ(Field(run, "wait-text", "wait-text1", 3), 1.0) << "the type was not chosen: " << run.output;
     ASSERT_FALSE(saved.empty()) << "no preset file named after the typed name: screenshot save-form-filled.png";
     EXPECT_EQ(saved.parent_path().filename(), "User");
     const std::string text = ZephTest::ReadFile(saved);
@@ -302,8 +304,8 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     EXPECT_NE(PixelAt(run, "type2", authorField), PixelAt(run, "type2", commentField)) << run.output;
     // click9 the browser unfiltered, wait5 after the name typed into its search bar.
     EXPECT_NE(PixelAt(run, "click9", firstRow), kLitFill) << run.output;
-    EXPECT_EQ(PixelAt(run, "wait5", firstRow), kLitFill) << "screenshot: save-found.png";
-    EXPECT_EQ(PixelAt(run, "wait5", secondRow), PixelAt(run, "wait5", emptyList)) << "the saved preset alone";
+    EXPECT_EQ(PixelAt(run, "wait2", firstRow), kLitFill) << "screenshot: save-found.png";
+    EXPECT_EQ(PixelAt(run, "wait2", secondRow), PixelAt(run, "wait2", emptyList)) << "the saved preset alone";
 }
 
 using ZephTest::HostChecks::Channel;

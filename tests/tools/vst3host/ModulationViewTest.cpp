@@ -54,6 +54,8 @@ const Point kAttackBand{1028, 250};
 const Point kMenuProbe{600, 500};
 const std::string kMenuGround = "2C343E";
 const std::string kResonanceItem = "498,442";
+// The third column's destination once the menu's choice has been applied (after the menu closed).
+const std::string kResonanceChosen = " --wait-text '10:ModMatrix_Destination3=Filter Resonance'";
 
 using ZephTest::HostChecks::Channel;
 
@@ -138,11 +140,12 @@ TEST_F(ModulationView, ADestinationComesFromAVisibleListAndAnotherPageLetsGoOfTh
     const std::string probes = Probe(kCell3Right) + Probe(kResonanceRingTop) + Probe(kAttackBand) + Probe(inMenu);
     const HostRun run = Editor(probes + " --drag-param 'Amp Env Attack'" + kModTabClick + kVelocity
                                + " --click 502,380 --wait-window 10 --screen-shot " + Shot("modview-destination-menu.png")
-                               + " --click " + kResonanceItem + " --wait 0.3 --drag 502,423,60,0 --shot "
+                               + " --click " + kResonanceItem + kResonanceChosen + " --drag 502,423,60,0 --shot "
                                + Shot("modview-destination-chosen.png") + kFilterTabClick + " --drag 1028,330,-60" + kVelocity
                                + WaitForArc(kResonanceRingTop, "modview-attack-moved.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", inMenu), kMenuGround) << "screenshot modview-destination-menu.png: " << run.output;
+    EXPECT_EQ(Field(run, "wait-text", "wait-text1", 3), 1.0) << "the menu's row was not chosen: " << run.output;
     EXPECT_TRUE(Violet(PixelAt(run, "dragged", kCell3Right))) << "screenshot modview-destination-chosen.png: " << run.output;
     const double before = Field(run, "value", "before-dragged2", 2);
     const double after = Field(run, "value", "dragged2", 2);
@@ -164,11 +167,12 @@ TEST_F(ModulationView, ATappedDestinationStaysOpenUntilARowIsClicked)
     const std::string probes = Probe(kCell3Right) + Probe(kResonanceRingTop) + Probe(inMenu);
     const HostRun run = Editor(probes + kModTabClick + kVelocity + " --tap 502,380 --wait 0.6 --move 505,383 --wait 0.5"
                                + " --wait-window 10 --screen-shot " + Shot("modview-destination-tapped.png") + " --click "
-                               + kResonanceItem + " --wait 0.3 --drag 502,423,60,0 --shot "
+                               + kResonanceItem + kResonanceChosen + " --drag 502,423,60,0 --shot "
                                + Shot("modview-tapped-chosen.png") + kFilterTabClick + kVelocity
                                + WaitForArc(kResonanceRingTop, "modview-tapped-ring.png"));
     ASSERT_EQ(run.status, 0) << "the menu closed after the tap: " << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", inMenu), kMenuGround) << "screenshot modview-destination-tapped.png: " << run.output;
+    EXPECT_EQ(Field(run, "wait-text", "wait-text1", 3), 1.0) << "the menu's row was not chosen: " << run.output;
     EXPECT_TRUE(Violet(PixelAt(run, "dragged", kCell3Right))) << "screenshot modview-tapped-chosen.png: " << run.output;
     EXPECT_TRUE(Amber(PixelAt(run, "wait-pixel1", kResonanceRingTop))) << "screenshot modview-tapped-ring.png: "
                                                                         << run.output;
@@ -195,23 +199,34 @@ TEST_F(SaveForm, ANewPresetTakesOneFormAndTheNextOneKeepsTheAuthorAndType)
     const Point nameField{852, 344};
     const Point authorField{852, 378};
     const Point message{600, 420};
+    // The form's ground and the message's there; a point of the type menu's second column (the
+    // types of the category under the pointer).
+    const std::string kFormGround = "14171B";
+    const std::string kMessageGround = "1A1E23";
+    const Point typesShown{965, 550};
     const std::string open = " --click 985,28 --wait-window 10 --click 1040,68";
     // The saves go to the run's own preset folder (a copy of the bundle's shipped banks).
     namespace fs = std::filesystem;
     const fs::path presets = ZephTest::HostChecks::CopyShippedBanks(ZEPH_VST3_BUNDLE, work.Path() / "data");
     const HostRun first = Editor(Probe(nameField) + Probe(authorField) + Probe(message) + open + " --type Alpha --shot "
-                                 + Shot("save-one-form.png") + " --click 818,531 --wait 0.5 --shot "
-                                 + Shot("save-missing-named.png") + " --click 788,465 --wait 0.3 --click 700,387 --type Meeple"
-                                 + " --click 846,455 --wait 0.5 --click 588,477 --wait 0.5 --click 903,531 --wait 0.5"
-                                 + " --click 818,531 --wait 0.5");
+                                 + Shot("save-one-form.png") + " --click 818,531 --wait-pixel " + Spot(message) + ","
+                                 + kMessageGround + ",4,10," + Shot("save-missing-named.png") + " --click 788,465 --wait-pixel "
+                                 + Spot(message) + "," + kFormGround + ",4,10 --click 700,387 --type Meeple"
+                                 + " --click 846,455 --wait-window 10 --click 588,477 --wait-pixel " + Spot(typesShown)
+                                 + "," + kMenuGround + ",6,10 --click 903,531"
+                                 + " --wait-text '10:Save Type Selector text=Sub Bass' --click 818,531 --wait 0.5");
     ASSERT_EQ(first.status, 0) << first.output;
+    // wait-pixel1: the message over the form; wait-pixel2: gone with its Ok; wait-pixel3: the
+    // types of the first category shown; wait-text1: the type chosen.
+    for (const char* stage : {"wait-pixel1", "wait-pixel2", "wait-pixel3"})
+        EXPECT_EQ(Field(first, "wait-pixel", stage, 3), 1.0) << stage << ": " << first.output;
+    EXPECT_EQ(Field(first, "wait-text", "wait-text1", 3), 1.0) << first.output;
     const std::filesystem::path alpha = Saved("Alpha");
     ASSERT_FALSE(alpha.empty()) << "screenshots save-one-form.png, save-missing-named.png: " << first.output;
     const std::string text = ZephTest::ReadFile(alpha);
     EXPECT_NE(text.find("Meeple"), std::string::npos);
     EXPECT_NE(text.find("Sub Bass"), std::string::npos);
-    // shot2: the message over the form.
-    EXPECT_NE(PixelAt(first, "shot2", message), PixelAt(first, "shot1", message)) << first.output;
+    EXPECT_NE(PixelAt(first, "wait-pixel1", message), PixelAt(first, "shot1", message)) << first.output;
 
     const HostRun second = Editor(open + " --type Beta --shot " + Shot("save-keeps-author.png") + " --click 818,531 --wait 0.5");
     ASSERT_EQ(second.status, 0) << second.output;
