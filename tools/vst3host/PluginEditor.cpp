@@ -25,6 +25,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -704,6 +705,26 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
     int loadsBeforeStep = 0;
     // The top-level windows shown with the editor alone (its own, the host's, none of a menu's).
     std::vector<unsigned long> topLevels = XWindow::ShownTopLevels();
+    // JUCE's menus take a release that comes within 250 ms of their window's creation for no
+    // choice. So a click, a press or a tap waits until every other window shown (a menu, its
+    // submenu) has been seen for 300 ms: a hand is never quicker than that.
+    std::map<unsigned long, Clock::time_point> windowsSeen;
+    const auto letMenusSettle = [&] {
+        const auto now = Clock::now();
+        std::map<unsigned long, Clock::time_point> seen;
+        std::optional<Clock::time_point> youngest;
+        for (unsigned long shown : XWindow::ShownTopLevels()) {
+            if (std::find(topLevels.begin(), topLevels.end(), shown) != topLevels.end())
+                continue;
+            const auto before = windowsSeen.find(shown);
+            const Clock::time_point first = before != windowsSeen.end() ? before->second : now;
+            seen.emplace(shown, first);
+            youngest = youngest ? std::max(*youngest, first) : first;
+        }
+        windowsSeen = std::move(seen);
+        while (youngest && Clock::now() - *youngest < std::chrono::milliseconds(300))
+            Pump(5);
+    };
     int shownWidth = frame.width;
     int shownHeight = frame.height;
     for (std::size_t k = 0; k < options.steps.size(); ++k) {
@@ -719,6 +740,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         case Step::Kind::kClick:
         case Step::Kind::kRightClick:
             stage = (step.kind == Step::Kind::kClick ? "click" : "right-click") + ordinal;
+            letMenusSettle();
             if (!XWindow::Press(window, step.kind == Step::Kind::kClick ? 1 : 3, step.x, step.y, 0, 0, pump))
                 error = "no XTEST extension";
             else
@@ -762,6 +784,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         case Step::Kind::kRelease: {
             const bool down = step.kind == Step::Kind::kPress;
             stage = (down ? "press" : "lift") + ordinal;
+            letMenusSettle();
             if (!XWindow::Button(window, 1, step.x, step.y, down, pump))
                 error = "no XTEST extension";
             else
@@ -770,6 +793,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         }
         case Step::Kind::kTap:
             stage = "tap" + ordinal;
+            letMenusSettle();
             if (!XWindow::Tap(window, step.x, step.y, pump))
                 error = "no XTEST extension";
             else

@@ -343,8 +343,17 @@ int RenderScore(const RenderOptions& options, const Score& score)
         take = Play(*instance, playHead, score, automation, options, afterBlock, beforeBlock);
         done.store(true);
     });
-    int learnWaitedMs = 0;
-    int loadWaitedMs = 0;
+    // A load or a learn is waited for by the clock, with a generous bound: a busy machine may take
+    // seconds to load a preset after an install, and the render holds meanwhile.
+    using WaitClock = std::chrono::steady_clock;
+    constexpr auto kLoadBound = std::chrono::seconds(10);
+    constexpr auto kLearnBound = std::chrono::seconds(10);
+    // Zero while nothing is waited for.
+    WaitClock::time_point loadWaitStart{};
+    WaitClock::time_point learnWaitStart{};
+    const auto waitedMs = [](WaitClock::time_point since) {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(WaitClock::now() - since).count());
+    };
     while (!done.load()) {
         if (laterAsked.load() && !laterDone.load()) {
             laterFailed.store(!LoadPresetFile(*instance, options.laterPresetPath));
@@ -371,14 +380,15 @@ int RenderScore(const RenderOptions& options, const Score& score)
             traceAsked.store(false);
         }
         if (waitingForLoad) {
-            loadWaitedMs += 2;
+            if (loadWaitStart == WaitClock::time_point{})
+                loadWaitStart = WaitClock::now();
             if (restarts.count.load() > restartsAtAsk) {
-                std::printf("load\tsettled\t%d\n", loadWaitedMs);
-                loadWaitedMs = 0;
+                std::printf("load\tsettled\t%d\n", waitedMs(loadWaitStart));
+                loadWaitStart = {};
                 loadSettled.store(true);
-            } else if (loadWaitedMs > 3000) {
+            } else if (WaitClock::now() - loadWaitStart > kLoadBound) {
                 std::printf("load\tnot-settled\n");
-                loadWaitedMs = 0;
+                loadWaitStart = {};
                 loadSettled.store(true);
             }
         }
@@ -388,7 +398,9 @@ int RenderScore(const RenderOptions& options, const Score& score)
             if (LearnedController(*instance, options.learnTitle, controller, channel)) {
                 std::printf("learn\tbound\t%s\t%d\t%d\n", options.learnTitle.c_str(), controller, channel);
                 learnSettled.store(true);
-            } else if ((learnWaitedMs += 2) > 2000) {
+            } else if (learnWaitStart == WaitClock::time_point{}) {
+                learnWaitStart = WaitClock::now();
+            } else if (WaitClock::now() - learnWaitStart > kLearnBound) {
                 std::printf("learn\tnot-bound\t%s\n", options.learnTitle.c_str());
                 learnSettled.store(true);
             }

@@ -231,6 +231,8 @@ protected:
     {
         Click(window, button);
         ASSERT_TRUE(WaitFor(MenuShown)) << "the menu opened";
+        // JUCE's menu takes a release within 250 ms of its window's creation for no choice.
+        const auto opened = std::chrono::steady_clock::now();
         unsigned long menuWindow = 0;
         int w = 0;
         OnMessageThread([&] {
@@ -259,6 +261,7 @@ protected:
         const int y = rows[static_cast<std::size_t>(index)].getStart() + rows[static_cast<std::size_t>(index)].getLength() / 2;
         ASSERT_TRUE(XWindow::Move(menuWindow, w / 2, y, Pause));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_until(opened + std::chrono::milliseconds(300));
         ASSERT_TRUE(XWindow::Button(menuWindow, 1, w / 2, y, true, Pause));
         ASSERT_TRUE(XWindow::Button(menuWindow, 1, w / 2, y, false, Pause));
         ASSERT_TRUE(WaitFor([] { return !MenuShown(); })) << "the menu closed";
