@@ -275,6 +275,20 @@ void Sleep(int ms)
 int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input = "",
                std::atomic<bool>* firstLine = nullptr);
 
+// A read (`get`, `--complete`) that the console did not answer within its client's 2 s (a starved
+// machine) is asked again, for 30 s at most: the test is about the answer, not how fast it came.
+// A console that says it is busy has answered.
+int RunConsoleRead(const std::filesystem::path& run, const std::string& arguments, std::string& output)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const int status = RunConsole(run, arguments, output);
+        if (status != 2 || output.find("does not answer") == std::string::npos || std::chrono::steady_clock::now() >= end)
+            return status;
+        Sleep(50);
+    }
+}
+
 // Polls (30 s at most) until the console answers a command: its line has run on the plug-in's
 // message thread, after everything queued there before it.
 bool ConsoleAnswers(const std::filesystem::path& run)
@@ -1009,25 +1023,25 @@ TEST_F(StandaloneHost, TheConsoleLoadsAPresetByNameCompletesNamesAndTheTakeHolds
     // instrument names from the preset database (the user's bank is listed once its folder has
     // been read).
     EXPECT_EQ(RunConsole(run, Quote("set Filter_Freq 0.25n"), output), 0) << output;
-    EXPECT_EQ(RunConsole(run, "--complete 1 " + Quote("get Filter_Fr"), output), 0) << output;
+    EXPECT_EQ(RunConsoleRead(run, "--complete 1 " + Quote("get Filter_Fr"), output), 0) << output;
     EXPECT_EQ(output, "Filter_Freq\nFilter_FreqMod\n");
-    EXPECT_EQ(RunConsole(run, "--complete 2 " + Quote("set Filter_Freq"), output), 0) << output;
+    EXPECT_EQ(RunConsoleRead(run, "--complete 2 " + Quote("set Filter_Freq"), output), 0) << output;
     EXPECT_EQ(output, "Range:0.000000...100.000000\nCurrent:25.000000\n");
-    EXPECT_EQ(RunConsole(run, "--complete 2 " + Quote("set \"Effects Routing\""), output), 0) << output;
+    EXPECT_EQ(RunConsoleRead(run, "--complete 2 " + Quote("set \"Effects Routing\""), output), 0) << output;
     EXPECT_EQ(output, "Range:0...1\nCurrent:0\n");
-    EXPECT_EQ(RunConsole(run, "--complete 2 " + Quote("set Nothing"), output), 0) << output;
+    EXPECT_EQ(RunConsoleRead(run, "--complete 2 " + Quote("set Nothing"), output), 0) << output;
     EXPECT_EQ(output, "");
-    EXPECT_EQ(RunConsole(run, "--complete 1 " + Quote("load \"Pulse W"), output), 0) << output;
+    EXPECT_EQ(RunConsoleRead(run, "--complete 1 " + Quote("load \"Pulse W"), output), 0) << output;
     EXPECT_EQ(output, std::string(kLoadedPreset) + "\n");
     bool bothBanks = false;
     for (int attempt = 0; attempt < 60 && !bothBanks; ++attempt) {
-        RunConsole(run, "--complete 2 " + Quote("load \"Round Sub\" \"\""), output);
+        RunConsoleRead(run, "--complete 2 " + Quote("load \"Round Sub\" \"\""), output);
         bothBanks = output == "Essentials\nMine\n";
         if (!bothBanks)
             Sleep(500);
     }
     EXPECT_TRUE(bothBanks) << "the banks holding Round Sub: " << output;
-    EXPECT_EQ(RunConsole(run, "--complete 3 " + Quote("load \"Round Sub\" Essentials \"\""), output), 0) << output;
+    EXPECT_EQ(RunConsoleRead(run, "--complete 3 " + Quote("load \"Round Sub\" Essentials \"\""), output), 0) << output;
     EXPECT_EQ(output, "Zeph\n");
 
     // Refusals, each answered without loading anything.
@@ -1306,9 +1320,9 @@ TEST_F(StandaloneHost, TheHostReportsItsMidiInputAndTheMidiControllerParameterFo
         EXPECT_EQ(reported[1], std::string(c.card) + " (the socket card's input)");
         EXPECT_EQ(reported[2], "taken");
         std::string output;
-        EXPECT_EQ(RunConsole(run, Quote("get \"MIDI Controller\""), output), 0) << output;
+        EXPECT_EQ(RunConsoleRead(run, Quote("get \"MIDI Controller\""), output), 0) << output;
         EXPECT_EQ(output, c.value) << c.card;
-        EXPECT_EQ(RunConsole(run, "--complete 2 " + Quote("set \"MIDI Controller\""), output), 0) << output;
+        EXPECT_EQ(RunConsoleRead(run, "--complete 2 " + Quote("set \"MIDI Controller\""), output), 0) << output;
         EXPECT_EQ(output, c.range) << c.card;
         kill(std::stoi(ready[1]), SIGTERM);
         EXPECT_EQ(program.Finish(), 0) << program.output;
