@@ -958,9 +958,11 @@ TEST_F(PresetInfoViewerEditor, InSoundDesignModeFactoryPresetsAreEditableAndItsK
     int before = -1;
     OnMessageThread([&] { before = browser->GetModel().mSelectedRow; });
     ASSERT_GE(before, 0);
-    EXPECT_TRUE(key('d'));
-    EXPECT_TRUE(key('d'));
+    // Both steps in one turn of the message thread, so that the second comes within the load's
+    // delay (10 ms) on any machine: no timer can fire between them.
     OnMessageThread([&] {
+        EXPECT_TRUE(viewer->keyPressed(juce::KeyPress('d', 0, static_cast<juce::juce_wchar>('d'))));
+        EXPECT_TRUE(viewer->keyPressed(juce::KeyPress('d', 0, static_cast<juce::juce_wchar>('d'))));
         EXPECT_EQ(browser->GetModel().mHighlightedRow, before + 2) << "two steps";
         EXPECT_EQ(browser->GetTimerPeriod(1), 0) << "the second step within the delay leaves no load pending";
     });
