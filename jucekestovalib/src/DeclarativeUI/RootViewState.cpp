@@ -16,6 +16,13 @@ juce::Rectangle<int> ScaledBounds(const juce::Rectangle<int>& rectangle, float s
 RootViewState::RootViewState() = default;
 RootViewState::~RootViewState() = default;
 
+void RecordWherePainted(const RootViewState* root, std::atomic<bool>& paintedHere, bool here)
+{
+    const bool handedToFrame = paintedHere.exchange(here) && !here;
+    if (handedToFrame && root != nullptr && root->mOpenGLContext != nullptr)
+        root->mOpenGLContext->triggerRepaint();
+}
+
 void RootViewState::ApplyClip(const juce::Rectangle<int>& scissor, const juce::Rectangle<int>& viewport) const
 {
     if (mOpenGLContext == nullptr)

@@ -9,6 +9,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,5 +78,12 @@ private:
     std::array<bool, 6> mShaderUsable{};
     int mShaderCompileCount = 0;
 };
+
+// Records where a widget that the frame can draw was painted (`here`: by the component layer), for
+// the frame to read. A frame draws the tree before it runs the component layer's paints, so the
+// paint that hands a widget over to the frame comes after that frame has left the widget's area
+// empty: it asks for one more frame, which draws it. Later paints ask for nothing (an idle editor
+// renders no frames). `root` may be null (no view: painted here).
+void RecordWherePainted(const RootViewState* root, std::atomic<bool>& paintedHere, bool here);
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -6,6 +6,7 @@
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 
+#include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "jucekestovalib/src/widgets/instrument/MeterPictures.h"
 #include "jucekestovalib/src/widgets/instrument/OpenGLKnob.h"
 #include "jucekestovalib/src/widgets/instrument/VoiceLights.h"
@@ -13,10 +14,15 @@
 #include "jucekestovalib/src/widgets/instrument/VuMeterViews.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include <juce_opengl/juce_opengl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -618,6 +624,86 @@ TEST_F(Meters, TheOpenGLKnobReadsItsDiscAndBipolarAttributesAndRefusesABadExpres
         <opengl_knob title="B" param="Level" w="64" h="64" bipolar="1x"/></components></rootnode>)");
     EXPECT_FALSE(fresh.BuildUI(path, "", false));
     EXPECT_NE(fresh.GetLastError().find("Unknown character in expression 1x"), std::string::npos) << fresh.GetLastError();
+}
+
+using Kestova::JuceKestovaLib::DeclarativeUI::RootViewState;
+
+// A context whose frames are counted, on a small window of the test display.
+struct CountedFrames : juce::OpenGLRenderer
+{
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override { ++frames; }
+    void openGLContextClosing() override {}
+    std::atomic<int> frames{0};
+};
+
+bool PumpUntil(const std::function<bool()>& done, int seconds)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return true;
+}
+
+// The knob is drawn by the frame once a context is attached, but a frame draws its tree before
+// the component layer paints: the paint that first sees the context comes after that frame left
+// the knob's area empty. That paint must ask for the frame that draws the knob, or an editor
+// whose opening frames all came in one stays without its knobs until something changes.
+TEST_F(Meters, AKnobHandedFromTheComponentLayerToTheFrameAsksForTheFrameThatDrawsIt)
+{
+    ASSERT_TRUE(Build(R"(<opengl_knob title="G" param="Level" x="0" y="0" w="64" h="64"/>)")) << builder.GetLastError();
+    auto* knob = dynamic_cast<OpenGLSlider*>(builder.FindComponent("G"));
+    ASSERT_NE(knob, nullptr);
+    // In a corner that other windows of the shared display leave alone (an exposure draws a frame).
+    juce::Component window;
+    window.setBounds(1700, 1060, 64, 64);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    CountedFrames counted;
+    juce::OpenGLContext context;
+    context.setRenderer(&counted);
+    context.setComponentPaintingEnabled(false);
+    context.setContinuousRepainting(false);
+    context.attachTo(window);
+    // Settled: the context's own first frames are over (no frame for 300 ms).
+    int last = -1;
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const int now = counted.frames.load();
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return now > 0 && std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300);
+        },
+        30))
+        << "the display gives no OpenGL frames";
+
+    RootViewState state;
+    RootViewState* const previous = knob->GetRootViewState();
+    knob->SetRootViewState(&state);
+    juce::Image image(juce::Image::ARGB, 64, 64, true);
+    const auto paint = [&] {
+        juce::Graphics g(image);
+        knob->paintEntireComponent(g, false);
+    };
+    paint(); // no context yet: the component layer paints the knob
+    state.mOpenGLContext = &context;
+    const int before = counted.frames.load();
+    paint(); // the frame draws it from now on
+    ASSERT_TRUE(PumpUntil([&] { return counted.frames.load() > before; }, 10))
+        << "the handing paint asked for no frame";
+    const int drawn = counted.frames.load();
+    paint(); // already the frame's: nothing more to draw
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(counted.frames.load(), drawn) << "a paint that hands nothing over asks for no frame";
+
+    knob->SetRootViewState(previous);
+    context.detach();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/KDrawable.h"
@@ -242,7 +243,7 @@ void CircularBandsViewer::PaintContent(juce::Graphics& g)
     const bool withFrame = IsDrawnWithOpenGL(*this);
     const bool scaled = std::abs(juce::Component::getApproximateScaleFactorForComponent(this) - 1.0f) > 0.001f;
     const bool here = !withFrame || scaled;
-    mPaintedHere.store(here);
+    RecordWherePainted(GetRootViewState(), mPaintedHere, here);
     if (withFrame && here && s != nullptr && s->backdrop.getAlpha() != 0)
         g.fillAll(s->backdrop);
     SmartComponent::PaintContent(g);

@@ -207,7 +207,7 @@ void OpenGLSlider::PaintContent(juce::Graphics& g)
     // painted here, over the parents' own background; with one the frame draws it, at any scale.
     const RootViewState* root = GetRootViewState();
     const bool here = root == nullptr || root->mOpenGLContext == nullptr;
-    mPaintedHere.store(here);
+    RecordWherePainted(root, mPaintedHere, here);
     Snapshot s = ReadSnapshot();
     Slider::PaintContent(g);
     s.width = static_cast<float>(getWidth());

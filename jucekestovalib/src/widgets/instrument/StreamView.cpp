@@ -85,7 +85,7 @@ bool StreamView::PaintsInSoftware()
     const bool withFrame = mUseFrame && root != nullptr && root->mOpenGLContext != nullptr;
     const bool scaled = std::abs(juce::Component::getApproximateScaleFactorForComponent(this) - 1.0f) > 0.001f;
     const bool here = !withFrame || scaled;
-    mPaintedHere.store(here);
+    RecordWherePainted(root, mPaintedHere, here);
     return here;
 }
 
