@@ -25,16 +25,7 @@ namespace {
 using Kestova::JuceKestovaLib::BlurableComponent;
 using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 
-bool WaitFor(const std::function<bool()>& done, int seconds = 20)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
+using ZephGuiTest::PumpUntil;
 
 // Black with one white column at x = 150.
 class LinePage : public SmartComponent
@@ -145,22 +136,22 @@ TEST(BlurableComponent, AHorizontalBlurSpreadsALineOverItsNeighboursInTheFrame)
 {
     BlurEditor editor;
     editor.root.AttachToRootView();
-    ASSERT_TRUE(WaitFor([&] { return editor.root.IsOpenGLDecided(); }));
+    ASSERT_TRUE(PumpUntil([&] { return editor.root.IsOpenGLDecided(); }));
     ASSERT_TRUE(editor.root.IsRenderingWithOpenGL());
 
     int frames = editor.root.GetRenderedFrameCount();
     for (int i = 1; i <= 2; ++i) {
         editor.base.repaint();
-        ASSERT_TRUE(WaitFor([&] { return editor.root.GetRenderedFrameCount() >= frames + i; }));
+        ASSERT_TRUE(PumpUntil([&] { return editor.root.GetRenderedFrameCount() >= frames + i; }));
     }
     const std::vector<int> sharp = ReadRow(*editor.root.GetOpenGLContext(), 300, 100, 50);
     EXPECT_GT(sharp[150], 200);
     EXPECT_LT(sharp[153], 30) << "no blur yet";
 
     editor.blur->SetBlur(0.5f, true); // 6 pixels
-    ASSERT_TRUE(WaitFor([&] { return !editor.blur->IsSnapshotRequested(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !editor.blur->IsSnapshotRequested(); }));
     frames = editor.root.GetRenderedFrameCount();
-    ASSERT_TRUE(WaitFor([&] { return editor.root.GetRenderedFrameCount() >= frames + 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return editor.root.GetRenderedFrameCount() >= frames + 3; }));
     const std::vector<int> blurred = ReadRow(*editor.root.GetOpenGLContext(), 300, 100, 50);
     int lit = 0;
     for (int x = 140; x <= 160; ++x)
@@ -174,7 +165,7 @@ TEST(BlurableComponent, AHorizontalBlurSpreadsALineOverItsNeighboursInTheFrame)
     frames = editor.root.GetRenderedFrameCount();
     for (int i = 1; i <= 2; ++i) {
         editor.base.repaint();
-        ASSERT_TRUE(WaitFor([&] { return editor.root.GetRenderedFrameCount() >= frames + i; }));
+        ASSERT_TRUE(PumpUntil([&] { return editor.root.GetRenderedFrameCount() >= frames + i; }));
     }
     const std::vector<int> again = ReadRow(*editor.root.GetOpenGLContext(), 300, 100, 50);
     EXPECT_GT(again[150], 200);

@@ -22,7 +22,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace {
@@ -637,16 +636,7 @@ struct CountedFrames : juce::OpenGLRenderer
     std::atomic<int> frames{0};
 };
 
-bool PumpUntil(const std::function<bool()>& done, int seconds)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
+using ZephGuiTest::PumpUntil;
 
 // The knob is drawn by the frame once a context is attached, but a frame draws its tree before
 // the component layer paints: the paint that first sees the context comes after that frame left

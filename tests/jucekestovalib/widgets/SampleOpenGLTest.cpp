@@ -30,16 +30,7 @@ constexpr std::uint32_t kPath = 0x80000002u, kStart = 0x80000005u, kEnd = 0x8000
                         kLoopEnd = 0x80000008u, kLoopOn = 0x80000009u;
 constexpr int kPanelX = 20, kPanelY = 44, kPanelW = 720, kPanelH = 220;
 
-bool WaitFor(const std::function<bool()>& done, int seconds = 20)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
+using ZephGuiTest::PumpUntil;
 
 // The last frame of the context (Mesa's software rasteriser keeps the back buffer).
 juce::Image ReadFrame(juce::OpenGLContext& context, int width, int height)
@@ -85,7 +76,7 @@ TEST(SamplePageOpenGL, TheRenderPassDrawsWaveformMarkersAndOverview)
         base.setTopLeftPosition(60, 60);
         base.setVisible(true);
         root.AttachToRootView();
-        ASSERT_TRUE(WaitFor([&] { return root.IsOpenGLDecided(); }));
+        ASSERT_TRUE(PumpUntil([&] { return root.IsOpenGLDecided(); }));
         ASSERT_TRUE(root.IsRenderingWithOpenGL());
         ZephTest::ScratchFolder scratch;
         const std::string sine = scratch / "sine.wav";
@@ -93,11 +84,11 @@ TEST(SamplePageOpenGL, TheRenderPassDrawsWaveformMarkersAndOverview)
         parameters.SetDataFromOutside(kPath, sine);
         auto* viewer = dynamic_cast<SampleWaveformViewer*>(builder.FindComponent("Waveform"));
         ASSERT_NE(viewer, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return viewer->GetLength() == 44100.0 && viewer->GetAmplitudeFactor() == 1.0f; }));
+        ASSERT_TRUE(PumpUntil([&] { return viewer->GetLength() == 44100.0 && viewer->GetAmplitudeFactor() == 1.0f; }));
         const int frames = root.GetRenderedFrameCount();
         for (int i = 1; i <= 3; ++i) {
             base.repaint();
-            ASSERT_TRUE(WaitFor([&] { return root.GetRenderedFrameCount() >= frames + i; }));
+            ASSERT_TRUE(PumpUntil([&] { return root.GetRenderedFrameCount() >= frames + i; }));
         }
         const juce::Image frame = ReadFrame(*root.GetOpenGLContext(), root.getWidth(), root.getHeight());
         const int mid = kPanelY + kPanelH / 2;

@@ -3,6 +3,7 @@
 #include "basictools/log/LogLine.h"
 #include "support/LogCapture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -283,6 +284,17 @@ std::filesystem::path TempResources::AddTextFile(const std::string& relativePath
     std::filesystem::create_directories(path.parent_path());
     ZephTest::WriteFile(path, content);
     return path;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int seconds)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return true;
 }
 
 } // namespace ZephGuiTest

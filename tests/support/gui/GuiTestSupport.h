@@ -48,6 +48,10 @@ std::filesystem::path ArtifactFolder();
 ::testing::AssertionResult ProbePixels(const juce::Image& image, std::initializer_list<PixelProbe> probes,
                                        std::string_view label = "snapshot");
 
+// Runs the message loop in 10 ms turns until `done` holds: false once `seconds` went by without
+// it (a generous bound: nothing is asserted on time).
+bool PumpUntil(const std::function<bool()>& done, int seconds = 20);
+
 // Writes `image` as PNG; false when it could not be written.
 bool WritePng(const juce::Image& image, const std::filesystem::path& path);
 
