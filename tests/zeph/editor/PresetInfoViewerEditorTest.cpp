@@ -939,9 +939,11 @@ TEST_F(PresetInfoViewerEditor, ABankTypedAsFactoryOrAsNoFileNameIsRefusedAndANew
 TEST_F(PresetInfoViewerEditor, InSoundDesignModeFactoryPresetsAreEditableAndItsKeysStepWithoutPilingUpLoads)
 {
     ClickRow(RowOf("Bell Tone", "Essentials"));
+    // On the message thread.
+    const auto press = [&](char c) { return viewer->keyPressed(juce::KeyPress(c, 0, static_cast<juce::juce_wchar>(c))); };
     const auto key = [&](char c) {
         bool taken = false;
-        OnMessageThread([&] { taken = viewer->keyPressed(juce::KeyPress(c, 0, static_cast<juce::juce_wchar>(c))); });
+        OnMessageThread([&] { taken = press(c); });
         return taken;
     };
     EXPECT_FALSE(key('d')) << "the shortcuts belong to sound-design mode";
@@ -961,8 +963,8 @@ TEST_F(PresetInfoViewerEditor, InSoundDesignModeFactoryPresetsAreEditableAndItsK
     // Both steps in one turn of the message thread, so that the second comes within the load's
     // delay (10 ms) on any machine: no timer can fire between them.
     OnMessageThread([&] {
-        EXPECT_TRUE(viewer->keyPressed(juce::KeyPress('d', 0, static_cast<juce::juce_wchar>('d'))));
-        EXPECT_TRUE(viewer->keyPressed(juce::KeyPress('d', 0, static_cast<juce::juce_wchar>('d'))));
+        EXPECT_TRUE(press('d'));
+        EXPECT_TRUE(press('d'));
         EXPECT_EQ(browser->GetModel().mHighlightedRow, before + 2) << "two steps";
         EXPECT_EQ(browser->GetTimerPeriod(1), 0) << "the second step within the delay leaves no load pending";
     });
