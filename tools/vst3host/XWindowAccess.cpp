@@ -561,6 +561,12 @@ bool CaptureScreen(int& width, int& height, std::vector<std::uint32_t>& pixels)
     return Capture(DefaultRootWindow(gDisplay), width, height, pixels);
 }
 
+void Sync()
+{
+    if (Open())
+        XSync(gDisplay, False);
+}
+
 void ParkPointer()
 {
     if (!Open())

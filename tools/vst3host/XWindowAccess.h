@@ -102,6 +102,10 @@ struct DropReport
 bool Drop(unsigned long window, int x, int y, const std::vector<std::string>& paths, const std::function<void()>& pump,
           const std::function<void()>& hover, DropReport& report, int timeoutMs = 5000);
 
+// Returns once the server has handled every request sent so far: the events they make are then on
+// their way to the windows' clients, ahead of anything those clients ask for later.
+void Sync();
+
 // Puts the pointer in the screen's top left corner, away from any window: the first frame of a
 // window then shows no hover state, wherever the pointer happened to rest.
 void ParkPointer();

@@ -1,6 +1,7 @@
 #include "jucekestovalib/src/DeclarativeUI/HeldXEvents.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <sys/socket.h>
@@ -32,6 +33,61 @@ void DispatchHeldXEvents()
     for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
         if (IsXServerConnection(fd))
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+}
+
+namespace {
+
+// One per watched window; deletes itself with the window. A turn may run the window's own
+// deletion (a held release chooses a menu's item), so the deletion waits for the turn to end.
+class HeldXEventsTimer final : public juce::Timer, private juce::ComponentListener
+{
+public:
+    // Short beside a menu's 50 ms poll of the buttons, long enough to cost nothing measurable.
+    static constexpr int kTurnMs = 15;
+
+    explicit HeldXEventsTimer(juce::Component& window) : mWindow(&window)
+    {
+        window.addComponentListener(this);
+        startTimer(kTurnMs);
+    }
+
+private:
+    ~HeldXEventsTimer() override
+    {
+        if (juce::Component* window = mWindow.getComponent())
+            window->removeComponentListener(this);
+    }
+
+    void timerCallback() override
+    {
+        mInTurn = true;
+        DispatchHeldXEvents();
+        mInTurn = false;
+        if (mWindowGone)
+            delete this;
+    }
+
+    void componentBeingDeleted(juce::Component& window) override
+    {
+        window.removeComponentListener(this);
+        mWindow = nullptr;
+        stopTimer();
+        if (mInTurn)
+            mWindowGone = true;
+        else
+            delete this;
+    }
+
+    juce::Component::SafePointer<juce::Component> mWindow;
+    bool mInTurn = false;
+    bool mWindowGone = false;
+};
+
+} // namespace
+
+void DispatchHeldXEventsWhileAlive(juce::Component& window)
+{
+    new HeldXEventsTimer(window); // deletes itself with the window
 }
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -8,6 +8,10 @@
 //
 // Message thread only.
 
+namespace juce {
+class Component;
+}
+
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 // Whether `fd` is a connection to an X server (a local display's socket, or TCP).
@@ -16,5 +20,10 @@ bool IsXServerConnection(int fd);
 // Runs the callback of JUCE's X connection once, which dispatches whatever Xlib holds; nothing
 // when JUCE has no display open. Cheap when nothing is held (one non-blocking read).
 void DispatchHeldXEvents();
+
+// JUCE's own modal loops (a menu's, a dialog's) wait on the socket alone, and a menu's pointer
+// polls take the very release that would choose its item. While `window` lives, a timer gives the
+// connection a turn every few milliseconds; it goes with the window.
+void DispatchHeldXEventsWhileAlive(juce::Component& window);
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

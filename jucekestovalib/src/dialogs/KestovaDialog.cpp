@@ -6,6 +6,7 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/HeldXEvents.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 
 #include <algorithm>
@@ -272,6 +273,8 @@ int KestovaDialog::ShowModal()
         return 0;
     if (!mFields.empty())
         grabKeyboardFocus();
+    // JUCE's modal loop waits on the X socket alone: a release Xlib already holds must still click.
+    DeclarativeUI::DispatchHeldXEventsWhileAlive(window);
     const int result = Runner() ? Runner()(window) : window.runModalLoop();
     // The owner (and this dialog with it) may have been deleted while the loop ran.
     if (self == nullptr)

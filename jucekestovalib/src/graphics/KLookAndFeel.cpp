@@ -4,6 +4,7 @@
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/FocusCaret.h"
+#include "jucekestovalib/src/DeclarativeUI/HeldXEvents.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
@@ -427,6 +428,8 @@ void KLookAndFeel::preparePopupMenuWindow(juce::Component& window)
 {
     LookAndFeel_V3::preparePopupMenuWindow(window);
     new QuickClickWatch(window); // deletes itself with the window
+    // The menu runs its own loop: a release Xlib took off the socket must still choose.
+    DeclarativeUI::DispatchHeldXEventsWhileAlive(window);
 }
 
 void KLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
