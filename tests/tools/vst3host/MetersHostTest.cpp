@@ -405,8 +405,18 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
     const std::string curve = " --automate 'Function 1 Point 2 Time=0.5' --automate 'Function 1 Point 2 Level=1'"
                               " --automate 'Function 1 Point 3 Time=1' --automate 'Function 1 Segment 1 Tension=0.5'"
                               " --automate 'Function 1 Segment 2 Tension=0.5'";
-    // Stages: click1 EFFECTS; the compressor set up; wait1; the chord (midi1..4), wait2 0.6 s on
-    // (shot1); its release (midi5..8), wait3 1.2 s on; click2 MOD; wait4 and wait5 (the default
+    // The bar lights once the chord's blocks have played, and goes back to rest once its release
+    // has: on a loaded machine either comes later than a fixed time, so each is waited for.
+    const std::string amber = "FF9F43";
+    const auto barShows = [&](const std::string& colour) {
+        std::string steps;
+        for (const auto& point : {barStart, barMiddle})
+            steps += " --wait-pixel " + std::to_string(point.first) + "," + std::to_string(point.second) + "," + colour + ",0,10";
+        return steps;
+    };
+    const std::string lit = barShows(amber), atRest = barShows(kTrack);
+    // Stages: click1 EFFECTS; the compressor set up; wait1; the chord (midi1..4), the bar lit, wait2
+    // 0.6 s on (shot1); its release (midi5..8), the bar at rest, wait3 1.2 s on; click2 MOD; wait4 and wait5 (the default
     // curve, the function off); the curve, the function on and midi9 the note (restarting it),
     // wait6 0.5 s on, wait7 2 s on, wait8 2.5 s on (shot2); midi10 its release; the function off
     // and the volume up ("automated"); wait9 2.5 s on; the idle measure.
@@ -414,8 +424,9 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
         work.Path(),
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02" + probes +
             " --click " + Spot(Header::kEffectsTab) + " --automate 'FX 1 Type=0.7778' --automate 'FX 1 Comp Input=1'"
-            " --automate 'FX 1 Comp Threshold=0' --wait 0.3" + chord + " --wait 0.6 --shot " +
-            Quote(effectsShot.string()) + release + " --wait 1.2 --click " + Spot(Header::kModTab) + " --wait 0.3 --wait 0.3" + curve +
+            " --automate 'FX 1 Comp Threshold=0' --wait 0.3" + chord + lit + " --wait 0.6 --shot " +
+            Quote(effectsShot.string()) + release + atRest + " --wait 1.2 --click " + Spot(Header::kModTab) +
+            " --wait 0.3 --wait 0.3" + curve +
             " --automate 'Function 1=1' --automate 'Function 1 Amount=1' --midi 0:903C60 --wait 0.5 --wait 1.5"
             " --wait 0.5 --shot " + Quote(clockShot.string()) +
             " --midi 0:803C00 --automate 'Function 1=0' --automate 'Master Volume=1' --wait 2.5 --idle-step 1",
@@ -423,7 +434,6 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The compressor: at rest before the chord, lit while it plays, at rest after it.
-    const std::string amber = "FF9F43";
     for (const auto& point : {barStart, barMiddle}) {
         EXPECT_EQ(PixelAt(run, "wait1", point), kTrack) << "before the chord";
         EXPECT_EQ(PixelAt(run, "wait2", point), amber) << "screenshot: " << effectsShot;
