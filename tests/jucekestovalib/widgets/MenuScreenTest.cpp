@@ -59,9 +59,16 @@ TEST(MenuScreen, AReleaseThePointersPollTookOffTheSocketStillChoosesTheItem)
     owner.setWantsKeyboardFocus(true);
     const unsigned long ownerWindow = WidgetScreen::Show(owner);
     ASSERT_NE(ownerWindow, 0u) << "no test display";
-    // A menu closes as soon as no window of the process has the keyboard; no window manager hands
-    // it out on this display.
-    owner.grabKeyboardFocus();
+    // JUCE keeps a menu open only while the process has the keyboard. No window manager hands it
+    // out on this display: the owner takes it, once its window is on the screen to take it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(owner.getPeer()->isFocused() && juce::Process::isForegroundProcess()) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        owner.grabKeyboardFocus();
+        WidgetScreen::RunMessageLoop(20);
+    }
+    ASSERT_TRUE(owner.getPeer()->isFocused() && juce::Process::isForegroundProcess())
+        << "the owner's window never got the keyboard";
 
     juce::PopupMenu menu;
     menu.addItem(1, "First");
