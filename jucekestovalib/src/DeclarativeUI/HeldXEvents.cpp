@@ -45,19 +45,13 @@ public:
     // Short beside a menu's 50 ms poll of the buttons, long enough to cost nothing measurable.
     static constexpr int kTurnMs = 15;
 
-    explicit HeldXEventsTimer(juce::Component& window) : mWindow(&window)
+    explicit HeldXEventsTimer(juce::Component& window)
     {
         window.addComponentListener(this);
         startTimer(kTurnMs);
     }
 
 private:
-    ~HeldXEventsTimer() override
-    {
-        if (juce::Component* window = mWindow.getComponent())
-            window->removeComponentListener(this);
-    }
-
     void timerCallback() override
     {
         mInTurn = true;
@@ -70,7 +64,6 @@ private:
     void componentBeingDeleted(juce::Component& window) override
     {
         window.removeComponentListener(this);
-        mWindow = nullptr;
         stopTimer();
         if (mInTurn)
             mWindowGone = true;
@@ -78,7 +71,6 @@ private:
             delete this;
     }
 
-    juce::Component::SafePointer<juce::Component> mWindow;
     bool mInTurn = false;
     bool mWindowGone = false;
 };

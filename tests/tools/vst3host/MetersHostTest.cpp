@@ -411,7 +411,7 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
     const auto barShows = [&](const std::string& colour) {
         std::string steps;
         for (const auto& point : {barStart, barMiddle})
-            steps += " --wait-pixel " + std::to_string(point.first) + "," + std::to_string(point.second) + "," + colour + ",0,10";
+            steps += " --wait-pixel " + Spot(point) + "," + colour + ",0,10";
         return steps;
     };
     const std::string lit = barShows(amber), atRest = barShows(kTrack);
