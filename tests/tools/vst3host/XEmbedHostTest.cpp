@@ -1,8 +1,9 @@
 // The editor in a host of Xlib alone that keeps Xlib's default error handler (zeph-xembed-host),
 // on an X server of its own without a window manager: any X error of the plug-in's requests that
 // reached the host would end it with "X Error of failed request". The editor opens, shows and
-// closes twenty times in all, over fresh processes and in rounds of one process, and every run
-// ends with the plug-in's registrations gone from the host's loop.
+// closes twenty times in all, over fresh processes and in rounds of one process; each closed view
+// leaves the host's handler in place, and every run ends with the plug-in's registrations gone
+// from the host's loop.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -69,6 +70,10 @@ TEST(XEmbedHost, NoXErrorOfTheEditorReachesAHostWithXlibsDefaultHandler)
             EXPECT_GT(std::atoi(round[4].c_str()), 0) << "the editor runs on the host's loop: " << host.output;
             ++shown;
         }
+        // Each view gone, Xlib's default handler is the one it calls again.
+        ASSERT_EQ(host.All("closed").size(), host.All("round").size()) << host.output;
+        for (const Record& closed : host.All("closed"))
+            EXPECT_EQ(closed.back(), "default") << "round " << closed[1] << ": " << host.output;
         ASSERT_EQ(host.All("left").size(), 1u) << host.output;
         EXPECT_EQ(host.All("left")[0][1], "0") << "fd handlers left in the host's loop: " << host.output;
         EXPECT_EQ(host.All("left")[0][2], "0") << "timers left in the host's loop: " << host.output;
