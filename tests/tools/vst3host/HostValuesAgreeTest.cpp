@@ -22,6 +22,9 @@
 #ifndef ZEPH_VST3_BUNDLE
 #error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
 #endif
+#ifndef ZEPH_MODULEINFO
+#error "ZEPH_MODULEINFO must name the built zeph-moduleinfo"
+#endif
 
 namespace {
 
@@ -180,22 +183,38 @@ TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
     EXPECT_GT(ParamAfter(run, "wait5", "Macro 1").plugin, assigned.plugin + 0.1) << run.output;
 }
 
+// Two scanners: JUCE's (which also makes and initialises each class's component to read its
+// buses) and the factory's class query alone (zeph-moduleinfo, as the module-info check and hosts
+// that read only the class list make it), each in a fresh per-user folder that stays empty.
 TEST_F(HostValues, AScanInAFreshUserFolderLeavesItEmpty)
 {
-    const std::filesystem::path fresh = work.Path() / "fresh";
     const std::filesystem::path plugins = work.Path() / "plugins";
-    std::filesystem::create_directories(fresh);
     std::filesystem::create_directories(plugins);
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, plugins / "zeph_vst3.vst3");
-    ZephTest::ScopedEnv empty("ZEPH_PROGRAMDATA", fresh.string().c_str());
-    // (Nothing is written there before the run: no welcome-offer mark either.)
-    const HostRun run = RunHost(work.Path(), "scan " + Quote(plugins.string()), "", XServer::kShared, "", true);
-    ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(run.All("plugin").size(), 1u) << run.output;
-    std::vector<std::string> made;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(fresh))
-        made.push_back(entry.path().lexically_relative(fresh).string());
-    EXPECT_TRUE(made.empty()) << "the scan made " << made.size() << " entries, the first " << (made.empty() ? "" : made.front());
+    const std::filesystem::path module = plugins / "zeph_vst3.vst3" / "Contents" / "x86_64-linux" / "zeph_vst3.so";
+    const std::filesystem::path classes = work.Path() / "moduleinfo.json";
+    for (const bool classQueryOnly : {false, true}) {
+        SCOPED_TRACE(classQueryOnly ? "the factory's class query" : "JUCE's scan");
+        const std::filesystem::path fresh = work.Path() / (classQueryOnly ? "fresh-classes" : "fresh-scan");
+        std::filesystem::create_directories(fresh);
+        ZephTest::ScopedEnv empty("ZEPH_PROGRAMDATA", fresh.string().c_str());
+        // (Nothing is written there before the run: no welcome-offer mark either.)
+        if (classQueryOnly) {
+            const std::string command = Quote(ZEPH_MODULEINFO) + " " + Quote(module.string()) + " "
+                                        + Quote(classes.string()) + " 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            EXPECT_NE(ZephTest::ReadFile(classes).find("\"Classes\""), std::string::npos);
+        } else {
+            const HostRun run = RunHost(work.Path(), "scan " + Quote(plugins.string()), "", XServer::kShared, "", true);
+            ASSERT_EQ(run.status, 0) << run.output;
+            ASSERT_EQ(run.All("plugin").size(), 1u) << run.output;
+        }
+        std::vector<std::string> made;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(fresh))
+            made.push_back(entry.path().lexically_relative(fresh).string());
+        EXPECT_TRUE(made.empty()) << "the scan made " << made.size() << " entries, the first "
+                                  << (made.empty() ? "" : made.front());
+    }
 }
 
 // The editor's size at its first frame (the `size` record): width, height; 0, 0 without one.
