@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
-#include "PluginAccess.h"
 
 #include "PluginAccess.h"
+#include "PluginConsole.h"
 #include "PluginRender.h"
 #include "PluginState.h"
 #include "XWindowAccess.h"
@@ -700,6 +700,16 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             });
         }
     } removeLoads{instance, loads, edits};
+    // The plug-in's console, once a step speaks to it; unregistered before the plug-in goes.
+    PluginConsole console;
+    struct WithdrawConsole
+    {
+        PluginConsole& console;
+        ~WithdrawConsole()
+        {
+            RunOnMessageThread([this] { console.Withdraw(); });
+        }
+    } withdrawConsole{console};
     // The loads counted when the step before began and when this one began.
     int loadsBeforeLastStep = 0;
     int loadsBeforeStep = 0;
@@ -1095,6 +1105,37 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             }
             frame = std::move(now);
             topLevels = XWindow::ShownTopLevels();
+            break;
+        }
+        case Step::Kind::kConsole: {
+            stage = "console" + ordinal;
+            probe = false;
+            bool announced = false;
+            GestureTally tally;
+            RunOnMessageThread([&] {
+                announced = console.Announce(instance);
+                instance.addListener(&tally);
+            });
+            std::string reply;
+            if (!announced)
+                error = "the plug-in has no stand-alone host interface";
+            else if (console.Command(step.text, 10.0, reply, error)) {
+                // The edits a command made reach the host on the message thread, after its reply.
+                const auto start = Clock::now();
+                const auto settled = [&] {
+                    const auto taken = tally.Taken();
+                    return !taken.empty() && std::all_of(taken.begin(), taken.end(), [](const auto& entry) {
+                        return entry.second.ends >= entry.second.begins;
+                    });
+                };
+                while (!settled() && MillisecondsSince(start) < 1000.0)
+                    Pump(20);
+                std::printf("console\t%s\t%s\n", stage.c_str(), EscapedText(reply).c_str());
+                for (const auto& [title, counts] : tally.Taken())
+                    std::printf("console-gesture\t%s\t%s\t%d\t%d\t%d\n", stage.c_str(), title.c_str(), counts.begins,
+                                counts.performs, counts.ends);
+            }
+            RunOnMessageThread([&] { instance.removeListener(&tally); });
             break;
         }
         case Step::Kind::kShot:

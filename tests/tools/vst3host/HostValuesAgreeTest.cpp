@@ -72,6 +72,43 @@ std::vector<HostEdit> ReadHostEdits(const std::string& path, const std::string& 
     return found;
 }
 
+// What the host took of `title` (a `--host-edits` file), replayed as its automation into a fresh
+// instance: the first and last values taken are `firstAndLast`, and after each block that took a
+// value the fresh instance holds that value.
+void ExpectReplayHoldsTheHostsValues(const std::filesystem::path& folder, const std::string& edits,
+                                     const std::string& title, std::pair<double, double> firstAndLast)
+{
+    const std::vector<HostEdit> taken = ReadHostEdits(edits, title);
+    ASSERT_GE(taken.size(), 2u) << "an edit per move: " << ZephTest::ReadFile(edits);
+    EXPECT_NEAR(taken.front().value, firstAndLast.first, 0.001) << ZephTest::ReadFile(edits);
+    EXPECT_NEAR(taken.back().value, firstAndLast.second, 0.001) << ZephTest::ReadFile(edits);
+    const HostRun replay = RunHost(folder, "render " + Quote(ZEPH_VST3_BUNDLE) + " replay.wav 48000 512 "
+                                               + std::to_string(taken.back().seconds + 0.2) + " --params " + Quote(edits)
+                                               + " --trace " + Quote(title));
+    ASSERT_EQ(replay.status, 0) << replay.output;
+    const auto heldAfter = [&](long long blocks) {
+        for (const Record& record : replay.All("trace"))
+            if (record.size() == 4 && record[2] == title && std::atoll(record[1].c_str()) == blocks * 512)
+                return std::atof(record[3].c_str());
+        return -1.0;
+    };
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        const HostEdit& edit = taken[k];
+        const long long block = std::llround(edit.seconds * 48000.0 / 512.0);
+        // Of several values one block took, the last is the one it played.
+        if (k + 1 < taken.size() && std::llround(taken[k + 1].seconds * 48000.0 / 512.0) == block)
+            continue;
+        // The engine takes the value in that block (or already with the controller's own helper
+        // value the host also took, a few blocks before); the controller's copy that `trace`
+        // prints follows once JUCE's host has handed it over on its message thread.
+        bool reached = false;
+        for (long long after = block + 1; after <= block + 3 && !reached; ++after)
+            reached = std::abs(heldAfter(after) - edit.value) < 0.0005;
+        EXPECT_TRUE(reached) << title << ": the replay's value after block " << block << ": " << heldAfter(block + 1)
+                             << " " << heldAfter(block + 2) << " " << heldAfter(block + 3) << ", not " << edit.value;
+    }
+}
+
 // A per-user folder of the test's own (the editor's welcome offer said made by RunHost).
 class HostValues : public ::testing::Test
 {
@@ -108,37 +145,7 @@ TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
         EXPECT_NEAR(values.host, values.plugin, 0.0005) << "the host's value after " << c.stage << ": " << run.output;
     }
 
-    // What the host took, replayed as its automation into a fresh instance: after each block that
-    // took a value the fresh instance holds that value.
-    const std::vector<HostEdit> taken = ReadHostEdits(edits, "Osc 1 Level");
-    ASSERT_GE(taken.size(), 2u) << "an edit per controller move: " << ZephTest::ReadFile(edits);
-    EXPECT_NEAR(taken.front().value, 64.0 / 127.0, 0.001) << ZephTest::ReadFile(edits);
-    EXPECT_NEAR(taken.back().value, 16.0 / 127.0, 0.001) << ZephTest::ReadFile(edits);
-    const HostRun replay = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " replay.wav 48000 512 "
-                                                    + std::to_string(taken.back().seconds + 0.2) + " --params "
-                                                    + Quote(edits) + " --trace 'Osc 1 Level'");
-    ASSERT_EQ(replay.status, 0) << replay.output;
-    for (std::size_t k = 0; k < taken.size(); ++k) {
-        const HostEdit& edit = taken[k];
-        const long long block = std::llround(edit.seconds * 48000.0 / 512.0);
-        // Of several values one block took, the last is the one it played.
-        if (k + 1 < taken.size() && std::llround(taken[k + 1].seconds * 48000.0 / 512.0) == block)
-            continue;
-        // The engine takes the value in that block (or already with the controller's own helper
-        // value the host also took, a few blocks before); the controller's copy that `trace`
-        // prints follows once JUCE's host has handed it over on its message thread.
-        const auto heldAfter = [&](long long blocks) {
-            for (const Record& record : replay.All("trace"))
-                if (record.size() == 4 && record[2] == "Osc 1 Level" && std::atoll(record[1].c_str()) == blocks * 512)
-                    return std::atof(record[3].c_str());
-            return -1.0;
-        };
-        bool reached = false;
-        for (long long after = block + 1; after <= block + 3 && !reached; ++after)
-            reached = std::abs(heldAfter(after) - edit.value) < 0.0005;
-        EXPECT_TRUE(reached) << "the replay's value after block " << block << ": " << heldAfter(block + 1) << " "
-                             << heldAfter(block + 2) << " " << heldAfter(block + 3) << ", not " << edit.value;
-    }
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Osc 1 Level", {64.0 / 127.0, 16.0 / 127.0});
 }
 
 // Macro 1's "Assign" on the cutoff (the macro takes the cutoff's value), then its curve's end point
@@ -178,6 +185,55 @@ TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
         }
     EXPECT_LT(ParamAfter(run, "wait4", "Filter Cutoff").plugin, kept.plugin - 0.05) << "the curve moved the cutoff";
     EXPECT_GT(ParamAfter(run, "wait5", "Macro 1").plugin, assigned.plugin + 0.1) << run.output;
+}
+
+// The console's `set`, spoken to as a stand-alone host's user speaks to it, reaches the host as one
+// whole gesture: the host's value is the plug-in's, and the values it took replay the same.
+TEST_F(HostValues, AConsoleSetLeavesTheHostOnThePluginsValue)
+{
+    // The console's socket lives in a run folder that is the user's alone.
+    const std::filesystem::path runFolder = work.Path() / "run";
+    std::filesystem::create_directories(runFolder);
+    std::filesystem::permissions(runFolder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    ZephTest::ScopedEnv runtime("XDG_RUNTIME_DIR", runFolder.string().c_str());
+    const std::string edits = (work.Path() / "edits.txt").string();
+    // The live audio runs from the first step to the last (the recording), so that each value the
+    // host took is timed by the block it reached.
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Filter Cutoff'"
+                                    " --record " + Quote((work.Path() / "take.wav").string()) + " --host-edits " + Quote(edits)
+                                    + " --wait 0.3 --console " + Quote("set \"Filter Cutoff\" 0.25n") + " --wait 0.3 --console "
+                                    + Quote("set \"Filter Cutoff\" 0.6n") + " --wait 0.3",
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    struct Case
+    {
+        const char* console;
+        const char* after;
+        double value;
+    };
+    for (const Case& c : {Case{"console1", "wait2", 0.25}, Case{"console2", "wait3", 0.6}}) {
+        SCOPED_TRACE(c.console);
+        bool answered = false;
+        for (const Record& record : run.All("console"))
+            answered = answered || (record.size() >= 3 && record[1] == c.console && record[2].rfind("Error", 0) != 0);
+        EXPECT_TRUE(answered) << run.output;
+        // One gesture around the value, as a knob's move makes.
+        bool gesture = false;
+        for (const Record& record : run.All("console-gesture"))
+            if (record.size() == 6 && record[1] == c.console && record[2] == "Filter Cutoff") {
+                gesture = true;
+                EXPECT_EQ(record[3], "1") << "begins: " << run.output;
+                EXPECT_EQ(record[5], "1") << "ends: " << run.output;
+                EXPECT_GE(std::atoi(record[4].c_str()), 1) << "values: " << run.output;
+            }
+        EXPECT_TRUE(gesture) << "the host saw no gesture of the cutoff: " << run.output;
+        const Values values = ParamAfter(run, c.after, "Filter Cutoff");
+        ASSERT_TRUE(values.found) << run.output;
+        EXPECT_NEAR(values.plugin, c.value, 0.0005) << run.output;
+        EXPECT_NEAR(values.host, values.plugin, 0.0005) << run.output;
+    }
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Filter Cutoff", {0.25, 0.6});
 }
 
 TEST_F(HostValues, AScanInAFreshUserFolderLeavesItEmpty)
