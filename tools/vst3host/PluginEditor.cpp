@@ -610,17 +610,33 @@ struct LoadCounter : juce::AudioProcessorListener
 
 // Every parameter value the host took while the steps ran (the plug-in's edits, its restarts'
 // values, the host's own automation), each with the live block it reaches first: written as a
-// parameter script (`--params`), it replays them as host automation into a fresh instance.
+// parameter script (`--params`), it replays them as host automation into a fresh instance. A
+// restart makes the host read every value again: only those that changed are changes (the rest,
+// replayed, would be moves of their own: a preset selector's value sent again).
 class HostEditLog : public juce::AudioProcessorListener
 {
 public:
     explicit HostEditLog(const LiveAudio& live) : mLive(live) {}
+    // Message thread, before the log listens: the values the host holds.
+    void Start(juce::AudioProcessor& processor)
+    {
+        const std::lock_guard lock(mLock);
+        mHeld.clear();
+        for (auto* parameter : processor.getParameters())
+            mHeld.push_back(parameter->getValue());
+    }
     void audioProcessorParameterChanged(juce::AudioProcessor* processor, int index, float value) override
     {
         if (processor == nullptr || index < 0 || index >= processor->getParameters().size())
             return;
         const juce::String title = processor->getParameters()[index]->getName(128);
         const std::lock_guard lock(mLock);
+        const auto at = static_cast<std::size_t>(index);
+        if (at < mHeld.size()) {
+            if (mHeld[at] == value)
+                return;
+            mHeld[at] = value;
+        }
         mEdits.push_back({mLive.Blocks(), title.toStdString(), value});
     }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -648,6 +664,7 @@ private:
     const LiveAudio& mLive;
     mutable std::mutex mLock;
     std::vector<Edit> mEdits;
+    std::vector<float> mHeld; // the host's value of each parameter, by index
 };
 
 // `reopenEditor` closes the editor and opens a new one on the message thread, answering the new
@@ -684,8 +701,10 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
     HostEditLog edits(live);
     RunOnMessageThread([&] {
         instance.addListener(&loads);
-        if (!options.hostEditsPath.empty())
+        if (!options.hostEditsPath.empty()) {
+            edits.Start(instance);
             instance.addListener(&edits);
+        }
     });
     struct RemoveLoads
     {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -73,15 +74,17 @@ std::vector<HostEdit> ReadHostEdits(const std::string& path, const std::string& 
 }
 
 // What the host took of `title` (a `--host-edits` file), replayed as its automation into a fresh
-// instance: the first and last values taken are `firstAndLast`, and after each block that took a
-// value the fresh instance holds that value.
+// instance: the first value taken is `first` (when given) and the last `last`, and after each block
+// that took a value the fresh instance holds that value.
 void ExpectReplayHoldsTheHostsValues(const std::filesystem::path& folder, const std::string& edits,
-                                     const std::string& title, std::pair<double, double> firstAndLast)
+                                     const std::string& title, std::optional<double> first, double last)
 {
     const std::vector<HostEdit> taken = ReadHostEdits(edits, title);
     ASSERT_GE(taken.size(), 2u) << "an edit per move: " << ZephTest::ReadFile(edits);
-    EXPECT_NEAR(taken.front().value, firstAndLast.first, 0.001) << ZephTest::ReadFile(edits);
-    EXPECT_NEAR(taken.back().value, firstAndLast.second, 0.001) << ZephTest::ReadFile(edits);
+    if (first) {
+        EXPECT_NEAR(taken.front().value, *first, 0.001) << ZephTest::ReadFile(edits);
+    }
+    EXPECT_NEAR(taken.back().value, last, 0.001) << ZephTest::ReadFile(edits);
     const HostRun replay = RunHost(folder, "render " + Quote(ZEPH_VST3_BUNDLE) + " replay.wav 48000 512 "
                                                + std::to_string(taken.back().seconds + 0.2) + " --params " + Quote(edits)
                                                + " --trace " + Quote(title));
@@ -145,7 +148,7 @@ TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
         EXPECT_NEAR(values.host, values.plugin, 0.0005) << "the host's value after " << c.stage << ": " << run.output;
     }
 
-    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Osc 1 Level", {64.0 / 127.0, 16.0 / 127.0});
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Osc 1 Level", 64.0 / 127.0, 16.0 / 127.0);
 }
 
 // Macro 1's "Assign" on the cutoff (the macro takes the cutoff's value), then its curve's end point
@@ -160,9 +163,11 @@ TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
                               + kFilterTabSpot
                               + " --click 224,175 --wait 0.5 --drag 958,243,0,30 --wait 0.8"
                                 " --drag 514,120,0,-60 --wait 0.8";
+    const std::string edits = (work.Path() / "edits.txt").string();
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE)
-                                    + " --change-timeout 1 --watch 'Filter Cutoff' --watch 'Macro 1'" + steps,
+                                    + " --change-timeout 1 --watch 'Filter Cutoff' --watch 'Macro 1' --record "
+                                    + Quote((work.Path() / "take.wav").string()) + " --host-edits " + Quote(edits) + steps,
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     // Stages: wait1 the cutoff turned down, wait2 "Assign" chosen, wait3 the cutoff touched (the
@@ -185,6 +190,11 @@ TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
         }
     EXPECT_LT(ParamAfter(run, "wait4", "Filter Cutoff").plugin, kept.plugin - 0.05) << "the curve moved the cutoff";
     EXPECT_GT(ParamAfter(run, "wait5", "Macro 1").plugin, assigned.plugin + 0.1) << run.output;
+    // What the host took (the knob's drags, the assignment's macro value, the targets a restart
+    // made it read again) replays the same into a fresh instance.
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Macro 1", assigned.plugin, ParamAfter(run, "wait5", "Macro 1").plugin);
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Filter Cutoff", std::nullopt,
+                                    ParamAfter(run, "wait5", "Filter Cutoff").plugin);
 }
 
 // The console's `set`, spoken to as a stand-alone host's user speaks to it, reaches the host as one
@@ -233,7 +243,7 @@ TEST_F(HostValues, AConsoleSetLeavesTheHostOnThePluginsValue)
         EXPECT_NEAR(values.plugin, c.value, 0.0005) << run.output;
         EXPECT_NEAR(values.host, values.plugin, 0.0005) << run.output;
     }
-    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Filter Cutoff", {0.25, 0.6});
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Filter Cutoff", 0.25, 0.6);
 }
 
 TEST_F(HostValues, AScanInAFreshUserFolderLeavesItEmpty)
