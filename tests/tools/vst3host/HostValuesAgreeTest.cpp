@@ -1,7 +1,8 @@
 // What the plug-in moves by itself reaches JUCE's host as a gesture: a controller the user's MIDI
-// learn file assigns, and the macro that an "Assign" sets to where its new target stands, leave the
-// host's own value of the parameter equal to the plug-in's (the `param` record's host value and
-// controller value). A host that only scans the plug-in leaves a fresh per-user folder as it was,
+// learn file assigns or the screen's MIDI learn learned, the macro that an "Assign" sets to where
+// its new target stands, and a console `set` leave the host's own value of the parameter equal to
+// the plug-in's (the `param` record's host value and controller value); what the host took replays
+// the same into a fresh instance. A host that only scans the plug-in leaves a fresh per-user folder as it was,
 // and the editor's size fitted to a small screen is not taken for the user's choice of size.
 
 #include "HostRunner.h"
@@ -49,6 +50,23 @@ Values ParamAfter(const HostRun& run, const std::string& stage, const std::strin
             values.plugin = std::atof(record[5].c_str());
         }
     return values;
+}
+
+// A controller moved `title` to 64 (by wait1) and then to 16 (by wait2): the plug-in's value followed
+// and the host's is the plug-in's.
+void ExpectTheHostFollowsTheController(const HostRun& run, const std::string& title)
+{
+    struct Case
+    {
+        const char* stage;
+        double value;
+    };
+    for (const Case& c : {Case{"wait1", 64.0 / 127.0}, Case{"wait2", 16.0 / 127.0}}) {
+        const Values values = ParamAfter(run, c.stage, title);
+        ASSERT_TRUE(values.found) << run.output;
+        EXPECT_NEAR(values.plugin, c.value, 0.001) << "the controller moved the plug-in's value: " << run.output;
+        EXPECT_NEAR(values.host, values.plugin, 0.0005) << "the host's value after " << c.stage << ": " << run.output;
+    }
 }
 
 // One line of a `--host-edits` script: the start of the block it reached, and the value.
@@ -136,19 +154,23 @@ TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
                                     " --host-edits " + Quote(edits) + " --midi 0.3:B00740 --wait 0.5 --midi 0.1:B00710 --wait 0.5",
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
-    struct Case
-    {
-        const char* stage;
-        double value;
-    };
-    for (const Case& c : {Case{"wait1", 64.0 / 127.0}, Case{"wait2", 16.0 / 127.0}}) {
-        const Values values = ParamAfter(run, c.stage, "Osc 1 Level");
-        ASSERT_TRUE(values.found) << run.output;
-        EXPECT_NEAR(values.plugin, c.value, 0.001) << "the controller moved the plug-in's value: " << run.output;
-        EXPECT_NEAR(values.host, values.plugin, 0.0005) << "the host's value after " << c.stage << ": " << run.output;
-    }
+    ExpectTheHostFollowsTheController(run, "Osc 1 Level");
 
     ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Osc 1 Level", 64.0 / 127.0, 16.0 / 127.0);
+}
+
+// The same for a controller learned on the screen: the cutoff's menu, "MIDI Learn", CC 20 (learned
+// and moved at once), "Stop MIDI Learn", CC 20 again.
+TEST_F(HostValues, AControllerLearnedOnTheScreenLeavesTheHostOnThePluginsValue)
+{
+    const std::string menu = " --right-click 224,176";
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Filter Cutoff' --click "
+                                    + kFilterTabSpot + menu + " --click 214,247 --midi 0.3:B01440 --wait 0.5" + menu
+                                    + " --click 226,283 --midi 0.3:B01410 --wait 0.5",
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectTheHostFollowsTheController(run, "Filter Cutoff");
 }
 
 // Macro 1's "Assign" on the cutoff (the macro takes the cutoff's value), then its curve's end point
