@@ -136,6 +136,15 @@ class HostValues : public ::testing::Test
 protected:
     std::filesystem::path UserFolder() const { return work.Path() / "data" / "Kestova" / "zeph_vst3" / "tmp"; }
 
+    // The run folder the console's socket lives in, the user's alone.
+    ZephTest::ScopedEnv ConsoleRunFolder() const
+    {
+        const std::filesystem::path run = work.Path() / "run";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        return ZephTest::ScopedEnv("XDG_RUNTIME_DIR", run.string().c_str());
+    }
+
     ZephTest::ScratchFolder work;
     ZephTest::ScopedEnv own{"ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str()};
 };
@@ -223,11 +232,7 @@ TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
 // whole gesture: the host's value is the plug-in's, and the values it took replay the same.
 TEST_F(HostValues, AConsoleSetLeavesTheHostOnThePluginsValue)
 {
-    // The console's socket lives in a run folder that is the user's alone.
-    const std::filesystem::path runFolder = work.Path() / "run";
-    std::filesystem::create_directories(runFolder);
-    std::filesystem::permissions(runFolder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-    ZephTest::ScopedEnv runtime("XDG_RUNTIME_DIR", runFolder.string().c_str());
+    const ZephTest::ScopedEnv runtime = ConsoleRunFolder();
     const std::string edits = (work.Path() / "edits.txt").string();
     // The live audio runs from the first step to the last (the recording), so that each value the
     // host took is timed by the block it reached.
@@ -266,6 +271,32 @@ TEST_F(HostValues, AConsoleSetLeavesTheHostOnThePluginsValue)
         EXPECT_NEAR(values.host, values.plugin, 0.0005) << run.output;
     }
     ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Filter Cutoff", 0.25, 0.6);
+}
+
+// A preset the console loads moves many values at once: they reach the host as a restart (the
+// host reads them all again), never as gestures, and the host's values are the plug-in's.
+TEST_F(HostValues, AConsoleLoadReachesTheHostAsARestartWithoutGestures)
+{
+    const ZephTest::ScopedEnv runtime = ConsoleRunFolder();
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Filter Cutoff' --console "
+                                    + Quote("load \"Supersaw Anthem\"") + " --wait-load 5 --console "
+                                    + Quote("get \"Filter Cutoff\""),
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> load = run.All("load");
+    ASSERT_EQ(load.size(), 1u) << run.output;
+    EXPECT_EQ(load.front().back(), "1") << "the host was told to read the values again: " << run.output;
+    // What the load left for later (the macros' first pass) has reached the host by the time the
+    // second command, run on the same thread, is answered.
+    for (const Record& record : run.All("console-gesture")) {
+        ASSERT_EQ(record.size(), 6u) << run.output;
+        EXPECT_EQ(record[3] + "/" + record[5], "0/0") << record[2] << ": a gesture of a load";
+    }
+    const Values cutoff = ParamAfter(run, "wait-load1", "Filter Cutoff");
+    ASSERT_TRUE(cutoff.found) << run.output;
+    EXPECT_NE(ParamAfter(run, "open", "Filter Cutoff").plugin, cutoff.plugin) << "the preset has a cutoff of its own";
+    EXPECT_NEAR(cutoff.host, cutoff.plugin, 0.0005) << run.output;
 }
 
 TEST_F(HostValues, AScanInAFreshUserFolderLeavesItEmpty)
