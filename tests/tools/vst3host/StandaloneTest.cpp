@@ -1217,20 +1217,25 @@ TEST_F(StandaloneHost, WithSixtyFourIdleOrNonReadingPeersTheConsoleAnswersOrSays
     struct Case
     {
         const char* name;
-        bool sending;
-        int idleMs;    // how long the peers stay idle before the client comes
-        bool answered; // an idle peer's place is the client's (the console's bound is 1 s)
+        int count;
+        const char* sent; // what the peers send without pause (nothing: they stay idle)
+        int idleMs;       // how long the peers stay idle before the client comes
+        bool answered;    // an idle peer's place is the client's (the console's bound is 1 s)
     };
+    const char* request = "source:peer\nreply:1\nmessage:get \"Filter Cutoff\"";
+    const char* message = "source:peer\nreply:0\nmessage:get \"Filter Cutoff\"";
     const Case cases[] = {
-        {"idle peers", false, 0, false},
-        {"peers idle past the bound", false, 1500, true},
-        {"peers that send and never read", true, 0, false},
+        {"idle peers", 64, nullptr, 0, false},
+        {"peers idle past the bound", 64, nullptr, 1500, true},
+        {"peers that send and never read", 64, request, 0, false},
+        // One place left: their messages (no reply wanted) give way to the client's request.
+        {"63 peers that send messages without pause", 63, message, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool sending = c.sending;
+        const char* sent = c.sent;
         std::vector<int> peers;
-        for (int k = 0; k < 64; ++k) {
+        for (int k = 0; k < c.count; ++k) {
             const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
@@ -1242,9 +1247,9 @@ TEST_F(StandaloneHost, WithSixtyFourIdleOrNonReadingPeersTheConsoleAnswersOrSays
         }
         std::atomic<bool> stop{false};
         std::thread flood;
-        if (sending)
+        if (sent != nullptr)
             flood = std::thread([&] {
-                const std::string frame = "source:peer\nreply:1\nmessage:get \"Filter Cutoff\"";
+                const std::string frame = sent;
                 while (!stop)
                     for (const int fd : peers)
                         send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
