@@ -95,6 +95,15 @@ TEST(IpcFrames, HeadersAndPayloadsParseAsBothSidesReadThem)
     EXPECT_EQ(ReadPayload(request), "set \"Filter Cutoff\" 0.5\nsecond");
 }
 
+// A request and the reply to it.
+IPCErrorCode Ask(SeqPacketClient& client, const std::string& line, std::string& reply)
+{
+    IPCErrorCode result = client.Request(line);
+    if (result.Ok())
+        result = client.GetReply(reply);
+    return result;
+}
+
 // A server in a socket folder of the test's own that echoes what it gets ("echo: " + payload),
 // keeping the sessions and payloads it saw.
 class IpcServer : public ::testing::Test
@@ -225,9 +234,7 @@ TEST_F(IpcServer, SixtyFourSessionsAtMostAndTheNextIsServedWhenOneCloses)
     // None of the 64 is idle long enough to give its place: the 65th hears that the console is busy.
     const auto late = Client("late", {}, 300);
     std::string reply;
-    IPCErrorCode result = late->Request("waiting");
-    if (result.Ok())
-        result = late->GetReply(reply);
+    IPCErrorCode result = Ask(*late, "waiting", reply);
     EXPECT_EQ(result.mCode, IPCErrorCode::IOError) << "a 65th session was served";
     EXPECT_EQ(result.mMessage.rfind("the console is busy", 0), 0u) << result.mMessage;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "waiting"), 0);
@@ -615,6 +622,16 @@ public:
         }
         return fd;
     }
+    // `count` raw connections, once the server holds each as a session (none other open).
+    std::vector<int> Peers(std::size_t count)
+    {
+        std::vector<int> peers;
+        for (std::size_t k = 0; k < count; ++k)
+            peers.push_back(Peer());
+        EXPECT_EQ(std::count(peers.begin(), peers.end(), -1), 0);
+        EXPECT_TRUE(WaitSessions(count));
+        return peers;
+    }
     bool WaitSessions(std::size_t count)
     {
         for (int k = 0; k < 2500 && server.SessionCount() != count; ++k)
@@ -666,11 +683,8 @@ TEST_F(IpcServer, WithSixtyFourIdleOrNonReadingPeersAClientIsAnsweredOrToldBusy)
         server.reset();
         ConsoleLikeServer console(folder, std::chrono::milliseconds(c.idleBoundMs));
         ASSERT_TRUE(console.started);
-        std::vector<int> peers;
-        for (int k = 0; k < 64; ++k)
-            peers.push_back(console.Peer());
-        ASSERT_EQ(std::count(peers.begin(), peers.end(), -1), 0);
-        ASSERT_TRUE(console.WaitSessions(64));
+        const std::vector<int> peers = console.Peers(64);
+        ASSERT_EQ(console.server.SessionCount(), 64u);
         std::atomic<bool> stop{false};
         std::thread flood;
         if (c.sending)
@@ -682,9 +696,7 @@ TEST_F(IpcServer, WithSixtyFourIdleOrNonReadingPeersAClientIsAnsweredOrToldBusy)
             });
         const auto client = Client("zeph-console");
         std::string reply;
-        IPCErrorCode result = client->Request("get \"Filter Cutoff\"");
-        if (result.Ok())
-            result = client->GetReply(reply);
+        IPCErrorCode result = Ask(*client, "get \"Filter Cutoff\"", reply);
         const bool busy = result.mCode == IPCErrorCode::IOError && result.mMessage.rfind("the console is busy", 0) == 0;
         EXPECT_TRUE(result.Ok() || busy) << result.mCode << ": " << result.mMessage;
         if (result.Ok()) {
@@ -709,11 +721,8 @@ TEST_F(IpcServer, MessagesNobodyWaitsForGiveWayToARequest)
     server.reset();
     ConsoleLikeServer console(folder, std::chrono::milliseconds(SeqPacketServer::kIdleSessionMs));
     ASSERT_TRUE(console.started);
-    std::vector<int> peers;
-    for (int k = 0; k < 63; ++k)
-        peers.push_back(console.Peer());
-    ASSERT_EQ(std::count(peers.begin(), peers.end(), -1), 0);
-    ASSERT_TRUE(console.WaitSessions(63));
+    const std::vector<int> peers = console.Peers(63);
+    ASSERT_EQ(console.server.SessionCount(), 63u);
     std::atomic<bool> stop{false};
     std::thread flood([&] {
         const std::string frame = RequestFrame("peer", false, "note on 0 C3 100");
@@ -731,9 +740,7 @@ TEST_F(IpcServer, MessagesNobodyWaitsForGiveWayToARequest)
     for (int k = 0; k < 3; ++k) {
         std::string reply;
         const std::string line = "get " + std::to_string(k);
-        IPCErrorCode result = client->Request(line);
-        if (result.Ok())
-            result = client->GetReply(reply);
+        IPCErrorCode result = Ask(*client, line, reply);
         EXPECT_TRUE(result.Ok()) << k << ": " << result.mCode << ": " << result.mMessage;
         EXPECT_EQ(reply, "echo: " + line);
     }
@@ -758,11 +765,8 @@ TEST_F(IpcServer, PeersThatHaveGoneGiveTheirPlacesEvenWithMessagesLeftUnread)
     server.reset();
     ConsoleLikeServer console(folder, std::chrono::minutes(10));
     ASSERT_TRUE(console.started);
-    std::vector<int> peers;
-    for (int k = 0; k < 64; ++k)
-        peers.push_back(console.Peer());
-    ASSERT_EQ(std::count(peers.begin(), peers.end(), -1), 0);
-    ASSERT_TRUE(console.WaitSessions(64));
+    const std::vector<int> peers = console.Peers(64);
+    ASSERT_EQ(console.server.SessionCount(), 64u);
     const std::string frame = RequestFrame("peer", false, "note on 0 C3 100");
     for (const int fd : peers)
         for (int k = 0; k < 20; ++k)
@@ -771,9 +775,7 @@ TEST_F(IpcServer, PeersThatHaveGoneGiveTheirPlacesEvenWithMessagesLeftUnread)
         close(fd);
     const auto client = Client("zeph-console");
     std::string reply;
-    IPCErrorCode result = client->Request("get \"Filter Cutoff\"");
-    if (result.Ok())
-        result = client->GetReply(reply);
+    IPCErrorCode result = Ask(*client, "get \"Filter Cutoff\"", reply);
     EXPECT_TRUE(result.Ok()) << result.mCode << ": " << result.mMessage;
     EXPECT_EQ(reply, "echo: get \"Filter Cutoff\"");
     EXPECT_NE(log.LevelOf("what it left unread is dropped to give its place to a new client"), "");
@@ -826,18 +828,14 @@ TEST_F(IpcServer, AThousandHeldConnectionsNeverLeaveAClientWaiting)
     EXPECT_EQ(toldCount, 936u);
     const auto client = Client("zeph-console");
     std::string reply;
-    IPCErrorCode result = client->Request("get \"Filter Cutoff\"");
-    if (result.Ok())
-        result = client->GetReply(reply);
+    IPCErrorCode result = Ask(*client, "get \"Filter Cutoff\"", reply);
     EXPECT_EQ(result.mCode, IPCErrorCode::IOError);
     EXPECT_EQ(result.mMessage.rfind("the console is busy", 0), 0u) << result.mCode << ": " << result.mMessage;
     for (const int fd : held)
         close(fd);
     ASSERT_TRUE(console.WaitSessions(0));
     const auto later = Client("zeph-console");
-    result = later->Request("get \"Filter Cutoff\"");
-    if (result.Ok())
-        result = later->GetReply(reply);
+    result = Ask(*later, "get \"Filter Cutoff\"", reply);
     EXPECT_TRUE(result.Ok()) << result.mCode << ": " << result.mMessage;
     EXPECT_EQ(reply, "echo: get \"Filter Cutoff\"");
 }

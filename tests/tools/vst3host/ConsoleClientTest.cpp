@@ -2,7 +2,7 @@
 // connections is full (it listens and never accepts) ends the client within its time-out with
 // the message that says so, and one that takes the connection and never answers ends it too.
 
-#include "HostRunner.h"
+#include "ConsoleRunner.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +21,10 @@
 #include <string>
 #include <vector>
 
-#ifndef ZEPH_CONSOLE
-#error "ZEPH_CONSOLE must name the built zeph-console"
-#endif
-
 namespace {
 
 using ZephTest::Host::Quote;
-
-// zeph-console's exit status (124: it was still running after 60 s) and output, with `run` as
-// its runtime folder.
-int RunConsoleClient(const std::filesystem::path& run, const std::string& arguments, std::string& output)
-{
-    const std::string command = "XDG_RUNTIME_DIR=" + Quote(run.string()) + " timeout 60 " + Quote(ZEPH_CONSOLE) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    output.clear();
-    char buffer[512];
-    while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        output += buffer;
-    const int status = pipe != nullptr ? pclose(pipe) : -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using ZephTest::Host::RunConsole;
 
 TEST(ConsoleClient, ASocketThatNeverAcceptsOrNeverAnswersEndsTheClientWithinItsTimeOut)
 {
@@ -82,10 +65,10 @@ TEST(ConsoleClient, ASocketThatNeverAcceptsOrNeverAnswersEndsTheClientWithinItsT
         ASSERT_LT(queued.size(), 64u) << "the queue never filled";
         const auto start = std::chrono::steady_clock::now();
         std::string output;
-        const int status = RunConsoleClient(run, Quote("get \"Filter Cutoff\""), output);
+        const int status = RunConsole(run, Quote("get \"Filter Cutoff\""), output);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         std::printf("%s: status %d after %lld ms: %s", c.name, status, static_cast<long long>(took), output.c_str());
-        EXPECT_EQ(status, 2) << "124: still waiting after 60 s\n" << output;
+        EXPECT_EQ(status, 2) << "124: still waiting after 120 s\n" << output;
         EXPECT_EQ(output.rfind("zeph-console: ", 0), 0u) << output;
         EXPECT_NE(output.find(c.said), std::string::npos) << output;
         for (const int fd : queued)

@@ -7,6 +7,7 @@
 // host the same keys play only under the stand-alone host's name, light their key on the playing
 // strip, and a popup menu opening releases a held one.
 
+#include "ConsoleRunner.h"
 #include "HostRunner.h"
 #include "KeyboardMap.h"
 #include "SocketCardPeer.h"
@@ -270,10 +271,6 @@ void Sleep(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-
-// `firstLine` (when given) is set once the console's first output line has been read.
-int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input = "",
-               std::atomic<bool>* firstLine = nullptr);
 
 // A read (`get`, `--complete`) that the console did not answer within its client's 2 s (a starved
 // machine) is asked again, for 30 s at most: the test is about the answer, not how fast it came.
@@ -865,17 +862,7 @@ TEST_F(StandaloneHost, TheConsoleSetsAndReadsAParameterAndPlaysANoteInTheHost)
                        "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --render " + Quote(wav) + " --seconds 60");
     const Record ready = program.WaitFor("ready");
     ASSERT_GE(ready.size(), 10u) << program.output;
-    const auto console = [&](const std::string& line, std::string& output) {
-        const std::string command = "XDG_RUNTIME_DIR=" + Quote((work.Path() / "run").string()) + " " + Quote(ZEPH_CONSOLE) + " "
-                                    + Quote(line) + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        output.clear();
-        char buffer[512];
-        while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            output += buffer;
-        const int status = pipe != nullptr ? pclose(pipe) : -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    const auto console = [&](const std::string& line, std::string& output) { return RunConsole(work.Path() / "run", Quote(line), output); };
     Sleep(1000);
     std::string output;
     EXPECT_EQ(console("set \"Filter Cutoff\" 0.25n", output), 0) << output;
@@ -929,25 +916,6 @@ TEST_F(StandaloneHost, TheConsoleSetsAndReadsAParameterAndPlaysANoteInTheHost)
 } // namespace
 
 namespace {
-
-// zeph-console run with `arguments` (quoted already) against the console of a program whose
-// runtime folder is `run`; its output (standard error too) and exit status.
-int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input,
-               std::atomic<bool>* firstLine)
-{
-    const std::string feed = input.empty() ? "" : "printf '%s' " + Quote(input) + " | ";
-    const std::string command = feed + "XDG_RUNTIME_DIR=" + Quote(run.string()) + " " + Quote(ZEPH_CONSOLE) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    output.clear();
-    char buffer[512];
-    while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-        output += buffer;
-        if (firstLine != nullptr)
-            *firstLine = true;
-    }
-    const int status = pipe != nullptr ? pclose(pipe) : -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::filesystem::path FactoryPreset(const std::string& name)
 {
