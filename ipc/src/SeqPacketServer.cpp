@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 namespace Kestova::IPC {
@@ -133,6 +134,9 @@ public:
     std::size_t mSinceReplyBound = 0;
     // When the peer last sent a frame (or connected).
     std::chrono::steady_clock::time_point mLastFrame = std::chrono::steady_clock::now();
+    // Since when its next frame has waited for its turn (none while nothing waits).
+    std::optional<std::chrono::steady_clock::time_point> mWaitingSince;
+    int mTurnsWaited = 0; // the turns of others it has waited for
 };
 
 SeqPacketServer::SeqPacketServer(std::string name, std::string folder)
@@ -310,19 +314,37 @@ void SeqPacketServer::Run()
             readyCount += (waits[k + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0 ? 1 : 0;
         bool anyMessage = false;
         bool anyRequest = false;
+        const auto now = std::chrono::steady_clock::now();
         for (std::size_t k = 0; k < ready; ++k)
             if ((waits[k + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !mSessions[k]->Closed()) {
+                if (!mSessions[k]->mWaitingSince)
+                    mSessions[k]->mWaitingSince = now;
                 // Which kind waits matters only when more than one session does.
                 mIsMessage[k] = readyCount > 1 && NextFrameIsMessage(*mSessions[k]);
                 anyMessage = anyMessage || mIsMessage[k];
                 anyRequest = anyRequest || !mIsMessage[k];
             }
         const bool messageFirst = anyMessage && (!anyRequest || mRequestTurns >= kRequestTurnsPerMessage);
+        bool served = false;
         for (const bool messages : {messageFirst, !messageFirst})
             if (!mStop && ServeTurn(waits, messages)) {
                 mRequestTurns = messages ? 0 : mRequestTurns + (anyMessage ? 1 : 0);
+                served = true;
                 break;
             }
+        // A request that has waited kRequestWaitMs and several turns of others for its own (more
+        // clients wait than the console serves within their time-outs) is told the console is
+        // busy, without running; one that waited behind a single slow command still has its turn.
+        const auto after = std::chrono::steady_clock::now();
+        for (std::size_t k = 0; k < ready && served && !mStop; ++k) {
+            SeqPacketSession& session = *mSessions[k];
+            if (session.Closed() || !session.mWaitingSince)
+                continue;
+            ++session.mTurnsWaited;
+            if (!mIsMessage[k] && session.mTurnsWaited >= kRequestWaitTurns
+                && after - *session.mWaitingSince >= std::chrono::milliseconds(kRequestWaitMs))
+                Serve(mSessions[k], true);
+        }
         std::erase_if(mSessions, [](const auto& session) { return session->Closed(); });
         mSessionCount = mSessions.size();
     }
@@ -462,9 +484,12 @@ bool SeqPacketServer::CloseIdlestSession()
     return true;
 }
 
-bool SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session)
+bool SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session, bool tooLate)
 {
     const ssize_t got = recv(session->Fd(), mBuffer.data(), mBuffer.size(), MSG_TRUNC | MSG_DONTWAIT);
+    const auto waited = session->mWaitingSince;
+    session->mWaitingSince.reset();
+    session->mTurnsWaited = 0;
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
         return false;
     if (got <= 0) {
@@ -505,6 +530,15 @@ bool SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session)
     }
     session->mLastSource = source;
     session->mReplyWanted = replyWanted;
+    if (tooLate && replyWanted) {
+        if (mLateRefusals++ % 100 == 0)
+            CLog::LogMessage(kLogCategory, LOG_NOTICE, "[IPC] session ", session->mId, ": its request waited ",
+                             waited ? std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *waited).count() : 0,
+                             " ms for its turn: told the console is busy (", mLateRefusals, " so far)");
+        session->Reply(kServerBusyReply);
+        session->FlushReply();
+        return false;
+    }
     if (mHandler)
         mHandler(session, ReadPayload(in), replyWanted);
     session->FlushReply();

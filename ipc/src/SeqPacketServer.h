@@ -1,15 +1,15 @@
 #pragma once
 
-// The message server on a Unix-domain SOCK_SEQPACKET socket (message boundaries kept: one frame
-// per message). The socket lives in the user's socket folder (SocketFolder.h) under the server's
-// name, mode 0600. Every client is checked when it connects: its peer credentials must carry this
+// The message server on a Unix-domain SOCK_SEQPACKET socket (message boundaries kept: one frame per
+// message). The socket lives in the user's socket folder (SocketFolder.h) under the server's name,
+// mode 0600. Every client is checked when it connects: its peer credentials must carry this
 // process's effective uid, or it is logged and closed. At most 64 sessions; a frame is at most
-// 64 KiB (a longer one closes its session). Sessions take turns, one command each, requests
-// (a client waits for their replies) before messages that want none; a session whose peer does
-// not read its replies (sends again before one, or while one is unread) is closed; with every
-// session taken, a new client takes the place of a session whose peer has gone or is idle, or is
-// told the console is busy. A stale socket (nobody listening) is replaced; when another server of the
-// name runs, Start logs and refuses.
+// 64 KiB (a longer one closes its session). Sessions take turns, one command each, requests (a client
+// waits for their replies) before messages that want none; a session whose peer does not read its
+// replies (sends again before one, or while one is unread) is closed; a request that waits too long
+// for its turn is told the console is busy; with every session taken, a new client takes the place
+// of a session whose peer has gone or is idle, or is told the console is busy. A stale socket
+// (nobody listening) is replaced; when another server of the name runs, Start logs and refuses.
 //
 // Threads: one loop thread does all socket work and calls the handler; it waits in poll for at
 // most 50 ms, woken at once by an eventfd when Send, Post or Stop is called (from any thread).
@@ -43,6 +43,10 @@ public:
     // sent nothing for the longest, at least this long; with none such it is told the console is
     // busy (kServerBusyReply) and closed.
     static constexpr int kIdleSessionMs = 1000;
+    // A request that has waited this long and this many turns of others for its own is told the
+    // console is busy (its client gives up after 2 s).
+    static constexpr int kRequestWaitMs = 1000;
+    static constexpr int kRequestWaitTurns = 4;
 
     // `folder` empty: the default socket folder.
     explicit SeqPacketServer(std::string name, std::string folder = {});
@@ -68,8 +72,9 @@ public:
 private:
     void Run();
     void Accept();
-    // Reads one frame of the session; true when it ran a command (the session's turn).
-    bool Serve(const std::shared_ptr<SeqPacketSession>& session);
+    // Reads one frame of the session; true when it ran a command (the session's turn). A request
+    // that comes `tooLate` is told the console is busy instead.
+    bool Serve(const std::shared_ptr<SeqPacketSession>& session, bool tooLate = false);
     // Serves the next ready session whose frame is of the kind asked (a message that wants no
     // reply, or a request); true when a command ran.
     bool ServeTurn(const std::vector<pollfd>& waits, bool messages);
@@ -112,6 +117,7 @@ private:
     int mRequestTurns = 0;
     std::vector<bool> mIsMessage; // per session of this pass: its waiting frame wants no reply
     std::uint64_t mBusyRefusals = 0;
+    std::uint64_t mLateRefusals = 0;
     // Clients told the console is busy, held until they have read it.
     static constexpr std::size_t kMaxRefused = 16;
     static constexpr int kRefusedHoldMs = 2000;

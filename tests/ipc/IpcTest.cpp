@@ -756,6 +756,47 @@ TEST_F(IpcServer, MessagesNobodyWaitsForGiveWayToARequest)
         close(fd);
 }
 
+// 63 clients that each send request after request and read every reply (the console's 50 ms gap
+// makes a round of them last longer than a client's time-out): another client's `get` is answered
+// or told that the console is busy, never left to run into its time-out.
+TEST_F(IpcServer, ARequestThatWouldOutwaitItsClientIsToldTheConsoleIsBusy)
+{
+    ZephTest::LogCapture log({"ipc"});
+    server.reset();
+    ConsoleLikeServer console(folder, std::chrono::milliseconds(SeqPacketServer::kIdleSessionMs));
+    ASSERT_TRUE(console.started);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> others;
+    for (int k = 0; k < 63; ++k)
+        others.emplace_back([&, k] {
+            const auto other = Client("other" + std::to_string(k));
+            std::string reply;
+            while (!stop)
+                if (!Ask(*other, "get x", reply).Ok())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+    ASSERT_TRUE(console.WaitSessions(63));
+    // A round of them under way.
+    for (int k = 0; k < 2500 && console.Ran() < 63; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    const auto client = Client("zeph-console");
+    int answered = 0;
+    int busy = 0;
+    for (int k = 0; k < 3; ++k) {
+        std::string reply;
+        const IPCErrorCode result = Ask(*client, "get \"Filter Cutoff\"", reply);
+        const bool toldBusy = result.mCode == IPCErrorCode::IOError && result.mMessage.rfind("the console is busy", 0) == 0;
+        EXPECT_TRUE(result.Ok() || toldBusy) << k << ": " << result.mCode << ": " << result.mMessage;
+        answered += result.Ok() ? 1 : 0;
+        busy += toldBusy ? 1 : 0;
+    }
+    stop = true;
+    for (auto& other : others)
+        other.join();
+    std::printf("answered %d, told busy %d of 3\n", answered, busy);
+    EXPECT_NE(log.LevelOf("for its turn: told the console is busy"), "");
+}
+
 // Every place taken by peers that sent many messages and then ended: the messages left unread
 // would hold the places for minutes (one per turn); a new client takes one of those places and is
 // answered, and the others' messages are still served.
