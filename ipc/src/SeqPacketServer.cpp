@@ -531,9 +531,10 @@ bool SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session, bo
     session->mLastSource = source;
     session->mReplyWanted = replyWanted;
     if (tooLate && replyWanted) {
+        const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - waited.value_or(std::chrono::steady_clock::now()));
         if (mLateRefusals++ % 100 == 0)
-            CLog::LogMessage(kLogCategory, LOG_NOTICE, "[IPC] session ", session->mId, ": its request waited ",
-                             waited ? std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *waited).count() : 0,
+            CLog::LogMessage(kLogCategory, LOG_NOTICE, "[IPC] session ", session->mId, ": its request waited ", waitedMs.count(),
                              " ms for its turn: told the console is busy (", mLateRefusals, " so far)");
         session->Reply(kServerBusyReply);
         session->FlushReply();

@@ -114,6 +114,8 @@ protected:
         folder = (work.Path() / "sockets").string();
         server = std::make_unique<SeqPacketServer>("Zeph V.control", folder);
     }
+    // The loop ends before what its handler writes to goes.
+    void TearDown() override { server.reset(); }
     bool StartEcho()
     {
         return server->Start([this](std::shared_ptr<IMessageServer::Session> session, const std::string& text, bool replyWanted) {
