@@ -1,15 +1,16 @@
 #pragma once
 
-// The message server on a Unix-domain SOCK_SEQPACKET socket (message boundaries kept: one frame per
-// message). The socket lives in the user's socket folder (SocketFolder.h) under the server's name,
-// mode 0600. Every client is checked when it connects: its peer credentials must carry this
+// The message server on a Unix-domain SOCK_SEQPACKET socket (message boundaries kept: one frame
+// per message). The socket lives in the user's socket folder (SocketFolder.h) under the server's
+// name, mode 0600. Every client is checked when it connects: its peer credentials must carry this
 // process's effective uid, or it is logged and closed. At most 64 sessions; a frame is at most
-// 64 KiB (a longer one closes its session). Sessions take turns, one command each, requests (a client
-// waits for their replies) before messages that want none; a session whose peer does not read its
-// replies (sends again before one, or while one is unread) is closed; a request that waits too long
-// for its turn is told the console is busy; with every session taken, a new client takes the place
-// of a session whose peer has gone or is idle, or is told the console is busy. A stale socket
-// (nobody listening) is replaced; when another server of the name runs, Start logs and refuses.
+// 64 KiB (a longer one closes its session). Sessions take turns, one command each, requests (a
+// client waits for their replies) before messages that want none; a session whose peer does not
+// read its replies (sends again before one, or while one is unread) is closed; a request that
+// waits too long for its turn is told the console is busy; with every session taken, a new client
+// takes the place of a session whose peer has gone or is idle, or is told the console is busy. A
+// stale socket (nobody listening) is replaced; when another server of the name runs, Start logs
+// and refuses.
 //
 // Threads: one loop thread does all socket work and calls the handler; it waits in poll for at
 // most 50 ms, woken at once by an eventfd when Send, Post or Stop is called (from any thread).
