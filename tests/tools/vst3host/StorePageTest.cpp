@@ -350,13 +350,13 @@ TEST(HostedStorePage, EscapeClosesTheStoreWhicheverWidgetHasTheKeys)
     // covers (away from STORE, which the pointer leaves lit).
     const Point library{140, 108}, filters{170, 300};
     const HostRun run = store.Run(work.Path(), Probe(filters) + kOpened + " --key Escape --wait 0.5" + Click(kStore) +
-                                                   " --wait 1" + Click(library) + " --wait 1 --key Escape --wait 0.5 --shot " +
-                                                   Artifact("store-escape-library.png"));
+                                                   " --wait 1" + Click(library) + " --wait 1 --shot " + Artifact("store-library.png") +
+                                                   " --key Escape --wait 0.5 --shot " + Artifact("store-escape-library.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string browser = PixelAt(run, "click1", filters);
     EXPECT_NE(PixelAt(run, "click2", filters), browser) << "the store covers the browser\n" << run.output;
     EXPECT_EQ(PixelAt(run, "key1", filters), browser) << "Escape with the browser's search bar focused";
-    EXPECT_NE(PixelAt(run, "click4", filters), browser) << "the store again, on its LIBRARY page";
+    EXPECT_NE(PixelAt(run, "shot1", filters), browser) << "store-library.png: the store again, on its LIBRARY page";
     EXPECT_EQ(PixelAt(run, "key2", filters), browser) << "store-escape-library.png";
 }
 
