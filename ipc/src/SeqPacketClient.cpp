@@ -132,7 +132,14 @@ IPCErrorCode SeqPacketClient::ReadFrame(int timeoutMs, std::string& payload, boo
         return IPCErrorCode(IPCErrorCode::Timeout);
     if (ready < 0)
         return Failure(IPCErrorCode::IOError, std::string("poll: ") + std::strerror(errno));
-    const ssize_t got = recv(mFd, mBuffer.data(), mBuffer.size(), MSG_TRUNC);
+    ssize_t got = recv(mFd, mBuffer.data(), mBuffer.size(), MSG_TRUNC);
+    if (got < 0 && errno == ECONNRESET) {
+        // A server that closed while a frame of ours lay unread resets the connection: the reset
+        // is reported first, once; what it wrote before (its busy reply) is still there to read.
+        got = recv(mFd, mBuffer.data(), mBuffer.size(), MSG_TRUNC | MSG_DONTWAIT);
+        if (got <= 0)
+            return Failure(IPCErrorCode::IOError, std::strerror(ECONNRESET));
+    }
     if (got <= 0)
         return Failure(IPCErrorCode::IOError, got == 0 ? "the server closed the connection" : std::strerror(errno));
     if (static_cast<std::size_t>(got) > SeqPacketServer::kMaxFrame)

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 namespace Kestova::IPC {
@@ -133,6 +134,9 @@ public:
     std::size_t mSinceReplyBound = 0;
     // When the peer last sent a frame (or connected).
     std::chrono::steady_clock::time_point mLastFrame = std::chrono::steady_clock::now();
+    // Since when its next frame has waited for its turn (none while nothing waits).
+    std::optional<std::chrono::steady_clock::time_point> mWaitingSince;
+    int mTurnsWaited = 0; // the turns of others it has waited for
 };
 
 SeqPacketServer::SeqPacketServer(std::string name, std::string folder)
@@ -210,7 +214,8 @@ bool SeqPacketServer::Start(Handler handler)
         mWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     mHandler = std::move(handler);
     mSessionCounter = 0;
-    mLastServed = 0;
+    mLastServed[0] = mLastServed[1] = 0;
+    mRequestTurns = 0;
     mSessions.clear();
     mBuffer.assign(kMaxFrame + 1, 0);
     mStop = false;
@@ -297,26 +302,86 @@ void SeqPacketServer::Run()
         if (waits[1].revents & POLLIN)
             Accept();
         DrainRefused();
-        // One command per turn, the sessions taking turns in the order they came (the one after
-        // the last served first): each command may cost the handler's wait, and a session that
-        // sends without pause gets no more turns than any other. Frames that run no command (an
-        // end, a bad frame) take no turn.
+        // One command per turn: each command may cost the handler's wait, and a session that sends
+        // without pause gets no more turns than any other. Requests (their clients wait for the
+        // replies, within time-outs of their own) go before messages nobody waits for; a waiting
+        // message still has every (kRequestTurnsPerMessage + 1)th turn. Frames that run no command
+        // (an end, a bad frame) take no turn.
         const std::size_t ready = waits.size() - 2;
-        std::size_t start = 0;
-        while (start < ready && mSessions[start]->mId <= mLastServed)
-            ++start;
-        for (std::size_t n = 0; n < ready && !mStop; ++n) {
-            const std::size_t k = (start + n) % ready;
-            if ((waits[k + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !mSessions[k]->Closed() && Serve(mSessions[k])) {
-                mLastServed = mSessions[k]->mId;
+        mIsMessage.assign(ready, false);
+        std::size_t readyCount = 0;
+        for (std::size_t k = 0; k < ready; ++k)
+            readyCount += (waits[k + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0 ? 1 : 0;
+        bool anyMessage = false;
+        bool anyRequest = false;
+        const auto now = std::chrono::steady_clock::now();
+        for (std::size_t k = 0; k < ready; ++k)
+            if ((waits[k + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !mSessions[k]->Closed()) {
+                if (!mSessions[k]->mWaitingSince)
+                    mSessions[k]->mWaitingSince = now;
+                // Which kind waits matters only when more than one session does.
+                mIsMessage[k] = readyCount > 1 && NextFrameIsMessage(*mSessions[k]);
+                anyMessage = anyMessage || mIsMessage[k];
+                anyRequest = anyRequest || !mIsMessage[k];
+            }
+        const bool messageFirst = anyMessage && (!anyRequest || mRequestTurns >= kRequestTurnsPerMessage);
+        bool served = false;
+        for (const bool messages : {messageFirst, !messageFirst})
+            if (!mStop && ServeTurn(waits, messages)) {
+                mRequestTurns = messages ? 0 : mRequestTurns + (anyMessage ? 1 : 0);
+                served = true;
                 break;
             }
+        // A request that has waited kRequestWaitMs and several turns of others for its own (more
+        // clients wait than the console serves within their time-outs) is told the console is
+        // busy, without running; one that waited behind a single slow command still has its turn.
+        const auto after = std::chrono::steady_clock::now();
+        for (std::size_t k = 0; k < ready && served && !mStop; ++k) {
+            SeqPacketSession& session = *mSessions[k];
+            if (session.Closed() || !session.mWaitingSince)
+                continue;
+            ++session.mTurnsWaited;
+            if (!mIsMessage[k] && session.mTurnsWaited >= kRequestWaitTurns
+                && after - *session.mWaitingSince >= std::chrono::milliseconds(kRequestWaitMs))
+                Serve(mSessions[k], true);
         }
         std::erase_if(mSessions, [](const auto& session) { return session->Closed(); });
         mSessionCount = mSessions.size();
     }
     DeliverSends();
     CloseAll();
+}
+
+bool SeqPacketServer::ServeTurn(const std::vector<pollfd>& waits, bool messages)
+{
+    // In the order the sessions came, the one after the last served of this kind first.
+    std::uint64_t& last = mLastServed[messages ? 1 : 0];
+    const std::size_t ready = waits.size() - 2;
+    std::size_t start = 0;
+    while (start < ready && mSessions[start]->mId <= last)
+        ++start;
+    for (std::size_t n = 0; n < ready && !mStop; ++n) {
+        const std::size_t k = (start + n) % ready;
+        if ((waits[k + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && mIsMessage[k] == messages && !mSessions[k]->Closed()
+            && Serve(mSessions[k])) {
+            last = mSessions[k]->mId;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SeqPacketServer::NextFrameIsMessage(const SeqPacketSession& session)
+{
+    // Peeked, not taken: Serve reads it in its turn.
+    const ssize_t got = recv(session.Fd(), mBuffer.data(), mBuffer.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (got <= 0)
+        return false;
+    std::istringstream in(std::string(mBuffer.data(), std::min(static_cast<std::size_t>(got), mBuffer.size())));
+    std::string source;
+    bool replyWanted = false;
+    bool notification = false;
+    return ParseFrameHeader(in, source, replyWanted, notification) && !replyWanted;
 }
 
 void SeqPacketServer::Accept()
@@ -336,7 +401,7 @@ void SeqPacketServer::Accept()
         }
         if (OpenSessionCount() >= kMaxSessions)
             CloseGoneSessions();
-        if (OpenSessionCount() >= kMaxSessions && !CloseIdlestSession()) {
+        if (OpenSessionCount() >= kMaxSessions && !CloseIdlestSession() && !CloseGoneSessionWithInput()) {
             // Said at once (the client reads it as its request's reply); the connection stays a
             // little, its input read and dropped: a socket closed with unread input resets the
             // peer, whose pending reply would be lost with it.
@@ -387,6 +452,20 @@ void SeqPacketServer::CloseGoneSessions()
             session->Close();
 }
 
+bool SeqPacketServer::CloseGoneSessionWithInput()
+{
+    // Its peer will read no reply, and a program that sent without pause and then ended would
+    // otherwise hold its place for as long as its messages take, one per turn.
+    for (const auto& session : mSessions)
+        if (!session->Closed() && session->HungUp()) {
+            CLog::LogMessage(kLogCategory, LOG_NOTICE, "[IPC] session ", session->mId,
+                             ": its peer has gone; what it left unread is dropped to give its place to a new client");
+            session->Close();
+            return true;
+        }
+    return false;
+}
+
 bool SeqPacketServer::CloseIdlestSession()
 {
     const auto now = std::chrono::steady_clock::now();
@@ -405,9 +484,12 @@ bool SeqPacketServer::CloseIdlestSession()
     return true;
 }
 
-bool SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session)
+bool SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session, bool tooLate)
 {
     const ssize_t got = recv(session->Fd(), mBuffer.data(), mBuffer.size(), MSG_TRUNC | MSG_DONTWAIT);
+    const auto waited = session->mWaitingSince;
+    session->mWaitingSince.reset();
+    session->mTurnsWaited = 0;
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
         return false;
     if (got <= 0) {
@@ -448,6 +530,16 @@ bool SeqPacketServer::Serve(const std::shared_ptr<SeqPacketSession>& session)
     }
     session->mLastSource = source;
     session->mReplyWanted = replyWanted;
+    if (tooLate && replyWanted) {
+        const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - waited.value_or(std::chrono::steady_clock::now()));
+        if (mLateRefusals++ % 100 == 0)
+            CLog::LogMessage(kLogCategory, LOG_NOTICE, "[IPC] session ", session->mId, ": its request waited ", waitedMs.count(),
+                             " ms for its turn: told the console is busy (", mLateRefusals, " so far)");
+        session->Reply(kServerBusyReply);
+        session->FlushReply();
+        return false;
+    }
     if (mHandler)
         mHandler(session, ReadPayload(in), replyWanted);
     session->FlushReply();

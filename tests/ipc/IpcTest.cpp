@@ -5,6 +5,8 @@
 // check itself, frames over 64 KiB, a stale socket, a second server, Stop's return, the client's
 // time-out against a server that never answers, and the Busy and NoPendingRequest results. A
 // handler that waits for a stalled message thread delays its client but never the server's Stop.
+// Other programs of the user (idle, not reading, streaming messages, a thousand connections)
+// never leave a client waiting past its time-out.
 
 #include "ipc/src/CancellableCall.h"
 #include "ipc/src/Frame.h"
@@ -93,6 +95,15 @@ TEST(IpcFrames, HeadersAndPayloadsParseAsBothSidesReadThem)
     EXPECT_EQ(ReadPayload(request), "set \"Filter Cutoff\" 0.5\nsecond");
 }
 
+// A request and the reply to it.
+IPCErrorCode Ask(SeqPacketClient& client, const std::string& line, std::string& reply)
+{
+    IPCErrorCode result = client.Request(line);
+    if (result.Ok())
+        result = client.GetReply(reply);
+    return result;
+}
+
 // A server in a socket folder of the test's own that echoes what it gets ("echo: " + payload),
 // keeping the sessions and payloads it saw.
 class IpcServer : public ::testing::Test
@@ -103,6 +114,8 @@ protected:
         folder = (work.Path() / "sockets").string();
         server = std::make_unique<SeqPacketServer>("Zeph V.control", folder);
     }
+    // The loop ends before what its handler writes to goes.
+    void TearDown() override { server.reset(); }
     bool StartEcho()
     {
         return server->Start([this](std::shared_ptr<IMessageServer::Session> session, const std::string& text, bool replyWanted) {
@@ -223,9 +236,7 @@ TEST_F(IpcServer, SixtyFourSessionsAtMostAndTheNextIsServedWhenOneCloses)
     // None of the 64 is idle long enough to give its place: the 65th hears that the console is busy.
     const auto late = Client("late", {}, 300);
     std::string reply;
-    IPCErrorCode result = late->Request("waiting");
-    if (result.Ok())
-        result = late->GetReply(reply);
+    IPCErrorCode result = Ask(*late, "waiting", reply);
     EXPECT_EQ(result.mCode, IPCErrorCode::IOError) << "a 65th session was served";
     EXPECT_EQ(result.mMessage.rfind("the console is busy", 0), 0u) << result.mMessage;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "waiting"), 0);
@@ -578,7 +589,10 @@ public:
             }
         });
         started = server.Start([this](std::shared_ptr<IMessageServer::Session> session, const std::string& text, bool replyWanted) {
-            const std::optional<std::string> answer = call.Run([text] { return "echo: " + text; });
+            const std::optional<std::string> answer = call.Run([this, text] {
+                ++ran;
+                return "echo: " + text;
+            });
             if (replyWanted)
                 session->Reply(answer ? *answer : std::string("Error: the console is closing."));
         });
@@ -610,6 +624,16 @@ public:
         }
         return fd;
     }
+    // `count` raw connections, once the server holds each as a session (none other open).
+    std::vector<int> Peers(std::size_t count)
+    {
+        std::vector<int> peers;
+        for (std::size_t k = 0; k < count; ++k)
+            peers.push_back(Peer());
+        EXPECT_EQ(std::count(peers.begin(), peers.end(), -1), 0);
+        EXPECT_TRUE(WaitSessions(count));
+        return peers;
+    }
     bool WaitSessions(std::size_t count)
     {
         for (int k = 0; k < 2500 && server.SessionCount() != count; ++k)
@@ -617,10 +641,14 @@ public:
         return server.SessionCount() == count;
     }
 
+    // Commands run on the message thread so far.
+    std::size_t Ran() const { return ran.load(); }
+
     std::mutex queueMutex;
     std::condition_variable queueChanged;
     std::vector<std::function<void()>> queue;
     bool stopping = false;
+    std::atomic<std::size_t> ran{0};
     std::thread messageThread;
     CancellableCall call{[this](std::function<void()> work) {
                              {
@@ -657,11 +685,8 @@ TEST_F(IpcServer, WithSixtyFourIdleOrNonReadingPeersAClientIsAnsweredOrToldBusy)
         server.reset();
         ConsoleLikeServer console(folder, std::chrono::milliseconds(c.idleBoundMs));
         ASSERT_TRUE(console.started);
-        std::vector<int> peers;
-        for (int k = 0; k < 64; ++k)
-            peers.push_back(console.Peer());
-        ASSERT_EQ(std::count(peers.begin(), peers.end(), -1), 0);
-        ASSERT_TRUE(console.WaitSessions(64));
+        const std::vector<int> peers = console.Peers(64);
+        ASSERT_EQ(console.server.SessionCount(), 64u);
         std::atomic<bool> stop{false};
         std::thread flood;
         if (c.sending)
@@ -673,9 +698,7 @@ TEST_F(IpcServer, WithSixtyFourIdleOrNonReadingPeersAClientIsAnsweredOrToldBusy)
             });
         const auto client = Client("zeph-console");
         std::string reply;
-        IPCErrorCode result = client->Request("get \"Filter Cutoff\"");
-        if (result.Ok())
-            result = client->GetReply(reply);
+        IPCErrorCode result = Ask(*client, "get \"Filter Cutoff\"", reply);
         const bool busy = result.mCode == IPCErrorCode::IOError && result.mMessage.rfind("the console is busy", 0) == 0;
         EXPECT_TRUE(result.Ok() || busy) << result.mCode << ": " << result.mMessage;
         if (result.Ok()) {
@@ -690,6 +713,174 @@ TEST_F(IpcServer, WithSixtyFourIdleOrNonReadingPeersAClientIsAnsweredOrToldBusy)
         for (const int fd : peers)
             close(fd);
     }
+}
+
+// Peers that send messages nobody waits for (no reply wanted) without pause, in every place but
+// one: they take turns only when no request waits, so the client's `get` is answered within its
+// time-out rather than after a turn of each of them (63 x 50 ms).
+TEST_F(IpcServer, MessagesNobodyWaitsForGiveWayToARequest)
+{
+    server.reset();
+    ConsoleLikeServer console(folder, std::chrono::milliseconds(SeqPacketServer::kIdleSessionMs));
+    ASSERT_TRUE(console.started);
+    const std::vector<int> peers = console.Peers(63);
+    ASSERT_EQ(console.server.SessionCount(), 63u);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const std::string frame = RequestFrame("peer", false, "note on 0 C3 100");
+        while (!stop) {
+            for (const int fd : peers)
+                [[maybe_unused]] const ssize_t sent = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    // Every peer's messages are being served before the client comes.
+    for (int k = 0; k < 2500 && console.Ran() < 20; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    ASSERT_GE(console.Ran(), 20u);
+    const auto client = Client("zeph-console");
+    for (int k = 0; k < 3; ++k) {
+        std::string reply;
+        const std::string line = "get " + std::to_string(k);
+        IPCErrorCode result = Ask(*client, line, reply);
+        EXPECT_TRUE(result.Ok()) << k << ": " << result.mCode << ": " << result.mMessage;
+        EXPECT_EQ(reply, "echo: " + line);
+    }
+    // The messages still have their turns.
+    const std::size_t before = console.Ran();
+    for (int k = 0; k < 2500 && console.Ran() < before + 5; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    EXPECT_GE(console.Ran(), before + 5) << "the messages nobody waits for are no longer served";
+    stop = true;
+    flood.join();
+    EXPECT_EQ(console.server.SessionCount(), 64u) << "a peer whose messages wanted no reply lost its session";
+    for (const int fd : peers)
+        close(fd);
+}
+
+// 63 clients that each send request after request and read every reply (the console's 50 ms gap
+// makes a round of them last longer than a client's time-out): another client's `get` is answered
+// or told that the console is busy, never left to run into its time-out.
+TEST_F(IpcServer, ARequestThatWouldOutwaitItsClientIsToldTheConsoleIsBusy)
+{
+    ZephTest::LogCapture log({"ipc"});
+    server.reset();
+    ConsoleLikeServer console(folder, std::chrono::milliseconds(SeqPacketServer::kIdleSessionMs));
+    ASSERT_TRUE(console.started);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> others;
+    for (int k = 0; k < 63; ++k)
+        others.emplace_back([&, k] {
+            const auto other = Client("other" + std::to_string(k));
+            std::string reply;
+            while (!stop)
+                if (!Ask(*other, "get x", reply).Ok())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+    ASSERT_TRUE(console.WaitSessions(63));
+    // A round of them under way.
+    for (int k = 0; k < 2500 && console.Ran() < 63; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    const auto client = Client("zeph-console");
+    int answered = 0;
+    int busy = 0;
+    for (int k = 0; k < 3; ++k) {
+        std::string reply;
+        const IPCErrorCode result = Ask(*client, "get \"Filter Cutoff\"", reply);
+        const bool toldBusy = result.mCode == IPCErrorCode::IOError && result.mMessage.rfind("the console is busy", 0) == 0;
+        EXPECT_TRUE(result.Ok() || toldBusy) << k << ": " << result.mCode << ": " << result.mMessage;
+        answered += result.Ok() ? 1 : 0;
+        busy += toldBusy ? 1 : 0;
+    }
+    stop = true;
+    for (auto& other : others)
+        other.join();
+    std::printf("answered %d, told busy %d of 3\n", answered, busy);
+    EXPECT_NE(log.LevelOf("for its turn: told the console is busy"), "");
+}
+
+// Every place taken by peers that sent many messages and then ended: the messages left unread
+// would hold the places for minutes (one per turn); a new client takes one of those places and is
+// answered, and the others' messages are still served.
+TEST_F(IpcServer, PeersThatHaveGoneGiveTheirPlacesEvenWithMessagesLeftUnread)
+{
+    ZephTest::LogCapture log({"ipc"});
+    server.reset();
+    ConsoleLikeServer console(folder, std::chrono::minutes(10));
+    ASSERT_TRUE(console.started);
+    const std::vector<int> peers = console.Peers(64);
+    ASSERT_EQ(console.server.SessionCount(), 64u);
+    const std::string frame = RequestFrame("peer", false, "note on 0 C3 100");
+    for (const int fd : peers)
+        for (int k = 0; k < 20; ++k)
+            ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+    for (const int fd : peers)
+        close(fd);
+    const auto client = Client("zeph-console");
+    std::string reply;
+    IPCErrorCode result = Ask(*client, "get \"Filter Cutoff\"", reply);
+    EXPECT_TRUE(result.Ok()) << result.mCode << ": " << result.mMessage;
+    EXPECT_EQ(reply, "echo: get \"Filter Cutoff\"");
+    EXPECT_NE(log.LevelOf("what it left unread is dropped to give its place to a new client"), "");
+    const std::size_t before = console.Ran();
+    for (int k = 0; k < 2500 && console.Ran() < before + 3; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    EXPECT_GE(console.Ran(), before + 3) << "the messages of the peers that ended are no longer served";
+}
+
+// A thousand connections held by another program of the user: the console keeps 64 of them, tells
+// the other 936 that it is busy and lets them go, and a real client is told so too (here no session
+// is idle long enough to give its place), never left waiting in the queue; once they have gone the
+// client is answered.
+TEST_F(IpcServer, AThousandHeldConnectionsNeverLeaveAClientWaiting)
+{
+    server.reset();
+    ConsoleLikeServer console(folder, std::chrono::minutes(10));
+    ASSERT_TRUE(console.started);
+    std::vector<int> held;
+    for (int k = 0; k < 1000; ++k) {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, console.server.SocketFilePath().c_str());
+        // A full queue refuses at once (non-blocking): the next attempt comes when it has room.
+        while (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 && errno == EAGAIN)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held.push_back(fd);
+    }
+    ASSERT_TRUE(console.WaitSessions(64));
+    // The connections beyond the 64 each read the busy reply.
+    std::vector<bool> told(held.size(), false);
+    std::size_t toldCount = 0;
+    for (int pass = 0; pass < 500 && toldCount < 936; ++pass) {
+        std::vector<pollfd> waits;
+        for (const int fd : held)
+            waits.push_back({fd, POLLIN, 0});
+        poll(waits.data(), waits.size(), 20);
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            if (told[k] || (waits[k].revents & POLLIN) == 0)
+                continue;
+            std::string frame(256, '\0');
+            const ssize_t got = recv(held[k], frame.data(), frame.size(), MSG_DONTWAIT);
+            if (got > 0 && frame.find(kServerBusyReply) != std::string::npos) {
+                told[k] = true;
+                ++toldCount;
+            }
+        }
+    }
+    EXPECT_EQ(toldCount, 936u);
+    const auto client = Client("zeph-console");
+    std::string reply;
+    IPCErrorCode result = Ask(*client, "get \"Filter Cutoff\"", reply);
+    EXPECT_EQ(result.mCode, IPCErrorCode::IOError);
+    EXPECT_EQ(result.mMessage.rfind("the console is busy", 0), 0u) << result.mCode << ": " << result.mMessage;
+    for (const int fd : held)
+        close(fd);
+    ASSERT_TRUE(console.WaitSessions(0));
+    const auto later = Client("zeph-console");
+    result = Ask(*later, "get \"Filter Cutoff\"", reply);
+    EXPECT_TRUE(result.Ok()) << result.mCode << ": " << result.mMessage;
+    EXPECT_EQ(reply, "echo: get \"Filter Cutoff\"");
 }
 
 // A peer that does not read its replies loses its session, whether it sends request after

@@ -127,6 +127,15 @@ TEST(GuiView, TheSampleFixturePageOpensWithItsPartsParametersAndShowsTheSampleAn
     ASSERT_TRUE(nothing.isValid()) << bare.output;
     EXPECT_FALSE(ShowsColour(nothing, {40, 60, 20, 90}, wave, 40));
     EXPECT_FALSE(ShowsColour(nothing, {22, 298, 60, 44}, overview, 12));
+
+    // With the product's own description the sample memory finds no sample path: the viewer says
+    // which widget failed and that the page wants its own description.
+    const ViewRunResult product = RunViewer("'" + samples + "sample_page.xml' --params " + kDescription);
+    EXPECT_EQ(product.status, 1) << product.output;
+    EXPECT_NE(product.output.find("Missing parameters for component 'Sample Memory'"), std::string::npos) << product.output;
+    EXPECT_NE(product.output.find("hint\tthe screen binds parameters that " + kSource + "/resources/zeph_vst3.xml does not hold"),
+              std::string::npos)
+        << product.output;
 }
 
 // The product's screen builds with every name it binds found in the description (as the plug-in

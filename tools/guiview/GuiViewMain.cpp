@@ -303,6 +303,11 @@ int Run(const Options& options)
     const bool built = builder.BuildUI(gui, "", true);
     if (!built) {
         std::cout << "error\t" << builder.GetLastError() << "\n";
+        // A fixture page (a part's, a library widget's) binds parameters the product lacks.
+        if (builder.GetLastError().find("Missing parameters for component") != std::string::npos)
+            std::cout << "hint\tthe screen binds parameters that "
+                      << (options.params.empty() ? std::string("no description") : options.params)
+                      << " does not hold: name its own description with --params\n";
         if (root.getWidth() <= 0 || root.getHeight() <= 0)
             return 1;
     } else {

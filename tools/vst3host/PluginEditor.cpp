@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
-#include "PluginAccess.h"
 
 #include "PluginAccess.h"
+#include "PluginConsole.h"
 #include "PluginRender.h"
 #include "PluginState.h"
 #include "XWindowAccess.h"
@@ -610,17 +610,33 @@ struct LoadCounter : juce::AudioProcessorListener
 
 // Every parameter value the host took while the steps ran (the plug-in's edits, its restarts'
 // values, the host's own automation), each with the live block it reaches first: written as a
-// parameter script (`--params`), it replays them as host automation into a fresh instance.
+// parameter script (`--params`), it replays them as host automation into a fresh instance. A
+// restart makes the host read every value again: only those that changed are changes (the rest,
+// replayed, would be moves of their own: a preset selector's value sent again).
 class HostEditLog : public juce::AudioProcessorListener
 {
 public:
     explicit HostEditLog(const LiveAudio& live) : mLive(live) {}
+    // Message thread, before the log listens: the values the host holds.
+    void Start(juce::AudioProcessor& processor)
+    {
+        const std::lock_guard lock(mLock);
+        mHeld.clear();
+        for (auto* parameter : processor.getParameters())
+            mHeld.push_back(parameter->getValue());
+    }
     void audioProcessorParameterChanged(juce::AudioProcessor* processor, int index, float value) override
     {
         if (processor == nullptr || index < 0 || index >= processor->getParameters().size())
             return;
         const juce::String title = processor->getParameters()[index]->getName(128);
         const std::lock_guard lock(mLock);
+        const auto at = static_cast<std::size_t>(index);
+        if (at < mHeld.size()) {
+            if (mHeld[at] == value)
+                return;
+            mHeld[at] = value;
+        }
         mEdits.push_back({mLive.Blocks(), title.toStdString(), value});
     }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -648,6 +664,7 @@ private:
     const LiveAudio& mLive;
     mutable std::mutex mLock;
     std::vector<Edit> mEdits;
+    std::vector<float> mHeld; // the host's value of each parameter, by index
 };
 
 // `reopenEditor` closes the editor and opens a new one on the message thread, answering the new
@@ -684,8 +701,10 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
     HostEditLog edits(live);
     RunOnMessageThread([&] {
         instance.addListener(&loads);
-        if (!options.hostEditsPath.empty())
+        if (!options.hostEditsPath.empty()) {
+            edits.Start(instance);
             instance.addListener(&edits);
+        }
     });
     struct RemoveLoads
     {
@@ -700,6 +719,16 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             });
         }
     } removeLoads{instance, loads, edits};
+    // The plug-in's console, once a step speaks to it; unregistered before the plug-in goes.
+    PluginConsole console;
+    struct WithdrawConsole
+    {
+        PluginConsole& console;
+        ~WithdrawConsole()
+        {
+            RunOnMessageThread([this] { console.Withdraw(); });
+        }
+    } withdrawConsole{console};
     // The loads counted when the step before began and when this one began.
     int loadsBeforeLastStep = 0;
     int loadsBeforeStep = 0;
@@ -1095,6 +1124,37 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             }
             frame = std::move(now);
             topLevels = XWindow::ShownTopLevels();
+            break;
+        }
+        case Step::Kind::kConsole: {
+            stage = "console" + ordinal;
+            probe = false;
+            bool announced = false;
+            GestureTally tally;
+            RunOnMessageThread([&] {
+                announced = console.Announce(instance);
+                instance.addListener(&tally);
+            });
+            std::string reply;
+            if (!announced)
+                error = "the plug-in has no stand-alone host interface";
+            else if (console.Command(step.text, 10.0, reply, error)) {
+                // The edits a command made reach the host on the message thread, after its reply.
+                const auto start = Clock::now();
+                const auto settled = [&] {
+                    const auto taken = tally.Taken();
+                    return !taken.empty() && std::all_of(taken.begin(), taken.end(), [](const auto& entry) {
+                        return entry.second.ends >= entry.second.begins;
+                    });
+                };
+                while (!settled() && MillisecondsSince(start) < 1000.0)
+                    Pump(20);
+                std::printf("console\t%s\t%s\n", stage.c_str(), EscapedText(reply).c_str());
+                for (const auto& [title, counts] : tally.Taken())
+                    std::printf("console-gesture\t%s\t%s\t%d\t%d\t%d\n", stage.c_str(), title.c_str(), counts.begins,
+                                counts.performs, counts.ends);
+            }
+            RunOnMessageThread([&] { instance.removeListener(&tally); });
             break;
         }
         case Step::Kind::kShot:

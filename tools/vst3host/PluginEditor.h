@@ -45,6 +45,9 @@
 //   idle-step <stage> <seconds> <cpu_percent> <paints> an idle step (--idle-step): the process's CPU
 //                                       and the damage reports the window got meanwhile (-1:
 //                                       the server counts none)
+//   console  <stage> <reply>            a console command's reply (--console; escaped as text's)
+//   console-gesture <stage> <title> <begins> <performs> <ends> the host's gesture calls and values
+//                                       for each parameter the command moved
 //   still    <stage> <ms> <met> <paints> a still wait (--wait-still): how long it took, whether the
 //                                       window went its quiet spell without drawing (1) or the
 //                                       time ran out (0), and the damage reports before the spell
@@ -111,6 +114,8 @@ struct EditorOptions
             kWaitStill,    // until the window got no drawing for `value` seconds, at most `delay` seconds
             kWaitNewer,    // until `velocity` pixels of the area at (x, y), dx by dy, differ from the
                            // frame the step before ended on, at most `delay` seconds
+            kConsole,      // the command line `text` sent to the plug-in's console (the host announced
+                           // as its stand-alone host first)
         };
         Kind kind = Kind::kClick;
         int x = 0;

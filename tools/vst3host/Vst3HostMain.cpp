@@ -198,6 +198,9 @@ int Usage()
                  "  --drop X,Y,PATH[;PATH]  the files dropped at (X, Y) through the X drag-and-drop protocol\n"
                  "                          (a touchpad's tap, or a click on a loop that lags behind)\n"
                  "  --record FILE           play live from the first step to the last; its output as WAV\n"
+                 "  --console LINE          the command LINE sent to the plug-in's console, the host announced\n"
+                 "                          as its stand-alone host first (\"console\": stage, reply; then\n"
+                 "                          \"console-gesture\": stage, title, begins, performs, ends)\n"
                  "  --host-edits FILE       the values the host took meanwhile, as a --params script timed\n"
                  "                          by the live block each reached\n"
                  "  --change-timeout S      how long a step waits for the window to change (default 3)\n"
@@ -391,6 +394,11 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             step.kind = EditorOptions::Step::Kind::kAutomate;
             step.text = value.substr(0, equals);
             step.value = static_cast<float>(std::atof(value.c_str() + equals + 1));
+            options.steps.push_back(step);
+        } else if (arg == "--console") {
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kConsole;
+            step.text = value;
             options.steps.push_back(step);
         } else if (arg == "--report" || arg == "--text") {
             EditorOptions::Step step;

@@ -11,13 +11,16 @@
 // served by a poll loop on the main thread, beside the window's own events), embeds it
 // ("X11EmbedWindowID"), runs the loop for the given time (default 400 ms), removes the view and
 // destroys the window. Prints tab-separated records: "round <n> <width> <height> <handlers>
-// <timers>" after each round (what the plug-in has registered while shown), "left <handlers>
-// <timers>" once the instance is gone, and "done". Exit status: 0 done, 1 an error, 2 bad usage.
+// <timers>" after each round (what the plug-in has registered while shown), "closed <n> <which>"
+// once its view is gone (default, own or other: which error handler Xlib would call), "left
+// <handlers> <timers>" once the instance is gone, "unloaded <0|1>" after the module's dlclose (1:
+// the module is no longer mapped, so a handler left in it would point into nothing), and "done".
+// Exit status: 0 done, 1 an error, 2 bad usage.
 //
 // --own-handler: once the first editor is open the host installs an error handler of its own,
 // which prints "host-handler <error code> <request code>" for each error it gets (and goes on).
-// --fail-after-unload: after the module is unloaded the host prints "handler <which>" (default,
-// own or other: which handler Xlib would call) and "failing", then makes a request that fails
+// --fail-after-unload: after the module is unloaded the host prints "handler <which>" and
+// "failing", then makes a request that fails
 // (maps a window that does not exist) and syncs. With Xlib's default handler that ends the host
 // ("X Error of failed request", exit status 1); a handler left in the unloaded module crashes it.
 
@@ -268,6 +271,11 @@ XErrorHandler CurrentHandler()
     return current;
 }
 
+const char* HandlerName(XErrorHandler handler, XErrorHandler xlibDefault)
+{
+    return handler == xlibDefault ? "default" : handler == HostHandler ? "own" : "other";
+}
+
 int Fail(const std::string& what)
 {
     std::printf("error\t%s\n", what.c_str());
@@ -378,6 +386,8 @@ int main(int argc, char** argv)
         XDestroyWindow(display, window);
         XSync(display, False);
         loop.Run(display, 20);
+        std::printf("closed\t%d\t%s\n", round, HandlerName(CurrentHandler(), xlibDefault));
+        std::fflush(stdout);
     }
     component->terminate();
     controller->release();
@@ -387,10 +397,14 @@ int main(int argc, char** argv)
     factory->release();
     exit();
     dlclose(library);
+    // Loaded still (another reference, or a module the loader may not unload), it answers here.
+    void* still = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    std::printf("unloaded\t%d\n", still == nullptr ? 1 : 0);
+    if (still != nullptr)
+        dlclose(still);
     XSync(display, False);
     if (failAfterUnload) {
-        const XErrorHandler now = CurrentHandler();
-        std::printf("handler\t%s\n", now == xlibDefault ? "default" : now == HostHandler ? "own" : "other");
+        std::printf("handler\t%s\n", HandlerName(CurrentHandler(), xlibDefault));
         std::printf("failing\n");
         std::fflush(stdout);
         XMapWindow(display, static_cast<Window>(0x7ffffff0));

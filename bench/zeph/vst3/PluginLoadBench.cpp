@@ -8,7 +8,8 @@
 //  - the plug-in: dlopen of zeph_vst3.so, ModuleEntry and GetPluginFactory ("module_ms"), then
 //    createInstance, initialize, setupProcessing, setActive and setProcessing ("first_ms"), then
 //    the same again for a second instance beside the first ("second_ms"); the first instance's
-//    prepare step alone (setupProcessing, setActive and setProcessing) is "prepare_ms".
+//    prepare step alone (setupProcessing, setActive and setProcessing) is "prepare_ms", the pages
+//    it touched first "prepare_faults".
 // Counters are medians over the rounds: `x_engine` = (module + first) / engine, the target at
 // most 1.5; `x_second` = second / first, the target at most 0.2. The `_faults` counters are the
 // pages each part touched first (the engine's, the plug-in's module alone, the module and first
@@ -92,10 +93,12 @@ struct Instance
             return;
         processor = ZephTest::Vst3::Query<IAudioProcessor>(component);
         ProcessSetup setup{kRealtime, kSample32, maxBlock, kRate};
+        const double faults = PageFaults();
         const auto start = Clock::now();
         ready = processor && processor->setupProcessing(setup) == kResultOk
                 && component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultOk;
         prepareSeconds = Seconds(start, Clock::now());
+        prepareFaults = PageFaults() - faults;
     }
     ~Instance()
     {
@@ -111,6 +114,7 @@ struct Instance
     bool ready = false;
     // The prepare step alone: setupProcessing, setActive(true) and setProcessing(true).
     double prepareSeconds = 0.0;
+    double prepareFaults = 0.0;
 };
 
 // The engine module loaded and one processor set up, as the plug-in's engine host does.
@@ -178,7 +182,7 @@ void BM_Load(benchmark::State& state)
         state.SkipWithError("this process has loaded the plug-in already: run this case first");
         return;
     }
-    std::vector<double> engine, module, first, second, prepare;
+    std::vector<double> engine, module, first, second, prepare, prepareFaults;
     std::vector<double> engineFaults, moduleFaults, firstFaults, secondFaults;
     for (auto _ : state) {
         Figures figures{};
@@ -219,6 +223,7 @@ void BM_Load(benchmark::State& state)
             out[4] = PageFaults() - firstFaults;
             out[5] = moduleFaults;
             out[6] = one.prepareSeconds;
+            out[7] = one.prepareFaults;
             return one.ready && two.ready;
         });
         if (!pluginOk) {
@@ -232,6 +237,7 @@ void BM_Load(benchmark::State& state)
         moduleFaults.push_back(figures[5]);
         secondFaults.push_back(figures[4]);
         prepare.push_back(figures[6]);
+        prepareFaults.push_back(figures[7]);
         state.SetIterationTime(figures[0] + figures[1]);
     }
     const double engineMs = 1e3 * Median(engine);
@@ -249,6 +255,7 @@ void BM_Load(benchmark::State& state)
     state.counters["module_faults"] = Median(moduleFaults);
     state.counters["first_faults"] = Median(firstFaults);
     state.counters["second_faults"] = Median(secondFaults);
+    state.counters["prepare_faults"] = Median(prepareFaults);
 }
 BENCHMARK(BM_Load)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 

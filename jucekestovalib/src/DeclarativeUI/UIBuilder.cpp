@@ -522,8 +522,12 @@ public:
                                        ? rows[static_cast<std::size_t>(index)].mName
                                        : (rows.empty() ? std::string() : rows.back().mName);
         // A row shown to fit the screen stands in for the one the parameter still names.
-        if (!wanted.empty() && wanted != mBuilder.GetCurrentResolution() && wanted != mBuilder.GetScreenFitFrom())
+        if (wanted.empty() || wanted == mBuilder.GetScreenFitFrom())
+            return;
+        if (wanted != mBuilder.GetCurrentResolution())
             mBuilder.SelectResolutionFromSizeParameter();
+        else
+            mBuilder.EndScreenFit();
     }
 
 private:

@@ -117,6 +117,8 @@ public:
     void SelectResolutionForScreen(std::int32_t width, std::int32_t height, float scale);
     // The size parameter's row that a screen fit stands in for; empty while none does.
     const std::string& GetScreenFitFrom() const { return mScreenFitFrom; }
+    // The size parameter now names the row shown: the fit is the user's size, and ends.
+    void EndScreenFit() { mScreenFitFrom.clear(); }
     // The row the size parameter names (none: the last row, the reference size).
     void SelectResolutionFromSizeParameter();
     // ---- Development tools on the GUI XML ------------------------------------------------------

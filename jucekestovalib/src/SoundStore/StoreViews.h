@@ -1,9 +1,8 @@
 #pragma once
 
 // The store's page in the editor: pack lists of tiles ("purchasablepacksfilter"), the pack page
-// ("pack-info-viewer"), the store's preset list ("storeresultlist") with its column header above it
-// ("storeresultlistheader") and the
-// store view that holds them and follows the store controller ("soundstore"). Every widget draws
+// ("pack-info-viewer") and the store's preset list ("storeresultlist") with its column header above it
+// ("storeresultlistheader"), all held by the store's top widget ("soundstore", SoundStore.h). Every widget draws
 // itself and turns pointer events into controller calls; what it shows of a pack comes from
 // StoreViewModel. Message thread only.
 
@@ -220,94 +219,6 @@ public:
 private:
     SoundStoreController& mStore;
     StorePalette mPalette;
-};
-
-// The store's top widget: it finds its lists, pack page, preset list and the cart's texts once the
-// editor is built, follows the controller, switches its pages and says what its catalogue waits
-// for. The editor's Escape closes it ("CloseStore").
-class SoundStore : public JuceKestovaLib::DeclarativeUI::SmartComponent, public IStoreView, private juce::Timer
-{
-public:
-    SoundStore(const std::string& name, SoundStoreController& store);
-    ~SoundStore() override;
-
-    enum Page : std::int32_t
-    {
-        kHomePage = 0,
-        kLibraryPage = 1,
-        kPackPage = 2,
-    };
-    void ShowPage(std::int32_t page);
-    std::int32_t GetPage() const { return mPage; }
-    void ShowCartTotals();
-    void CloseStore();
-    // The home page shows the search's results (searching) or its three lists.
-    void ShowCollection(bool show, bool searching);
-    bool IsNewPacksBadgeShown() const;
-    // The line at the top of the store that says what its catalogue waits for or why it has none
-    // (hidden while it shows the catalogue's packs).
-    std::string GetStatusText() const { return mStatusShown; }
-
-    void InitAfterAllGUILoaded() override;
-    void Show(const std::string& text) override;
-    void Hide(const std::string& text) override;
-
-    // IStoreView
-    void OnStoreListsChanged() override;
-    void OnPackStateChanged(std::int32_t productId, std::int32_t state) override;
-    void OnDownloadProgress(std::int32_t productId, double fraction) override;
-    void OnCurrentPackChanged() override;
-    void OnCatalogueChanged() override;
-    void OnCatalogueStatusChanged() override;
-
-private:
-    void UpdateStatus();
-    // The pack page's line beside the action: why the pack could not be installed.
-    void UpdatePackProblem();
-    void timerCallback() override;
-    void FindChildren();
-    // The comment of a preset row, in its strip under the list (hidden while empty).
-    void ShowPresetComment(const std::string& comment);
-    void OnResultRow(std::int64_t hovered, bool clicked);
-    // Shows the badge beside STORE when the catalogue holds more packs than the user has seen.
-    void UpdateNewPacksBadge();
-    void ClearSearch();
-
-    SoundStoreController& mStore;
-    std::vector<PurchasablePacksFilter*> mLists;
-    PackInfoViewer* mPackPage = nullptr;
-    StoreResultList* mResults = nullptr;
-    StoreResultListHeader* mResultsHeader = nullptr;
-    SmartComponent* mHomePage = nullptr;
-    SmartComponent* mLibraryPage = nullptr;
-    SmartComponent* mCartCount = nullptr;
-    SmartComponent* mCartTotal = nullptr;
-    SmartComponent* mCollectionTitle = nullptr;
-    // The home page's rows (latest, on offer, collection: caption and list) and the search's.
-    std::vector<SmartComponent*> mHomeRows;
-    SmartComponent* mSearchResults = nullptr;
-    SmartComponent* mSearchCaption = nullptr;
-    SmartComponent* mSearchBar = nullptr;
-    SmartComponent* mNewPacksBadge = nullptr;
-    SmartComponent* mCommentText = nullptr;
-    SmartComponent* mCommentContainer = nullptr;
-    SmartComponent* mStatusBox = nullptr;
-    SmartComponent* mStatusText = nullptr;
-    SmartComponent* mPackProblem = nullptr;
-    std::string mStatusShown;
-    // Escape typed into the search bar closes the store too (the field would keep it).
-    std::unique_ptr<juce::KeyListener> mSearchEscape;
-    // Once the badge was shown or the store opened, it stays as it is until the next build.
-    bool mBadgeSettled = false;
-    bool mFound = false;
-    std::int32_t mPage = kHomePage;
-    int mEmptyChecks = 0;
-    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mCartCountSignal;
-    JuceKestovaLib::DeclarativeUI::Signal<void()> mCloseStoreSignal;
-    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mShowPromosSignal;
-    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mShowLatestSignal;
-    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mShowCollectionSignal;
-    JuceKestovaLib::DeclarativeUI::Signal<void(const std::string&)> mCollectionTitleSignal;
 };
 
 void RegisterSoundStoreCreators(JuceKestovaLib::DeclarativeUI::WidgetFactory& factory);

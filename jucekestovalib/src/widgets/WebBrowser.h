@@ -87,7 +87,7 @@ class WebBrowser : public DeclarativeUI::SmartComponent
 {
 public:
     using ViewFactory = std::function<std::unique_ptr<KestovaWebBrowserComponent>(WebBrowser& owner)>;
-    // Null restores the stand-in view.
+    // Null restores the widget's own view (the page drawn by zeph-webview).
     static void SetViewFactory(ViewFactory factory);
 
     explicit WebBrowser(const std::string& name);

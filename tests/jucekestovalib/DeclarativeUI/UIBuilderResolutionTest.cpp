@@ -138,6 +138,21 @@ TEST_F(Resolutions, AScreenFitIsShownButNotStored)
     EXPECT_FLOAT_EQ(parameters.Find(2)->mValue, 1.0f);
 }
 
+// While a fit stands in for the user's size, the host naming the row shown makes that row the
+// user's choice: the host naming the earlier size next shows it, as any other change would.
+TEST_F(Resolutions, TheHostNamingTheFittedRowEndsTheFit)
+{
+    builder.FollowSizeParameter();
+    parameters.Find(2)->mValue = 0.5f; // "150%"
+    builder.SelectResolutionForScreen(500, 300, 1.0f);
+    ASSERT_EQ(builder.GetCurrentResolution(), "100%");
+    ASSERT_TRUE(parameters.SetFromOutside(2, 0.0f)); // "100%", the row shown
+    EXPECT_EQ(builder.GetCurrentResolution(), "100%");
+    ASSERT_TRUE(parameters.SetFromOutside(2, 0.5f)); // "150%" again
+    EXPECT_EQ(builder.GetCurrentResolution(), "150%");
+    EXPECT_EQ(root.getWidth(), 600);
+}
+
 TEST_F(Resolutions, AnUnknownNameKeepsTheScaleAndTakesTheReferenceSize)
 {
     ZephGuiTest::LogCapture log;

@@ -1,7 +1,8 @@
 // What the plug-in moves by itself reaches JUCE's host as a gesture: a controller the user's MIDI
-// learn file assigns, and the macro that an "Assign" sets to where its new target stands, leave the
-// host's own value of the parameter equal to the plug-in's (the `param` record's host value and
-// controller value). A host that only scans the plug-in leaves a fresh per-user folder as it was,
+// learn file assigns or the screen's MIDI learn learned, the macro that an "Assign" sets to where
+// its new target stands, and a console `set` leave the host's own value of the parameter equal to
+// the plug-in's (the `param` record's host value and controller value); what the host took replays
+// the same into a fresh instance. A host that only scans the plug-in leaves a fresh per-user folder as it was,
 // and the editor's size fitted to a small screen is not taken for the user's choice of size.
 
 #include "HostRunner.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,6 +23,9 @@
 
 #ifndef ZEPH_VST3_BUNDLE
 #error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+#ifndef ZEPH_MODULEINFO
+#error "ZEPH_MODULEINFO must name the built zeph-moduleinfo"
 #endif
 
 namespace {
@@ -50,6 +55,23 @@ Values ParamAfter(const HostRun& run, const std::string& stage, const std::strin
     return values;
 }
 
+// A controller moved `title` to 64 (by wait1) and then to 16 (by wait2): the plug-in's value followed
+// and the host's is the plug-in's.
+void ExpectTheHostFollowsTheController(const HostRun& run, const std::string& title)
+{
+    struct Case
+    {
+        const char* stage;
+        double value;
+    };
+    for (const Case& c : {Case{"wait1", 64.0 / 127.0}, Case{"wait2", 16.0 / 127.0}}) {
+        const Values values = ParamAfter(run, c.stage, title);
+        ASSERT_TRUE(values.found) << run.output;
+        EXPECT_NEAR(values.plugin, c.value, 0.001) << "the controller moved the plug-in's value: " << run.output;
+        EXPECT_NEAR(values.host, values.plugin, 0.0005) << "the host's value after " << c.stage << ": " << run.output;
+    }
+}
+
 // One line of a `--host-edits` script: the start of the block it reached, and the value.
 struct HostEdit
 {
@@ -72,11 +94,59 @@ std::vector<HostEdit> ReadHostEdits(const std::string& path, const std::string& 
     return found;
 }
 
+// What the host took of `title` (a `--host-edits` file), replayed as its automation into a fresh
+// instance: the first value taken is `first` (when given) and the last `last`, and after each block
+// that took a value the fresh instance holds that value.
+void ExpectReplayHoldsTheHostsValues(const std::filesystem::path& folder, const std::string& edits,
+                                     const std::string& title, std::optional<double> first, double last)
+{
+    const std::vector<HostEdit> taken = ReadHostEdits(edits, title);
+    ASSERT_GE(taken.size(), 2u) << "an edit per move: " << ZephTest::ReadFile(edits);
+    if (first) {
+        EXPECT_NEAR(taken.front().value, *first, 0.001) << ZephTest::ReadFile(edits);
+    }
+    EXPECT_NEAR(taken.back().value, last, 0.001) << ZephTest::ReadFile(edits);
+    const HostRun replay = RunHost(folder, "render " + Quote(ZEPH_VST3_BUNDLE) + " replay.wav 48000 512 "
+                                               + std::to_string(taken.back().seconds + 0.2) + " --params " + Quote(edits)
+                                               + " --trace " + Quote(title));
+    ASSERT_EQ(replay.status, 0) << replay.output;
+    const auto heldAfter = [&](long long blocks) {
+        for (const Record& record : replay.All("trace"))
+            if (record.size() == 4 && record[2] == title && std::atoll(record[1].c_str()) == blocks * 512)
+                return std::atof(record[3].c_str());
+        return -1.0;
+    };
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        const HostEdit& edit = taken[k];
+        const long long block = std::llround(edit.seconds * 48000.0 / 512.0);
+        // Of several values one block took, the last is the one it played.
+        if (k + 1 < taken.size() && std::llround(taken[k + 1].seconds * 48000.0 / 512.0) == block)
+            continue;
+        // The engine takes the value in that block (or already with the controller's own helper
+        // value the host also took, a few blocks before); the controller's copy that `trace`
+        // prints follows once JUCE's host has handed it over on its message thread.
+        bool reached = false;
+        for (long long after = block + 1; after <= block + 3 && !reached; ++after)
+            reached = std::abs(heldAfter(after) - edit.value) < 0.0005;
+        EXPECT_TRUE(reached) << title << ": the replay's value after block " << block << ": " << heldAfter(block + 1)
+                             << " " << heldAfter(block + 2) << " " << heldAfter(block + 3) << ", not " << edit.value;
+    }
+}
+
 // A per-user folder of the test's own (the editor's welcome offer said made by RunHost).
 class HostValues : public ::testing::Test
 {
 protected:
     std::filesystem::path UserFolder() const { return work.Path() / "data" / "Kestova" / "zeph_vst3" / "tmp"; }
+
+    // The run folder the console's socket lives in, the user's alone.
+    ZephTest::ScopedEnv ConsoleRunFolder() const
+    {
+        const std::filesystem::path run = work.Path() / "run";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        return ZephTest::ScopedEnv("XDG_RUNTIME_DIR", run.string().c_str());
+    }
 
     ZephTest::ScratchFolder work;
     ZephTest::ScopedEnv own{"ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str()};
@@ -96,49 +166,23 @@ TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
                                     " --host-edits " + Quote(edits) + " --midi 0.3:B00740 --wait 0.5 --midi 0.1:B00710 --wait 0.5",
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
-    struct Case
-    {
-        const char* stage;
-        double value;
-    };
-    for (const Case& c : {Case{"wait1", 64.0 / 127.0}, Case{"wait2", 16.0 / 127.0}}) {
-        const Values values = ParamAfter(run, c.stage, "Osc 1 Level");
-        ASSERT_TRUE(values.found) << run.output;
-        EXPECT_NEAR(values.plugin, c.value, 0.001) << "the controller moved the plug-in's value: " << run.output;
-        EXPECT_NEAR(values.host, values.plugin, 0.0005) << "the host's value after " << c.stage << ": " << run.output;
-    }
+    ExpectTheHostFollowsTheController(run, "Osc 1 Level");
 
-    // What the host took, replayed as its automation into a fresh instance: after each block that
-    // took a value the fresh instance holds that value.
-    const std::vector<HostEdit> taken = ReadHostEdits(edits, "Osc 1 Level");
-    ASSERT_GE(taken.size(), 2u) << "an edit per controller move: " << ZephTest::ReadFile(edits);
-    EXPECT_NEAR(taken.front().value, 64.0 / 127.0, 0.001) << ZephTest::ReadFile(edits);
-    EXPECT_NEAR(taken.back().value, 16.0 / 127.0, 0.001) << ZephTest::ReadFile(edits);
-    const HostRun replay = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " replay.wav 48000 512 "
-                                                    + std::to_string(taken.back().seconds + 0.2) + " --params "
-                                                    + Quote(edits) + " --trace 'Osc 1 Level'");
-    ASSERT_EQ(replay.status, 0) << replay.output;
-    for (std::size_t k = 0; k < taken.size(); ++k) {
-        const HostEdit& edit = taken[k];
-        const long long block = std::llround(edit.seconds * 48000.0 / 512.0);
-        // Of several values one block took, the last is the one it played.
-        if (k + 1 < taken.size() && std::llround(taken[k + 1].seconds * 48000.0 / 512.0) == block)
-            continue;
-        // The engine takes the value in that block (or already with the controller's own helper
-        // value the host also took, a few blocks before); the controller's copy that `trace`
-        // prints follows once JUCE's host has handed it over on its message thread.
-        const auto heldAfter = [&](long long blocks) {
-            for (const Record& record : replay.All("trace"))
-                if (record.size() == 4 && record[2] == "Osc 1 Level" && std::atoll(record[1].c_str()) == blocks * 512)
-                    return std::atof(record[3].c_str());
-            return -1.0;
-        };
-        bool reached = false;
-        for (long long after = block + 1; after <= block + 3 && !reached; ++after)
-            reached = std::abs(heldAfter(after) - edit.value) < 0.0005;
-        EXPECT_TRUE(reached) << "the replay's value after block " << block << ": " << heldAfter(block + 1) << " "
-                             << heldAfter(block + 2) << " " << heldAfter(block + 3) << ", not " << edit.value;
-    }
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Osc 1 Level", 64.0 / 127.0, 16.0 / 127.0);
+}
+
+// The same for a controller learned on the screen: the cutoff's menu, "MIDI Learn", CC 20 (learned
+// and moved at once), "Stop MIDI Learn", CC 20 again.
+TEST_F(HostValues, AControllerLearnedOnTheScreenLeavesTheHostOnThePluginsValue)
+{
+    const std::string menu = " --right-click 224,176";
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Filter Cutoff' --click "
+                                    + kFilterTabSpot + menu + " --click 214,247 --midi 0.3:B01440 --wait 0.5" + menu
+                                    + " --click 226,283 --midi 0.3:B01410 --wait 0.5",
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectTheHostFollowsTheController(run, "Filter Cutoff");
 }
 
 // Macro 1's "Assign" on the cutoff (the macro takes the cutoff's value), then its curve's end point
@@ -153,9 +197,11 @@ TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
                               + kFilterTabSpot
                               + " --click 224,175 --wait 0.5 --drag 958,243,0,30 --wait 0.8"
                                 " --drag 514,120,0,-60 --wait 0.8";
+    const std::string edits = (work.Path() / "edits.txt").string();
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE)
-                                    + " --change-timeout 1 --watch 'Filter Cutoff' --watch 'Macro 1'" + steps,
+                                    + " --change-timeout 1 --watch 'Filter Cutoff' --watch 'Macro 1' --record "
+                                    + Quote((work.Path() / "take.wav").string()) + " --host-edits " + Quote(edits) + steps,
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     // Stages: wait1 the cutoff turned down, wait2 "Assign" chosen, wait3 the cutoff touched (the
@@ -178,24 +224,116 @@ TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
         }
     EXPECT_LT(ParamAfter(run, "wait4", "Filter Cutoff").plugin, kept.plugin - 0.05) << "the curve moved the cutoff";
     EXPECT_GT(ParamAfter(run, "wait5", "Macro 1").plugin, assigned.plugin + 0.1) << run.output;
+    // What the host took (the knob's drags, the assignment's macro value, the targets a restart
+    // made it read again) replays the same into a fresh instance.
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Macro 1", assigned.plugin, ParamAfter(run, "wait5", "Macro 1").plugin);
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Filter Cutoff", std::nullopt,
+                                    ParamAfter(run, "wait5", "Filter Cutoff").plugin);
 }
 
+// The console's `set`, spoken to as a stand-alone host's user speaks to it, reaches the host as one
+// whole gesture: the host's value is the plug-in's, and the values it took replay the same.
+TEST_F(HostValues, AConsoleSetLeavesTheHostOnThePluginsValue)
+{
+    const ZephTest::ScopedEnv runtime = ConsoleRunFolder();
+    const std::string edits = (work.Path() / "edits.txt").string();
+    // The live audio runs from the first step to the last (the recording), so that each value the
+    // host took is timed by the block it reached.
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Filter Cutoff'"
+                                    " --record " + Quote((work.Path() / "take.wav").string()) + " --host-edits " + Quote(edits)
+                                    + " --wait 0.3 --console " + Quote("set \"Filter Cutoff\" 0.25n") + " --wait 0.3 --console "
+                                    + Quote("set \"Filter Cutoff\" 0.6n") + " --wait 0.3",
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    struct Case
+    {
+        const char* console;
+        const char* after;
+        double value;
+    };
+    for (const Case& c : {Case{"console1", "wait2", 0.25}, Case{"console2", "wait3", 0.6}}) {
+        SCOPED_TRACE(c.console);
+        bool answered = false;
+        for (const Record& record : run.All("console"))
+            answered = answered || (record.size() >= 3 && record[1] == c.console && record[2].rfind("Error", 0) != 0);
+        EXPECT_TRUE(answered) << run.output;
+        // One gesture around the value, as a knob's move makes.
+        bool gesture = false;
+        for (const Record& record : run.All("console-gesture"))
+            if (record.size() == 6 && record[1] == c.console && record[2] == "Filter Cutoff") {
+                gesture = true;
+                EXPECT_EQ(record[3], "1") << "begins: " << run.output;
+                EXPECT_EQ(record[5], "1") << "ends: " << run.output;
+                EXPECT_GE(std::atoi(record[4].c_str()), 1) << "values: " << run.output;
+            }
+        EXPECT_TRUE(gesture) << "the host saw no gesture of the cutoff: " << run.output;
+        const Values values = ParamAfter(run, c.after, "Filter Cutoff");
+        ASSERT_TRUE(values.found) << run.output;
+        EXPECT_NEAR(values.plugin, c.value, 0.0005) << run.output;
+        EXPECT_NEAR(values.host, values.plugin, 0.0005) << run.output;
+    }
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Filter Cutoff", 0.25, 0.6);
+}
+
+// A preset the console loads moves many values at once: they reach the host as a restart (the
+// host reads them all again), never as gestures, and the host's values are the plug-in's.
+TEST_F(HostValues, AConsoleLoadReachesTheHostAsARestartWithoutGestures)
+{
+    const ZephTest::ScopedEnv runtime = ConsoleRunFolder();
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Filter Cutoff' --console "
+                                    + Quote("load \"Supersaw Anthem\"") + " --wait-load 5 --console "
+                                    + Quote("get \"Filter Cutoff\""),
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> load = run.All("load");
+    ASSERT_EQ(load.size(), 1u) << run.output;
+    EXPECT_EQ(load.front().back(), "1") << "the host was told to read the values again: " << run.output;
+    // What the load left for later (the macros' first pass) has reached the host by the time the
+    // second command, run on the same thread, is answered.
+    for (const Record& record : run.All("console-gesture")) {
+        ASSERT_EQ(record.size(), 6u) << run.output;
+        EXPECT_EQ(record[3] + "/" + record[5], "0/0") << record[2] << ": a gesture of a load";
+    }
+    const Values cutoff = ParamAfter(run, "wait-load1", "Filter Cutoff");
+    ASSERT_TRUE(cutoff.found) << run.output;
+    EXPECT_NE(ParamAfter(run, "open", "Filter Cutoff").plugin, cutoff.plugin) << "the preset has a cutoff of its own";
+    EXPECT_NEAR(cutoff.host, cutoff.plugin, 0.0005) << run.output;
+}
+
+// Two scanners: JUCE's (which also makes and initialises each class's component to read its
+// buses) and the factory's class query alone (zeph-moduleinfo, as the module-info check and hosts
+// that read only the class list make it), each in a fresh per-user folder that stays empty.
 TEST_F(HostValues, AScanInAFreshUserFolderLeavesItEmpty)
 {
-    const std::filesystem::path fresh = work.Path() / "fresh";
     const std::filesystem::path plugins = work.Path() / "plugins";
-    std::filesystem::create_directories(fresh);
     std::filesystem::create_directories(plugins);
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, plugins / "zeph_vst3.vst3");
-    ZephTest::ScopedEnv empty("ZEPH_PROGRAMDATA", fresh.string().c_str());
-    // (Nothing is written there before the run: no welcome-offer mark either.)
-    const HostRun run = RunHost(work.Path(), "scan " + Quote(plugins.string()), "", XServer::kShared, "", true);
-    ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(run.All("plugin").size(), 1u) << run.output;
-    std::vector<std::string> made;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(fresh))
-        made.push_back(entry.path().lexically_relative(fresh).string());
-    EXPECT_TRUE(made.empty()) << "the scan made " << made.size() << " entries, the first " << (made.empty() ? "" : made.front());
+    const std::filesystem::path module = plugins / "zeph_vst3.vst3" / "Contents" / "x86_64-linux" / "zeph_vst3.so";
+    const std::filesystem::path classes = work.Path() / "moduleinfo.json";
+    for (const bool classQueryOnly : {false, true}) {
+        SCOPED_TRACE(classQueryOnly ? "the factory's class query" : "JUCE's scan");
+        const std::filesystem::path fresh = work.Path() / (classQueryOnly ? "fresh-classes" : "fresh-scan");
+        std::filesystem::create_directories(fresh);
+        ZephTest::ScopedEnv empty("ZEPH_PROGRAMDATA", fresh.string().c_str());
+        // (Nothing is written there before the run: no welcome-offer mark either.)
+        if (classQueryOnly) {
+            const std::string command = Quote(ZEPH_MODULEINFO) + " " + Quote(module.string()) + " "
+                                        + Quote(classes.string()) + " 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            EXPECT_NE(ZephTest::ReadFile(classes).find("\"Classes\""), std::string::npos);
+        } else {
+            const HostRun run = RunHost(work.Path(), "scan " + Quote(plugins.string()), "", XServer::kShared, "", true);
+            ASSERT_EQ(run.status, 0) << run.output;
+            ASSERT_EQ(run.All("plugin").size(), 1u) << run.output;
+        }
+        std::vector<std::string> made;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(fresh))
+            made.push_back(entry.path().lexically_relative(fresh).string());
+        EXPECT_TRUE(made.empty()) << "the scan made " << made.size() << " entries, the first "
+                                  << (made.empty() ? "" : made.front());
+    }
 }
 
 // The editor's size at its first frame (the `size` record): width, height; 0, 0 without one.

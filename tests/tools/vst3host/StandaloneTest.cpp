@@ -7,6 +7,7 @@
 // host the same keys play only under the stand-alone host's name, light their key on the playing
 // strip, and a popup menu opening releases a held one.
 
+#include "ConsoleRunner.h"
 #include "HostRunner.h"
 #include "KeyboardMap.h"
 #include "SocketCardPeer.h"
@@ -270,10 +271,6 @@ void Sleep(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-
-// `firstLine` (when given) is set once the console's first output line has been read.
-int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input = "",
-               std::atomic<bool>* firstLine = nullptr);
 
 // A read (`get`, `--complete`) that the console did not answer within its client's 2 s (a starved
 // machine) is asked again, for 30 s at most: the test is about the answer, not how fast it came.
@@ -865,17 +862,7 @@ TEST_F(StandaloneHost, TheConsoleSetsAndReadsAParameterAndPlaysANoteInTheHost)
                        "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --render " + Quote(wav) + " --seconds 60");
     const Record ready = program.WaitFor("ready");
     ASSERT_GE(ready.size(), 10u) << program.output;
-    const auto console = [&](const std::string& line, std::string& output) {
-        const std::string command = "XDG_RUNTIME_DIR=" + Quote((work.Path() / "run").string()) + " " + Quote(ZEPH_CONSOLE) + " "
-                                    + Quote(line) + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        output.clear();
-        char buffer[512];
-        while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            output += buffer;
-        const int status = pipe != nullptr ? pclose(pipe) : -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    const auto console = [&](const std::string& line, std::string& output) { return RunConsole(work.Path() / "run", Quote(line), output); };
     Sleep(1000);
     std::string output;
     EXPECT_EQ(console("set \"Filter Cutoff\" 0.25n", output), 0) << output;
@@ -929,25 +916,6 @@ TEST_F(StandaloneHost, TheConsoleSetsAndReadsAParameterAndPlaysANoteInTheHost)
 } // namespace
 
 namespace {
-
-// zeph-console run with `arguments` (quoted already) against the console of a program whose
-// runtime folder is `run`; its output (standard error too) and exit status.
-int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input,
-               std::atomic<bool>* firstLine)
-{
-    const std::string feed = input.empty() ? "" : "printf '%s' " + Quote(input) + " | ";
-    const std::string command = feed + "XDG_RUNTIME_DIR=" + Quote(run.string()) + " " + Quote(ZEPH_CONSOLE) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    output.clear();
-    char buffer[512];
-    while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-        output += buffer;
-        if (firstLine != nullptr)
-            *firstLine = true;
-    }
-    const int status = pipe != nullptr ? pclose(pipe) : -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::filesystem::path FactoryPreset(const std::string& name)
 {
@@ -1217,20 +1185,25 @@ TEST_F(StandaloneHost, WithSixtyFourIdleOrNonReadingPeersTheConsoleAnswersOrSays
     struct Case
     {
         const char* name;
-        bool sending;
-        int idleMs;    // how long the peers stay idle before the client comes
-        bool answered; // an idle peer's place is the client's (the console's bound is 1 s)
+        int count;
+        const char* sent; // what the peers send without pause (nothing: they stay idle)
+        int idleMs;       // how long the peers stay idle before the client comes
+        bool answered;    // an idle peer's place is the client's (the console's bound is 1 s)
     };
+    const char* request = "source:peer\nreply:1\nmessage:get \"Filter Cutoff\"";
+    const char* message = "source:peer\nreply:0\nmessage:get \"Filter Cutoff\"";
     const Case cases[] = {
-        {"idle peers", false, 0, false},
-        {"peers idle past the bound", false, 1500, true},
-        {"peers that send and never read", true, 0, false},
+        {"idle peers", 64, nullptr, 0, false},
+        {"peers idle past the bound", 64, nullptr, 1500, true},
+        {"peers that send and never read", 64, request, 0, false},
+        // One place left: their messages (no reply wanted) give way to the client's request.
+        {"63 peers that send messages without pause", 63, message, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool sending = c.sending;
+        const char* sent = c.sent;
         std::vector<int> peers;
-        for (int k = 0; k < 64; ++k) {
+        for (int k = 0; k < c.count; ++k) {
             const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
@@ -1242,9 +1215,9 @@ TEST_F(StandaloneHost, WithSixtyFourIdleOrNonReadingPeersTheConsoleAnswersOrSays
         }
         std::atomic<bool> stop{false};
         std::thread flood;
-        if (sending)
+        if (sent != nullptr)
             flood = std::thread([&] {
-                const std::string frame = "source:peer\nreply:1\nmessage:get \"Filter Cutoff\"";
+                const std::string frame = sent;
                 while (!stop)
                     for (const int fd : peers)
                         send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

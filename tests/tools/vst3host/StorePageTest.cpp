@@ -338,6 +338,28 @@ TEST(HostedStorePage, TheHeaderSortsThePresetListAndEscapeClosesTheStore)
                 turned);
 }
 
+// The store opened right after PRESETS showed the browser (whose search bar took the keys then),
+// and opened again on its LIBRARY page: Escape closes it each time, the editor taking the key from
+// whichever widget holds the keyboard focus.
+TEST(HostedStorePage, EscapeClosesTheStoreWhicheverWidgetHasTheKeys)
+{
+    ZephTest::ScratchFolder work;
+    const ServedStore store(work.Path(), PackArchive({}), false);
+    fs::remove(store.data / "Kestova" / "zeph_vst3" / "tmp" / "SoundStore.json");
+    // The store's LIBRARY tab, beside HOME; a point of the browser's filter column, which the store
+    // covers (away from STORE, which the pointer leaves lit).
+    const Point library{140, 108}, filters{170, 300};
+    const HostRun run = store.Run(work.Path(), Probe(filters) + kOpened + " --key Escape --wait 0.5" + Click(kStore) +
+                                                   " --wait 1" + Click(library) + " --wait 1 --shot " + Artifact("store-library.png") +
+                                                   " --key Escape --wait 0.5 --shot " + Artifact("store-escape-library.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string browser = PixelAt(run, "click1", filters);
+    EXPECT_NE(PixelAt(run, "click2", filters), browser) << "the store covers the browser\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "key1", filters), browser) << "Escape with the browser's search bar focused";
+    EXPECT_NE(PixelAt(run, "shot1", filters), browser) << "store-library.png: the store again, on its LIBRARY page";
+    EXPECT_EQ(PixelAt(run, "key2", filters), browser) << "store-escape-library.png";
+}
+
 // The store says why it shows no packs: no catalogue server set up, a server that does not
 // answer, and a pack whose download is refused (its line on the pack page, the reason with it).
 TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)

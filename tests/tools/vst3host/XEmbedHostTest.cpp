@@ -1,8 +1,9 @@
 // The editor in a host of Xlib alone that keeps Xlib's default error handler (zeph-xembed-host),
 // on an X server of its own without a window manager: any X error of the plug-in's requests that
 // reached the host would end it with "X Error of failed request". The editor opens, shows and
-// closes twenty times in all, over fresh processes and in rounds of one process, and every run
-// ends with the plug-in's registrations gone from the host's loop.
+// closes twenty times in all, over fresh processes and in rounds of one process; each closed view
+// leaves the host's handler in place, and every run ends with the plug-in's registrations gone
+// from the host's loop.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -69,6 +70,10 @@ TEST(XEmbedHost, NoXErrorOfTheEditorReachesAHostWithXlibsDefaultHandler)
             EXPECT_GT(std::atoi(round[4].c_str()), 0) << "the editor runs on the host's loop: " << host.output;
             ++shown;
         }
+        // Each view gone, Xlib's default handler is the one it calls again.
+        ASSERT_EQ(host.All("closed").size(), host.All("round").size()) << host.output;
+        for (const Record& closed : host.All("closed"))
+            EXPECT_EQ(closed.back(), "default") << "round " << closed[1] << ": " << host.output;
         ASSERT_EQ(host.All("left").size(), 1u) << host.output;
         EXPECT_EQ(host.All("left")[0][1], "0") << "fd handlers left in the host's loop: " << host.output;
         EXPECT_EQ(host.All("left")[0][2], "0") << "timers left in the host's loop: " << host.output;
@@ -77,9 +82,11 @@ TEST(XEmbedHost, NoXErrorOfTheEditorReachesAHostWithXlibsDefaultHandler)
     EXPECT_EQ(shown, 20);
 }
 
-// After the editor was open, the instance released and the module unloaded, the host's next X
-// error reaches the host's own handler: Xlib's default one (which ends the host with its message
-// and status 1, never a crash in unmapped code), or one the host installed after the editor opened.
+// Once each round's view is gone the handler Xlib calls is the host's again: Xlib's default one,
+// or one the host installed after the editor opened. After the instance is released and the module
+// unloaded (unmapped, so a handler left in it would point into nothing), the host's next X error
+// reaches that handler: the default one ends the host with its message and status 1, never a
+// crash in unmapped code; the host's own gets it and the host goes on.
 TEST(XEmbedHost, AnXErrorAfterTheModuleIsUnloadedReachesTheHostsHandler)
 {
     struct Case
@@ -98,6 +105,13 @@ TEST(XEmbedHost, AnXErrorAfterTheModuleIsUnloadedReachesTheHostsHandler)
         SCOPED_TRACE(c.options);
         const HostRun host = RunXEmbedHost(work.Path(), 2, c.options);
         ASSERT_EQ(host.All("round").size(), 2u) << host.output;
+        ASSERT_EQ(host.All("closed").size(), 2u) << host.output;
+        for (const Record& closed : host.All("closed")) {
+            ASSERT_EQ(closed.size(), 3u) << host.output;
+            EXPECT_EQ(closed[2], c.handler) << "round " << closed[1] << ": " << host.output;
+        }
+        ASSERT_EQ(host.All("unloaded").size(), 1u) << host.output;
+        EXPECT_EQ(host.All("unloaded")[0][1], "1") << "the module is still mapped: " << host.output;
         ASSERT_EQ(host.All("handler").size(), 1u) << host.output;
         EXPECT_EQ(host.All("handler")[0][1], c.handler) << host.output;
         ASSERT_EQ(host.All("failing").size(), 1u) << host.output;

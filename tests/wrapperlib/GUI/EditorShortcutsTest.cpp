@@ -2,6 +2,8 @@
 // the maker's stand-alone host, and the notice an undo shows for a long step name.
 
 #include "wrapperlib/src/GUI/EditorShortcuts.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,33 @@ TEST(EditorShortcuts, PlainEscapeIsTheEditorsAndEscapeWithAModifierIsNot)
         EXPECT_EQ(IsPlainEscape(key), plain) << key.getTextDescription();
         EXPECT_EQ(HandleEditorShortcut(key, none), plain) << key.getTextDescription();
     }
+}
+
+// With no sound store in the editor, a plain Escape only makes the root view emit
+// "KeyPressedEchap" (once per press); Escape with a modifier, or another key, emits nothing.
+TEST(EditorShortcuts, PlainEscapeMakesTheRootEmitKeyPressedEchap)
+{
+    struct Listener : Kestova::JuceKestovaLib::DeclarativeUI::Slots
+    {
+        int escapes = 0;
+        Listener() { RegisterSlot<void()>("Escaped", [this] { ++escapes; }); }
+    };
+    JuceMessageThread::User juce;
+    JuceMessageThread::CallOnMessageThread([] {
+        JucedViewComp root;
+        Listener listener;
+        ASSERT_TRUE(Kestova::JuceKestovaLib::DeclarativeUI::SignalConnector(&root, &listener)
+                        .Connect("KeyPressedEchap", "Escaped"));
+        EditorShortcutTargets targets;
+        targets.root = &root;
+        EXPECT_TRUE(HandleEditorShortcut(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys(), 27), targets));
+        EXPECT_EQ(listener.escapes, 1);
+        EXPECT_FALSE(HandleEditorShortcut(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys(kShift), 0), targets));
+        EXPECT_FALSE(HandleEditorShortcut(juce::KeyPress('e', juce::ModifierKeys(), 'e'), targets));
+        EXPECT_EQ(listener.escapes, 1);
+        EXPECT_TRUE(HandleEditorShortcut(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys(), 0), targets));
+        EXPECT_EQ(listener.escapes, 2);
+    });
 }
 
 // Two recorded steps; the stand-alone host's Ctrl+Z undoes one and Ctrl+Y redoes it, any other

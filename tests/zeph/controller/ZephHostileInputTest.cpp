@@ -414,6 +414,7 @@ TEST_F(ZephHostile, ProjectPositionsAtTheEndsOfTheSampleCounterLeaveNoSampleUnwr
     ASSERT_TRUE(a.ready);
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr int32 kLongBlock = 2 * 4096 + 100;
     struct Case
     {
         const char* name;
@@ -431,9 +432,16 @@ TEST_F(ZephHostile, ProjectPositionsAtTheEndsOfTheSampleCounterLeaveNoSampleUnwr
         {"back to INT64_MAX", kMax, 3, 1},
         {"to INT64_MIN", kMin, 3, 1},
         {"to -1", -1, 1, kBlock256},
+        // Longer than the mixer's pieces: each piece's position is the host's plus its start.
+        {"a long block standing at INT64_MAX", kMax, -1, kLongBlock},
+        {"long blocks rolling past INT64_MAX", kMax - kLongBlock - 5, 3, kLongBlock},
+        {"a long block standing at -1", -1, -1, kLongBlock},
     };
-    ProcessDataBuilder data(kBlock256);
-    for (const int32 state : {0, static_cast<int32>(ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid)})
+    ProcessDataBuilder data(kLongBlock);
+    // The host's other counters stand at their ends too when it says they are valid.
+    for (const int32 state : {0, static_cast<int32>(ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid),
+                              static_cast<int32>(ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid
+                                                 | ProcessContext::kSystemTimeValid | ProcessContext::kContTimeValid)})
         for (const Case& c : cases)
         {
             const int blocks = c.blocks < 0 ? 4 : c.blocks;
@@ -447,6 +455,8 @@ TEST_F(ZephHostile, ProjectPositionsAtTheEndsOfTheSampleCounterLeaveNoSampleUnwr
                 ProcessData& call = data.Block(c.frames, true, kRate);
                 // The host's counter wraps as a two's-complement counter would.
                 data.context.projectTimeSamples = static_cast<std::int64_t>(position);
+                data.context.continousTimeSamples = data.context.projectTimeSamples;
+                data.context.systemTime = kMax - block;
                 data.context.tempo = 120.0;
                 data.context.projectTimeMusic = static_cast<double>(data.context.projectTimeSamples) * 2.0 / kRate;
                 data.context.state |= state;

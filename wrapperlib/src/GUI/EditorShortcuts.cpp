@@ -2,8 +2,9 @@
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/Preset/IUndoSystem.h"
-#include "jucekestovalib/src/SoundStore/StoreViews.h"
+#include "jucekestovalib/src/SoundStore/SoundStore.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 
 namespace Kestova::WrapperLib {
 
@@ -55,6 +56,8 @@ bool HandleEditorShortcut(const juce::KeyPress& key, const EditorShortcutTargets
             if (auto* store = dynamic_cast<SoundStore::SoundStore*>(targets.builder->FindComponent("Sound Store"));
                 store != nullptr && store->isVisible())
                 store->CloseStore();
+        if (targets.root != nullptr)
+            targets.root->EmitKeyPressedEchap();
         return true;
     }
     switch (ShortcutOf(key)) {

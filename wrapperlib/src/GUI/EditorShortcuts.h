@@ -20,12 +20,15 @@ class UIBuilder;
 
 namespace Kestova::WrapperLib {
 
+class JucedViewComp;
+
 struct EditorShortcutTargets
 {
     JuceKestovaLib::IUndoSystem* undo = nullptr;
     bool standaloneHost = false;
     JuceKestovaLib::DeclarativeUI::UIBuilder* builder = nullptr;
     JuceKestovaLib::MessageManager* messages = nullptr; // shows "\"<step>\" Undone !"
+    JucedViewComp* root = nullptr;                      // emits "KeyPressedEchap" on Escape
 };
 
 enum class EditorShortcut
@@ -47,7 +50,8 @@ EditorShortcut ShortcutOf(const juce::KeyPress& key);
 std::string UndoNotice(const std::string& stepName, const std::string& ending);
 
 // Runs the key's shortcut when it applies now; answers whether the key was used.
-// Escape (no modifier) closes the editor's sound store when it is open, and is always the editor's.
+// Escape (no modifier) closes the editor's sound store when it is open, then the root emits
+// "KeyPressedEchap"; the key is always the editor's.
 bool IsPlainEscape(const juce::KeyPress& key);
 bool HandleEditorShortcut(const juce::KeyPress& key, const EditorShortcutTargets& targets);
 

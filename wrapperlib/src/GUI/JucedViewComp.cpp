@@ -11,6 +11,7 @@ JucedViewComp::JucedViewComp() : ViewComp(kComponentName)
     RegisterSignal<void(int)>("CurrentSlotEdited", &mSlotEdited);
     RegisterSignal<void()>("GuiLoaded", &mGuiLoaded);
     RegisterSignal<void(int)>("SetAudioSettingsEnabled", &mAudioSettingsEnabled);
+    RegisterSignal<void()>("KeyPressedEchap", &mKeyPressedEchap);
     RegisterSlot<void()>("OpenAudioSettings", [this] {
         if (mOpenAudioSettings)
             mOpenAudioSettings();

@@ -64,6 +64,7 @@ public:
     void EmitSlotEdited(std::int32_t slot) { mSlotEdited(static_cast<int>(slot)); }
     void EmitGuiLoaded() { mGuiLoaded(); }
     void EmitAudioSettingsEnabled(bool enabled) { mAudioSettingsEnabled(enabled ? 1 : 0); }
+    void EmitKeyPressedEchap() { mKeyPressedEchap(); }
     // What the slot "OpenAudioSettings" runs (the controller's request to its stand-alone host).
     void SetOpenAudioSettings(std::function<void()> open) { mOpenAudioSettings = std::move(open); }
 
@@ -86,6 +87,7 @@ private:
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mSlotEdited;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mGuiLoaded;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mAudioSettingsEnabled;
+    JuceKestovaLib::DeclarativeUI::Signal<void()> mKeyPressedEchap;
     std::function<void()> mOpenAudioSettings;
 };
 

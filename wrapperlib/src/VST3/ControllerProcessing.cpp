@@ -35,6 +35,8 @@ constexpr std::int32_t kMandatoryMultiCore = 21;
 constexpr std::int32_t kCpuReservedInternalParam = 6;
 // Audio needed before a waiting slot is released: 50 ms.
 constexpr double kHoldSeconds = 0.05;
+// The rate the output taps are made for at initialisation (Hz).
+constexpr float kUsualSampleRate = 48000.0f;
 
 std::string Location(const char* file, int line, const char* function)
 {
@@ -153,6 +155,10 @@ bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
                          Location(__FILE__, __LINE__, kInitFunction));
     }
     mProcessDataManager->SetUp(&mOwner);
+    // The output taps' rings (about 150 KB, some 50 us to make) are made here, before any set-up,
+    // for the rate hosts most often play at: a set-up at that rate then keeps them, and only
+    // another rate makes new ones while processing is stopped.
+    mOutputTaps->SetSampleRate(kUsualSampleRate);
     mMixer->SetCpuParamId(static_cast<std::int32_t>(mOwner.GetReservedInternalParamId(0, kCpuReservedInternalParam)));
 
     if (mPlugInsManager->GetSlotCount() < 1) {

@@ -20,6 +20,13 @@ bool InPiece(int32 offset, std::int32_t start, std::int32_t end, bool last)
     return (offset >= start || start == 0) && (offset < end || last);
 }
 
+// A host counter `frames` on: past its end it wraps as the host's own two's-complement counter
+// would (a position of INT64_MAX is the host's to give; overflowing it is not ours).
+std::int64_t Advanced(std::int64_t counter, std::int64_t frames)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(counter) + static_cast<std::uint64_t>(frames));
+}
+
 template <typename Interface>
 tresult QueryOwn(const TUID iid, void** obj, Interface* self)
 {
@@ -94,8 +101,8 @@ ProcessData& HostBlockPieces::Piece(ProcessData& host, std::int32_t start)
     }
     if (host.processContext != nullptr) {
         mContext = *host.processContext;
-        mContext.projectTimeSamples += start;
-        mContext.continousTimeSamples += start;
+        mContext.projectTimeSamples = Advanced(mContext.projectTimeSamples, start);
+        mContext.continousTimeSamples = Advanced(mContext.continousTimeSamples, start);
         const double rate = mContext.sampleRate;
         if (rate > 0.0) {
             const double seconds = static_cast<double>(start) / rate;
@@ -103,7 +110,7 @@ ProcessData& HostBlockPieces::Piece(ProcessData& host, std::int32_t start)
                 && (mContext.state & ProcessContext::kTempoValid) != 0)
                 mContext.projectTimeMusic += seconds * mContext.tempo / 60.0;
             if ((mContext.state & ProcessContext::kSystemTimeValid) != 0)
-                mContext.systemTime += static_cast<int64>(seconds * 1e9);
+                mContext.systemTime = Advanced(mContext.systemTime, static_cast<std::int64_t>(seconds * 1e9));
         }
         mPiece.processContext = &mContext;
     }

@@ -72,8 +72,9 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
     if (macros != nullptr)
         macros->SetBuildingEditor(false);
     ZephEditorScreen* shown = screen.get();
-    root->SetKeyHandler([this, shown](const juce::KeyPress& key) {
+    root->SetKeyHandler([this, shown, root](const juce::KeyPress& key) {
         WrapperLib::EditorShortcutTargets targets;
+        targets.root = root;
         targets.undo = &GetUndoSystem();
         targets.standaloneHost = IsStandaloneHost();
         targets.builder = shown->GetBuilder();
