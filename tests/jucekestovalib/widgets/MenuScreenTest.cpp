@@ -81,6 +81,12 @@ TEST(MenuScreen, AReleaseThePointersPollTookOffTheSocketStillChoosesTheItem)
     bool closedByTheClick = false;
     std::atomic<bool> driven{false};
     std::thread driver([&] {
+        // Every early end closes a menu still open, so that showMenu returns and the test reports.
+        const auto endEarly = [&](const char* why) {
+            failure = why;
+            OnMessageThread([] { juce::PopupMenu::dismissAllActiveMenus(); });
+            driven = true;
+        };
         unsigned long menuWindow = 0;
         juce::Point<int> second;
         const bool shown = WaitOnMessageThread([&] {
@@ -93,8 +99,7 @@ TEST(MenuScreen, AReleaseThePointersPollTookOffTheSocketStillChoosesTheItem)
             return true;
         }, 20);
         if (!shown) {
-            failure = "the menu did not show";
-            driven = true;
+            endEarly("the menu did not show");
             return;
         }
         // Over the item, past the menu's deaf first quarter second, then a press the menu sees.
@@ -102,8 +107,7 @@ TEST(MenuScreen, AReleaseThePointersPollTookOffTheSocketStillChoosesTheItem)
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         XWindow::Button(menuWindow, 1, second.x, second.y, true, Pause);
         if (!WaitOnMessageThread([] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }, 10)) {
-            failure = "the press did not reach the menu";
-            driven = true;
+            endEarly("the press did not reach the menu");
             return;
         }
         // On the message thread in one go, so that the loop cannot read the socket in between:
