@@ -71,12 +71,14 @@ public:
 
     void Clear() override
     {
+        mSpreadHolds = false;
         mA.Clear();
         mB.Clear();
     }
 
     void Reset(bool markAllChanged) override
     {
+        mSpreadHolds = false;
         mA.Reset(markAllChanged);
         mB.Reset(markAllChanged);
         Module::Reset(markAllChanged);
@@ -86,6 +88,7 @@ public:
     {
         if (index >= GetParameterCount())
             return false;
+        mSpreadHolds = false;
         const float v = dsp::SanitizeNormalized(normalized);
         if (index == ActivationIndex()) {
             StoreOwn(index, v);
@@ -178,6 +181,7 @@ public:
     {
         if (index >= GetParameterCount())
             return false;
+        mSpreadHolds = false;
         ModuleParameter& own = mOwn[index];
         const float p = dsp::detail::SanitizePlainValue(own, plain);
         if (index < mCopyParameters) {
@@ -206,6 +210,7 @@ public:
     {
         if (index >= GetParameterCount())
             return;
+        mSpreadHolds = false;
         if (index < mCopyParameters) {
             mA.InitParameter(index, kind, min, max, argument1, argument2, inverted);
             mB.InitParameter(index, kind, min, max, argument1, argument2, inverted);
@@ -217,6 +222,7 @@ public:
     {
         if (index >= GetParameterCount())
             return;
+        mSpreadHolds = false;
         if (index < mCopyParameters) {
             mA.SetParameterDiscreteRange(index, count, start, step);
             mB.SetParameterDiscreteRange(index, count, start, step);
@@ -227,6 +233,7 @@ public:
     std::uint32_t GetParameterCount() const { return static_cast<std::uint32_t>(mOwn.size()); }
     dsp::ModuleParameter* FindParameter(std::uint32_t index)
     {
+        mSpreadHolds = false; // the caller may write the record
         return index < GetParameterCount() ? &mOwn[index] : nullptr;
     }
     std::uint32_t AmountIndex(std::uint32_t k) const { return mCopyParameters + k; }
@@ -251,15 +258,23 @@ public:
     {
         float** in = context.mInputs;
         const float globalModulation = FirstValue(in[mCopyInputs + kOwnInputsB]);
-        mBlockGlobal = mOwn[GlobalIndex()].GetNormalized();
-        for (std::uint32_t k = 0; k < kTargets; ++k) {
-            const float m = FirstValue(in[mCopyInputs + kOwnInputsB + 1 + k]);
-            if (m != 0.0f) {
-                mSaved[k] = mOwn[AmountIndex(k)].GetNormalized();
-                SetParameter(AmountIndex(k), mSaved[k] + m);
+        bool modulated = globalModulation != 0.0f;
+        for (std::uint32_t k = 0; k < kTargets; ++k)
+            modulated = modulated || FirstValue(in[mCopyInputs + kOwnInputsB + 1 + k]) != 0.0f;
+        // Unmodulated with nothing written since the last block's re-spread: this block's would
+        // write the same values to the same records, and its end would again.
+        mRespread = modulated || !mSpreadHolds;
+        if (mRespread) {
+            mBlockGlobal = mOwn[GlobalIndex()].GetNormalized();
+            for (std::uint32_t k = 0; k < kTargets; ++k) {
+                const float m = FirstValue(in[mCopyInputs + kOwnInputsB + 1 + k]);
+                if (m != 0.0f) {
+                    mSaved[k] = mOwn[AmountIndex(k)].GetNormalized();
+                    SetParameter(AmountIndex(k), mSaved[k] + m);
+                }
             }
+            SetParameter(GlobalIndex(), mBlockGlobal + globalModulation);
         }
-        SetParameter(GlobalIndex(), mBlockGlobal + globalModulation);
 
         for (std::uint32_t i = 0; i < mCopyInputs; ++i)
             mInputsB[i] = i < kOwnInputsB ? in[mCopyInputs + i] : in[i];
@@ -288,16 +303,22 @@ public:
             --mPatched;
             *mPatches[mPatched].channel = mPatches[mPatched].original;
         }
+        if (!mRespread)
+            return;
         mExcessA.fill(0.0f);
         mExcessB.fill(0.0f);
 
         SetParameter(GlobalIndex(), mBlockGlobal);
+        bool restored = false;
         for (std::uint32_t k = 0; k < kTargets; ++k) {
             if (mSaved[k] != kNothingSaved) {
                 SetParameter(AmountIndex(k), mSaved[k]);
                 mSaved[k] = kNothingSaved;
+                restored = true;
             }
         }
+        // A restored amount leaves the excesses of the modulated one: the next block re-spreads.
+        mSpreadHolds = !restored;
     }
 
 protected:
@@ -397,6 +418,10 @@ private:
     std::array<float, kTargets> mExcessB{};
     std::array<Patch, 2 * kTargets> mPatches{};
     std::uint32_t mPatched = 0; // patches in place between BeginActiveBlock and EndActiveBlock
+    // The copies, excesses and global record are what a re-spread at the unmodulated global
+    // amount gives, and nothing has been written since; cleared by every write from outside.
+    bool mSpreadHolds = false;
+    bool mRespread = true; // the running block re-spread at its start and does at its end
     float mBlockGlobal = 0.0f; // the unmodulated global amount of the running block
     std::vector<float*> mInputsB; // B's input list, rebuilt per block, sized at construction
     std::vector<float*> mOutputsB;

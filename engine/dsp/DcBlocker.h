@@ -3,9 +3,14 @@
 #include "engine/dsp/PositiveZero.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace Kestova::dsp {
 
@@ -65,18 +70,73 @@ public:
             y1 = y;
             x[i] = static_cast<float>(y);
         }
+        Store(silent, x1, x2, y1, y2);
+        return false;
+    }
+
+    // Process on both blockers, left over `left` and right over `right`, side by side in the
+    // two lanes of a double vector: each lane makes the same operations in the same order, so
+    // every sample and state is what the two calls give. Answers each call's result.
+    static std::array<bool, 2> ProcessPair(DcBlocker& leftBlocker, float* left, DcBlocker& rightBlocker, float* right,
+                                           std::uint32_t frames)
+    {
+#if defined(__SSE2__)
+        if ((leftBlocker.AtPositiveZero() && IsPositiveZero(left, frames)) ||
+            (rightBlocker.AtPositiveZero() && IsPositiveZero(right, frames)))
+            return {leftBlocker.Process(left, frames), rightBlocker.Process(right, frames)};
+        const __m128d b0 = _mm_setr_pd(leftBlocker.mB0, rightBlocker.mB0);
+        const __m128d a1 = _mm_setr_pd(leftBlocker.mA1, rightBlocker.mA1);
+        const __m128d a2 = _mm_setr_pd(leftBlocker.mA2, rightBlocker.mA2);
+        // The inputs held as doubles: a float converts exactly, as in the scalar expression.
+        __m128d x1 = _mm_setr_pd(leftBlocker.mInput1, rightBlocker.mInput1);
+        __m128d x2 = _mm_setr_pd(leftBlocker.mInput2, rightBlocker.mInput2);
+        __m128d y1 = _mm_setr_pd(leftBlocker.mOutput1, rightBlocker.mOutput1);
+        __m128d y2 = _mm_setr_pd(leftBlocker.mOutput2, rightBlocker.mOutput2);
+        bool leftSilent = true;
+        bool rightSilent = true;
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const float l = left[i];
+            const float r = right[i];
+            leftSilent = leftSilent && l == 0.0f;
+            rightSilent = rightSilent && r == 0.0f;
+            const __m128d in = _mm_cvtps_pd(_mm_setr_ps(l, r, 0.0f, 0.0f));
+            const __m128d d = _mm_sub_pd(_mm_sub_pd(in, x1), _mm_sub_pd(x1, x2));
+            const __m128d y = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(b0, d), _mm_mul_pd(a1, y1)), _mm_mul_pd(a2, y2));
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = y;
+            const __m128 out = _mm_cvtpd_ps(y);
+            _mm_store_ss(left + i, out);
+            _mm_store_ss(right + i, _mm_shuffle_ps(out, out, 1));
+        }
+        double x1s[2], x2s[2], y1s[2], y2s[2];
+        _mm_storeu_pd(x1s, x1);
+        _mm_storeu_pd(x2s, x2);
+        _mm_storeu_pd(y1s, y1);
+        _mm_storeu_pd(y2s, y2);
+        leftBlocker.Store(leftSilent, x1s[0], x2s[0], y1s[0], y2s[0]);
+        rightBlocker.Store(rightSilent, x1s[1], x2s[1], y1s[1], y2s[1]);
+        return {false, false};
+#else
+        return {leftBlocker.Process(left, frames), rightBlocker.Process(right, frames)};
+#endif
+    }
+
+    bool AtRest() const { return mInput1 == 0.0f && mInput2 == 0.0f && mOutput1 == 0.0f && mOutput2 == 0.0f; }
+
+private:
+    // The state after a processed block; a silent block that ends under the floor ends at rest.
+    void Store(bool silent, float x1, float x2, double y1, double y2)
+    {
         if (silent && x2 == 0.0f && std::fabs(y1) < kRestFloor && std::fabs(y2) < kRestFloor)
             y1 = y2 = 0.0;
         mInput1 = x1;
         mInput2 = x2;
         mOutput1 = y1;
         mOutput2 = y2;
-        return false;
     }
 
-    bool AtRest() const { return mInput1 == 0.0f && mInput2 == 0.0f && mOutput1 == 0.0f && mOutput2 == 0.0f; }
-
-private:
     bool AtPositiveZero() const
     {
         return IsPositiveZero(mInput1) && IsPositiveZero(mInput2) && IsPositiveZero(mOutput1) && IsPositiveZero(mOutput2);

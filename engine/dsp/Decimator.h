@@ -36,13 +36,12 @@ struct DecimatorState
     // computing on subnormal numbers. Called once per block.
     void FlushTiny()
     {
+        // Selects, not branches: the fixed-length loops vectorise.
         constexpr float kTiny = 1e-20f;
-        for (int k = 0; k < DecimatorCoefficients::kSections; ++k) {
-            if (p[k] < kTiny && p[k] > -kTiny)
-                p[k] = 0.0f;
-            if (q[k] < kTiny && q[k] > -kTiny)
-                q[k] = 0.0f;
-        }
+        for (int k = 0; k < DecimatorCoefficients::kSections; ++k)
+            p[k] = (p[k] < kTiny && p[k] > -kTiny) ? 0.0f : p[k];
+        for (int k = 0; k < DecimatorCoefficients::kSections; ++k)
+            q[k] = (q[k] < kTiny && q[k] > -kTiny) ? 0.0f : q[k];
     }
 };
 

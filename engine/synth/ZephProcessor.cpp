@@ -1046,13 +1046,20 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
                                               (rack == FXContainer::Outputs::kInputs && mBusesPositiveZero));
     bool silent = true;
     bool passed = true;
-    for (std::uint32_t c = 0; c < 2; ++c) {
-        // A blocker at +0 given a +0 block answers true and changes nothing.
-        if (!(zeroInput && mDcAtZero[c])) {
-            mDcAtZero[c] = mDcBlockers[c].Process(context.mOutputs[c], frames);
-            passed = false;
+    if (!(zeroInput && mDcAtZero[0]) && !(zeroInput && mDcAtZero[1])) {
+        mDcAtZero = dsp::DcBlocker::ProcessPair(mDcBlockers[0], context.mOutputs[0], mDcBlockers[1],
+                                                context.mOutputs[1], frames);
+        passed = false;
+        silent = mDcAtZero[0] && mDcAtZero[1];
+    } else {
+        for (std::uint32_t c = 0; c < 2; ++c) {
+            // A blocker at +0 given a +0 block answers true and changes nothing.
+            if (!(zeroInput && mDcAtZero[c])) {
+                mDcAtZero[c] = mDcBlockers[c].Process(context.mOutputs[c], frames);
+                passed = false;
+            }
+            silent = silent && mDcAtZero[c];
         }
-        silent = silent && mDcAtZero[c];
     }
     mPassedDcBlocks += passed ? 1u : 0u;
     mPositiveZeroOutputs = ApplyOutputGain(context.mOutputs[0], context.mOutputs[1], frames, mIdleShortcuts && silent);

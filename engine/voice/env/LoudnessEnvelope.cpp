@@ -1,10 +1,12 @@
 #include "engine/voice/env/LoudnessEnvelope.h"
 
+#include "engine/dsp/LaneVectors.h"
 #include "engine/framework/BlockSize.h"
 #include "engine/voice/env/FastPow2.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Kestova::dsp {
 
@@ -45,6 +47,18 @@ float ModulationValue(const float* input)
 float FlushTiny(float value)
 {
     return std::fabs(value) >= 1e-30f ? value : 0.0f;
+}
+
+// out[0..count) = value, four frames a store.
+void FillFrames(float* out, std::uint32_t count, float value)
+{
+    LaneVectors::Vec4 four;
+    LaneVectors::Fill(four, value);
+    std::uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        std::memcpy(out + i, &four, sizeof(four));
+    for (; i < count; ++i)
+        out[i] = value;
 }
 
 void WritePlainQuietly(ModuleParameter& parameter, float plain)
@@ -265,6 +279,19 @@ bool LoudnessEnvelope::DoProcess(const ProcessContext& context)
         // The work buffer holds one engine block; a longer block is walked in pieces.
         for (std::uint32_t start = 0; start < frames; start += capacity) {
             const std::uint32_t count = std::min(capacity, frames - start);
+            if (mSegment == kSustainSegment && mVolumeSmoother.mCurrent == mVolumeSmoother.mTarget &&
+                mSustainSmoother.mCurrent == mSustainSmoother.mTarget) {
+                // Held with both smoothers on their targets: every frame has the same value, the
+                // one the per-frame paths below would give each frame.
+                mLevel = in.plainSustain;
+                mVolume = static_cast<float>(mVolumeSmoother.mCurrent);
+                const float value = FlushTiny(static_cast<float>(mSustainSmoother.mTarget));
+                if (start == 0 && firstValue != nullptr)
+                    firstValue[0] = value;
+                if (out != nullptr)
+                    FillFrames(out + start, count, FlushTiny(SanitizeNormalized(value) * mVolume));
+                continue;
+            }
             FillSustain(sustain, count);
             if (mSegment == kSustainSegment && mVolumeSmoother.mCurrent == mVolumeSmoother.mTarget) {
                 // Held at a settled volume: only a note event, between blocks, leaves the sustain

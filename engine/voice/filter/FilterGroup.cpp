@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace Kestova::Processor {
 
 namespace {
@@ -275,7 +279,28 @@ template <class V, bool FourPole, int Level, int W>
     alignas(32) float outputs[kChunk][kLanes];
     const auto write = [&](const P& out, std::uint32_t i) __attribute__((always_inline)) { out.Store(outputs[i]); };
     const auto flush = [&](std::uint32_t start, std::uint32_t n) __attribute__((always_inline)) {
-        for (int l = 0; l < count; ++l)
+        int l = 0;
+#if defined(__SSE2__)
+        // Four lanes by four samples a transposition; the rest one by one.
+        const std::uint32_t whole = n & ~3u;
+        for (; l + 4 <= count; l += 4) {
+            for (std::uint32_t i = 0; i < whole; i += 4) {
+                __m128 r0 = _mm_load_ps(&outputs[i][l]);
+                __m128 r1 = _mm_load_ps(&outputs[i + 1][l]);
+                __m128 r2 = _mm_load_ps(&outputs[i + 2][l]);
+                __m128 r3 = _mm_load_ps(&outputs[i + 3][l]);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_storeu_ps(output[l] + start + i, r0);
+                _mm_storeu_ps(output[l + 1] + start + i, r1);
+                _mm_storeu_ps(output[l + 2] + start + i, r2);
+                _mm_storeu_ps(output[l + 3] + start + i, r3);
+            }
+            for (int k = l; k < l + 4; ++k)
+                for (std::uint32_t i = whole; i < n; ++i)
+                    output[k][start + i] = outputs[i][k];
+        }
+#endif
+        for (; l < count; ++l)
             for (std::uint32_t i = 0; i < n; ++i)
                 output[l][start + i] = outputs[i][l];
     };

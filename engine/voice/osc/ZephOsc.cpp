@@ -7,6 +7,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace Kestova::Processor {
 
 namespace {
@@ -130,7 +134,20 @@ void WriteFrames(const float* steps, std::uint32_t stride, std::uint32_t factor,
         return;
     const float* last = steps + (factor - 1) * stride;
     const std::uint32_t frameStride = factor * stride;
-    for (std::uint32_t n = 0; n < count; ++n)
+    std::uint32_t n = 0;
+#if defined(__SSE2__)
+    // Four frames a multiply: the same products, gathered from their steps.
+    if (gainMask == 0u || gainMask == ~0u) {
+        const __m128 held = _mm_set1_ps(gains[0]);
+        for (; n + 4 <= count; n += 4) {
+            const float* step = last + n * frameStride;
+            const __m128 x = _mm_setr_ps(step[0], step[frameStride], step[2 * frameStride], step[3 * frameStride]);
+            const __m128 gain = gainMask != 0u ? _mm_loadu_ps(gains + n) : held;
+            _mm_storeu_ps(out + n, _mm_mul_ps(gain, x));
+        }
+    }
+#endif
+    for (; n < count; ++n)
         out[n] = gains[n & gainMask] * last[n * frameStride];
 }
 

@@ -362,3 +362,34 @@ TEST(ModuleSpreader, WrongChannelCountsRunNoCopy)
 }
 
 } // namespace
+
+// Unmodulated blocks in a row re-spread nothing new; every write between blocks, and the end of
+// a block with modulated amounts, must still reach the next block's copies and excesses.
+TEST(ModuleSpreader, BlocksAfterWritesAndModulationSeeTheRespread)
+{
+    FilterSpreader filter;
+    filter.SetPlainParameter(FilterSpreader::kGlobalAmount, 0.2f);
+    filter.SetParameter(0, 0.9f);
+    for (int b = 0; b < 3; ++b) {
+        FilterBlock held;
+        filter.Process(held.context);
+        EXPECT_NEAR(filter.GetCopyB().firstValues[2] - held.in[8][0], 0.1f, 1e-5f) << "block " << b;
+        EXPECT_NEAR(filter.GetCopyA().parametersInBlock[0], 0.7f, 1e-6f) << "block " << b;
+    }
+
+    FilterBlock amountModulated;
+    amountModulated.in[10][0] = -0.5f; // amount 1 -> normalized 0.5, plain 0: no spread, no excess
+    filter.Process(amountModulated.context);
+    EXPECT_EQ(filter.GetCopyB().firstValues[2], amountModulated.in[8][0]);
+    FilterBlock after;
+    filter.Process(after.context);
+    EXPECT_NEAR(filter.GetCopyB().firstValues[2] - after.in[8][0], 0.1f, 1e-5f)
+        << "the unmodulated amount's excess is back the block after";
+
+    filter.SetPlainParameter(0, 0.3f); // the copies get plain values until the next block
+    FilterBlock afterPlainWrite;
+    filter.Process(afterPlainWrite.context);
+    EXPECT_NEAR(filter.GetCopyA().parametersInBlock[0], 0.1f, 1e-6f) << "re-spread from the common value";
+    EXPECT_NEAR(filter.GetCopyB().parametersInBlock[0], 0.5f, 1e-6f);
+    EXPECT_EQ(filter.GetCopyB().firstValues[2], afterPlainWrite.in[8][0]) << "no excess once it fits";
+}
