@@ -2,10 +2,15 @@
 
 #include "basictools/math/mapping/PotardMapping.h"
 #include "engine/fx/EffectInputs.h"
+#include "engine/fx/ReadDelays.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kestova::dsp {
 
@@ -38,6 +43,37 @@ void FillFrom(SmootherLPF& smoother, float* out, std::uint32_t frames)
     }
     for (std::uint32_t i = 0; i < frames; ++i)
         out[i] = smoother.Next();
+}
+
+// d[i] = lfo[i] x depth[i] + delay[i] + offset, four at a time where the target has them.
+void ReadDelayRow(const float* lfo, const float* depth, const float* delay, float offset, float* d,
+                  std::uint32_t frames)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 voiceOffset = _mm_set1_ps(offset);
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 swept = _mm_mul_ps(_mm_loadu_ps(lfo + i), _mm_loadu_ps(depth + i));
+        _mm_storeu_ps(d + i, _mm_add_ps(_mm_add_ps(swept, _mm_loadu_ps(delay + i)), voiceOffset));
+    }
+#endif
+    for (; i < frames; ++i)
+        d[i] = lfo[i] * depth[i] + delay[i] + offset;
+}
+
+// The interpolating allpass's coefficient (1 - f) / (1 + f) of each fraction f.
+void BlendRow(const float* fraction, float* blend, std::uint32_t frames)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 f = _mm_loadu_ps(fraction + i);
+        _mm_storeu_ps(blend + i, _mm_div_ps(_mm_sub_ps(one, f), _mm_add_ps(one, f)));
+    }
+#endif
+    for (; i < frames; ++i)
+        blend[i] = (1.0f - fraction[i]) / (1.0f + fraction[i]);
 }
 
 } // namespace
@@ -101,14 +137,14 @@ void Chorus::LayOut(float sampleRate, bool withLines)
     }
 
     const std::uint32_t block = mRate.mBlockSize;
-    mWork.assign(14 * static_cast<std::size_t>(block), 0.0f);
+    mWork.assign(17 * static_cast<std::size_t>(block), 0.0f);
     float* next = mWork.data();
     for (float*& out : mLfoOut) {
         out = next;
         next += block;
     }
     for (float** buffer : {&mMix, &mDelayBuffer, &mDepthBuffer, &mFeedbackBuffer, &mDryGain, &mWetGain, &mWetSum[0],
-                           &mWetSum[1]}) {
+                           &mWetSum[1], &mReadWhole, &mReadFraction, &mReadBlend}) {
         *buffer = next;
         next += block;
     }
@@ -294,7 +330,6 @@ void Chorus::RunLine(std::uint32_t line, std::uint32_t voice, const float* input
 {
     DelayLine& ring = mLines[line];
     const float* lfo = mLfoOut[line];
-    const float* delays = mDelayBuffer;
     const float* depths = mDepthBuffer;
     const float* feedbacks = mFeedbackBuffer;
     const float offset = static_cast<float>(mVoiceOffset[voice]);
@@ -303,39 +338,68 @@ void Chorus::RunLine(std::uint32_t line, std::uint32_t voice, const float* input
     float allpass = mAllpassState[line];
     float low = mLowState[line];
     float high = mHighState[line];
+    // The read delays first, split into whole samples, fraction and allpass coefficient; when
+    // every one of them is at least a sample and their reads and the writes stay on one side of
+    // the ring's end, the loop indexes the ring directly.
+    float* whole = mReadWhole;
+    float* fractions = mReadFraction;
+    float* blends = mReadBlend;
+    ReadDelayRow(lfo, depths, mDelayBuffer, offset, blends, frames);
+    SplitDelays(blends, whole, fractions, frames);
+    BlendRow(fractions, blends, frames);
+    float nearest = 0x1p30f;
+    float farthest = 1.0f;
+    bool direct = true;
     for (std::uint32_t i = 0; i < frames; ++i) {
-        const float s = input[i];
-        const float d = lfo[i] * depths[i] + delays[i] + offset;
-        const float whole = std::floor(d);
-        const float fraction = d - whole;
-        float y;
-        if (whole < 1.0f) {
-            y = s;
-        } else {
-            const auto k = static_cast<std::int64_t>(whole);
-            const float newer = ring.At(k);
-            if (fraction == 0.0f) {
-                y = newer;
+        direct = direct && whole[i] >= 1.0f && whole[i] <= 0x1p30f; // NaN fails
+        nearest = std::min(nearest, whole[i]);
+        farthest = std::max(farthest, whole[i]);
+    }
+    std::int64_t shift = 0;
+    direct = direct && ring.WritesFit(frames) &&
+             ring.ReadsFit(static_cast<std::int64_t>(nearest), static_cast<std::int64_t>(farthest) + 1, frames, shift);
+    auto run = [&](auto read, auto write) {
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const float s = input[i];
+            float y;
+            if (whole[i] < 1.0f) {
+                y = s;
             } else {
-                const float e = (1.0f - fraction) / (1.0f + fraction);
-                y = e * newer + ring.At(k + 1) - e * allpass;
+                const auto k = static_cast<std::int64_t>(whole[i]);
+                const float newer = read(i, k);
+                if (fractions[i] == 0.0f) {
+                    y = newer;
+                } else {
+                    const float e = blends[i];
+                    y = e * newer + read(i, k + 1) - e * allpass;
+                }
+                y = FlushTiny(y);
+                allpass = y;
+            }
+            if constexpr (kLowPass) {
+                const float x = y;
+                y = lowPass.b0 * x + low;
+                low = FlushTiny(lowPass.b1 * x - lowPass.a * y);
+            }
+            if constexpr (kHighPass) {
+                const float x = y;
+                y = highPass.b0 * x + high;
+                high = FlushTiny(highPass.b1 * x - highPass.a * y);
             }
             y = FlushTiny(y);
-            allpass = y;
+            wet[i] = (first ? 0.0f : wet[i]) + y;
+            write(i, FlushTiny(s - feedbacks[i] * y));
         }
-        if constexpr (kLowPass) {
-            const float x = y;
-            y = lowPass.b0 * x + low;
-            low = FlushTiny(lowPass.b1 * x - lowPass.a * y);
-        }
-        if constexpr (kHighPass) {
-            const float x = y;
-            y = highPass.b0 * x + high;
-            high = FlushTiny(highPass.b1 * x - highPass.a * y);
-        }
-        y = FlushTiny(y);
-        wet[i] = (first ? 0.0f : wet[i]) + y;
-        ring.Write(FlushTiny(s - feedbacks[i] * y));
+    };
+    if (direct) {
+        float* data = ring.WritePointer();
+        const float* shifted = data + shift;
+        run([shifted](std::uint32_t i, std::int64_t k) { return shifted[i - k]; },
+            [data](std::uint32_t i, float x) { data[i] = x; });
+        ring.Advance(frames);
+    } else {
+        run([&ring](std::uint32_t, std::int64_t k) { return ring.At(k); },
+            [&ring](std::uint32_t, float x) { ring.Write(x); });
     }
     mAllpassState[line] = allpass;
     mLowState[line] = low;
