@@ -1,6 +1,7 @@
 #include "engine/fx/ReverbTank.h"
 
 #include "engine/dsp/PositiveZero.h"
+#include "engine/dsp/VectorUnits.h"
 #include "engine/fx/ReadDelays.h"
 #include "engine/fx/ReverbPhase.h"
 
@@ -258,6 +259,7 @@ void ReverbTank::RenderModulators(std::uint32_t n)
         return;
     }
     const double depth = mExcursion;
+    const bool avx = UseAvx();
     for (std::uint32_t k = 0; k < 2; ++k) {
         double phase = mPhase[k];
         const double increment = mIncrement[k];
@@ -271,7 +273,10 @@ void ReverbTank::RenderModulators(std::uint32_t n)
                 phase = reverb::WrapPhase(phase + increment);
                 phases[i] = phase;
             }
-            reverb::ModulatorOffsets(phases, depth, out + start, count);
+            if (avx)
+                reverb::ModulatorOffsetsAvx(phases, depth, out + start, count);
+            else
+                reverb::ModulatorOffsets(phases, depth, out + start, count);
         }
         mPhase[k] = phase;
         mLastModulation[k] = out[n - 1];
