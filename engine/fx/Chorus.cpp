@@ -347,16 +347,10 @@ void Chorus::RunLine(std::uint32_t line, std::uint32_t voice, const float* input
     ReadDelayRow(lfo, depths, mDelayBuffer, offset, blends, frames);
     SplitDelays(blends, whole, fractions, frames);
     BlendRow(fractions, blends, frames);
-    float nearest = 0x1p30f;
-    float farthest = 1.0f;
-    bool direct = true;
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        direct = direct && whole[i] >= 1.0f && whole[i] <= 0x1p30f; // NaN fails
-        nearest = std::min(nearest, whole[i]);
-        farthest = std::max(farthest, whole[i]);
-    }
+    float nearest = 0.0f;
+    float farthest = 0.0f;
     std::int64_t shift = 0;
-    direct = direct && ring.WritesFit(frames) &&
+    const bool direct = RowWithin(whole, frames, 1.0f, 0x1p30f, nearest, farthest) && ring.WritesFit(frames) &&
              ring.ReadsFit(static_cast<std::int64_t>(nearest), static_cast<std::int64_t>(farthest) + 1, frames, shift);
     auto run = [&](auto read, auto write) {
         for (std::uint32_t i = 0; i < frames; ++i) {

@@ -37,10 +37,12 @@ using PairBits = std::int64_t __attribute__((vector_size(16)));
 // operations in its order, lane by lane (left in lane 0), so each lane's bits are the scalar's.
 struct BiquadPair
 {
+    Pair b0, b1, b2, a1, a2; // the slice's coefficients, the same in both lanes
     Pair x1, x2, y1, y2;
 
-    explicit BiquadPair(const std::array<BiquadState, 2>& s)
-        : x1{s[0].x1, s[1].x1}, x2{s[0].x2, s[1].x2}, y1{s[0].y1, s[1].y1}, y2{s[0].y2, s[1].y2}
+    BiquadPair(const BiquadCoefficients& c, const std::array<BiquadState, 2>& s)
+        : b0{c.b0, c.b0}, b1{c.b1, c.b1}, b2{c.b2, c.b2}, a1{c.a1, c.a1}, a2{c.a2, c.a2}, x1{s[0].x1, s[1].x1},
+          x2{s[0].x2, s[1].x2}, y1{s[0].y1, s[1].y1}, y2{s[0].y2, s[1].y2}
     {
     }
 
@@ -50,9 +52,9 @@ struct BiquadPair
             s[c] = BiquadState{x1[c], x2[c], y1[c], y2[c]};
     }
 
-    Pair Run(const BiquadCoefficients& c, Pair x)
+    Pair Run(Pair x)
     {
-        const Pair sum = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        const Pair sum = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         // FlushTiny: below 1e-30 in magnitude (NaN too) becomes +0.
         const Pair magnitude = reinterpret_cast<Pair>(reinterpret_cast<PairBits>(sum) & 0x7FFFFFFFFFFFFFFF);
         const Pair y = reinterpret_cast<Pair>(reinterpret_cast<PairBits>(sum) & (magnitude >= 1e-30));
@@ -278,8 +280,8 @@ void Delay::ProcessSlice(const ProcessContext& context)
     const double feedback = ModulatedPlain(Parameter(kFeedback), ActiveModulation(context, 4));
     UpdateFilters(context);
 
-    BiquadPair high(mHighState);
-    BiquadPair low(mLowState);
+    BiquadPair high(mHighPass, mHighState);
+    BiquadPair low(mLowPass, mLowState);
     for (std::uint32_t i = 0; i < frames; ++i) {
         const float xLeft = left[i];
         const float xRight = right != nullptr ? right[i] : 0.0f;
@@ -301,7 +303,7 @@ void Delay::ProcessSlice(const ProcessContext& context)
             if (right != nullptr)
                 yB = mLineB.At(static_cast<std::int64_t>(delayB));
         }
-        const Pair filtered = low.Run(mLowPass, high.Run(mHighPass, Pair{yA, yB}));
+        const Pair filtered = low.Run(high.Run(Pair{yA, yB}));
         const double filteredLeft = filtered[0];
         const double filteredRight = filtered[1];
         double wetLeft;

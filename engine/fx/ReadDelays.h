@@ -4,6 +4,7 @@
 // four at a time where the target has SSE2, bit for bit as std::floor and the subtraction give
 // them. Audio thread; no state.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -43,6 +44,45 @@ inline void SplitDelays(const float* d, float* whole, float* fraction, std::uint
         whole[i] = std::floor(d[i]);
         fraction[i] = d[i] - whole[i];
     }
+}
+
+// Whether every x[i] lies within [low, high] (NaN does not); then `least` and `greatest` are the
+// row's smallest and largest values.
+inline bool RowWithin(const float* x, std::uint32_t n, float low, float high, float& least, float& greatest)
+{
+    std::uint32_t i = 0;
+    bool within = true;
+    float smallest = high;
+    float largest = low;
+#if defined(__SSE2__)
+    if (n >= 4) {
+        __m128 lanesMin = _mm_set1_ps(high);
+        __m128 lanesMax = _mm_set1_ps(low);
+        __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        for (; i + 4 <= n; i += 4) {
+            const __m128 v = _mm_loadu_ps(x + i);
+            inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpge_ps(v, _mm_set1_ps(low)), _mm_cmple_ps(v, _mm_set1_ps(high))));
+            lanesMin = _mm_min_ps(lanesMin, v);
+            lanesMax = _mm_max_ps(lanesMax, v);
+        }
+        within = _mm_movemask_ps(inside) == 0xF;
+        alignas(16) float lanes[2][4];
+        _mm_store_ps(lanes[0], lanesMin);
+        _mm_store_ps(lanes[1], lanesMax);
+        for (std::uint32_t l = 0; l < 4; ++l) {
+            smallest = std::min(smallest, lanes[0][l]);
+            largest = std::max(largest, lanes[1][l]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        within = within && x[i] >= low && x[i] <= high;
+        smallest = std::min(smallest, x[i]);
+        largest = std::max(largest, x[i]);
+    }
+    least = smallest;
+    greatest = largest;
+    return within;
 }
 
 } // namespace Kestova::dsp

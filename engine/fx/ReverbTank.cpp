@@ -435,20 +435,15 @@ bool ReverbTank::RenderUnwrapped(std::uint32_t n)
     std::int64_t farthest[8];
     std::copy(nearest, nearest + 8, farthest);
     for (std::uint32_t m = 0; m < 2; ++m) {
-        const float* whole = mModulatorWhole[m];
         SplitDelays(mModulator[m], mModulatorWhole[m], mModulatorFraction[m], n);
-        float low = 0x1p30f;
-        float high = -0x1p30f;
-        bool bounded = true;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            bounded = bounded && whole[i] >= -0x1p30f && whole[i] <= 0x1p30f; // NaN fails
-            low = std::min(low, whole[i]);
-            high = std::max(high, whole[i]);
-        }
+        float low = 0.0f;
+        float high = 0.0f;
+        if (!RowWithin(mModulatorWhole[m], n, -0x1p30f, 0x1p30f, low, high))
+            return false;
         const std::int32_t delay = (m == 0 ? m1 : m2).delay;
         nearest[4 + m] = static_cast<std::int32_t>(low) + delay;
         farthest[4 + m] = static_cast<std::int32_t>(high) + delay + std::int64_t{1};
-        if (!bounded || nearest[4 + m] < 1)
+        if (nearest[4 + m] < 1)
             return false;
     }
     std::int64_t shift[8];

@@ -339,4 +339,29 @@ TEST(FxReadDelays, SplitGivesTheBitsOfFloorAndTheFraction)
     }
 }
 
+// The range check of a row of read delays: every row length from 0 to 11 (the four-wide part and
+// the tail), one value out of range or NaN at every place, and the least and greatest values.
+TEST(FxReadDelays, RowWithinFindsEveryValueOutOfRangeAndTheRowsEnds)
+{
+    for (std::uint32_t n = 0; n < 12; ++n) {
+        std::vector<float> row(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            row[i] = 2.0f + static_cast<float>((i * 7) % 5);
+        float least = 0.0f;
+        float greatest = 0.0f;
+        ASSERT_TRUE(Kestova::dsp::RowWithin(row.data(), n, 1.0f, 100.0f, least, greatest)) << n;
+        if (n > 0) {
+            EXPECT_EQ(least, *std::min_element(row.begin(), row.end())) << n;
+            EXPECT_EQ(greatest, *std::max_element(row.begin(), row.end())) << n;
+        }
+        for (std::uint32_t at = 0; at < n; ++at)
+            for (const float bad : {0.5f, 100.5f, std::numeric_limits<float>::quiet_NaN()}) {
+                std::vector<float> spoiled = row;
+                spoiled[at] = bad;
+                EXPECT_FALSE(Kestova::dsp::RowWithin(spoiled.data(), n, 1.0f, 100.0f, least, greatest))
+                    << n << " " << at << " " << bad;
+            }
+    }
+}
+
 } // namespace
