@@ -35,10 +35,23 @@ void Snap(SmootherSRL& smoother, float value)
     smoother.mCurrent = value;
 }
 
+// out[0..n) = value, four at a time where the target has them.
+void FillRow(float* out, std::uint32_t n, float value)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 lanes = _mm_set1_ps(value);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i, lanes);
+#endif
+    for (; i < n; ++i)
+        out[i] = value;
+}
+
 void FillFrom(SmootherLPF& smoother, float* out, std::uint32_t frames)
 {
     if (smoother.mCurrent == smoother.mTarget) {
-        std::fill(out, out + frames, static_cast<float>(smoother.mCurrent));
+        FillRow(out, frames, static_cast<float>(smoother.mCurrent));
         return;
     }
     for (std::uint32_t i = 0; i < frames; ++i)
@@ -427,8 +440,8 @@ void Chorus::ProcessSlice(const ProcessContext& context)
         mDryGain[i] = std::cos(mMix[i] * kQuarterTurn);
         mWetGain[i] = std::sin(mMix[i] * kQuarterTurn) * mWetScale;
     }
-    std::fill(mDryGain + gainFrames, mDryGain + frames, mDryGain[0]);
-    std::fill(mWetGain + gainFrames, mWetGain + frames, mWetGain[0]);
+    FillRow(mDryGain + gainFrames, frames - gainFrames, mDryGain[0]);
+    FillRow(mWetGain + gainFrames, frames - gainFrames, mWetGain[0]);
 
     const bool lowPass = mLowPassOn && mLowPassUsable;
     const bool highPass = mHighPassOn && mHighPassUsable;
@@ -448,7 +461,7 @@ void Chorus::ProcessSlice(const ProcessContext& context)
     // whole slice alone with its state in registers; the voices' sum keeps its order.
     for (std::uint32_t c = 0; c < channels; ++c) {
         if (voices == 0)
-            std::fill(mWetSum[c], mWetSum[c] + frames, 0.0f);
+            FillRow(mWetSum[c], frames, 0.0f);
         for (std::uint32_t v = 0; v < voices; ++v) {
             const std::uint32_t line = c * kMaxVoices + v;
             if (lowPass && highPass)
@@ -461,7 +474,25 @@ void Chorus::ProcessSlice(const ProcessContext& context)
                 RunLine<false, false>(line, v, inputs[c], mWetSum[c], v == 0, frames);
         }
     }
-    for (std::uint32_t i = 0; i < frames; ++i) {
+    // Each frame's dry and wet sum, four frames at a time where the target has them (a frame's
+    // outputs depend on that frame's inputs alone, so in-place blocks read before they write).
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 dry = _mm_loadu_ps(mDryGain + i);
+        const __m128 wet = _mm_loadu_ps(mWetGain + i);
+        const __m128 first = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(inputs[0] + i), dry),
+                                        _mm_mul_ps(_mm_loadu_ps(mWetSum[0] + i), wet));
+        const __m128 second = channels == 2 ? _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(inputs[1] + i), dry),
+                                                         _mm_mul_ps(_mm_loadu_ps(mWetSum[1] + i), wet))
+                                            : first;
+        if (outLeft != nullptr)
+            _mm_storeu_ps(outLeft + i, first);
+        if (outRight != nullptr)
+            _mm_storeu_ps(outRight + i, second);
+    }
+#endif
+    for (; i < frames; ++i) {
         const float first = inputs[0][i] * mDryGain[i] + mWetSum[0][i] * mWetGain[i];
         const float second = channels == 2 ? inputs[1][i] * mDryGain[i] + mWetSum[1][i] * mWetGain[i] : first;
         if (outLeft != nullptr)

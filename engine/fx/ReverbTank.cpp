@@ -347,6 +347,13 @@ void ReverbTank::Rest(std::uint32_t frames)
 
 void ReverbTank::RenderPredelay(const float* input, std::uint32_t n)
 {
+    // A still pre-delay below one sample passes the input as it is: one copy for the chunk.
+    if (!mPredelayMoving && n > 0 && static_cast<std::int32_t>(mPredelay[0]) < 1 && mPredelayLine.WritesFit(n)) {
+        std::copy(input, input + n, mPredelayLine.WritePointer());
+        std::copy(input, input + n, mDelayed);
+        mPredelayLine.Advance(n);
+        return;
+    }
     for (std::uint32_t i = 0; i < n; ++i) {
         const float x = input[i];
         const float q = mPredelay[i];
