@@ -2,10 +2,15 @@
 
 #include "basictools/math/mapping/PotardMapping.h"
 #include "engine/fx/EffectInputs.h"
+#include "engine/fx/ReadDelays.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kestova::dsp {
 
@@ -30,14 +35,58 @@ void Snap(SmootherSRL& smoother, float value)
     smoother.mCurrent = value;
 }
 
+// out[0..n) = value, four at a time where the target has them.
+void FillRow(float* out, std::uint32_t n, float value)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 lanes = _mm_set1_ps(value);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i, lanes);
+#endif
+    for (; i < n; ++i)
+        out[i] = value;
+}
+
 void FillFrom(SmootherLPF& smoother, float* out, std::uint32_t frames)
 {
     if (smoother.mCurrent == smoother.mTarget) {
-        std::fill(out, out + frames, static_cast<float>(smoother.mCurrent));
+        FillRow(out, frames, static_cast<float>(smoother.mCurrent));
         return;
     }
     for (std::uint32_t i = 0; i < frames; ++i)
         out[i] = smoother.Next();
+}
+
+// d[i] = lfo[i] x depth[i] + delay[i] + offset, four at a time where the target has them.
+void ReadDelayRow(const float* lfo, const float* depth, const float* delay, float offset, float* d,
+                  std::uint32_t frames)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 voiceOffset = _mm_set1_ps(offset);
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 swept = _mm_mul_ps(_mm_loadu_ps(lfo + i), _mm_loadu_ps(depth + i));
+        _mm_storeu_ps(d + i, _mm_add_ps(_mm_add_ps(swept, _mm_loadu_ps(delay + i)), voiceOffset));
+    }
+#endif
+    for (; i < frames; ++i)
+        d[i] = lfo[i] * depth[i] + delay[i] + offset;
+}
+
+// The interpolating allpass's coefficient (1 - f) / (1 + f) of each fraction f.
+void BlendRow(const float* fraction, float* blend, std::uint32_t frames)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 f = _mm_loadu_ps(fraction + i);
+        _mm_storeu_ps(blend + i, _mm_div_ps(_mm_sub_ps(one, f), _mm_add_ps(one, f)));
+    }
+#endif
+    for (; i < frames; ++i)
+        blend[i] = (1.0f - fraction[i]) / (1.0f + fraction[i]);
 }
 
 } // namespace
@@ -101,14 +150,14 @@ void Chorus::LayOut(float sampleRate, bool withLines)
     }
 
     const std::uint32_t block = mRate.mBlockSize;
-    mWork.assign(14 * static_cast<std::size_t>(block), 0.0f);
+    mWork.assign(17 * static_cast<std::size_t>(block), 0.0f);
     float* next = mWork.data();
     for (float*& out : mLfoOut) {
         out = next;
         next += block;
     }
     for (float** buffer : {&mMix, &mDelayBuffer, &mDepthBuffer, &mFeedbackBuffer, &mDryGain, &mWetGain, &mWetSum[0],
-                           &mWetSum[1]}) {
+                           &mWetSum[1], &mReadWhole, &mReadFraction, &mReadBlend}) {
         *buffer = next;
         next += block;
     }
@@ -294,7 +343,6 @@ void Chorus::RunLine(std::uint32_t line, std::uint32_t voice, const float* input
 {
     DelayLine& ring = mLines[line];
     const float* lfo = mLfoOut[line];
-    const float* delays = mDelayBuffer;
     const float* depths = mDepthBuffer;
     const float* feedbacks = mFeedbackBuffer;
     const float offset = static_cast<float>(mVoiceOffset[voice]);
@@ -303,39 +351,62 @@ void Chorus::RunLine(std::uint32_t line, std::uint32_t voice, const float* input
     float allpass = mAllpassState[line];
     float low = mLowState[line];
     float high = mHighState[line];
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const float s = input[i];
-        const float d = lfo[i] * depths[i] + delays[i] + offset;
-        const float whole = std::floor(d);
-        const float fraction = d - whole;
-        float y;
-        if (whole < 1.0f) {
-            y = s;
-        } else {
-            const auto k = static_cast<std::int64_t>(whole);
-            const float newer = ring.At(k);
-            if (fraction == 0.0f) {
-                y = newer;
+    // The read delays first, split into whole samples, fraction and allpass coefficient; when
+    // every one of them is at least a sample and their reads and the writes stay on one side of
+    // the ring's end, the loop indexes the ring directly.
+    float* whole = mReadWhole;
+    float* fractions = mReadFraction;
+    float* blends = mReadBlend;
+    ReadDelayRow(lfo, depths, mDelayBuffer, offset, blends, frames);
+    SplitDelays(blends, whole, fractions, frames);
+    BlendRow(fractions, blends, frames);
+    float nearest = 0.0f;
+    float farthest = 0.0f;
+    std::int64_t shift = 0;
+    const bool direct = RowWithin(whole, frames, 1.0f, 0x1p30f, nearest, farthest) && ring.WritesFit(frames) &&
+             ring.ReadsFit(static_cast<std::int64_t>(nearest), static_cast<std::int64_t>(farthest) + 1, frames, shift);
+    auto run = [&](auto read, auto write) {
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const float s = input[i];
+            float y;
+            if (whole[i] < 1.0f) {
+                y = s;
             } else {
-                const float e = (1.0f - fraction) / (1.0f + fraction);
-                y = e * newer + ring.At(k + 1) - e * allpass;
+                const auto k = static_cast<std::int64_t>(whole[i]);
+                const float newer = read(i, k);
+                if (fractions[i] == 0.0f) {
+                    y = newer;
+                } else {
+                    const float e = blends[i];
+                    y = e * newer + read(i, k + 1) - e * allpass;
+                }
+                y = FlushTiny(y);
+                allpass = y;
+            }
+            if constexpr (kLowPass) {
+                const float x = y;
+                y = lowPass.b0 * x + low;
+                low = FlushTiny(lowPass.b1 * x - lowPass.a * y);
+            }
+            if constexpr (kHighPass) {
+                const float x = y;
+                y = highPass.b0 * x + high;
+                high = FlushTiny(highPass.b1 * x - highPass.a * y);
             }
             y = FlushTiny(y);
-            allpass = y;
+            wet[i] = (first ? 0.0f : wet[i]) + y;
+            write(i, FlushTiny(s - feedbacks[i] * y));
         }
-        if constexpr (kLowPass) {
-            const float x = y;
-            y = lowPass.b0 * x + low;
-            low = FlushTiny(lowPass.b1 * x - lowPass.a * y);
-        }
-        if constexpr (kHighPass) {
-            const float x = y;
-            y = highPass.b0 * x + high;
-            high = FlushTiny(highPass.b1 * x - highPass.a * y);
-        }
-        y = FlushTiny(y);
-        wet[i] = (first ? 0.0f : wet[i]) + y;
-        ring.Write(FlushTiny(s - feedbacks[i] * y));
+    };
+    if (direct) {
+        float* data = ring.WritePointer();
+        const float* shifted = data + shift;
+        run([shifted](std::uint32_t i, std::int64_t k) { return shifted[i - k]; },
+            [data](std::uint32_t i, float x) { data[i] = x; });
+        ring.Advance(frames);
+    } else {
+        run([&ring](std::uint32_t, std::int64_t k) { return ring.At(k); },
+            [&ring](std::uint32_t, float x) { ring.Write(x); });
     }
     mAllpassState[line] = allpass;
     mLowState[line] = low;
@@ -369,8 +440,8 @@ void Chorus::ProcessSlice(const ProcessContext& context)
         mDryGain[i] = std::cos(mMix[i] * kQuarterTurn);
         mWetGain[i] = std::sin(mMix[i] * kQuarterTurn) * mWetScale;
     }
-    std::fill(mDryGain + gainFrames, mDryGain + frames, mDryGain[0]);
-    std::fill(mWetGain + gainFrames, mWetGain + frames, mWetGain[0]);
+    FillRow(mDryGain + gainFrames, frames - gainFrames, mDryGain[0]);
+    FillRow(mWetGain + gainFrames, frames - gainFrames, mWetGain[0]);
 
     const bool lowPass = mLowPassOn && mLowPassUsable;
     const bool highPass = mHighPassOn && mHighPassUsable;
@@ -390,7 +461,7 @@ void Chorus::ProcessSlice(const ProcessContext& context)
     // whole slice alone with its state in registers; the voices' sum keeps its order.
     for (std::uint32_t c = 0; c < channels; ++c) {
         if (voices == 0)
-            std::fill(mWetSum[c], mWetSum[c] + frames, 0.0f);
+            FillRow(mWetSum[c], frames, 0.0f);
         for (std::uint32_t v = 0; v < voices; ++v) {
             const std::uint32_t line = c * kMaxVoices + v;
             if (lowPass && highPass)
@@ -403,7 +474,25 @@ void Chorus::ProcessSlice(const ProcessContext& context)
                 RunLine<false, false>(line, v, inputs[c], mWetSum[c], v == 0, frames);
         }
     }
-    for (std::uint32_t i = 0; i < frames; ++i) {
+    // Each frame's dry and wet sum, four frames at a time where the target has them (a frame's
+    // outputs depend on that frame's inputs alone, so in-place blocks read before they write).
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 dry = _mm_loadu_ps(mDryGain + i);
+        const __m128 wet = _mm_loadu_ps(mWetGain + i);
+        const __m128 first = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(inputs[0] + i), dry),
+                                        _mm_mul_ps(_mm_loadu_ps(mWetSum[0] + i), wet));
+        const __m128 second = channels == 2 ? _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(inputs[1] + i), dry),
+                                                         _mm_mul_ps(_mm_loadu_ps(mWetSum[1] + i), wet))
+                                            : first;
+        if (outLeft != nullptr)
+            _mm_storeu_ps(outLeft + i, first);
+        if (outRight != nullptr)
+            _mm_storeu_ps(outRight + i, second);
+    }
+#endif
+    for (; i < frames; ++i) {
         const float first = inputs[0][i] * mDryGain[i] + mWetSum[0][i] * mWetGain[i];
         const float second = channels == 2 ? inputs[1][i] * mDryGain[i] + mWetSum[1][i] * mWetGain[i] : first;
         if (outLeft != nullptr)

@@ -130,8 +130,9 @@ private:
     std::uint32_t mChannels = 2;
     bool mSilenced = false; // rested since the last block that ran: the tail is +0
 
-    // Fourteen block buffers in one allocation: two LFO outputs per voice, then mix, delay,
-    // depth, feedback, dry gain and wet gain per frame, and each channel's sum of the voices.
+    // Seventeen block buffers in one allocation: two LFO outputs per voice, then mix, delay,
+    // depth, feedback, dry gain and wet gain per frame, each channel's sum of the voices, and the
+    // read delay's whole part, fraction and allpass coefficient for the line that runs.
     std::vector<float> mWork;
     std::array<float*, 2 * kMaxVoices> mLfoOut{};
     float* mMix = nullptr;
@@ -141,6 +142,9 @@ private:
     float* mDryGain = nullptr;
     float* mWetGain = nullptr;
     std::array<float*, 2> mWetSum{};
+    float* mReadWhole = nullptr;
+    float* mReadFraction = nullptr;
+    float* mReadBlend = nullptr;
 };
 
 } // namespace Kestova::dsp

@@ -4,7 +4,9 @@
 #include "engine/fx/EffectInputs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace Kestova::dsp {
 
@@ -27,6 +29,42 @@ void Glide(double& current, double target, double share, double snap, double* ou
         out[i] = current;
     }
 }
+
+using Pair = double __attribute__((vector_size(16)));
+using PairBits = std::int64_t __attribute__((vector_size(16)));
+
+// The left and the right channel's section of one kind side by side: BiquadState::Run's
+// operations in its order, lane by lane (left in lane 0), so each lane's bits are the scalar's.
+struct BiquadPair
+{
+    Pair b0, b1, b2, a1, a2; // the slice's coefficients, the same in both lanes
+    Pair x1, x2, y1, y2;
+
+    BiquadPair(const BiquadCoefficients& c, const std::array<BiquadState, 2>& s)
+        : b0{c.b0, c.b0}, b1{c.b1, c.b1}, b2{c.b2, c.b2}, a1{c.a1, c.a1}, a2{c.a2, c.a2}, x1{s[0].x1, s[1].x1},
+          x2{s[0].x2, s[1].x2}, y1{s[0].y1, s[1].y1}, y2{s[0].y2, s[1].y2}
+    {
+    }
+
+    void Store(std::array<BiquadState, 2>& s) const
+    {
+        for (std::uint32_t c = 0; c < 2; ++c)
+            s[c] = BiquadState{x1[c], x2[c], y1[c], y2[c]};
+    }
+
+    Pair Run(Pair x)
+    {
+        const Pair sum = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        // FlushTiny: below 1e-30 in magnitude (NaN too) becomes +0.
+        const Pair magnitude = reinterpret_cast<Pair>(reinterpret_cast<PairBits>(sum) & 0x7FFFFFFFFFFFFFFF);
+        const Pair y = reinterpret_cast<Pair>(reinterpret_cast<PairBits>(sum) & (magnitude >= 1e-30));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
 
 std::int32_t SyncedType(float plain)
 {
@@ -242,6 +280,8 @@ void Delay::ProcessSlice(const ProcessContext& context)
     const double feedback = ModulatedPlain(Parameter(kFeedback), ActiveModulation(context, 4));
     UpdateFilters(context);
 
+    BiquadPair high(mHighPass, mHighState);
+    BiquadPair low(mLowPass, mLowState);
     for (std::uint32_t i = 0; i < frames; ++i) {
         const float xLeft = left[i];
         const float xRight = right != nullptr ? right[i] : 0.0f;
@@ -263,8 +303,9 @@ void Delay::ProcessSlice(const ProcessContext& context)
             if (right != nullptr)
                 yB = mLineB.At(static_cast<std::int64_t>(delayB));
         }
-        const double filteredLeft = mLowState[0].Run(mLowPass, mHighState[0].Run(mHighPass, yA));
-        const double filteredRight = mLowState[1].Run(mLowPass, mHighState[1].Run(mHighPass, yB));
+        const Pair filtered = low.Run(high.Run(Pair{yA, yB}));
+        const double filteredLeft = filtered[0];
+        const double filteredRight = filtered[1];
         double wetLeft;
         double wetRight;
         if (mWidthMode) {
@@ -285,6 +326,8 @@ void Delay::ProcessSlice(const ProcessContext& context)
         if (outRight != nullptr)
             outRight[i] = static_cast<float>(xRight * mDryGain[i] + wetRight * mWetGain[i]);
     }
+    high.Store(mHighState);
+    low.Store(mLowState);
     // A line rests once its whole length has been written inaudibly, whatever the input was.
     mLineA.NoteWrites(frames);
     mLineB.NoteWrites(frames);

@@ -68,6 +68,33 @@ public:
         }
     }
 
+    // Runs of n writes for a caller that does its own indexing. WritesFit: the n writes from the
+    // write position on reach the ring's end at most with the last one; the i-th then goes to
+    // WritePointer()[i], and Advance(n) moves past them as n Writes do. ReadsFit: the reads of
+    // y(k) before each of them, k from `nearest` to `farthest`, all lie on one side of the ring's
+    // end; y(k) before the i-th write is then WritePointer()[i - k + shift].
+    bool WritesFit(std::uint32_t n) const
+    {
+        return mLength > 0 && static_cast<std::int64_t>(mWritePosition) + n <= static_cast<std::int64_t>(mLength);
+    }
+    bool ReadsFit(std::int64_t nearest, std::int64_t farthest, std::uint32_t n, std::int64_t& shift) const
+    {
+        const auto length = static_cast<std::int64_t>(mLength);
+        const std::int64_t lowest = mWritePosition - farthest;
+        const std::int64_t highest = mWritePosition + static_cast<std::int64_t>(n) - 1 - nearest;
+        shift = lowest >= 0 ? 0 : length;
+        return n > 0 && lowest + shift >= 0 && highest + shift < length;
+    }
+    float* WritePointer() { return mData + mWritePosition; }
+    void Advance(std::uint32_t n)
+    {
+        mWritePosition += static_cast<std::int32_t>(n);
+        if (mWritePosition >= static_cast<std::int32_t>(mLength)) {
+            mWritePosition = 0;
+            mWrapped = true;
+        }
+    }
+
     // The sample D + x writes back (x the fraction, 0 <= x < 1); any integer D is wrapped into
     // the ring. An empty line reads 0.
     float Read(std::int32_t delayInt, float fraction, std::int32_t type)

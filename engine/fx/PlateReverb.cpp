@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace Kestova::dsp {
 
 namespace {
@@ -276,7 +280,38 @@ void PlateReverb::ProcessChunk(const ProcessContext& context, std::uint32_t offs
     constexpr float kQuarterTurn = 1.5707964f; // pi / 2
     float wetSin = std::sin(mWet[0] * kQuarterTurn);
     float wetCos = std::cos(mWet[0] * kQuarterTurn);
-    for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    // A still mix: four frames at a time, each lane with the loop's operations in its order
+    // (a frame reads only its own inputs, so in-place blocks read before they write).
+    if (!wetMoving) {
+        const __m128 early = _mm_set1_ps(e);
+        const __m128 tank = _mm_set1_ps(1.0f - e);
+        const __m128 width = _mm_set1_ps(m);
+        const __m128 centre = _mm_set1_ps(mc);
+        const __m128 scale = _mm_set1_ps(kWetScale);
+        const __m128 wet = _mm_set1_ps(wetSin);
+        const __m128 dry = _mm_set1_ps(wetCos);
+        const __m128 gain = _mm_set1_ps(g);
+        for (; i + 4 <= n; i += 4) {
+            __m128 left = _mm_loadu_ps(mTankOutput[0] + i);
+            __m128 right = _mm_loadu_ps(mTankOutput[1] + i);
+            if (mEarlyOn) {
+                left = _mm_add_ps(_mm_mul_ps(tank, left), _mm_mul_ps(early, _mm_loadu_ps(mEarlyOutput[0] + i)));
+                right = _mm_add_ps(_mm_mul_ps(early, _mm_loadu_ps(mEarlyOutput[1] + i)), _mm_mul_ps(tank, right));
+            }
+            const __m128 mid = _mm_mul_ps(_mm_add_ps(left, right), centre);
+            const __m128 side = _mm_mul_ps(_mm_sub_ps(left, right), width);
+            const __m128 dry0 = _mm_loadu_ps(in0 + i);
+            const __m128 dry1 = _mm_loadu_ps(in1 + i);
+            const __m128 wet0 = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(side, mid), scale), wet);
+            const __m128 wet1 = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(mid, side), scale), wet);
+            _mm_storeu_ps(out0 + i, _mm_mul_ps(_mm_add_ps(wet0, _mm_mul_ps(dry, dry0)), gain));
+            _mm_storeu_ps(out1 + i, _mm_mul_ps(_mm_add_ps(wet1, _mm_mul_ps(dry, dry1)), gain));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         if (wetMoving) {
             wetSin = std::sin(mWet[i] * kQuarterTurn);
             wetCos = std::cos(mWet[i] * kQuarterTurn);

@@ -1,6 +1,9 @@
 #include "engine/fx/ReverbElements.h"
 
+#include "engine/fx/ReverbPhase.h"
+
 #include <algorithm>
+#include <cstring>
 #include <numbers>
 
 namespace Kestova::dsp::reverb {
@@ -33,6 +36,39 @@ OnePoleCoefficients HighPassCoefficients(float cutoff, float sampleRate)
     c.b1 = -c.b0;
     c.a1 = (1.0f - k) / (k + 1.0f);
     return c;
+}
+
+[[gnu::target("avx")]] void ModulatorOffsetsAvx(const double* phases, double depth, float* out, std::uint32_t n)
+{
+    using Doubles4 = double __attribute__((vector_size(32)));
+    using Words4 = std::uint64_t __attribute__((vector_size(32)));
+    using Floats4 = float __attribute__((vector_size(16)));
+    using Masks4 = std::int64_t __attribute__((vector_size(32)));
+    using Lanes4 = std::int32_t __attribute__((vector_size(16)));
+    // ModulatorOffsets' operations lane by lane: the product, its margin, the three roundings
+    // and the range check; a lane that fails asks the library as there.
+    std::uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Doubles4 phase;
+        std::memcpy(&phase, phases + i, sizeof phase);
+        Doubles4 sine;
+        detail::PhaseSinesOf<Doubles4, Words4>(phase, sine);
+        const Doubles4 product = sine * depth;
+        const Doubles4 margin =
+            reinterpret_cast<Doubles4>(reinterpret_cast<Words4>(product) & 0x7FFFFFFFFFFFFFFFu) * 0x1p-40;
+        const Floats4 value = __builtin_convertvector(product, Floats4);
+        const Floats4 low = __builtin_convertvector(product - margin, Floats4);
+        const Floats4 high = __builtin_convertvector(product + margin, Floats4);
+        const Masks4 inRange = (phase > 0.0) & (phase <= kPhaseWrap);
+        const Lanes4 good = (low == high) & __builtin_convertvector(inRange, Lanes4);
+        if (good[0] & good[1] & good[2] & good[3]) {
+            std::memcpy(out + i, &value, sizeof value);
+            continue;
+        }
+        for (std::uint32_t l = 0; l < 4; ++l)
+            out[i + l] = good[l] != 0 ? value[l] : static_cast<float>(std::sin(phases[i + l]) * depth);
+    }
+    ModulatorOffsets(phases + i, depth, out + i, n - i);
 }
 
 } // namespace Kestova::dsp::reverb

@@ -141,33 +141,42 @@ using Floats = float __attribute__((vector_size(8)));
 // 33 bits, so that k times each is exact and the first difference is exact too) and fdlibm's
 // sine and cosine kernels on the remainder |r| <= pi/4, the quadrant chosen by k's two lowest
 // bits. Only for the modulator offsets below, which check that this is close enough.
-[[gnu::always_inline]] inline Doubles PhaseSines(Doubles phase)
+// V holds doubles and W as many 64-bit words: two (SSE2) or four (an AVX caller's own form).
+template <typename V, typename W>
+[[gnu::always_inline]] inline void PhaseSinesOf(const V& phase, V& out)
 {
     constexpr double kTwoOverPi = 6.36619772367581382433e-01;
     constexpr double kPio2Part1 = 1.57079632673412561417e+00;
     constexpr double kPio2Part2 = 6.07710050630396597660e-11;
     constexpr double kPio2Part3 = 2.02226624879595063154e-21;
     constexpr double kShifter = 0x1.8p52; // adding it rounds 0..4 to an integer in the low bits
-    const Doubles shifted = phase * kTwoOverPi + kShifter;
-    const Doubles k = shifted - kShifter;
-    const Words quadrant = reinterpret_cast<Words>(shifted);
-    const Doubles r = ((phase - k * kPio2Part1) - k * kPio2Part2) - k * kPio2Part3;
-    const Doubles z = r * r;
-    const Doubles sineTail =
+    const V shifted = phase * kTwoOverPi + kShifter;
+    const V k = shifted - kShifter;
+    const W quadrant = reinterpret_cast<W>(shifted);
+    const V r = ((phase - k * kPio2Part1) - k * kPio2Part2) - k * kPio2Part3;
+    const V z = r * r;
+    const V sineTail =
         z * (8.33333333332248946124e-03 +
              z * (-1.98412698298579493134e-04 +
                   z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10))));
-    const Doubles sine = r + r * z * (-1.66666666666666324348e-01 + sineTail);
-    const Doubles cosineTail =
+    const V sine = r + r * z * (-1.66666666666666324348e-01 + sineTail);
+    const V cosineTail =
         z * (4.16666666666666019037e-02 +
              z * (-1.38888888888741095749e-03 +
                   z * (2.48015872894767294178e-05 +
                        z * (-2.75573143513906633035e-07 +
                             z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-    const Doubles cosine = (1.0 - 0.5 * z) + z * cosineTail;
-    const Words odd = reinterpret_cast<Words>((quadrant & 1u) != 0u);
-    const Words value = (odd & reinterpret_cast<Words>(cosine)) | (~odd & reinterpret_cast<Words>(sine));
-    return reinterpret_cast<Doubles>(value ^ ((quadrant & 2u) << 62)); // the lower half negated
+    const V cosine = (1.0 - 0.5 * z) + z * cosineTail;
+    const W odd = reinterpret_cast<W>((quadrant & 1u) != 0u);
+    const W value = (odd & reinterpret_cast<W>(cosine)) | (~odd & reinterpret_cast<W>(sine));
+    out = reinterpret_cast<V>(value ^ ((quadrant & 2u) << 62)); // the lower half negated
+}
+
+[[gnu::always_inline]] inline Doubles PhaseSines(Doubles phase)
+{
+    Doubles sine;
+    PhaseSinesOf<Doubles, Words>(phase, sine);
+    return sine;
 }
 
 inline double PhaseSine(double phase)
@@ -214,6 +223,10 @@ inline void ModulatorOffsets(const double* phases, double depth, float* out, std
         out[i] = static_cast<float>(std::sin(phases[i]) * depth);
 #endif
 }
+
+// The same floats, four phases at a time, for processors with AVX (UseAvx()); defined where
+// the tank is built with that target.
+void ModulatorOffsetsAvx(const double* phases, double depth, float* out, std::uint32_t n);
 
 inline float ModulatorOffset(double phase, double depth)
 {

@@ -1,6 +1,8 @@
 #include "engine/fx/ReverbTank.h"
 
 #include "engine/dsp/PositiveZero.h"
+#include "engine/dsp/VectorUnits.h"
+#include "engine/fx/ReadDelays.h"
 #include "engine/fx/ReverbPhase.h"
 
 #include <algorithm>
@@ -8,6 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace Kestova::dsp {
 
@@ -42,6 +48,19 @@ bool FillFromSmoother(SmootherLPF& smoother, float* out, std::uint32_t n)
     for (std::uint32_t i = 0; i < n; ++i)
         out[i] = smoother.Next();
     return true;
+}
+
+// out[i] += sign * in[i], four at a time where the target has them (each sum as the scalar one).
+void AddScaled(float* out, const float* in, float sign, std::uint32_t n)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(sign);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_mul_ps(scale, _mm_loadu_ps(in + i))));
+#endif
+    for (; i < n; ++i)
+        out[i] += sign * in[i];
 }
 
 } // namespace
@@ -118,10 +137,12 @@ void ReverbTank::OnSampleRateChanged(float sampleRate)
     const double glideTime = std::max(static_cast<double>(GetPlain(kSmoothTimeDelay)), Smoother::kMinTime);
     mSizeGlide = 1.0 - std::exp(-1.0 / (glideTime * fs * 0.2));
 
-    // Six block buffers: two modulators, decay, pre-delay, input, pre-delayed input.
-    mWork.assign(static_cast<std::size_t>(mBlockSize) * 6, 0.0f);
+    // Ten block buffers: two modulators, decay, pre-delay, input, pre-delayed input and the
+    // modulators' whole and fractional parts.
+    mWork.assign(static_cast<std::size_t>(mBlockSize) * 10, 0.0f);
     float* cursor = mWork.data();
-    for (float** buffer : {&mModulator[0], &mModulator[1], &mDecay, &mPredelay, &mInput, &mDelayed}) {
+    for (float** buffer : {&mModulator[0], &mModulator[1], &mDecay, &mPredelay, &mInput, &mDelayed,
+                           &mModulatorWhole[0], &mModulatorWhole[1], &mModulatorFraction[0], &mModulatorFraction[1]}) {
         *buffer = cursor;
         cursor += mBlockSize;
     }
@@ -238,6 +259,7 @@ void ReverbTank::RenderModulators(std::uint32_t n)
         return;
     }
     const double depth = mExcursion;
+    const bool avx = UseAvx();
     for (std::uint32_t k = 0; k < 2; ++k) {
         double phase = mPhase[k];
         const double increment = mIncrement[k];
@@ -251,7 +273,10 @@ void ReverbTank::RenderModulators(std::uint32_t n)
                 phase = reverb::WrapPhase(phase + increment);
                 phases[i] = phase;
             }
-            reverb::ModulatorOffsets(phases, depth, out + start, count);
+            if (avx)
+                reverb::ModulatorOffsetsAvx(phases, depth, out + start, count);
+            else
+                reverb::ModulatorOffsets(phases, depth, out + start, count);
         }
         mPhase[k] = phase;
         mLastModulation[k] = out[n - 1];
@@ -322,6 +347,13 @@ void ReverbTank::Rest(std::uint32_t frames)
 
 void ReverbTank::RenderPredelay(const float* input, std::uint32_t n)
 {
+    // A still pre-delay below one sample passes the input as it is: one copy for the chunk.
+    if (!mPredelayMoving && n > 0 && static_cast<std::int32_t>(mPredelay[0]) < 1 && mPredelayLine.WritesFit(n)) {
+        std::copy(input, input + n, mPredelayLine.WritePointer());
+        std::copy(input, input + n, mDelayed);
+        mPredelayLine.Advance(n);
+        return;
+    }
     for (std::uint32_t i = 0; i < n; ++i) {
         const float x = input[i];
         const float q = mPredelay[i];
@@ -370,15 +402,127 @@ void ReverbTank::SumTapsAfter(const std::array<Tap, kTapsPerSide>& taps, float* 
         std::int32_t start = tap.line->GetWritePosition() - tap.position.delay - static_cast<std::int32_t>(n) + 1;
         if (start < 0)
             start += length;
-        const float sign = tap.sign;
         const auto first = std::min(n, static_cast<std::uint32_t>(length - start));
-        const float* head = data + start;
-        for (std::uint32_t i = 0; i < first; ++i)
-            out[i] += sign * head[i];
-        const float* wrapped = data + start - length;
-        for (std::uint32_t i = first; i < n; ++i)
-            out[i] += sign * wrapped[i];
+        AddScaled(out, data + start, tap.sign, first);
+        AddScaled(out + first, data, tap.sign, n - first);
     }
+}
+
+bool ReverbTank::DiffuseUnwrapped(reverb::TankAllpass& allpass, float* x, std::uint32_t n)
+{
+    std::int64_t shift = 0;
+    if (!allpass.line.WritesFit(n) || !allpass.line.ReadsFit(allpass.delay, allpass.delay, n, shift))
+        return false;
+    float* ring = allpass.line.WritePointer();
+    const float* read = ring + shift - allpass.delay;
+    const float g = allpass.coefficient;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float z = read[i];
+        const float w = FlushTiny(x[i] - g * z);
+        ring[i] = w;
+        x[i] = g * w + z;
+    }
+    allpass.line.Advance(n);
+    return true;
+}
+
+bool ReverbTank::RenderUnwrapped(std::uint32_t n)
+{
+    reverb::TankAllpass& m1 = mAllpasses[kM1];
+    reverb::TankAllpass& m2 = mAllpasses[kM2];
+    reverb::TankAllpass& b1 = mAllpasses[kB1];
+    reverb::TankAllpass& b2 = mAllpasses[kB2];
+    DelayLine* const lines[8] = {&mDelayLines[kD1], &mDelayLines[kD2], &mDelayLines[kD3], &mDelayLines[kD4],
+                                 &m1.line,          &m2.line,          &b1.line,          &b2.line};
+    // The nearest and farthest y(k) each line's frame reads before its write (D2 is read after
+    // its write, one sample less: y(delay - 1) then is y(delay - 2) before it). The modulated
+    // allpasses read y(d) and y(d + 1), d = floor(offset) + delay, never below 1.
+    std::int64_t nearest[8] = {mDelays[kD1].delay, mDelays[kD2].delay - 2, mDelays[kD3].delay,
+                               mDelays[kD4].delay - 1, 0, 0, b1.delay, b2.delay};
+    std::int64_t farthest[8];
+    std::copy(nearest, nearest + 8, farthest);
+    for (std::uint32_t m = 0; m < 2; ++m) {
+        SplitDelays(mModulator[m], mModulatorWhole[m], mModulatorFraction[m], n);
+        float low = 0.0f;
+        float high = 0.0f;
+        if (!RowWithin(mModulatorWhole[m], n, -0x1p30f, 0x1p30f, low, high))
+            return false;
+        const std::int32_t delay = (m == 0 ? m1 : m2).delay;
+        nearest[4 + m] = static_cast<std::int32_t>(low) + delay;
+        farthest[4 + m] = static_cast<std::int32_t>(high) + delay + std::int64_t{1};
+        if (nearest[4 + m] < 1)
+            return false;
+    }
+    std::int64_t shift[8];
+    for (std::uint32_t k = 0; k < 8; ++k)
+        if (!lines[k]->WritesFit(n) || !lines[k]->ReadsFit(nearest[k], farthest[k], n, shift[k]))
+            return false;
+
+    float* ring1 = lines[0]->WritePointer();
+    float* ring2 = lines[1]->WritePointer();
+    float* ring3 = lines[2]->WritePointer();
+    float* ring4 = lines[3]->WritePointer();
+    float* ringM1 = lines[4]->WritePointer();
+    float* ringM2 = lines[5]->WritePointer();
+    float* ringB1 = lines[6]->WritePointer();
+    float* ringB2 = lines[7]->WritePointer();
+    const float* read1 = ring1 + shift[0] - nearest[0];
+    const float* read2 = ring2 + shift[1] - nearest[1];
+    const float* read3 = ring3 + shift[2] - nearest[2];
+    const float* read4 = ring4 + shift[3] - nearest[3];
+    const float* readM1 = ringM1 + shift[4];
+    const float* readM2 = ringM2 + shift[5];
+    const float* readB1 = ringB1 + shift[6] - nearest[6];
+    const float* readB2 = ringB2 + shift[7] - nearest[7];
+    const std::int32_t delayM1 = m1.delay;
+    const std::int32_t delayM2 = m2.delay;
+    const float gm1 = m1.coefficient;
+    const float gm2 = m2.coefficient;
+    const float gb1 = b1.coefficient;
+    const float gb2 = b2.coefficient;
+    const float damping = mDampingInUse;
+    float damping1 = mDamping1;
+    float damping2 = mDamping2;
+    // The same operations in the same order as RenderFrame<false, true> (TankAllpass's Process
+    // and the linear read written out).
+    auto modulate = [](float* ring, const float* read, std::int64_t i, std::int32_t delay, float g, float x,
+                       float whole, float fraction) {
+        const std::int64_t d = static_cast<std::int32_t>(whole) + delay;
+        const float b = read[i - d];
+        const float z = b + (read[i - d - 1] - b) * fraction;
+        const float w = FlushTiny(x - g * z);
+        ring[i] = w;
+        return g * w + z;
+    };
+    auto diffuse = [](float* ring, const float* read, std::int64_t i, float g, float x) {
+        const float z = read[i];
+        const float w = FlushTiny(x - g * z);
+        ring[i] = w;
+        return g * w + z;
+    };
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(n); ++i) {
+        const float x = mDelayed[i];
+        const float decay = mDecay[i];
+
+        float t = read4[i] * decay + x;
+        t = modulate(ringM1, readM1, i, delayM1, gm1, t, mModulatorWhole[0][i], mModulatorFraction[0][i]);
+        const float a = read1[i];
+        ring1[i] = FlushTiny(t);
+        damping1 = FlushTiny((1.0f - damping) * a + damping * damping1);
+        ring2[i] = FlushTiny(diffuse(ringB1, readB1, i, gb1, damping1));
+
+        t = read2[i] * decay + x;
+        t = modulate(ringM2, readM2, i, delayM2, gm2, t, mModulatorWhole[1][i], mModulatorFraction[1][i]);
+        const float c = read3[i];
+        ring3[i] = FlushTiny(t);
+        damping2 = FlushTiny((1.0f - damping) * c + damping * damping2);
+        ring4[i] = FlushTiny(diffuse(ringB2, readB2, i, gb2, damping2));
+    }
+    mDamping1 = damping1;
+    mDamping2 = damping2;
+    for (DelayLine* line : lines)
+        line->Advance(n);
+    return true;
 }
 
 template <bool Gliding, bool Block>
@@ -469,11 +613,13 @@ void ReverbTank::ProcessChunk(const ProcessContext& context, std::uint32_t offse
         // before the loop (they only feed it) and the taps are read in one pass each after it.
         for (const Allpass k : {kA1, kA2, kA3, kA4}) {
             reverb::TankAllpass& allpass = mAllpasses[k];
-            for (std::uint32_t i = 0; i < n; ++i)
-                mDelayed[i] = allpass.Process(mDelayed[i]);
+            if (!DiffuseUnwrapped(allpass, mDelayed, n))
+                for (std::uint32_t i = 0; i < n; ++i)
+                    mDelayed[i] = allpass.Process(mDelayed[i]);
         }
-        for (std::uint32_t i = 0; i < n; ++i)
-            RenderFrame<false, true>(i, left, right);
+        if (!RenderUnwrapped(n))
+            for (std::uint32_t i = 0; i < n; ++i)
+                RenderFrame<false, true>(i, left, right);
         SumTapsAfter(mLeftTaps, left, n);
         SumTapsAfter(mRightTaps, right, n);
         NoteChunkWrites(n);

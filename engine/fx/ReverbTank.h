@@ -100,6 +100,12 @@ private:
     // are left to SumTapsAfter.
     template <bool Gliding, bool Block>
     void RenderFrame(std::uint32_t i, float* left, float* right);
+    // The still-size chunk's frames (RenderFrame<false, true> n times) on raw ring pointers, when
+    // each line's reads lie on one side of its ring's end and its writes reach the end at most
+    // with the last; answers false, having done nothing, otherwise.
+    bool RenderUnwrapped(std::uint32_t n);
+    // One input diffuser over the chunk's pre-delayed input, in place, on the same terms.
+    static bool DiffuseUnwrapped(reverb::TankAllpass& allpass, float* x, std::uint32_t n);
     template <bool Gliding>
     float ReadDelay(const reverb::TankDelay& delay, std::uint32_t line, std::int32_t shift);
     // Whether, with the size still, every tap's sample of each of the chunk's n frames is still
@@ -152,6 +158,8 @@ private:
     float* mPredelay = nullptr;
     float* mInput = nullptr;
     float* mDelayed = nullptr;
+    float* mModulatorWhole[2] = {nullptr, nullptr}; // floor of each modulator offset
+    float* mModulatorFraction[2] = {nullptr, nullptr}; // and what lies above it
 };
 
 } // namespace Kestova::dsp

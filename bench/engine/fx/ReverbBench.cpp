@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -42,7 +43,18 @@ struct StereoBlock
 
 void Reverb(benchmark::State& state, bool gliding, bool early)
 {
-    auto slot = std::make_unique<Kestova::Processor::FXVariant>("FX1");
+    // The slot selects the plate and hands it its delay rings (without them the lines are empty).
+    using Kestova::Processor::FXVariant;
+    auto slot = std::make_unique<FXVariant>("FX1");
+    for (std::uint32_t step = 0; step < 2; ++step) {
+        slot->SetParameter(FXVariant::kModuleTypeIndex, 1.0f / (FXVariant::kTypeCount - 1));
+        slot->SetSampleRate(kRate);
+        slot->PrepareMemory();
+    }
+    if (!slot->IsSelectedReady() || slot->GetRingBytes(1) == 0) {
+        state.SkipWithError("the plate reverb has no delay rings");
+        return;
+    }
     PlateReverb& reverb = slot->GetMember<1>();
     reverb.SetPlainParameter(ReverbTank::kDecay, 0.8f);
     reverb.SetPlainParameter(ReverbTank::kE_Size, 1.0f);

@@ -6,7 +6,9 @@
 //   BM_ReverbAgainstDragonfly  the plate reverb alone against dragonfly's Plate (target 1.2)
 //   BM_RackAgainstCalf         the rack sounding (below) against calf's Reverb (target 1.2)
 // Before timing, every case checks that both sides sound: each one's peak over 200 blocks of
-// noise above kSoundingFloor.
+// noise above kSoundingFloor, and our plate alone holding its delay rings (its slot hands them
+// over as a rack's does; a plate without them passes only its dry signal, which that peak
+// does not tell apart).
 //
 // Settings, as close as the parameter sets come:
 //   ours: "Decay" 0.8 (about 11 s to -60 dB in the undamped tank), "E_Size" 1, "Predelay" 0,
@@ -150,11 +152,21 @@ public:
 
     float Out() const { return mOut[0][Common::Get().Frames() - 1]; }
     float PeakLevel() const { return mPeak; }
+    // Whether the plate alone holds its delay rings (the rack's slots take theirs themselves).
+    bool Ready() const { return mReady; }
 
 private:
     void MakePlate()
     {
+        // The slot selects the plate and hands it its delay rings, as a rack's slot does: without
+        // them its lines are empty and only the dry signal would sound.
         mSlot = std::make_unique<FXVariant>("FX1");
+        const float plate = 1.0f / (FXVariant::kTypeCount - 1);
+        mSlot->SetParameter(FXVariant::kModuleTypeIndex, plate);
+        mSlot->SetSampleRate(static_cast<float>(kRate));
+        mSlot->PrepareMemory();
+        mSlot->SetParameter(FXVariant::kModuleTypeIndex, plate); // the write that takes them
+        mReady = mSlot->IsSelectedReady() && mSlot->GetRingBytes(1) > 0;
         mReverb = &mSlot->GetMember<1>();
         mReverb->SetPlainParameter(ReverbTank::kDecay, 0.8f);
         mReverb->SetPlainParameter(ReverbTank::kE_Size, 1.0f);
@@ -200,6 +212,7 @@ private:
     Kestova::dsp::ProcessContext mContext;
     std::uint32_t mBlock = 0;
     float mPeak = 0.0f;
+    bool mReady = true;
 };
 
 // An open LV2 reverb, stereo in and out, with the settings given by parameter name and text.
@@ -349,6 +362,10 @@ void RaceEffect(benchmark::State& state, Ours& ours, Peer& peer)
 {
     if (!peer.Ok()) {
         state.SkipWithError(peer.Error().c_str());
+        return;
+    }
+    if (!ours.Ready()) {
+        state.SkipWithError("our plate reverb has no delay rings");
         return;
     }
     if (!(ours.PeakLevel() > kSoundingFloor) || !(peer.PeakLevel() > kSoundingFloor)) {

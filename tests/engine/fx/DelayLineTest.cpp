@@ -1,5 +1,6 @@
 // The ring under every delay-based effect: the four read types, wrapping, resizing and rest.
 #include "engine/fx/DelayLine.h"
+#include "engine/fx/ReadDelays.h"
 
 #include "engine/dsp/PositiveZero.h"
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -266,6 +269,99 @@ TEST(FxDelayLine, ALineOnDemandWaitsForTheRingItIsHandedAndGivesItUp)
     const DelayLine copy = line;
     EXPECT_TRUE(copy.IsOnDemand());
     EXPECT_EQ(copy.At(1), 7.0f);
+}
+
+// A run of writes through WritePointer reads and writes the samples At and Write do, wherever
+// the write position stands, and ReadsFit and WritesFit refuse exactly the runs that would cross
+// the ring's end.
+TEST(FxDelayLine, DirectRunsMatchAtAndWriteAndStopAtTheRingsEnd)
+{
+    constexpr std::int32_t kLength = 37;
+    constexpr std::uint32_t kRun = 6;
+    for (std::int32_t writes = 0; writes < 2 * kLength; ++writes)
+        for (const auto& [nearest, farthest] : {std::pair<std::int64_t, std::int64_t>{1, 1}, {0, 3}, {5, 9}, {-1, 2}, {30, 36}}) {
+            DelayLine direct = Filled(kLength, writes);
+            DelayLine plain = Filled(kLength, writes);
+            std::int64_t shift = -1;
+            const bool fits = direct.WritesFit(kRun) && direct.ReadsFit(nearest, farthest, kRun, shift);
+            // Whether some read or write of the run would wrap, counted the slow way.
+            bool wraps = writes % kLength + static_cast<std::int32_t>(kRun) > kLength;
+            const bool below = writes % kLength - farthest < 0; // the farthest first read's side
+            for (std::int64_t k = nearest; k <= farthest; ++k)
+                for (std::uint32_t i = 0; i < kRun; ++i) {
+                    const std::int64_t index = writes % kLength + i - k;
+                    wraps = wraps || (index < 0) != below || index >= kLength || index < -kLength;
+                }
+            ASSERT_EQ(fits, !wraps) << "writes " << writes << " reads " << nearest << ".." << farthest;
+            if (!fits)
+                continue;
+            float* ring = direct.WritePointer();
+            for (std::uint32_t i = 0; i < kRun; ++i) {
+                for (std::int64_t k = nearest; k <= farthest; ++k)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(ring[i - k + shift]), std::bit_cast<std::uint32_t>(plain.At(k)))
+                        << "writes " << writes << " frame " << i << " k " << k;
+                ring[i] = -static_cast<float>(i);
+                plain.Write(-static_cast<float>(i));
+            }
+            direct.Advance(kRun);
+            ASSERT_EQ(direct.GetWritePosition(), plain.GetWritePosition());
+            for (std::int32_t k = 0; k < kLength; ++k)
+                ASSERT_EQ(direct.At(k), plain.At(k)) << "writes " << writes << " k " << k;
+        }
+}
+
+// The row split of the modulated lines' read delays gives std::floor's bits and the fraction's,
+// for every kind of float: integers and halves of either sign, both zeros, the neighbours of
+// 2^23 and of 1, subnormals, infinities and NaN, and a sweep through the delays in use.
+TEST(FxReadDelays, SplitGivesTheBitsOfFloorAndTheFraction)
+{
+    std::vector<float> values{0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 1e-40f, -1e-40f, 0x1p23f, -0x1p23f,
+                              std::nextafter(0x1p23f, 0.0f), -std::nextafter(0x1p23f, 0.0f), 0x1p24f + 2.0f,
+                              std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f), -std::nextafter(1.0f, 0.0f),
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(), 3e9f, -3e9f, 2147483520.0f, -2147483648.0f};
+    for (float v = -100.0f; v < 5000.0f; v += 0.37f)
+        values.push_back(v);
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 0x0003f1u)
+        for (const float sign : {1.0f, -1.0f})
+            values.push_back(sign * std::bit_cast<float>(bits));
+    std::vector<float> whole(values.size()), fraction(values.size());
+    // Every length of row, so that the four-wide part and the tail both meet every value.
+    for (std::uint32_t start = 0; start < 4; ++start) {
+        const auto n = static_cast<std::uint32_t>(values.size()) - start;
+        Kestova::dsp::SplitDelays(values.data() + start, whole.data(), fraction.data(), n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const float d = values[start + i];
+            const float floor = std::floor(d);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(whole[i]), std::bit_cast<std::uint32_t>(floor)) << d;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(fraction[i]), std::bit_cast<std::uint32_t>(d - floor)) << d;
+        }
+    }
+}
+
+// The range check of a row of read delays: every row length from 0 to 11 (the four-wide part and
+// the tail), one value out of range or NaN at every place, and the least and greatest values.
+TEST(FxReadDelays, RowWithinFindsEveryValueOutOfRangeAndTheRowsEnds)
+{
+    for (std::uint32_t n = 0; n < 12; ++n) {
+        std::vector<float> row(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            row[i] = 2.0f + static_cast<float>((i * 7) % 5);
+        float least = 0.0f;
+        float greatest = 0.0f;
+        ASSERT_TRUE(Kestova::dsp::RowWithin(row.data(), n, 1.0f, 100.0f, least, greatest)) << n;
+        if (n > 0) {
+            EXPECT_EQ(least, *std::min_element(row.begin(), row.end())) << n;
+            EXPECT_EQ(greatest, *std::max_element(row.begin(), row.end())) << n;
+        }
+        for (std::uint32_t at = 0; at < n; ++at)
+            for (const float bad : {0.5f, 100.5f, std::numeric_limits<float>::quiet_NaN()}) {
+                std::vector<float> spoiled = row;
+                spoiled[at] = bad;
+                EXPECT_FALSE(Kestova::dsp::RowWithin(spoiled.data(), n, 1.0f, 100.0f, least, greatest))
+                    << n << " " << at << " " << bad;
+            }
+    }
 }
 
 } // namespace

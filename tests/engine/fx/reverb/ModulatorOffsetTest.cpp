@@ -5,10 +5,13 @@
 // polynomial sine stays far closer to the library's than the rounding check needs.
 #include "engine/fx/ReverbPhase.h"
 
+#include "engine/dsp/VectorUnits.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <numbers>
@@ -94,6 +97,37 @@ TEST(ReverbModulatorOffset, PolynomialSineIsFarInsideTheCheckedMargin)
     }
     // ModulatorOffset relies on 2^-40; the kernels hold a few units of the last place.
     EXPECT_LT(worst, 0x1p-49);
+}
+
+// The four-wide form for processors with AVX gives the two-wide form's floats, for rows of every
+// length and start (so its tail and its fallbacks meet every kind of phase): random turns, the
+// quadrant edges, zeros and phases outside the range.
+TEST(ReverbModulatorOffset, TheAvxFormGivesTheSameFloats)
+{
+    if (!Kestova::dsp::UseAvx())
+        GTEST_SKIP() << "no AVX on this processor";
+    std::mt19937_64 random(31);
+    std::uniform_real_distribution<double> turn(0.0, kPhaseWrap);
+    std::vector<double> phases;
+    for (int i = 0; i < 200000; ++i)
+        phases.push_back(turn(random));
+    for (int m = 0; m <= 8; ++m) {
+        double edge = m * std::numbers::pi / 4.0;
+        for (int i = 0; i < 50; ++i)
+            phases.push_back(edge = std::nextafter(edge, 10.0));
+    }
+    for (const double outside : {0.0, -0.0, -0.5, 7.0, kPhaseWrap, 1e300, std::numeric_limits<double>::quiet_NaN()})
+        phases.insert(phases.begin() + static_cast<std::ptrdiff_t>(phases.size() / 2), outside);
+    std::vector<float> wide(phases.size());
+    std::vector<float> narrow(phases.size());
+    for (const double depth : {0.0, 38.4, -3.0, 1e30})
+        for (std::uint32_t start = 0; start < 5; ++start) {
+            const auto n = static_cast<std::uint32_t>(phases.size()) - start;
+            Kestova::dsp::reverb::ModulatorOffsetsAvx(phases.data() + start, depth, wide.data(), n);
+            Kestova::dsp::reverb::ModulatorOffsets(phases.data() + start, depth, narrow.data(), n);
+            for (std::uint32_t i = 0; i < n; ++i)
+                ASSERT_EQ(Bits(wide[i]), Bits(narrow[i])) << "phase " << phases[start + i] << " depth " << depth;
+        }
 }
 
 } // namespace
