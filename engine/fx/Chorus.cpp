@@ -1,6 +1,7 @@
 #include "engine/fx/Chorus.h"
 
 #include "basictools/math/mapping/PotardMapping.h"
+#include "engine/dsp/StereoBlock.h"
 #include "engine/fx/EffectInputs.h"
 #include "engine/fx/ReadDelays.h"
 
@@ -35,23 +36,10 @@ void Snap(SmootherSRL& smoother, float value)
     smoother.mCurrent = value;
 }
 
-// out[0..n) = value, four at a time where the target has them.
-void FillRow(float* out, std::uint32_t n, float value)
-{
-    std::uint32_t i = 0;
-#if defined(__SSE2__)
-    const __m128 lanes = _mm_set1_ps(value);
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(out + i, lanes);
-#endif
-    for (; i < n; ++i)
-        out[i] = value;
-}
-
 void FillFrom(SmootherLPF& smoother, float* out, std::uint32_t frames)
 {
     if (smoother.mCurrent == smoother.mTarget) {
-        FillRow(out, frames, static_cast<float>(smoother.mCurrent));
+        FillBlock(out, frames, static_cast<float>(smoother.mCurrent));
         return;
     }
     for (std::uint32_t i = 0; i < frames; ++i)
@@ -440,8 +428,8 @@ void Chorus::ProcessSlice(const ProcessContext& context)
         mDryGain[i] = std::cos(mMix[i] * kQuarterTurn);
         mWetGain[i] = std::sin(mMix[i] * kQuarterTurn) * mWetScale;
     }
-    FillRow(mDryGain + gainFrames, frames - gainFrames, mDryGain[0]);
-    FillRow(mWetGain + gainFrames, frames - gainFrames, mWetGain[0]);
+    FillBlock(mDryGain + gainFrames, frames - gainFrames, mDryGain[0]);
+    FillBlock(mWetGain + gainFrames, frames - gainFrames, mWetGain[0]);
 
     const bool lowPass = mLowPassOn && mLowPassUsable;
     const bool highPass = mHighPassOn && mHighPassUsable;
@@ -461,7 +449,7 @@ void Chorus::ProcessSlice(const ProcessContext& context)
     // whole slice alone with its state in registers; the voices' sum keeps its order.
     for (std::uint32_t c = 0; c < channels; ++c) {
         if (voices == 0)
-            FillRow(mWetSum[c], frames, 0.0f);
+            FillBlock(mWetSum[c], frames, 0.0f);
         for (std::uint32_t v = 0; v < voices; ++v) {
             const std::uint32_t line = c * kMaxVoices + v;
             if (lowPass && highPass)

@@ -50,6 +50,15 @@ bool FillFromSmoother(SmootherLPF& smoother, float* out, std::uint32_t n)
     return true;
 }
 
+// An allpass step as TankAllpass takes it, on a ring slot the caller indexes: w = x - g z goes
+// to the slot, g w + z comes out.
+float AllpassStep(float& slot, float z, float g, float x)
+{
+    const float w = FlushTiny(x - g * z);
+    slot = w;
+    return g * w + z;
+}
+
 // out[i] += sign * in[i], four at a time where the target has them (each sum as the scalar one).
 void AddScaled(float* out, const float* in, float sign, std::uint32_t n)
 {
@@ -416,12 +425,8 @@ bool ReverbTank::DiffuseUnwrapped(reverb::TankAllpass& allpass, float* x, std::u
     float* ring = allpass.line.WritePointer();
     const float* read = ring + shift - allpass.delay;
     const float g = allpass.coefficient;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const float z = read[i];
-        const float w = FlushTiny(x[i] - g * z);
-        ring[i] = w;
-        x[i] = g * w + z;
-    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        x[i] = AllpassStep(ring[i], read[i], g, x[i]);
     allpass.line.Advance(n);
     return true;
 }
@@ -489,16 +494,7 @@ bool ReverbTank::RenderUnwrapped(std::uint32_t n)
                        float whole, float fraction) {
         const std::int64_t d = static_cast<std::int32_t>(whole) + delay;
         const float b = read[i - d];
-        const float z = b + (read[i - d - 1] - b) * fraction;
-        const float w = FlushTiny(x - g * z);
-        ring[i] = w;
-        return g * w + z;
-    };
-    auto diffuse = [](float* ring, const float* read, std::int64_t i, float g, float x) {
-        const float z = read[i];
-        const float w = FlushTiny(x - g * z);
-        ring[i] = w;
-        return g * w + z;
+        return AllpassStep(ring[i], b + (read[i - d - 1] - b) * fraction, g, x);
     };
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(n); ++i) {
         const float x = mDelayed[i];
@@ -509,14 +505,14 @@ bool ReverbTank::RenderUnwrapped(std::uint32_t n)
         const float a = read1[i];
         ring1[i] = FlushTiny(t);
         damping1 = FlushTiny((1.0f - damping) * a + damping * damping1);
-        ring2[i] = FlushTiny(diffuse(ringB1, readB1, i, gb1, damping1));
+        ring2[i] = FlushTiny(AllpassStep(ringB1[i], readB1[i], gb1, damping1));
 
         t = read2[i] * decay + x;
         t = modulate(ringM2, readM2, i, delayM2, gm2, t, mModulatorWhole[1][i], mModulatorFraction[1][i]);
         const float c = read3[i];
         ring3[i] = FlushTiny(t);
         damping2 = FlushTiny((1.0f - damping) * c + damping * damping2);
-        ring4[i] = FlushTiny(diffuse(ringB2, readB2, i, gb2, damping2));
+        ring4[i] = FlushTiny(AllpassStep(ringB2[i], readB2[i], gb2, damping2));
     }
     mDamping1 = damping1;
     mDamping2 = damping2;

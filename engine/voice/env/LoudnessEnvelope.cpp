@@ -1,12 +1,11 @@
 #include "engine/voice/env/LoudnessEnvelope.h"
 
-#include "engine/dsp/LaneVectors.h"
+#include "engine/dsp/StereoBlock.h"
 #include "engine/framework/BlockSize.h"
 #include "engine/voice/env/FastPow2.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Kestova::dsp {
 
@@ -47,18 +46,6 @@ float ModulationValue(const float* input)
 float FlushTiny(float value)
 {
     return std::fabs(value) >= 1e-30f ? value : 0.0f;
-}
-
-// out[0..count) = value, four frames a store.
-void FillFrames(float* out, std::uint32_t count, float value)
-{
-    LaneVectors::Vec4 four;
-    LaneVectors::Fill(four, value);
-    std::uint32_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        std::memcpy(out + i, &four, sizeof(four));
-    for (; i < count; ++i)
-        out[i] = value;
 }
 
 void WritePlainQuietly(ModuleParameter& parameter, float plain)
@@ -289,7 +276,7 @@ bool LoudnessEnvelope::DoProcess(const ProcessContext& context)
                 if (start == 0 && firstValue != nullptr)
                     firstValue[0] = value;
                 if (out != nullptr)
-                    FillFrames(out + start, count, FlushTiny(SanitizeNormalized(value) * mVolume));
+                    FillBlock(out + start, count, FlushTiny(SanitizeNormalized(value) * mVolume));
                 continue;
             }
             FillSustain(sustain, count);
