@@ -663,6 +663,11 @@ public:
     bool started = false;
 };
 
+// A client that waits longer than any loaded machine delays the server, for tests that measure its
+// wait in the console's turns; and how many turns (of its 50 ms gap) a real client's 2 s hold.
+constexpr int kPatientClientMs = 30000;
+constexpr std::size_t kTurnsInADefaultTimeOut = SeqPacketClient::kDefaultTimeoutMs / 50;
+
 // With every one of the 64 places taken by peers that stay idle, or that send requests without
 // pause and never read a reply, a client's `get` is answered or told that the console is busy,
 // within the client's own time-out (2 s), never left waiting in the queue.
@@ -738,13 +743,16 @@ TEST_F(IpcServer, MessagesNobodyWaitsForGiveWayToARequest)
     for (int k = 0; k < 2500 && console.Ran() < 20; ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     ASSERT_GE(console.Ran(), 20u);
-    const auto client = Client("zeph-console");
+    // (the time-out in the console's turns, as above: each request is served within a few of them)
+    const auto client = Client("zeph-console", {}, kPatientClientMs);
     for (int k = 0; k < 3; ++k) {
         std::string reply;
         const std::string line = "get " + std::to_string(k);
+        const std::size_t before = console.Ran();
         IPCErrorCode result = Ask(*client, line, reply);
         EXPECT_TRUE(result.Ok()) << k << ": " << result.mCode << ": " << result.mMessage;
         EXPECT_EQ(reply, "echo: " + line);
+        EXPECT_LT(console.Ran() - before, 8u) << k << ": the request waited for turns of the messages";
     }
     // The messages still have their turns.
     const std::size_t before = console.Ran();
@@ -781,14 +789,21 @@ TEST_F(IpcServer, ARequestThatWouldOutwaitItsClientIsToldTheConsoleIsBusy)
     // A round of them under way.
     for (int k = 0; k < 2500 && console.Ran() < 63; ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    const auto client = Client("zeph-console");
+    // The client's own time-out is measured in the console's turns, not in seconds: on a loaded
+    // machine the server's loop may be late by more than the 2 s a real client waits. The client
+    // here waits long enough for any machine, and its answer must come within fewer turns of the
+    // others than its default time-out holds (a request left in the queue waits a whole round).
+    const auto client = Client("zeph-console", {}, kPatientClientMs);
     int answered = 0;
     int busy = 0;
     for (int k = 0; k < 3; ++k) {
         std::string reply;
+        const std::size_t before = console.Ran();
         const IPCErrorCode result = Ask(*client, "get \"Filter Cutoff\"", reply);
+        const std::size_t turns = console.Ran() - before;
         const bool toldBusy = result.mCode == IPCErrorCode::IOError && result.mMessage.rfind("the console is busy", 0) == 0;
         EXPECT_TRUE(result.Ok() || toldBusy) << k << ": " << result.mCode << ": " << result.mMessage;
+        EXPECT_LT(turns, kTurnsInADefaultTimeOut) << k << ": the request waited as long as a real client would not";
         answered += result.Ok() ? 1 : 0;
         busy += toldBusy ? 1 : 0;
     }
