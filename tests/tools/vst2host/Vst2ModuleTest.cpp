@@ -561,8 +561,10 @@ TEST(Vst2Module, AnOfflineRenderPlaysEachProgramChangeFromTheNextBlockTheSameEve
     }
     EXPECT_TRUE(bounces[0] == bounces[1]) << "two offline bounces of one song differ";
 
-    const ProgramTake five = PlayProgram(5, {}, ProgramBy::kSetProgram);
-    const ProgramTake four = PlayProgram(4, {}, ProgramBy::kSetProgram);
+    const ProgramTake unchanged = PlayProgram(-1);
+    const ProgramTake five = PlayProgram(5, unchanged.values, ProgramBy::kSetProgram);
+    const ProgramTake four = PlayProgram(4, unchanged.values, ProgramBy::kSetProgram);
+    EXPECT_GT(SoundDistanceDb(five, unchanged), 3.0) << Describe(five) << "; before any change " << Describe(unchanged);
     ASSERT_GT(SoundDistanceDb(five, four), 3.0) << Describe(five) << "; " << Describe(four);
     // Each note measured as PlayProgram measures its held note: from 0.2 s after its start to its end.
     const auto measured = [&](double from, double to) {

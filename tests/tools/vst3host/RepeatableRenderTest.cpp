@@ -173,14 +173,11 @@ TEST(RepeatableRender, AnOfflineBounceHearsEachProgramChangeFromTheNextBlock)
                                {"b.wav", "song.mid", " --offline", {}},
                                {"held.wav", "song.mid", " --offline --wait-loads", {}},
                                {"plain.wav", "plain.mid", " --offline", {}}};
-    std::vector<std::thread> hosts;
+    // One after another: hosts started together on the fresh data folder would race to index its
+    // presets, and a program number counts rows of that index.
     for (Take& take : takes)
-        hosts.emplace_back([&work, &take] {
-            take.run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(work / take.file)
-                                                + " 48000 512 4.6 --midi " + Quote(work / take.score) + take.options);
-        });
-    for (std::thread& host : hosts)
-        host.join();
+        take.run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(work / take.file)
+                                            + " 48000 512 4.6 --midi " + Quote(work / take.score) + take.options);
     for (const Take& take : takes)
         ASSERT_EQ(take.run.status, 0) << take.file << "\n" << take.run.output;
     EXPECT_TRUE(ZephTest::ReadFile(work / "a.wav") == ZephTest::ReadFile(work / "b.wav")) << "two offline bounces differ";
