@@ -309,7 +309,8 @@ void ControllerProcessing::FinishControllerEventsOffline() noexcept
     if (manager == nullptr)
         return;
     const std::uint64_t queued = manager->GetQueuedControllerEventCount();
-    if (manager->GetHandledControllerEventCount() >= queued)
+    // Events a wait already gave up on are not waited for again by every later block.
+    if (std::max(manager->GetHandledControllerEventCount(), mOfflineGivenUpAt) >= queued)
         return;
     mFinishingOffline.store(true, std::memory_order_release);
     try {
@@ -329,6 +330,7 @@ void ControllerProcessing::FinishControllerEventsOffline() noexcept
                     CLog::LogMessage("process", LOG_ERROR, "offline processing went on before the message thread ",
                                      "handled the program or bank change of an earlier block (",
                                      queued - manager->GetHandledControllerEventCount(), " events left)");
+                    mOfflineGivenUpAt = queued;
                     break;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

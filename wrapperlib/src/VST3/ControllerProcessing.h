@@ -198,6 +198,7 @@ private:
     std::atomic<double> mSampleRate{0.0};
     std::atomic<bool> mProcessCalled{false};
     std::atomic<bool> mFinishingOffline{false};
+    std::uint64_t mOfflineGivenUpAt = 0; // processing thread: the controller events a wait gave up on
     std::atomic<bool> mMultiCore{false};
     std::array<std::atomic<bool>, 3> mGuiVisible{};
     // State in the low word, sample count in the high word: stored in one 64-bit write.
