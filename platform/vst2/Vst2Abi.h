@@ -143,6 +143,7 @@ enum HostOpcode : std::int32_t
     kHostSizeWindow = 15,
     kHostGetSampleRate = 16,
     kHostGetBlockSize = 17,
+    kHostGetCurrentProcessLevel = 23,
     kHostGetVendorString = 32,
     kHostGetProductString = 33,
     kHostGetVendorVersion = 34,
@@ -152,6 +153,10 @@ enum HostOpcode : std::int32_t
     kHostBeginEdit = 43,
     kHostEndEdit = 44,
 };
+
+// What kHostGetCurrentProcessLevel answers: the host renders offline (faster or slower than real
+// time, every block waited for); 0 is a host that does not say.
+constexpr std::intptr_t kProcessLevelOffline = 4;
 
 // Plug-in categories (kOpGetPlugCategory).
 enum PlugCategory : std::int32_t

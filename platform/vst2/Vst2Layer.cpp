@@ -460,6 +460,7 @@ void Layer::Process(float** inputs, float** outputs, std::int32_t frames, bool a
     const AudioCallbackScope scope;
     if (frames <= 0)
         return;
+    mOffline = CallHost(kHostGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) == kProcessLevelOffline;
     if (frames <= kMaxBlockFrames || (mOutputChannels > 0 && outputs == nullptr)) {
         ProcessPiece(inputs, outputs, frames, accumulate, mEvents, mChanges);
         return;
@@ -561,7 +562,7 @@ void Layer::ProcessPiece(float** inputs, float** outputs, std::int32_t frames, b
     mContext.continousTimeSamples = mFramesPlayed;
 
     Vst::ProcessData data{};
-    data.processMode = Vst::kRealtime;
+    data.processMode = mOffline ? Vst::kOffline : Vst::kRealtime;
     data.symbolicSampleSize = Vst::kSample32;
     data.numSamples = frames;
     data.numInputs = mInputChannels > 0 ? 1 : 0;

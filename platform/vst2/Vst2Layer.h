@@ -271,6 +271,9 @@ private:
     std::int32_t mInputChannels = 0;
     std::int32_t mOutputChannels = 2;
     std::int64_t mFramesPlayed = 0;
+    // Audio thread: the host said it renders offline (asked at each block), so the processor
+    // processes in VST 3's offline mode.
+    bool mOffline = false;
     std::atomic<std::uint32_t> mRaised{0};
 
     ParameterInbox mInbox;           // to the processor

@@ -104,6 +104,9 @@ std::intptr_t Effect::HostCallback(Vst2::Effect* record, std::int32_t opcode, st
 
 std::intptr_t Effect::Answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt)
 {
+    // Asked from inside every block: answered at once, nothing recorded (nor allocated).
+    if (opcode == Vst2::kHostGetCurrentProcessLevel)
+        return mOptions.offline ? Vst2::kProcessLevelOffline : 0;
     Callback call;
     call.opcode = opcode;
     call.index = index;

@@ -27,6 +27,9 @@ struct HostOptions
     bool vendorCallbacks = false;                 // answers the vendor callbacks' capability query
     std::intptr_t vendorAnswer = 1;               // the answer to kHostVendorSpecific
     std::intptr_t sizeWindowAnswer = 1;
+    // Renders offline and says so (kHostGetCurrentProcessLevel answers kProcessLevelOffline;
+    // otherwise 0, a host that does not say). That question is answered without being recorded.
+    bool offline = false;
 };
 
 // One host callback as the effect made it.

@@ -8,7 +8,8 @@
 //   zeph-vst2-host editor <module> --screenshot out.png [--drag X,Y,DY] [--reopen N] [host options]
 //
 // Host options: --entry VSTPluginMain|main|MAIN, --host-version N, --no-product, --product NAME,
-// --vendor-callbacks, --callbacks (print every host callback the effect made, at the end).
+// --vendor-callbacks, --callbacks (print every host callback the effect made, at the end),
+// --offline (the host says it renders offline).
 
 #include "Vst2Host.h"
 #include "Vst2HostEditor.h"
@@ -82,6 +83,8 @@ bool Parse(int argc, char** argv, Arguments& args)
             args.host.vendorCallbacks = true;
         else if (option == "--callbacks")
             args.printCallbacks = true;
+        else if (option == "--offline")
+            args.host.offline = true;
         else if (option == "--note") {
             Note note;
             if (std::sscanf(next().c_str(), "%d:%d:%lf:%lf", &note.pitch, &note.velocity, &note.on, &note.off) != 4)

@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 namespace ZephTest::Vst3 {
@@ -45,12 +47,14 @@ tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* handler
     return mHandlers.erase(handler) > 0 ? kResultOk : kResultFalse;
 }
 
-tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval)
+tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
 {
     if (handler == nullptr)
         return kInvalidArgument;
     std::lock_guard<std::mutex> lock(mLock);
     mTimers.push_back(handler);
+    mShortestTimerMs = std::min<std::uint64_t>(mShortestTimerMs, std::max<std::uint64_t>(milliseconds, 1));
+    ++mTimerRegistrationsEver;
     return kResultOk;
 }
 
@@ -70,6 +74,12 @@ std::size_t RunLoop::RegisteredFdCount()
     return mHandlers.size();
 }
 
+std::size_t RunLoop::RegisteredTimerCount()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mTimers.size();
+}
+
 int RunLoop::Pump(int timeoutMs)
 {
     std::vector<std::pair<Linux::IEventHandler*, int>> handlers;
@@ -83,6 +93,11 @@ int RunLoop::Pump(int timeoutMs)
     for (const auto& [handler, fd] : handlers)
         fds.push_back(pollfd{fd, POLLIN, 0});
     int calls = 0;
+    // Only timers: the wait is the timers' period (at most the timeout), as a loop sleeps until
+    // its next timer.
+    if (fds.empty() && !timers.empty() && timeoutMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(timeoutMs), mShortestTimerMs)));
     if (!fds.empty() && ::poll(fds.data(), fds.size(), timeoutMs) > 0)
     {
         for (std::size_t i = 0; i < fds.size(); ++i)

@@ -66,7 +66,9 @@ public:
     // Answers how many handler calls it made.
     int Pump(int timeoutMs);
     std::size_t RegisteredFdCount();
+    std::size_t RegisteredTimerCount();
     int RegistrationsEver() const { return mRegistrationsEver.load(); }
+    int TimerRegistrationsEver() const { return mTimerRegistrationsEver.load(); }
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return ++mRefCount; }
@@ -78,6 +80,8 @@ private:
     std::multimap<Steinberg::Linux::IEventHandler*, int> mHandlers;
     std::vector<Steinberg::Linux::ITimerHandler*> mTimers;
     std::atomic<int> mRegistrationsEver{0};
+    std::atomic<int> mTimerRegistrationsEver{0};
+    std::uint64_t mShortestTimerMs = 1000;
     std::atomic<Steinberg::uint32> mRefCount{1};
 };
 

@@ -537,6 +537,51 @@ TEST(Vst2Module, AMidiProgramChangePlaysThatProgramsSound)
     EXPECT_GT(SoundDistanceDb(takes[0], takes[1]), 3.0) << "programs 4 and 5: " << Describe(takes[0]) << "; " << Describe(takes[1]);
 }
 
+// A host that renders offline and says so (its process level) hears each MIDI program change from
+// the block after the one that carries it, whatever the wall clock did meanwhile: a note right
+// after program 5 has effSetProgram 5's sound, a note after program 4 effSetProgram 4's, and two
+// bounces of the song are the same to the bit. (Before, the loads landed when the message thread
+// got to them: every bounce another take.)
+TEST(Vst2Module, AnOfflineRenderPlaysEachProgramChangeFromTheNextBlockTheSameEveryTime)
+{
+    HostOptions options;
+    options.offline = true;
+    const std::vector<Note> notes = {{57, 100, 0.2, 1.7}, {57, 100, 3.2, 4.7}};
+    const std::vector<RawMidi> changes = {{{0xC0, 5, 0}, 0.1}, {{0xC0, 4, 0}, 3.0}};
+    std::vector<std::vector<std::vector<float>>> bounces;
+    for (int bounce = 0; bounce < 2; ++bounce) {
+        auto effect = MakeEffect(options);
+        ASSERT_NE(effect, nullptr);
+        effect->Start(48000.0, 512);
+        std::vector<std::vector<float>> output;
+        ASSERT_TRUE(effect->Render(notes, {}, 4.8, output, changes));
+        ASSERT_EQ(output.size(), 2u);
+        EXPECT_EQ(effect->Dispatch(Vst2::kOpGetProgram), 4);
+        bounces.push_back(std::move(output));
+    }
+    EXPECT_TRUE(bounces[0] == bounces[1]) << "two offline bounces of one song differ";
+
+    const ProgramTake unchanged = PlayProgram(-1);
+    const ProgramTake five = PlayProgram(5, unchanged.values, ProgramBy::kSetProgram);
+    const ProgramTake four = PlayProgram(4, unchanged.values, ProgramBy::kSetProgram);
+    EXPECT_GT(SoundDistanceDb(five, unchanged), 3.0) << Describe(five) << "; before any change " << Describe(unchanged);
+    ASSERT_GT(SoundDistanceDb(five, four), 3.0) << Describe(five) << "; " << Describe(four);
+    // Each note measured as PlayProgram measures its held note: from 0.2 s after its start to its end.
+    const auto measured = [&](double from, double to) {
+        ProgramTake take;
+        const std::vector<float>& left = bounces[0][0];
+        const ZephTest::Sound::Signal held(left.begin() + static_cast<std::ptrdiff_t>(from * 48000.0),
+                                           left.begin() + static_cast<std::ptrdiff_t>(to * 48000.0));
+        take.levelDb = ZephTest::Sound::Db(ZephTest::Sound::Rms(held));
+        take.brightnessDb = ZephTest::Sound::MeasureBrightness(held, 48000.0).db;
+        return take;
+    };
+    const ProgramTake first = measured(0.4, 1.7);
+    const ProgramTake second = measured(3.4, 4.7);
+    EXPECT_LT(SoundDistanceDb(first, five), 0.5) << "after program 5: " << Describe(first) << "; program 5 " << Describe(five);
+    EXPECT_LT(SoundDistanceDb(second, four), 0.5) << "after program 4: " << Describe(second) << "; program 4 " << Describe(four);
+}
+
 // The blocks that carry program changes (and notes) allocate nothing on the audio thread, the
 // plug-in's part counted with the layer's; the load happens elsewhere meanwhile.
 TEST(Vst2Module, AProgramChangeBlockAllocatesNothing)

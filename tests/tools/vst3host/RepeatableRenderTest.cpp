@@ -6,6 +6,7 @@
 // samples, aligned to the song, at the usual rates; notes start where their engine block does.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 
 #include "support/TestSupport.h"
 
@@ -140,6 +141,65 @@ TEST(RepeatableRender, ASongRendersTheSameWhereverProcessingStarted)
         EXPECT_LT(onsetA, 24000 / block * block + block + 8);
         EXPECT_EQ(onsetB - onsetA, 24047 / block * block - 24000 / block * block);
     }
+}
+
+// A song with program changes bounced offline: each change is heard from the host block after
+// the one that carries it, however long its load takes on the clock. Two bounces are the same to
+// the bit, and each note has its program's sound: the sound of the same song played with the host
+// holding the render until each load has ended (--wait-loads), and programs 5 and 4 sound apart
+// and apart from the sound before any change. (Before, the default sound played on, as long as
+// the load took in wall-clock time.)
+TEST(RepeatableRender, AnOfflineBounceHearsEachProgramChangeFromTheNextBlock)
+{
+    using ZephTest::HostChecks::MeasureNote;
+    using ZephTest::HostChecks::WriteScore;
+    ZephTest::ScratchFolder work;
+    using Bytes = std::vector<std::uint8_t>;
+    WriteScore(work / "song.mid", {{0.10, Bytes{0xC0, 0x05}},
+                                   {1.00, Bytes{0x90, 57, 100}},
+                                   {2.00, Bytes{0x80, 57, 0}},
+                                   {3.00, Bytes{0xC0, 0x04}},
+                                   {3.20, Bytes{0x90, 57, 100}},
+                                   {4.20, Bytes{0x80, 57, 0}}});
+    WriteScore(work / "plain.mid", {{1.00, Bytes{0x90, 57, 100}}, {2.00, Bytes{0x80, 57, 0}}});
+    struct Take
+    {
+        const char* file;
+        const char* score;
+        const char* options;
+        HostRun run;
+    };
+    std::vector<Take> takes = {{"a.wav", "song.mid", " --offline", {}},
+                               {"b.wav", "song.mid", " --offline", {}},
+                               {"held.wav", "song.mid", " --offline --wait-loads", {}},
+                               {"plain.wav", "plain.mid", " --offline", {}}};
+    // One after another: hosts started together on the fresh data folder would race to index its
+    // presets, and a program number counts rows of that index.
+    for (Take& take : takes)
+        take.run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(work / take.file)
+                                            + " 48000 512 4.6 --midi " + Quote(work / take.score) + take.options);
+    for (const Take& take : takes)
+        ASSERT_EQ(take.run.status, 0) << take.file << "\n" << take.run.output;
+    EXPECT_TRUE(ZephTest::ReadFile(work / "a.wav") == ZephTest::ReadFile(work / "b.wav")) << "two offline bounces differ";
+
+    const StereoTake bounce = ReadWav(work / "a.wav");
+    const StereoTake held = ReadWav(work / "held.wav");
+    const StereoTake plain = ReadWav(work / "plain.wav");
+    ASSERT_TRUE(bounce.ok && held.ok && plain.ok);
+    const auto distance = [](const ZephTest::HostChecks::Measure& x, const ZephTest::HostChecks::Measure& y) {
+        return std::fabs(x.rmsDb - y.rmsDb) + std::fabs(x.brightnessDb - y.brightnessDb);
+    };
+    const auto text = [](const ZephTest::HostChecks::Measure& m) {
+        return std::to_string(m.rmsDb) + " dB, brightness " + std::to_string(m.brightnessDb) + " dB";
+    };
+    const auto five = MeasureNote(bounce.left, 1.2);
+    const auto four = MeasureNote(bounce.left, 3.4);
+    const auto before = MeasureNote(plain.left, 1.2);
+    ASSERT_GT(before.rmsDb, -40.0);
+    EXPECT_LT(distance(five, MeasureNote(held.left, 1.2)), 0.5) << text(five) << "; held " << text(MeasureNote(held.left, 1.2));
+    EXPECT_LT(distance(four, MeasureNote(held.left, 3.4)), 0.5) << text(four) << "; held " << text(MeasureNote(held.left, 3.4));
+    EXPECT_GT(distance(five, before), 3.0) << "program 5 " << text(five) << "; before any change " << text(before);
+    EXPECT_GT(distance(five, four), 3.0) << "program 5 " << text(five) << "; program 4 " << text(four);
 }
 
 } // namespace

@@ -147,6 +147,49 @@ TEST(JuceMessageThread, UsersAndHostLoopsAreCounted)
     EXPECT_FALSE(JuceMessageThread::CallOnMessageThread([] {}));
 }
 
+// The host context's loop (attached without fds) runs JUCE's events on its timer and holds no fd
+// of ours; an editor's frame on the same loop brings JUCE's fds instead, and when it goes the
+// timer comes back. Each way, a posted message runs on the host's thread.
+TEST(JuceMessageThread, TheContextsLoopRunsJuceOnItsTimerAndAnEditorsFrameOnItsFds)
+{
+    JuceMessageThread::User user;
+    RunLoop loop;
+    const auto postedRunsHere = [&loop] {
+        std::atomic<int> runs{0};
+        std::thread::id where;
+        std::thread([&] {
+            juce::MessageManager::callAsync([&] {
+                where = std::this_thread::get_id();
+                ++runs;
+            });
+        }).join();
+        for (int i = 0; i < 1000 && runs.load() == 0; ++i)
+            loop.Pump(10);
+        return runs.load() == 1 && where == std::this_thread::get_id();
+    };
+    JuceMessageThread::AttachHostRunLoop(&loop, false);
+    EXPECT_TRUE(JuceMessageThread::IsHostDriven());
+    EXPECT_FALSE(JuceMessageThread::IsSharedThreadRunning());
+    EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+    EXPECT_EQ(loop.RegisteredTimerCount(), 1u);
+    EXPECT_TRUE(postedRunsHere()) << "on the timer";
+
+    JuceMessageThread::AttachHostRunLoop(&loop, true);
+    EXPECT_GE(loop.RegisteredFdCount(), 1u);
+    EXPECT_EQ(loop.RegisteredTimerCount(), 0u);
+    EXPECT_TRUE(postedRunsHere()) << "on the fds";
+
+    JuceMessageThread::DetachHostRunLoop(&loop, true);
+    EXPECT_TRUE(JuceMessageThread::IsHostDriven());
+    EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+    EXPECT_EQ(loop.RegisteredTimerCount(), 1u);
+    EXPECT_TRUE(postedRunsHere()) << "on the timer again";
+
+    JuceMessageThread::DetachHostRunLoop(&loop, false);
+    EXPECT_EQ(loop.RegisteredTimerCount(), 0u);
+    EXPECT_TRUE(JuceMessageThread::IsSharedThreadRunning());
+}
+
 TEST(JuceMessageThread, TheLastUserLeavingWhileHostDrivenUnregistersFromTheHostLoop)
 {
     RunLoop loop;

@@ -304,11 +304,15 @@ TEST_F(ZephModule, AHostRunLoopFromTheContextDrivesJuceUntilTerminate)
     {
         auto component = CreateComponent();
         ASSERT_EQ(component->initialize(&host), kResultOk);
-        EXPECT_GE(loop.RegisteredFdCount(), 1u) << "JUCE's message queue fd";
+        // The loop's timer, not JUCE's fds: a host that deletes its last instance while one of
+        // our fds is ready would otherwise call into its freed loop.
+        EXPECT_EQ(loop.RegisteredTimerCount(), 1u);
+        EXPECT_EQ(loop.RegisteredFdCount(), 0u);
         for (int i = 0; i < 3; ++i)
-            loop.Pump(0);
+            EXPECT_EQ(loop.Pump(0), 1);
         ASSERT_EQ(component->terminate(), kResultOk);
         EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+        EXPECT_EQ(loop.RegisteredTimerCount(), 0u);
     }
     EXPECT_EQ(loop.RefCount(), 1u);
     EXPECT_EQ(host.RefCount(), 1u);

@@ -45,26 +45,27 @@ int Rounds()
     return rounds > 0 ? rounds : 4;
 }
 
-// A host run loop that holds a reference to each event handler registered with it and drops
-// the references only later, as a loop that finalizes its sources on a later turn does.
+// A host run loop that holds a reference to each event and timer handler registered with it and
+// drops the references only later, as a loop that finalizes its sources on a later turn does.
 class HoldingRunLoop : public RunLoop
 {
 public:
     tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
-        if (handler != nullptr)
-        {
-            handler->addRef();
-            mHeld.push_back(handler);
-        }
+        Hold(handler);
         return RunLoop::registerEventHandler(handler, fd);
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        Hold(handler);
+        return RunLoop::registerTimer(handler, milliseconds);
     }
     // Releases every held reference and answers what the last release answered (0 once the
     // handler has no owner left).
     uint32 ReleaseHeld()
     {
         uint32 last = 1;
-        for (Linux::IEventHandler* handler : mHeld)
+        for (FUnknown* handler : mHeld)
             last = handler->release();
         mHeld.clear();
         return last;
@@ -72,7 +73,14 @@ public:
     std::size_t Held() const { return mHeld.size(); }
 
 private:
-    std::vector<Linux::IEventHandler*> mHeld;
+    void Hold(FUnknown* handler)
+    {
+        if (handler == nullptr)
+            return;
+        handler->addRef();
+        mHeld.push_back(handler);
+    }
+    std::vector<FUnknown*> mHeld;
 };
 
 // The handler the plug-in registered stays alive until the host's last reference goes, also when

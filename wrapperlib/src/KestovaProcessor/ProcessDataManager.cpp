@@ -379,6 +379,7 @@ void ProcessDataManager::DeliverControllerEvents()
         } catch (...) {
             KLOG_AT("midi", LOG_ERROR, "controller event from the audio thread failed");
         }
+        mControllerEventsHandled.fetch_add(1, std::memory_order_release);
     }
     const std::uint64_t dropped = mControllerEventsDropped.load(std::memory_order_relaxed);
     if (dropped != mControllerEventsDroppedLogged) {

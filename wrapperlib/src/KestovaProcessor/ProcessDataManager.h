@@ -233,6 +233,17 @@ public:
     // controller in arrival order and logs the events dropped since the last call.
     void DeliverControllerEvents();
     std::uint64_t GetDroppedControllerEventCount() const noexcept { return mControllerEventsDropped.load(); }
+    // The controller events the audio thread queued, and those the controller has finished (with
+    // what each started: a program change's preset load returns before its event counts). A
+    // host's offline render waits for the second to reach the first before its next block.
+    std::uint64_t GetQueuedControllerEventCount() const noexcept
+    {
+        return mControllerEventsQueued.load(std::memory_order_acquire);
+    }
+    std::uint64_t GetHandledControllerEventCount() const noexcept
+    {
+        return mControllerEventsHandled.load(std::memory_order_acquire);
+    }
     // Message thread: the host points that only echo what the audio thread drove (slot 0).
     HostEchoFilter& GetHostEchoFilter() noexcept { return mHostEchoes; }
 
@@ -309,6 +320,8 @@ protected:
     // Audio thread -> message thread: MIDI-controller helper points (learn, RPN/NRPN, bank).
     LockFreeRing<ControllerEventForMessageThread, kControllerEventCount> mControllerEventsToMessageThread;
     std::atomic<std::uint64_t> mControllerEventsDropped{0};
+    std::atomic<std::uint64_t> mControllerEventsQueued{0};  // written by the audio thread
+    std::atomic<std::uint64_t> mControllerEventsHandled{0}; // written by the message thread
     std::uint64_t mControllerEventsDroppedLogged = 0; // message thread
     HostEchoFilter mHostEchoes;
 

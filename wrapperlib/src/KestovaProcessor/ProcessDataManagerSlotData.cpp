@@ -268,7 +268,9 @@ void ProcessDataManager::QueueProgramChanges(Steinberg::Vst::IEventList& events)
             continue;
         const ControllerEventForMessageThread change{kProgramChangeEvent, static_cast<float>(event.midiCCOut.value & 0x7F),
                                                      false, event.midiCCOut.channel & 0x0F};
-        if (!mControllerEventsToMessageThread.Push(change))
+        if (mControllerEventsToMessageThread.Push(change))
+            mControllerEventsQueued.fetch_add(1, std::memory_order_release);
+        else
             mControllerEventsDropped.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -300,7 +302,9 @@ void ProcessDataManager::QueueControllerPoints(Steinberg::Vst::IParamValueQueue&
         Steinberg::Vst::ParamValue x = 0.0;
         if (queue.getPoint(j, offset, x) != Steinberg::kResultOk || !(x >= 0.0 && x <= 1.0))
             continue;
-        if (!mControllerEventsToMessageThread.Push({helperId, static_cast<float>(x), drivenOnAudio}))
+        if (mControllerEventsToMessageThread.Push({helperId, static_cast<float>(x), drivenOnAudio}))
+            mControllerEventsQueued.fetch_add(1, std::memory_order_release);
+        else
             mControllerEventsDropped.fetch_add(1, std::memory_order_relaxed);
     }
 }

@@ -296,7 +296,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultOk && loop != nullptr)
         {
             mHostRunLoop = owned(loop);
-            JuceMessageThread::AttachHostRunLoop(loop);
+            JuceMessageThread::AttachHostRunLoop(loop, false);
         }
         // The controller's objects belong to JUCE's message thread; run there, the steps also
         // come after every message posted earlier.
@@ -801,7 +801,7 @@ void BaseController::ReleaseHostRunLoop()
 {
     if (!mHostRunLoop)
         return;
-    JuceMessageThread::DetachHostRunLoop(mHostRunLoop.get());
+    JuceMessageThread::DetachHostRunLoop(mHostRunLoop.get(), false);
     mHostRunLoop = nullptr;
 }
 

@@ -13,7 +13,11 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -27,6 +31,11 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
+
+// How long an offline block waits, at most, for the message thread to finish the program and bank
+// changes of the blocks before it (a preset load on a busy machine takes a few hundred ms; a host
+// whose UI thread never returns to its loop gets today's real-time behaviour after this).
+constexpr std::chrono::seconds kOfflineEventBound{10};
 
 constexpr const char* kSetupFunction = "Kestova::WrapperLib::BaseController::setupProcessing";
 constexpr const char* kInitFunction = "Kestova::WrapperLib::BaseController::InitProcessing";
@@ -270,8 +279,12 @@ void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accep
 
 tresult ControllerProcessing::Process(ProcessData& data) noexcept
 {
-    if (data.numSamples <= HostBlockPieces::kMaxPieceFrames)
-        return ProcessBlock(data);
+    if (data.numSamples <= HostBlockPieces::kMaxPieceFrames) {
+        const tresult result = ProcessBlock(data);
+        if (data.processMode == kOffline)
+            FinishControllerEventsOffline();
+        return result;
+    }
     // Offline bounces come in long blocks: the mixer takes them a piece at a time.
     if (!mPieces->Fits(data)) {
         mProcessCalled.store(true, std::memory_order_relaxed);
@@ -285,7 +298,47 @@ tresult ControllerProcessing::Process(ProcessData& data) noexcept
         if (ProcessBlock(mPieces->Piece(data, start)) != kResultOk)
             result = kResultFalse;
     mPieces->FinishOutputs(data);
+    if (data.processMode == kOffline)
+        FinishControllerEventsOffline();
     return result;
+}
+
+void ControllerProcessing::FinishControllerEventsOffline() noexcept
+{
+    ProcessDataManager* manager = mProcessDataManager.get();
+    if (manager == nullptr)
+        return;
+    const std::uint64_t queued = manager->GetQueuedControllerEventCount();
+    // Events a wait already gave up on are not waited for again by every later block.
+    if (std::max(manager->GetHandledControllerEventCount(), mOfflineGivenUpAt) >= queued)
+        return;
+    mFinishingOffline.store(true, std::memory_order_release);
+    try {
+        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        if (messages != nullptr && messages->isThisTheMessageThread()) {
+            // A host that renders on its UI thread: the events are handed over here.
+            manager->DeliverControllerEvents();
+        } else {
+            // The message thread's 20 ms tick hands them over; a load that started before this
+            // wait holds its slot for audio that is not played meanwhile: released here.
+            const auto deadline = std::chrono::steady_clock::now() + kOfflineEventBound;
+            while (manager->GetHandledControllerEventCount() < queued) {
+                for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(mHold.size()); ++slot)
+                    if (GetHoldState(slot) == kHoldWaiting)
+                        SetHoldState(slot, kHoldReleased);
+                if (std::chrono::steady_clock::now() > deadline) {
+                    CLog::LogMessage("process", LOG_ERROR, "offline processing went on before the message thread ",
+                                     "handled the program or bank change of an earlier block (",
+                                     queued - manager->GetHandledControllerEventCount(), " events left)");
+                    mOfflineGivenUpAt = queued;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    } catch (...) {
+    }
+    mFinishingOffline.store(false, std::memory_order_release);
 }
 
 tresult ControllerProcessing::ProcessBlock(ProcessData& data) noexcept

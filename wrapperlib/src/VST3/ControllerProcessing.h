@@ -118,6 +118,12 @@ public:
     std::int32_t GetHoldState(std::int32_t slot) const;
     void SetHoldState(std::int32_t slot, std::int32_t state);
     bool WasProcessCalled() const { return mProcessCalled.load(std::memory_order_relaxed); }
+    // Whether a load holds its slot for 50 ms of played audio first: once the host has processed,
+    // except while an offline render waits for the load (no audio plays meanwhile).
+    bool HoldsSlotsForLoads() const
+    {
+        return WasProcessCalled() && !mFinishingOffline.load(std::memory_order_acquire);
+    }
     void ClearProcessCalled() { mProcessCalled.store(false, std::memory_order_relaxed); }
     void SetSlotGuiVisible(std::int32_t slot, bool visible);
     bool IsSlotGuiVisible(std::int32_t slot) const;
@@ -154,6 +160,11 @@ private:
     void ApplyEngineOutputValue(PlugInHandler& handler, std::int32_t slot, std::uint32_t engineParamId,
                                 const ParamValue& value);
     void AdvanceHoldStates(std::int32_t frames) noexcept;
+    // Offline processing, after a block: what the block's events handed to the message thread
+    // (program and bank changes, the preset loads they start) is finished before the host's next
+    // block, so that a bounce hears a program change at the same place every time. A real-time
+    // host is never held here.
+    void FinishControllerEventsOffline() noexcept;
     // One block of at most the mixer's frames.
     Steinberg::tresult ProcessBlock(Steinberg::Vst::ProcessData& data) noexcept;
     // Hands the output views' stream parameters the taps' addresses.
@@ -186,6 +197,8 @@ private:
     // The last rate the host set up (Hz), also when it refused the sample size; read by Process.
     std::atomic<double> mSampleRate{0.0};
     std::atomic<bool> mProcessCalled{false};
+    std::atomic<bool> mFinishingOffline{false};
+    std::uint64_t mOfflineGivenUpAt = 0; // processing thread: the controller events a wait gave up on
     std::atomic<bool> mMultiCore{false};
     std::array<std::atomic<bool>, 3> mGuiVisible{};
     // State in the low word, sample count in the high word: stored in one 64-bit write.

@@ -29,11 +29,24 @@ using namespace Steinberg;
 
 namespace {
 
-// What the host's run loop calls when one of JUCE's fds is readable. The host may keep
+// How often the host's loop runs JUCE's pending events while no editor is attached.
+constexpr Linux::TimerInterval kHostTimerMs = 5;
+
+// What the host's run loop calls: when one of JUCE's fds is readable (while an editor's frame has
+// attached the loop), or on the loop's timer (a loop the host context gave). The host may keep
 // references past JUCE's end (a loop that finalizes its sources on a later turn releases them
 // then), so the object is freed by its last release: JUCE's end only detaches it, and a
 // detached handler does nothing when called.
-class RunLoopHandler final : public Linux::IEventHandler, private juce::LinuxEventLoopInternal::Listener
+//
+// Why a timer without an editor: a host runs every handler whose fd a poll found ready, even one
+// that an earlier handler of the same turn removed (JUCE's own loop keeps a copy of each ready
+// fd's callback for the turn). A JUCE host's loop object goes with its last plug-in instance and
+// its fd callback points into it, so a host that deletes its last instance from one callback of a
+// turn in which our fd was readable calls into the freed loop. A timer leaves no fd of ours with
+// the host: the loop's timers are JUCE timers, which a deleted timer stops at once.
+class RunLoopHandler final : public Linux::IEventHandler,
+                             public Linux::ITimerHandler,
+                             private juce::LinuxEventLoopInternal::Listener
 {
 public:
     RunLoopHandler() { juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this); }
@@ -42,7 +55,7 @@ public:
     // Before JUCE goes: the host loop forgets it and JUCE no longer tells it of its fds.
     void Detach()
     {
-        AttachTo(nullptr);
+        AttachTo(nullptr, false);
         if (mListening)
             juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this);
         mListening = false;
@@ -54,6 +67,12 @@ public:
         {
             addRef();
             *obj = static_cast<Linux::IEventHandler*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid))
+        {
+            addRef();
+            *obj = static_cast<Linux::ITimerHandler*>(this);
             return kResultOk;
         }
         *obj = nullptr;
@@ -69,24 +88,55 @@ public:
     }
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override;
+    void PLUGIN_API onTimer() override;
 
-    // Registers every JUCE fd with `loop` (after dropping the previous loop's registrations).
-    void AttachTo(Linux::IRunLoop* loop)
+    // Drops the previous loop's registrations, then registers with `loop`: every JUCE fd when
+    // `fds` is set (an editor wants its events at once), otherwise the timer (or the fds when the
+    // loop refuses timers).
+    void AttachTo(Linux::IRunLoop* loop, bool fds)
     {
-        if (mLoop != nullptr)
+        if (mLoop != nullptr && mFdsRegistered)
             mLoop->unregisterEventHandler(this);
+        if (mLoop != nullptr && mTimerRegistered)
+            mLoop->unregisterTimer(this);
+        mFdsRegistered = mTimerRegistered = false;
         mLoop = loop;
-        if (mLoop != nullptr)
-            for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-                mLoop->registerEventHandler(this, fd);
+        mWantFds = fds;
+        if (mLoop == nullptr)
+            return;
+        if (!mWantFds)
+            mTimerRegistered = mLoop->registerTimer(this, kHostTimerMs) == kResultOk;
+        RegisterFds();
     }
+
+    Linux::IRunLoop* Loop() const { return mLoop; }
+    bool WantsFds() const { return mWantFds; }
 
 private:
     // JUCE added or removed an fd (the display opens its own): the host loop gets the new set.
     void fdCallbacksChanged() override;
+    // (Re)registers JUCE's fds with the loop, when they are wanted or the loop has no timer of ours.
+    void RegisterFds()
+    {
+        if (mLoop == nullptr)
+            return;
+        if (mFdsRegistered)
+            mLoop->unregisterEventHandler(this);
+        mFdsRegistered = false;
+        if (!mWantFds && mTimerRegistered)
+            return;
+        for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            mLoop->registerEventHandler(this, fd);
+        mFdsRegistered = true;
+    }
+    // The host's thread runs JUCE's pending events (a few rounds: a message may post another).
+    void RunPendingEvents(const Linux::FileDescriptor* fd);
 
     std::atomic<uint32> mRefCount{1};
     Linux::IRunLoop* mLoop = nullptr;
+    bool mWantFds = false;
+    bool mFdsRegistered = false;
+    bool mTimerRegistered = false;
     bool mListening = true;
 };
 
@@ -103,6 +153,8 @@ struct State
     std::atomic<int> users{0};
     RunLoopHandler* handler = nullptr;
     std::multiset<Linux::IRunLoop*> hostLoops;
+    // The loops of them that an editor's frame attached: JUCE's fds go to the first of these.
+    std::multiset<Linux::IRunLoop*> fdLoops;
     std::thread sharedThread;
     std::atomic<bool> stopSharedThread{false};
     std::atomic<bool> hostDriven{false};
@@ -180,22 +232,26 @@ void StopSharedThread(State& state)
     state.sharedThreadId.store(std::thread::id());
 }
 
-// Caller holds the lock. The first known host loop drives JUCE; with none, the shared thread.
+// Caller holds the lock. A host loop drives JUCE (an editor's first, with JUCE's fds; else the
+// first known, on its timer); with none, the shared thread.
 void RefreshDriver(State& state)
 {
-    Linux::IRunLoop* loop = state.hostLoops.empty() ? nullptr : *state.hostLoops.begin();
+    const bool fds = !state.fdLoops.empty();
+    Linux::IRunLoop* loop = fds ? *state.fdLoops.begin() : state.hostLoops.empty() ? nullptr : *state.hostLoops.begin();
+    if (loop != nullptr && state.hostDriven.load() && state.handler->Loop() == loop && state.handler->WantsFds() == fds)
+        return;
     if (loop != nullptr)
     {
         // Stopped first: the shared thread sleeps in poll holding the lock that JUCE's fd list
         // needs, and two threads must never dispatch JUCE's events at once.
         StopSharedThread(state);
-        state.handler->AttachTo(loop);
+        state.handler->AttachTo(loop, fds);
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         state.hostDriven.store(true);
     }
     else
     {
-        state.handler->AttachTo(nullptr);
+        state.handler->AttachTo(nullptr, false);
         StartSharedThread(state);
     }
 }
@@ -226,6 +282,16 @@ std::atomic<bool> gExitStopRegistered{false};
 
 void RunLoopHandler::onFDIsSet(Linux::FileDescriptor fd)
 {
+    RunPendingEvents(&fd);
+}
+
+void RunLoopHandler::onTimer()
+{
+    RunPendingEvents(nullptr);
+}
+
+void RunLoopHandler::RunPendingEvents(const Linux::FileDescriptor* fd)
+{
     State& state = GetState();
     if (!mListening || !state.hostDriven.load())
         return;
@@ -237,7 +303,11 @@ void RunLoopHandler::onFDIsSet(Linux::FileDescriptor fd)
         manager->setCurrentThreadAsMessageThread();
     try
     {
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+        if (fd != nullptr)
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(*fd);
+        else
+            for (int round = 0; round < 4 && juce::dispatchNextMessageOnSystemQueue(true); ++round)
+                ;
         // What the dispatch made Xlib read waits in its queue, not on the socket the host watches.
         JuceKestovaLib::DeclarativeUI::DispatchHeldXEvents();
     }
@@ -251,8 +321,8 @@ void RunLoopHandler::fdCallbacksChanged()
     State& state = GetState();
     std::unique_lock<std::recursive_mutex> lock(state.lock, std::try_to_lock);
     // Called from inside JUCE while our own attach holds the lock: that attach registers anew.
-    if (lock.owns_lock())
-        AttachTo(mLoop);
+    if (lock.owns_lock() && mFdsRegistered)
+        RegisterFds();
 }
 
 } // namespace
@@ -280,6 +350,7 @@ JuceMessageThread::User::~User()
         return;
     StopSharedThread(state);
     state.hostLoops.clear();
+    state.fdLoops.clear();
     // Our reference goes; the host's, if it keeps any, free the handler when they go.
     state.handler->Detach();
     state.handler->release();
@@ -292,7 +363,7 @@ JuceMessageThread::User::~User()
     XErrorGuard::ForgetJuceDisplay();
 }
 
-void JuceMessageThread::AttachHostRunLoop(Linux::IRunLoop* loop)
+void JuceMessageThread::AttachHostRunLoop(Linux::IRunLoop* loop, bool withFds)
 {
     if (loop == nullptr)
         return;
@@ -300,13 +371,13 @@ void JuceMessageThread::AttachHostRunLoop(Linux::IRunLoop* loop)
     std::lock_guard<std::recursive_mutex> lock(state.lock);
     if (state.users == 0)
         return;
-    const bool wasEmpty = state.hostLoops.empty();
     state.hostLoops.insert(loop);
-    if (wasEmpty)
-        RefreshDriver(state);
+    if (withFds)
+        state.fdLoops.insert(loop);
+    RefreshDriver(state);
 }
 
-void JuceMessageThread::DetachHostRunLoop(Linux::IRunLoop* loop)
+void JuceMessageThread::DetachHostRunLoop(Linux::IRunLoop* loop, bool withFds)
 {
     if (loop == nullptr)
         return;
@@ -315,10 +386,11 @@ void JuceMessageThread::DetachHostRunLoop(Linux::IRunLoop* loop)
     auto found = state.hostLoops.find(loop);
     if (found == state.hostLoops.end() || state.users == 0)
         return;
-    Linux::IRunLoop* const driving = *state.hostLoops.begin();
     state.hostLoops.erase(found);
-    if (state.hostLoops.count(driving) == 0)
-        RefreshDriver(state);
+    if (withFds)
+        if (auto fdLoop = state.fdLoops.find(loop); fdLoop != state.fdLoops.end())
+            state.fdLoops.erase(fdLoop);
+    RefreshDriver(state);
 }
 
 bool JuceMessageThread::CallOnMessageThread(const std::function<void()>& call)

@@ -3,8 +3,9 @@
 // JUCE's message thread inside a Linux VST 3 plug-in. A Linux host has no message loop that
 // JUCE could join until it offers its IRunLoop (through the view's frame or the host context).
 // Until then a shared thread of the module is JUCE's message thread; once a host run loop is
-// attached, JUCE's event fds (its message queue, which also carries its timers, and later the
-// X11 display) are registered with that loop and the host's UI thread becomes the message thread.
+// attached, the host's UI thread becomes the message thread: the loop's timer runs JUCE's events,
+// and while an editor's frame has attached a loop JUCE's event fds (its message queue, which also
+// carries its timers, and the X11 display) are registered with that loop instead.
 // When the last host loop goes, the shared thread takes over again.
 //
 // Threads: User, AttachHostRunLoop and DetachHostRunLoop are for the host's UI thread (the
@@ -31,9 +32,13 @@ public:
         User& operator=(const User&) = delete;
     };
 
-    // Both are counted: a loop attached twice must be detached twice. Null is ignored.
-    static void AttachHostRunLoop(Steinberg::Linux::IRunLoop* loop);
-    static void DetachHostRunLoop(Steinberg::Linux::IRunLoop* loop);
+    // Both are counted: a loop attached twice must be detached twice. Null is ignored. `withFds`
+    // (an editor's frame): JUCE's fds are registered with the loop, so that the editor's events
+    // run at once; without (the host context's loop at initialize) the loop's timer runs JUCE's
+    // events, and no fd of ours is left with the host (see RunLoopHandler for why). Detach with
+    // the flag the loop was attached with.
+    static void AttachHostRunLoop(Steinberg::Linux::IRunLoop* loop, bool withFds = true);
+    static void DetachHostRunLoop(Steinberg::Linux::IRunLoop* loop, bool withFds = true);
 
     // Runs `call` on JUCE's message thread: at once when the caller is that thread, otherwise
     // posted and waited for. Answers false (without running it) when JUCE is not started. What

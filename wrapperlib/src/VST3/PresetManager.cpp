@@ -450,7 +450,7 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     // Hold the slot: the audio thread releases it after 50 ms of processed audio, so a running
     // host has let the slot's voices fade before its values change under them. A state restore
     // claims nothing: the audio side answers silence for its whole length.
-    if (processing != nullptr && processing->WasProcessCalled() && !restoring)
+    if (processing != nullptr && processing->HoldsSlotsForLoads() && !restoring)
     {
         processing->SetHoldState(slot, ControllerProcessing::kHoldWaiting);
         for (int step = 0; step < kHoldWaitSteps; ++step)
