@@ -69,6 +69,9 @@ public:
     void focusLost(FocusChangeType) override { ReleaseHeldKeys(); }
     void focusOfChildComponentChanged(FocusChangeType) override { ReleaseHeldKeys(); }
 
+    // The rebuild buttons' timer (after the click that asked for it has been handled).
+    bool Rebuild() override { return mView.Rebuild(); }
+
     // The host is told the editor's size once the call that asked for another one has returned
     // (a host may not take a resize from inside its own onSize).
     void TellHostLater() { triggerAsyncUpdate(); }
@@ -196,6 +199,38 @@ void JucedBaseView::DetachRoot()
         ReleaseRoot();
         mRoot = nullptr;
     });
+}
+
+void JucedBaseView::AttachRoot(JucedViewComp* root, bool guiBuilt)
+{
+    OnJuceThread([this, root, guiBuilt] {
+        if (mBase == nullptr || mDetached)
+            return;
+        ReleaseRoot();
+        mRoot = root;
+        mBase->SetGuiBuilt(guiBuilt);
+        if (mRoot == nullptr)
+            return;
+        mRoot->SetHostView(this);
+        if (auto* build = dynamic_cast<JuceKestovaLib::DeclarativeUI::IEditorBuild*>(mRoot->GetContent()))
+            mBase->SetUIBuilder(build);
+        mRoot->SetBaseView(mBase.get());
+        mRoot->setTopLeftPosition(0, 0);
+        mRoot->setTransform(juce::AffineTransform::scale(mScale));
+        if (mAttachedWindow != nullptr) {
+            mRoot->setVisible(true);
+            mRoot->AttachToRootView();
+        }
+    });
+}
+
+bool JucedBaseView::Rebuild()
+{
+    if (!mRebuild || mDetached)
+        return false;
+    bool built = false;
+    OnJuceThread([this, &built] { built = mRebuild(); });
+    return built;
 }
 
 void JucedBaseView::DetachFromController()
