@@ -169,7 +169,7 @@ TEST_F(EditorRebuild, TheSampleRateWarningShowsInTheMessagePopupAndAgainInANewVi
     ASSERT_NE(view, nullptr);
     const auto popupShows = [&](const char* stage) {
         SCOPED_TRACE(stage);
-        auto* popup = dynamic_cast<MessagePopup*>(controller->GetViewComp()->GetChild("MessagePopup", true));
+        auto* popup = dynamic_cast<MessagePopup*>(Content()->GetChild("MessagePopup", true));
         ASSERT_NE(popup, nullptr);
         EXPECT_TRUE(popup->isVisible());
         ASSERT_NE(popup->GetMessage(), nullptr);
@@ -183,7 +183,7 @@ TEST_F(EditorRebuild, TheSampleRateWarningShowsInTheMessagePopupAndAgainInANewVi
         controller->ShowSampleRateWarning();
         EXPECT_FALSE(controller->IsSampleRateSupported());
         popupShows("posted");
-        auto* popup = dynamic_cast<MessagePopup*>(controller->GetViewComp()->GetChild("MessagePopup", true));
+        auto* popup = dynamic_cast<MessagePopup*>(Content()->GetChild("MessagePopup", true));
         popup->setVisible(false);
     });
     view->release();

@@ -160,6 +160,7 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, const ViewRect* re
                 mBase->SetUIBuilder(build);
             mRoot->SetBaseView(mBase.get());
             mRoot->setTopLeftPosition(0, 0);
+            ListenToMiniViewButton(true);
         }
         const ViewRect size = EditorRect();
         mBase->setSize(std::max(1, size.getWidth()), std::max(1, size.getHeight()));
@@ -217,6 +218,7 @@ void JucedBaseView::AttachRoot(JucedViewComp* root, bool guiBuilt)
         mRoot->SetBaseView(mBase.get());
         mRoot->setTopLeftPosition(0, 0);
         mRoot->setTransform(juce::AffineTransform::scale(mScale));
+        ListenToMiniViewButton(true);
         if (mAttachedWindow != nullptr) {
             mRoot->setVisible(true);
             mRoot->AttachToRootView();
@@ -260,10 +262,27 @@ void JucedBaseView::DetachFromController()
     }
 }
 
+void JucedBaseView::ListenToMiniViewButton(bool listen)
+{
+    // The built tree is the root's content, where the root's own look-up does not reach: the base
+    // component hears the button's clicks (and rebuilds the editor) while it shows the tree.
+    auto* content = mRoot != nullptr ? dynamic_cast<JuceKestovaLib::DeclarativeUI::SmartComponent*>(mRoot->GetContent())
+                                     : nullptr;
+    if (content == nullptr || mBase == nullptr)
+        return;
+    if (JuceKestovaLib::DeclarativeUI::SmartComponent* button = content->GetChild("Toolbar_MiniView", true)) {
+        if (listen)
+            button->AddListener(mBase.get());
+        else
+            button->RemoveListener(mBase.get());
+    }
+}
+
 void JucedBaseView::ReleaseRoot()
 {
     if (mRoot == nullptr)
         return;
+    ListenToMiniViewButton(false);
     // The context drawing into our window goes with it; the root paints in software until the
     // next host view attaches one.
     if (mBase != nullptr && mRoot->GetBaseView() == mBase.get()) {
@@ -395,6 +414,10 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
                 mBase->TellHostLater();
         } else {
             mRefusedSizes = 0;
+            // The host's window has the size now: what was drawn while it was smaller was cut off
+            // by it (an editor grown by a rebuild), so the whole editor is drawn again.
+            if (mBase != nullptr)
+                mBase->repaint();
         }
     });
     return result;

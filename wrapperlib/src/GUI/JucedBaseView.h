@@ -127,6 +127,8 @@ private:
 
     // Takes the root out of this view (its context, its base view, its place). Message thread.
     void ReleaseRoot();
+    // The tree's "Toolbar_MiniView" button rebuilds the editor through the base component.
+    void ListenToMiniViewButton(bool listen);
     void AttachRunLoop(Steinberg::IPlugFrame* frame);
     void DetachRunLoop();
     void DetachIdleTimer();

@@ -167,8 +167,10 @@ void BaseController::DetachSamplesManagerFromPopup(std::int32_t slot)
 void BaseController::ShowSampleRateWarning()
 {
     mSampleRateSupported = false;
-    if (mViewComp != nullptr && mViewComp->GetContent() != nullptr) {
-        auto* popup = dynamic_cast<JuceKestovaLib::MessagePopup*>(mViewComp->GetChild("MessagePopup", true));
+    auto* tree = mViewComp != nullptr ? dynamic_cast<JuceKestovaLib::DeclarativeUI::SmartComponent*>(mViewComp->GetContent())
+                                      : nullptr;
+    if (tree != nullptr) {
+        auto* popup = dynamic_cast<JuceKestovaLib::MessagePopup*>(tree->GetChild("MessagePopup", true));
         if (popup == nullptr)
             throw std::runtime_error("Mandatory component MessagePopup not found");
         const std::string text =
