@@ -31,7 +31,7 @@ void JucedGuiParamController::WatchMacroParams(bool watch)
         return;
     for (const std::int32_t id :
          {mMacros->GetMapAssignModeId(), mMacros->GetCurrentMapAssignTargetId(), mMacros->GetMacroAssignedChangedId()}) {
-        if (id < 0 || static_cast<std::uint32_t>(id) == mParamId)
+        if (id == -1 || static_cast<std::uint32_t>(id) == mParamId)
             continue;
         mManager.GetParam(static_cast<std::uint32_t>(id)).AddListener(this);
         mMacroWatched.push_back(static_cast<std::uint32_t>(id));
