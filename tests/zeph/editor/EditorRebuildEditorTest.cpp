@@ -222,4 +222,42 @@ TEST_F(EditorRebuild, TheParameterListLeavesTheMidiHelpersOutUnlessAsked)
     EXPECT_GT(with.size(), without.size());
 }
 
+// A controller whose command console the test opens (a stand-alone host would).
+class ConsoleController : public ZephTest::BundleController
+{
+public:
+    void OpenConsole(const std::string& folder)
+    {
+        mConsole = std::make_unique<Kestova::WrapperLib::ControllerConsole>(*this, folder);
+    }
+    Kestova::WrapperLib::ControllerConsole& Console() { return *mConsole; }
+};
+
+TEST(ConsoleNames, APartThatChangesInstrumentIsCompletedWithItsNewNames)
+{
+    constexpr std::int32_t kZephV = 51;
+    ZephTest::Vst3::HostContext host;
+    auto* controller = new ConsoleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    ZephTest::ScratchFolder folder;
+    std::string filled;
+    std::string emptied;
+    std::string again;
+    OnMessageThread([&] {
+        controller->OpenConsole(folder.Path().string());
+        EXPECT_EQ(controller->Console().CompleteParamName(1, "Filter_F"), "") << "an empty part has no names";
+        controller->PreloadEngine(1, kZephV);
+        filled = controller->Console().CompleteParamName(1, "Filter_F");
+        controller->PreloadEngine(1, 0);
+        emptied = controller->Console().CompleteParamName(1, "Filter_F");
+        controller->PreloadEngine(1, kZephV);
+        again = controller->Console().CompleteParamName(1, "Filter_F");
+    });
+    EXPECT_NE(filled.find("Filter_Freq"), std::string::npos) << filled;
+    EXPECT_EQ(emptied, "") << "the names of the instrument the part no longer holds";
+    EXPECT_EQ(again, filled);
+    controller->terminate();
+    controller->release();
+}
+
 } // namespace
