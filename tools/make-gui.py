@@ -8,7 +8,9 @@ column and row, in one dark skin whose colours and sizes are the constants below
 
 Usage:
   tools/make-gui.py                 write resources/zeph_vst3_gui.xml (and the layered parts' own
-                                    screen, "resources/Zeph V_gui.xml") from resources/zeph_vst3.xml
+                                    screen, "resources/Zeph V_gui.xml", and the three small views,
+                                    resources/gui_xml/gui-miniview*-generated.xml) from
+                                    resources/zeph_vst3.xml
   tools/make-gui.py --check         exit 1 (and say which) when a checked-in file is not what
                                     the description gives today
   tools/make-gui.py --description D --out F [--part-out P]    other files (the part's screen
@@ -55,6 +57,7 @@ from makegui.tutorials import (
     TUTORIALS_FOLDER, first_start_popup, focus_overlay, shipped_tutorials, tutorial_actions, tutorial_box,
     tutorials_panel,
 )
+from makegui.miniview import MINI_BUTTON_W, mini_outputs, mini_view_button
 from makegui.parts import (
     PARTS_BUTTON_W, PART_NAME, build_part_gui, parts_actions, parts_button, parts_overlays,
 )
@@ -82,6 +85,7 @@ def build(description):
     macro_x = ox + osc_w - 12 - PARTS_BUTTON_W - 2 * GAP - 64 - MACRO_BUTTON_W
     macro_button(s, macro_x, 4)
     output_button(s, macro_x - GAP - OUTPUT_BUTTON_W, 4)
+    mini_view_button(s, macro_x - 2 * GAP - OUTPUT_BUTTON_W - MINI_BUTTON_W, 4)
     spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, osc_top_h)
     voices(s, ox, osc_top_h + GAP, inner, PAGE_BOTTOM_H)
     s.close_group()
@@ -176,6 +180,8 @@ def main():
     description = Description(args.description)
     screen, tutorials = build(description)
     outputs = [(args.out, screen), (args.part_out, build_part_gui(description))]
+    # The small views beside the screen, in gui_xml/ (the "Minimalistic View" setting's files).
+    outputs += mini_outputs(description, os.path.dirname(os.path.abspath(args.out)))
     # The shipped tutorials beside the screen they step through; a file there that the script no
     # longer writes is stale too (it would still be installed).
     tutorial_folder = os.path.join(os.path.dirname(os.path.abspath(args.out)), *TUTORIALS_FOLDER.split("/"))

@@ -69,6 +69,9 @@ public:
     void focusLost(FocusChangeType) override { ReleaseHeldKeys(); }
     void focusOfChildComponentChanged(FocusChangeType) override { ReleaseHeldKeys(); }
 
+    // The rebuild buttons' timer (after the click that asked for it has been handled).
+    bool Rebuild() override { return mView.Rebuild(); }
+
     // The host is told the editor's size once the call that asked for another one has returned
     // (a host may not take a resize from inside its own onSize).
     void TellHostLater() { triggerAsyncUpdate(); }
@@ -157,6 +160,7 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, const ViewRect* re
                 mBase->SetUIBuilder(build);
             mRoot->SetBaseView(mBase.get());
             mRoot->setTopLeftPosition(0, 0);
+            ListenToMiniViewButton(true);
         }
         const ViewRect size = EditorRect();
         mBase->setSize(std::max(1, size.getWidth()), std::max(1, size.getHeight()));
@@ -198,6 +202,39 @@ void JucedBaseView::DetachRoot()
     });
 }
 
+void JucedBaseView::AttachRoot(JucedViewComp* root, bool guiBuilt)
+{
+    OnJuceThread([this, root, guiBuilt] {
+        if (mBase == nullptr || mDetached)
+            return;
+        ReleaseRoot();
+        mRoot = root;
+        mBase->SetGuiBuilt(guiBuilt);
+        if (mRoot == nullptr)
+            return;
+        mRoot->SetHostView(this);
+        if (auto* build = dynamic_cast<JuceKestovaLib::DeclarativeUI::IEditorBuild*>(mRoot->GetContent()))
+            mBase->SetUIBuilder(build);
+        mRoot->SetBaseView(mBase.get());
+        mRoot->setTopLeftPosition(0, 0);
+        mRoot->setTransform(juce::AffineTransform::scale(mScale));
+        ListenToMiniViewButton(true);
+        if (mAttachedWindow != nullptr) {
+            mRoot->setVisible(true);
+            mRoot->AttachToRootView();
+        }
+    });
+}
+
+bool JucedBaseView::Rebuild()
+{
+    if (!mRebuild || mDetached)
+        return false;
+    bool built = false;
+    OnJuceThread([this, &built] { built = mRebuild(); });
+    return built;
+}
+
 void JucedBaseView::DetachFromController()
 {
     // The controller ends while the host still holds this view (and may keep its window open):
@@ -225,10 +262,27 @@ void JucedBaseView::DetachFromController()
     }
 }
 
+void JucedBaseView::ListenToMiniViewButton(bool listen)
+{
+    // The built tree is the root's content, where the root's own look-up does not reach: the base
+    // component hears the button's clicks (and rebuilds the editor) while it shows the tree.
+    auto* content = mRoot != nullptr ? dynamic_cast<JuceKestovaLib::DeclarativeUI::SmartComponent*>(mRoot->GetContent())
+                                     : nullptr;
+    if (content == nullptr || mBase == nullptr)
+        return;
+    if (JuceKestovaLib::DeclarativeUI::SmartComponent* button = content->GetChild("Toolbar_MiniView", true)) {
+        if (listen)
+            button->AddListener(mBase.get());
+        else
+            button->RemoveListener(mBase.get());
+    }
+}
+
 void JucedBaseView::ReleaseRoot()
 {
     if (mRoot == nullptr)
         return;
+    ListenToMiniViewButton(false);
     // The context drawing into our window goes with it; the root paints in software until the
     // next host view attaches one.
     if (mBase != nullptr && mRoot->GetBaseView() == mBase.get()) {
@@ -360,6 +414,10 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
                 mBase->TellHostLater();
         } else {
             mRefusedSizes = 0;
+            // The host's window has the size now: what was drawn while it was smaller was cut off
+            // by it (an editor grown by a rebuild), so the whole editor is drawn again.
+            if (mBase != nullptr)
+                mBase->repaint();
         }
     });
     return result;

@@ -94,6 +94,14 @@ public:
 
     // The controller's root goes away before the host released the view: the view forgets it.
     void DetachRoot();
+    // The controller built the editor again: the view shows `root` (its error screen when
+    // `guiBuilt` is false), drawn as the old one was. Message thread.
+    void AttachRoot(JucedViewComp* root, bool guiBuilt);
+    // What a rebuild runs (the controller's RebuildGUI, which builds the tree and attaches it
+    // here); without one the rebuild buttons do nothing.
+    void SetRebuild(std::function<bool()> rebuild) { mRebuild = std::move(rebuild); }
+    // Builds the editor again (the rebuild buttons' timer runs it); false when nothing was built.
+    bool Rebuild();
     // The controller ends (terminate) before the host released the view: the view also lets go of
     // its window, its JUCE components and its timer in the host's run loop, and stays an empty
     // view until the host releases it. Message thread.
@@ -119,6 +127,8 @@ private:
 
     // Takes the root out of this view (its context, its base view, its place). Message thread.
     void ReleaseRoot();
+    // The tree's "Toolbar_MiniView" button rebuilds the editor through the base component.
+    void ListenToMiniViewButton(bool listen);
     void AttachRunLoop(Steinberg::IPlugFrame* frame);
     void DetachRunLoop();
     void DetachIdleTimer();
@@ -131,6 +141,7 @@ private:
     std::function<void()> mIdle;
     std::function<std::int32_t()> mHostKind;
     std::function<bool()> mVst2Wrapper;
+    std::function<bool()> mRebuild;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
     IdleTimer* mIdleTimer = nullptr;
     void* mAttachedWindow = nullptr;

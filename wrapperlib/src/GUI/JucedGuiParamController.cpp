@@ -50,19 +50,22 @@ std::string Fixed(double value, int digits, const char* suffix)
 JucedGuiParamController::JucedGuiParamController(IParamManager& manager, std::uint32_t paramId,
                                                  JuceKestovaLib::DeclarativeUI::SmartComponent* component,
                                                  JuceKestovaLib::DeclarativeUI::IViewControlled* binding,
-                                                 JuceKestovaLib::IMidiAssignmentManager* midi)
+                                                 JuceKestovaLib::IMidiAssignmentManager* midi, ParamMappingMgr* macros)
     : mManager(manager)
     , mParamId(paramId)
     , mOrigin(manager.RegisterParamListener(paramId, this))
     , mComponent(component)
     , mBinding(binding)
     , mMidi(midi)
+    , mMacros(macros)
 {
     WatchLearnParams(true);
+    WatchMacroParams(true);
 }
 
 JucedGuiParamController::~JucedGuiParamController()
 {
+    WatchMacroParams(false);
     WatchLearnParams(false);
     mManager.UnregisterParamListener(mParamId, this);
 }
@@ -172,6 +175,20 @@ bool JucedGuiParamController::IsMidiAssignable() const
         return false;
     const ParamDescriptor* d = DescriptorOf(mParamId);
     return d != nullptr && d->HasStorageFlag(kMidiAssignable);
+}
+
+bool JucedGuiParamController::IsMappable() const
+{
+    const ParamDescriptor* d = DescriptorOf(mParamId);
+    return d != nullptr && d->mMappable;
+}
+
+bool JucedGuiParamController::IsMacroTarget() const
+{
+    if ((mParamId & kInternalParamBit) != 0)
+        return false;
+    const ParamDescriptor* d = DescriptorOf(mParamId);
+    return d != nullptr && (d->mHostFlags & kHostCanAutomate) != 0 && d->mMappingCount <= 1;
 }
 
 bool JucedGuiParamController::IsBypass() const
@@ -430,6 +447,9 @@ void JucedGuiParamController::OnParamChanged(std::uint32_t paramId, const ParamV
 {
     if (origin != kOriginDisplayOnly && FollowLearnParam(paramId, value))
         return;
+    if (origin != kOriginDisplayOnly && FollowMacroParam(paramId, value))
+        return;
+    CopyMacroControllerValue(paramId, value, origin);
     if (origin == mOrigin || paramId != mParamId || mBinding == nullptr)
         return;
     if (origin == kOriginDisplayOnly) {

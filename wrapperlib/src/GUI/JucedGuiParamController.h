@@ -30,6 +30,8 @@ class IMidiAssignmentManager;
 
 namespace Kestova::WrapperLib {
 
+class ParamMappingMgr;
+
 class JucedGuiParamController : public JuceKestovaLib::DeclarativeUI::IParameterController,
                                 public JuceKestovaLib::DeclarativeUI::IParameterStorage,
                                 public JuceKestovaLib::DeclarativeUI::IEngineBound,
@@ -39,7 +41,7 @@ public:
     JucedGuiParamController(IParamManager& manager, std::uint32_t paramId,
                             JuceKestovaLib::DeclarativeUI::SmartComponent* component,
                             JuceKestovaLib::DeclarativeUI::IViewControlled* binding,
-                            JuceKestovaLib::IMidiAssignmentManager* midi = nullptr);
+                            JuceKestovaLib::IMidiAssignmentManager* midi = nullptr, ParamMappingMgr* macros = nullptr);
     ~JucedGuiParamController() override;
     JucedGuiParamController(const JucedGuiParamController&) = delete;
     JucedGuiParamController& operator=(const JucedGuiParamController&) = delete;
@@ -67,6 +69,12 @@ public:
     bool GetMappedRange(MappingTools::MappedRange& range) const override;
     // A host parameter the description lets MIDI learn ("midiassignable").
     bool IsMidiAssignable() const override;
+    // A macro source (the description's "mappable").
+    bool IsMappable() const;
+    // A macro target: automatable by the host and with at most one mapping.
+    bool IsMacroTarget() const;
+    bool IsMacroAssignable() const override { return IsMappable(); }
+    bool IsSecondMacroAssignable() const override { return IsMacroTarget(); }
     // The record starts from the learn state as it is (an editor opened while learn is on).
     void SetAssignable(JuceKestovaLib::DeclarativeUI::MidiAssignable* assignable) override;
 
@@ -110,6 +118,13 @@ private:
     bool FollowLearnParam(std::uint32_t paramId, const ParamValue& value);
     void RepaintMarks() const;
     void ShowLearnMenu();
+    // With the macro engine, a macro source or target follows the macro assign mode, its target and
+    // the macro assignment records (JucedGuiParamControllerMacros.cpp).
+    void WatchMacroParams(bool watch);
+    // True when `paramId` was one of those (the marks then follow `value`).
+    bool FollowMacroParam(std::uint32_t paramId, const ParamValue& value);
+    // A MIDI controller moved the binding's macro controller: its selected entries take the value.
+    void CopyMacroControllerValue(std::uint32_t paramId, const ParamValue& value, std::int32_t origin);
 
     IParamManager& mManager;
     std::uint32_t mParamId;
@@ -120,6 +135,8 @@ private:
     JuceKestovaLib::IMidiAssignmentManager* mMidi;
     // The learn parameters this object listens to (none without a manager): switch, target, record.
     std::vector<std::uint32_t> mWatched;
+    ParamMappingMgr* mMacros;
+    std::vector<std::uint32_t> mMacroWatched; // assign mode, its target, the assignment records
 };
 
 // Makes the controllers of the widgets an editor binds (the controller's builder hands it to

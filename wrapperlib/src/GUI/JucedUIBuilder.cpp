@@ -6,6 +6,15 @@
 #include "wrapperlib/src/Macros/views/ParamSelector.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
+#include "basictools/log/Log.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <utility>
 
 namespace Kestova::WrapperLib {
@@ -46,7 +55,8 @@ std::unique_ptr<JuceKestovaLib::DeclarativeUI::IParameterController> JucedUIBuil
     std::uint32_t paramId, JuceKestovaLib::DeclarativeUI::SmartComponent* component,
     JuceKestovaLib::DeclarativeUI::IViewControlled* binding)
 {
-    return std::make_unique<JucedGuiParamController>(mManager, paramId, component, binding, GetMidiAssignmentManager());
+    return std::make_unique<JucedGuiParamController>(mManager, paramId, component, binding, GetMidiAssignmentManager(),
+                                                     mMappingMgr);
 }
 
 void JucedUIBuilder::ChangeControllerParam(JuceKestovaLib::DeclarativeUI::IParameterController& controller,
@@ -66,6 +76,59 @@ std::uint32_t JucedUIBuilder::ResolveParamId(const std::string& componentName, c
     const auto resolved = static_cast<std::uint32_t>(id);
     internal = (resolved & kInternalBit) != 0;
     return resolved;
+}
+
+void JucedUIBuilder::DumpParametersInfo(bool includeHelpers)
+{
+    const juce::File desktop = juce::File::getSpecialLocation(juce::File::userDesktopDirectory);
+    CLog::LogMessage("gui", LOG_NOTICE, "Parameters Infos");
+    WriteParametersInfo(desktop.getChildFile("param.txt").getFullPathName().toStdString(), includeHelpers);
+    CLog::LogMessage("gui", LOG_NOTICE, "Parameters Infos Done");
+}
+
+bool JucedUIBuilder::WriteParametersInfo(const std::string& path, bool includeHelpers)
+{
+    auto* controller = dynamic_cast<BaseController*>(&mManager);
+    if (controller == nullptr)
+        return false;
+    const InstrumentParamDescProxy& proxy = controller->GetParamDescProxy();
+    const std::int32_t slot = GetContext().mSlotIndex;
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        if (!out) {
+            CLog::LogMessage("gui", LOG_ERROR, "could not write the parameters' list to " + path);
+            return false;
+        }
+        const auto entry = [&](std::uint32_t index) {
+            const ParamDescriptor& d = proxy.GetDescriptor(slot, index);
+            const std::uint32_t id = static_cast<std::uint32_t>(slot) * 60000u + (index & ~kInternalBit) + (index & kInternalBit);
+            out << std::left << "Param: " << std::setw(20) << d.mName << " - Id:" << std::setw(20) << index
+                << " - Val: " << std::setw(20) << mManager.GetParam(id).GetValue().GetFloat() << "\n";
+            for (const std::string& item : d.GetItemTexts())
+                out << " ---- " << item << "\n";
+        };
+        for (std::uint32_t k = 0; k < proxy.GetVstParamCount(slot); ++k) {
+            if (!includeHelpers && proxy.GetDescriptor(slot, k).mName.find("MIDI CC helper ") != std::string::npos)
+                continue;
+            entry(k);
+        }
+        for (std::uint32_t k = 0; k < proxy.GetInternalParamCount(slot); ++k)
+            entry(k | kInternalBit);
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::remove(temporary.c_str());
+        CLog::LogMessage("gui", LOG_ERROR, "could not write the parameters' list to " + path);
+        return false;
+    }
+    return true;
 }
 
 } // namespace Kestova::WrapperLib

@@ -36,6 +36,15 @@ public:
                                std::uint32_t newParamId) override;
 
     IParamManager& GetParamManager() const { return mManager; }
+
+    // Writes "param.txt" on the user's desktop: every host parameter of the builder's slot (the
+    // "MIDI CC helper " ones only with `includeHelpers`), then every internal one, each with its
+    // index, current value and item names.
+    void DumpParametersInfo() override { DumpParametersInfo(false); }
+    void DumpParametersInfo(bool includeHelpers);
+    // The same list into `path` (written to a temporary name and renamed); false when it could not
+    // be written.
+    bool WriteParametersInfo(const std::string& path, bool includeHelpers);
     // The macro mapping manager the macro widgets are handed (the controller's; null without one).
     ParamMappingMgr* GetMappingManager() const { return mMappingMgr; }
     void SetMappingManager(ParamMappingMgr* manager) { mMappingMgr = manager; }

@@ -216,6 +216,7 @@ public:
     std::int32_t GetCurrentMapAssignTargetId() const { return IdOrMinus(mFramework.currentMapAssignTarget); }
     std::int32_t GetMidiAssignId() const { return IdOrMinus(mFramework.midiAssign); }
     std::int32_t GetMacroEditedId() const { return IdOrMinus(mFramework.macroEdited); }
+    std::int32_t GetMacroAssignedChangedId() const { return IdOrMinus(mFramework.macroAssignedChanged); }
     // Writes of the manager's own (origin 2), for the widgets.
     void WriteSystemFloat(std::int32_t id, float value) { WriteFloat(2, id, value); }
     float ReadFloatOr(std::int32_t id, float fallback) const { return FloatOr(id, fallback); }

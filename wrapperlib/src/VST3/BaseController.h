@@ -332,7 +332,11 @@ public:
     // preset's row in the browser. Throws std::runtime_error while there is no browser
     // controller (the message queue catches and logs it).
     virtual void OnSlotPresetLoaded(std::int32_t slot);
-    virtual void ShowSampleRateWarning() {}
+    // The engine runs above the rates it supports: the editor's message popup says so (now, when
+    // slot 0's editor is built, and at every later createView), and the host is asked to read the
+    // latency again. Throws std::runtime_error when the built editor has no "MessagePopup".
+    virtual void ShowSampleRateWarning();
+    bool IsSampleRateSupported() const { return mSampleRateSupported; }
 
     // ---- State save and restore, the default preset (BaseControllerState.cpp) ---------------
     // The state stream of both roles is one preset archive. setState parses on the host's
@@ -588,6 +592,25 @@ public:
     virtual void FitEditorToScreen() {}
     // A new root and its tree; true when the tree was built.
     bool BuildGUI(bool checkMode);
+    // Builds the editor again into the open host view (which then shows the new tree); false
+    // without a host view. What the editor's rebuild buttons run (message thread).
+    bool RebuildGUI();
+    // The GUI XML file the next build reads: the small-view file of the "Minimalistic View"
+    // variant while that parameter is above 0, else the editor's own; empty when not found.
+    std::string ChooseGuiXml() const;
+    // The file the build in progress reads (ChooseGuiXml at the start of BuildGUI).
+    const std::string& GetBuildGuiXml() const { return mBuildGuiXml; }
+    // What the last build of `slot`'s editor left to say (a version mismatch); throws
+    // std::runtime_error for a slot without a built editor.
+    std::string GetUIBuilderMessage(std::int32_t slot) const;
+    // Writes "Minimalistic View" (1 or 0) without building anything; the next build picks the
+    // file. False when slot 0 has no such parameter or the write failed.
+    bool SetMinimalisticView(bool on);
+    // The plug-in's version text ("major.minor.patch.build").
+    static std::string GetVersionString();
+    // The message a build leaves when the description's generated version differs from ours
+    // (empty when they agree).
+    static std::string VersionMismatchMessage(const std::string& version, const std::string& resourcesVersion);
     JucedViewComp* GetViewComp() const { return mViewComp.get(); }
     // Makes the parameter controllers of the editor's widgets.
     JucedGuiParamControllerFactory& GetGuiParamFactory();
@@ -831,6 +854,20 @@ protected:
     std::unique_ptr<JucedGuiParamControllerFactory> mGuiParamFactory;
     bool mCreatingView = false;
     bool mGuiBuilt = false;
+    bool mSampleRateSupported = true;
+    std::string mBuildGuiXml;
+    // After a build: the message of a version mismatch; the parts' samples managers with the
+    // tree's sample-missing popup. Before a part's samples manager goes: out of the popup.
+    void CheckResourcesVersion();
+    void AttachSamplesManagersToPopup();
+    void DetachSamplesManagerFromPopup(std::int32_t slot);
+    void ForgetConsoleParamNames(std::int32_t slot);
+    // Slot 0's build message (the version check's).
+    std::string mUIBuilderMessage;
+    // Re-notifies slot 0's parameters once, 500 ms after a view opened in a host that takes the
+    // vendor callbacks (such a host reads the key colours late).
+    class NKSColorUpdaterTimer;
+    std::unique_ptr<NKSColorUpdaterTimer> mNKSColorUpdaterTimer;
     std::int32_t mGuiBuildCount = 0;
 
     InstrumentParamDescProxy mParamDescProxy;

@@ -11,6 +11,7 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/HostDetection.h"
+#include "wrapperlib/src/VST3/NKSColorUpdaterTimer.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <exception>
@@ -41,6 +42,8 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
             const ViewRect size(0, 0, mViewComp->getWidth(), mViewComp->getHeight());
             created = new JucedBaseView(this, &size, mViewComp.get(), built, [this] { FlushHostCalls(); });
             created->SetHostQueries([] { return DetectHostType(); }, [this] { return IsVST2WrapperHost(); });
+            // The editor's rebuild buttons build the tree again into this view.
+            created->SetRebuild([this] { return RebuildGUI(); });
             // In the maker's stand-alone host the letter rows play the instrument of slot 0.
             created->SetComputerKeyboard(std::make_unique<ComputerKeyboard>(
                 IsStandaloneHost(), GetSlotInstrumentKind(0) != 0,
@@ -58,6 +61,12 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
                 throw;
             }
             GetSlot(0).mBuildingView = false;
+            if (HasVendorCallbacksHost()) {
+                mNKSColorUpdaterTimer = std::make_unique<NKSColorUpdaterTimer>(*this);
+                mNKSColorUpdaterTimer->startTimer(NKSColorUpdaterTimer::kPeriodMs);
+            }
+            if (!mSampleRateSupported)
+                ShowSampleRateWarning();
         } catch (const std::exception& error) {
             LogError("internal", std::string("exception caught when creating view :") + error.what());
         } catch (...) {
@@ -107,6 +116,7 @@ bool BaseController::BuildGUI(bool)
     DeleteAllSlotViews();
     CreateViewComp();
     ++mGuiBuildCount;
+    mBuildGuiXml = ChooseGuiXml();
     GetSlot(0).mBuildingView = true;
     try {
         CreateUIBuilder(0, "", mViewComp.get());
@@ -118,11 +128,15 @@ bool BaseController::BuildGUI(bool)
     mGuiBuilt = mViewComp->GetContent() != nullptr;
     if (!mGuiBuilt)
         LogError("gui", "the editor's tree was not built\n");
+    // A description of another version than ours leaves its message (the build goes on).
+    CheckResourcesVersion();
     mViewComp->EmitGuiLoaded();
-    if (mGuiBuilt)
+    if (mGuiBuilt) {
         ConnectAudioSettings();
-    // A part shown before the build is shown again in the new tree.
-    if (mGuiBuilt && mPresetManager)
+        AttachSamplesManagersToPopup();
+    }
+    // A part shown before the build is shown again in the new tree (a small view shows none).
+    if (mGuiBuilt && mPresetManager && !mPresetManager->IsMinimalisticView())
         if (const std::int32_t shown = mPresetManager->GetEditedPart(); shown == 1 || shown == 2)
         {
             try
@@ -198,6 +212,7 @@ void BaseController::ReleaseEditor()
         view->DetachFromController();
     // The part views' builders and widgets go before the tree that holds them.
     DeleteAllSlotViews();
+    mNKSColorUpdaterTimer.reset();
     mPlugView = nullptr;
     mViewComp.reset();
     mGuiParamFactory.reset();

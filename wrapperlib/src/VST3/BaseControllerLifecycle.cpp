@@ -5,6 +5,7 @@
 #include "basictools/resources/Resources.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/NKSColorUpdaterTimer.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/ControllerConsole.h"
 #include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
 #include <algorithm>
@@ -60,6 +61,13 @@ std::int32_t BaseController::ReadPartDescription(std::int32_t kind, const std::s
     return kind;
 }
 
+void BaseController::ForgetConsoleParamNames(std::int32_t slot)
+{
+    // The console's name completion offers the new instrument's parameters, not the old one's.
+    if (mConsole != nullptr)
+        mConsole->ForgetParamNames(slot);
+}
+
 void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
 {
     if (!IsPartSlot(slot))
@@ -97,6 +105,8 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
     }
     DeleteSlotView(slot);
     data.mParamActions.clear();
+    // The editor's sample-missing popup stops following the manager before it goes.
+    DetachSamplesManagerFromPopup(slot);
     data.mSamplesManager.reset();
     data.mSamplesConfig.reset();
 
@@ -113,6 +123,7 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
         data.mInstrumentIndex = 0;
         CreateAndAddAllParameters(slot, 0);
         BuildSlotTransfer(slot);
+        ForgetConsoleParamNames(slot);
         // An empty slot has nothing to keep from the audio thread (and a load's enabling would
         // not reach it once it no longer counts).
         if (engines != nullptr)
@@ -160,6 +171,7 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
             data.mPreferences.SetFilePath(mUserFolder + "/Part" + std::to_string(slot) + "/resources");
     }
     BuildSlotTransfer(slot);
+    ForgetConsoleParamNames(slot);
     // The new engine takes the part's current values before it plays (a preset load binds again
     // with the preset's values).
     if (engines != nullptr && engines->GetHandler(slot) != nullptr)

@@ -333,6 +333,12 @@ std::string ControllerConsole::LoadPreset(int slot, const std::string& preset, c
     return {};
 }
 
+void ControllerConsole::ForgetParamNames(int slot)
+{
+    if (slot >= 0 && slot < static_cast<int>(mParamNames.size()))
+        mParamNames[static_cast<std::size_t>(slot)].clear();
+}
+
 std::string ControllerConsole::CompleteParamName(int slot, const std::string& prefix)
 {
     if (slot < 0 || slot >= kSlotCount)

@@ -56,6 +56,8 @@ public:
     std::string GetParam(int slot, const std::string& name) override;
     std::string LoadPreset(int slot, const std::string& preset, const std::string& bank, const std::string& instrument) override;
     std::string CompleteParamName(int slot, const std::string& prefix) override;
+    // The part changed instrument: its names are gathered again when next asked (message thread).
+    void ForgetParamNames(int slot);
     std::string DescribeParamValue(int slot, const std::string& name) override;
     std::string CompletePresetName(const std::string& preset, const std::string& bank, const std::string& instrument) override;
     std::string CompleteBankName(const std::string& preset, const std::string& bank, const std::string& instrument) override;

@@ -68,7 +68,7 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
     if (macros != nullptr)
         macros->SetBuildingEditor(true);
     screen->Build(*this, [this](const std::string& paramName) { return ResolveParamName(paramName); },
-                  GetPresetManager(), GetGuiPath(), slot, this);
+                  GetPresetManager(), GetBuildGuiXml(), slot, this);
     if (macros != nullptr)
         macros->SetBuildingEditor(false);
     ZephEditorScreen* shown = screen.get();

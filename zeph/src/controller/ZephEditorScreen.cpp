@@ -103,9 +103,16 @@ void ZephEditorScreen::ShowDeveloperToolbar()
 void ZephEditorScreen::onSmartComponentClicked(JuceKestovaLib::DeclarativeUI::SmartComponent* component,
                                                const juce::MouseEvent&)
 {
-    if (component == nullptr || mBuilder == nullptr || component->getName() != "Save_Button")
+    if (component == nullptr || mBuilder == nullptr)
         return;
-    // (Rebuild_Button: the editor is built again when it is next opened.)
+    if (component->getName() == "Rebuild_Button") {
+        // The editor's base view builds it again once this click has been handled.
+        if (auto* base = findParentComponentOfClass<JuceKestovaLib::DeclarativeUI::BaseView>())
+            base->AskForRebuild();
+        return;
+    }
+    if (component->getName() != "Save_Button")
+        return;
     if (JuceKestovaLib::DeclarativeUI::SmartComponent* selected = mBuilder->GetSelectedComponent())
         mBuilder->SaveComponentBoundsInFile(selected);
     else

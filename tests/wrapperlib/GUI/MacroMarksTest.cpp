@@ -1,0 +1,128 @@
+// The macro marks of a widget bound to "Filter Cutoff" (a macro target) of the product controller
+// initialised on the bundle: the macro assign mode shows them, the mode's current target and the
+// macro assignment records mark the widget, a record for another parameter leaves it alone and a
+// wrongly sized record is logged and not read.
+
+#include "ScreenTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "wrapperlib/src/GUI/JucedGuiParamController.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using ZephTest::BundleController;
+using namespace Steinberg;
+using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::DeclarativeUI::IViewControlled;
+using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
+using ScreenTest::OnMessageThread;
+
+class MacroFactory : public Kestova::JuceKestovaLib::DeclarativeUI::IParameterControllerGenerator
+{
+public:
+    explicit MacroFactory(BundleController& controller) : mController(controller) {}
+    std::unique_ptr<Kestova::JuceKestovaLib::DeclarativeUI::IParameterController> CreateParameterController(
+        std::uint32_t id, SmartComponent* component, IViewControlled* binding) override
+    {
+        return std::make_unique<JucedGuiParamController>(mController, id, component, binding, &mController,
+                                                         mController.GetMacroManager());
+    }
+    void ChangeControllerParam(Kestova::JuceKestovaLib::DeclarativeUI::IParameterController&, std::uint32_t) override {}
+
+private:
+    BundleController& mController;
+};
+
+class MacroKnob : public SmartComponent, public IViewControlled
+{
+public:
+    MacroKnob(MacroFactory& generator, std::uint32_t id) : SmartComponent("Macro Knob"), IViewControlled(&generator, id, this) {}
+    void UpdateViewFromModel(std::int32_t) override {}
+    Kestova::JuceKestovaLib::DeclarativeUI::MidiAssignable& Marks() { return *GetEntries().front().mAssignable; }
+};
+
+ParamValue Record(std::int32_t id, std::int32_t value, std::size_t bytes = 8)
+{
+    const std::int32_t fields[2] = {id, value};
+    ParamValue data;
+    data.SetData(fields, bytes);
+    return data;
+}
+
+TEST(MacroMarks, TheAssignModeItsTargetAndTheAssignmentRecordsMarkAMacroTarget)
+{
+    ZephTest::Vst3::HostContext host;
+    auto* controller = new BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    OnMessageThread([&] {
+        ParamMappingMgr* macros = controller->GetMacroManager();
+        ASSERT_NE(macros, nullptr);
+        std::uint32_t index = 0;
+        ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "Filter_Freq", index));
+        const auto cutoff = static_cast<std::int32_t>(MakeParamId(0, index));
+        ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "Filter_Res", index));
+        const auto resonance = static_cast<std::int32_t>(MakeParamId(0, index));
+        const auto mode = static_cast<std::uint32_t>(macros->GetMapAssignModeId());
+        const auto target = static_cast<std::uint32_t>(macros->GetCurrentMapAssignTargetId());
+        const auto assigned = static_cast<std::uint32_t>(macros->GetMacroAssignedChangedId());
+        ASSERT_NE(macros->GetMacroAssignedChangedId(), -1);
+        ASSERT_NE(macros->GetMapAssignModeId(), -1);
+
+        MacroFactory factory(*controller);
+        MacroKnob knob(factory, static_cast<std::uint32_t>(cutoff));
+        knob.InitMidiAssignables(controller, &knob);
+        auto& marks = knob.Marks();
+        ASSERT_TRUE(marks.IsMacroTarget());
+        EXPECT_FALSE(marks.IsOverlayVisible());
+
+        controller->SetParamValue(2, mode, ParamValue(1.0f));
+        EXPECT_TRUE(marks.mMacroModeShown);
+        EXPECT_TRUE(marks.mSecondMacroModeShown) << "no macro drives it: it may take one";
+        EXPECT_TRUE(marks.IsOverlayVisible());
+
+        struct Case
+        {
+            const char* name;
+            std::uint32_t param;
+            ParamValue value;
+            bool assignedMark;
+            bool targetMark;
+        };
+        const Case cases[] = {
+            {"this parameter is the target", target, ParamValue(static_cast<float>(cutoff)), false, true},
+            {"another one is", target, ParamValue(static_cast<float>(resonance)), false, false},
+            {"a macro assigned to it", assigned, Record(cutoff, 1), true, false},
+            {"a record of another parameter leaves it", assigned, Record(resonance, 0), true, false},
+            {"a 4-byte record is not read", assigned, Record(-1, 0, 4), true, false},
+            {"-1: nothing assigned", assigned, Record(-1, 0), false, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ZephTest::LogCapture log({"gui"});
+            controller->SetParamValue(2, c.param, c.value);
+            EXPECT_EQ(marks.mMacroSelected, c.assignedMark);
+            EXPECT_EQ(marks.mSecondMacroSelected, c.targetMark);
+            if (c.param == assigned && c.value.GetByteCount() != 8) {
+                EXPECT_EQ(log.Count("MacroAssignedParamIdChanged data value size is wrong for param :"), 1u);
+            }
+        }
+
+        controller->SetParamValue(2, mode, ParamValue(0.0f));
+        EXPECT_FALSE(marks.mMacroModeShown);
+        EXPECT_FALSE(marks.mSecondMacroModeShown);
+        EXPECT_FALSE(marks.IsOverlayVisible());
+    });
+    controller->terminate();
+    controller->release();
+}
+
+} // namespace
