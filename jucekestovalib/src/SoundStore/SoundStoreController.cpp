@@ -626,7 +626,13 @@ void SoundStoreController::InstallPack(std::int32_t productId, const std::string
         return;
     }
     SetPackState(productId, kPackTransferring);
-    if (!mInstaller.InstallDownloadedPack(name, HostFolder())) {
+    bool installed = false;
+    try {
+        installed = mInstaller.InstallDownloadedPack(name, HostFolder());
+    } catch (const std::exception& error) {
+        LogError("internal", std::string("Unknown error when installing downloaded preset pack: ") + error.what() + "\n");
+    }
+    if (!installed) {
         SetPackProblem(productId, "its files could not be copied into your library");
         DiscardDownload(name);
         UpdatePackState(productId);
@@ -666,7 +672,13 @@ void SoundStoreController::InstallCurrentPack()
         mInstallRequested = false;
         return;
     }
-    if (mInstaller.InstallDownloadedPack(mCurrentPack.name, HostFolder())) {
+    bool installed = false;
+    try {
+        installed = mInstaller.InstallDownloadedPack(mCurrentPack.name, HostFolder());
+    } catch (const std::exception& error) {
+        LogError("internal", std::string("Unknown error when installing downloaded preset pack: ") + error.what() + "\n");
+    }
+    if (installed) {
         ChangePageState(kPageInstalled);
         CheckDatabaseAgainstDisk();
         AddPackPresetsToDB(mCurrentPack.productId, false);
