@@ -1,5 +1,6 @@
 #include "jucekestovalib/src/SoundStore/StoreViewModel.h"
 
+#include <charconv>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -153,12 +154,12 @@ std::string CartTotalText(const std::vector<std::string>& prices)
         const std::size_t digit = text.find_first_of("0123456789");
         if (digit == std::string::npos)
             continue;
-        // Read with the classic locale's point whatever the process's locale is.
-        std::istringstream number(text.substr(digit));
-        number.imbue(std::locale::classic());
+        // A plain decimal number (no exponent: "9.99EUR" is 9.99 and the currency).
         double value = 0.0;
-        number >> value;
-        if (number.fail())
+        const char* begin = text.data() + digit;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::fixed);
+        if (error != std::errc())
             value = 0.0;
         total += value;
         if (currencyKnown)
@@ -168,10 +169,7 @@ std::string CartTotalText(const std::vector<std::string>& prices)
             currency = text.substr(0, digit);
             currencyBefore = true;
         } else {
-            number.clear();
-            std::string rest;
-            std::getline(number, rest, '\0');
-            currency = rest;
+            currency = std::string(error == std::errc() ? stop : begin, end);
         }
     }
     total = std::round(total * 100.0) * 0.01;
