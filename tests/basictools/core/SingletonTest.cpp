@@ -134,6 +134,7 @@ TEST(CRefCountedSingleton, ADeferredRefMakesNothingUntilUsedAndGivesItsReference
         EXPECT_EQ(Shared::ReferenceCount(), references + 1);
     }
     EXPECT_EQ(Shared::ReferenceCount(), references) << "the reference goes with the DeferredRef";
-    if (references == 0)
+    if (references == 0) {
         EXPECT_EQ(Shared::sDestructions, destructions + 1) << "the last reference deletes the instance";
+    }
 }
