@@ -93,6 +93,30 @@ public:
         T& operator*() const { return *CSingleton<T>::GetInstance(); }
     };
 
+    // A reference taken on first use (nothing is made before) and given back on destruction.
+    // One thread at a time uses it.
+    class DeferredRef
+    {
+    public:
+        DeferredRef() = default;
+        DeferredRef(const DeferredRef&) = delete;
+        DeferredRef& operator=(const DeferredRef&) = delete;
+        ~DeferredRef() { delete mRef; }
+
+        bool IsTaken() const { return mRef != nullptr; }
+        T* operator->() { return &Take(); }
+        T& operator*() { return Take(); }
+
+    private:
+        T& Take()
+        {
+            if (mRef == nullptr)
+                mRef = new Ref();
+            return **mRef;
+        }
+        Ref* mRef = nullptr;
+    };
+
     static std::int64_t ReferenceCount()
     {
         std::lock_guard countLock(sCountMutex);

@@ -213,6 +213,9 @@ public:
     virtual void SetSoundDesignMode(bool /*on*/) {}
     // The editor shows no browser (and no save popup).
     virtual bool IsCompactView() const { return false; }
+    // Instruments the store never shows an icon of: two are excluded outright, one is hidden.
+    virtual bool IsExcludedInstrumentId(std::int32_t id) const { return id == 172 || id == 431; }
+    virtual bool IsHiddenInstrumentId(std::int32_t id) const { return id == 155; }
     virtual bool IsMidiAssignMode() const { return false; }
     // Whether another synthesizer's bank files (".syx") can be converted into presets here.
     virtual bool HasSysexConverter() const { return false; }

@@ -302,6 +302,23 @@ unsigned PresetBrowserController::CountBrowserPresets()
     return count;
 }
 
+std::vector<std::int64_t> PresetBrowserController::GetInstalledProductIds()
+{
+    // The preset database keeps no product id per preset: a store pack counts as installed when
+    // the library holds browser-visible presets of the browser's instruments in a pack of its name.
+    TextList ids;
+    mModel.GetDatabase().execute("SELECT DISTINCT pp.product_id FROM Purchasable_Packs pp INNER JOIN Packs p ON "
+                                 "p.name = pp.name INNER JOIN Preset_Id pi ON pi.pack = p.key_id WHERE "
+                                 "pi.hide_in_browser = 0 AND " +
+                                     BuildInstrumentCondition(mModel.GetInstruments(), true) +
+                                     " ORDER BY pp.product_id",
+                                 &CollectTextList, &ids);
+    std::vector<std::int64_t> productIds;
+    for (const std::string& id : ids)
+        productIds.push_back(std::atoll(id.c_str()));
+    return productIds;
+}
+
 std::pair<std::string, bool> FindTypeOfSubtype(const std::string& subtype)
 {
     for (const auto& [type, subtypes] : TypesToSubtypes())

@@ -272,6 +272,9 @@ public:
     void SetUserBanksOnly(bool userBanksOnly) { mUserBanksOnly = userBanksOnly; }
     void SetShuffle(bool shuffle) { mShuffle = shuffle; }
     std::int32_t GetInstrumentIndex() const { return mInstrument; }
+    // The product ids of the store's packs whose presets are installed in the library for the
+    // browser's instruments (shown in the browser, not only auditioned from the store).
+    std::vector<std::int64_t> GetInstalledProductIds();
 
     // ---- Menu lists and lookups -------------------------------------------------------------
     // Factory mode: 0 factory packs, 1 user packs, anything else both (type queries: 2 both).

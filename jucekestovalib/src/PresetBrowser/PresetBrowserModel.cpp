@@ -182,13 +182,19 @@ void PresetBrowserModel::CreateTablesIfNeeded()
 void PresetBrowserModel::CreateTables()
 {
     Database::Transaction transaction(mDatabase);
-    for (const TableSchema& table : PresetDatabaseSchema()) {
-        CLog::LogMessage("database", LOG_NOTICE, "Creating table ", table.mName, " : ");
-        if (mDatabase.execute(MakeCreateStatement(table)) == SQLITE_OK)
-            CLog::LogMessage("database", LOG_NOTICE, "-> success");
+    try {
+        for (const TableSchema& table : PresetDatabaseSchema()) {
+            CLog::LogMessage("database", LOG_NOTICE, "Creating table ", table.mName, " : ");
+            if (mDatabase.execute(MakeCreateStatement(table)) == SQLITE_OK)
+                CLog::LogMessage("database", LOG_NOTICE, "-> success");
+        }
+        mDatabase.execute("PRAGMA user_version = " + std::to_string(kPresetDatabaseVersion));
+        transaction.Commit();
+    } catch (...) {
+        // The transaction rolls back as it goes; the caller sees the failure.
+        CLog::LogMessage("database", LOG_NOTICE, "-> fail");
+        throw;
     }
-    mDatabase.execute("PRAGMA user_version = " + std::to_string(kPresetDatabaseVersion));
-    transaction.Commit();
 }
 
 void PresetBrowserModel::AddInstruments(const std::vector<std::string>& instrumentNames, bool remember)

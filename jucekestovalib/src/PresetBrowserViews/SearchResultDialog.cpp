@@ -195,8 +195,17 @@ void SearchResultItem::Run() const
 {
     if (mController == nullptr)
         return;
-    if (SmartFilledController* list = FilterListOf(mKind, *mController))
+    if (SmartFilledController* list = FilterListOf(mKind, *mController)) {
         list->ToggleItem(mName, true, true);
+        return;
+    }
+    // The store's kinds act only on a browser that has the store.
+    if (!mController->HasSoundStore())
+        return;
+    if (mKind == SearchFilterKind::StoreBank)
+        mController->SelectPackByName(mName);
+    else if (mKind == SearchFilterKind::StorePreset)
+        mController->SelectStorePreset(mName);
 }
 
 SearchResultComponent::SearchResultComponent(SearchFilterKind kind, const std::string& name, int index,
@@ -208,7 +217,8 @@ SearchResultComponent::SearchResultComponent(SearchFilterKind kind, const std::s
     mItem.mKind = kind;
     mItem.mName = name;
     mItem.mController = &controller;
-    SetText(name);
+    // A store preset shows the pack it comes in (the pack the store opens on).
+    SetText(kind == SearchFilterKind::StorePreset ? controller.FindPackOfStorePreset(name) : name);
     SetJustification(static_cast<std::int32_t>(juce::Justification::centred));
     SetTextColour(text);
     if (text.getAlpha() == 0)
@@ -375,8 +385,11 @@ std::vector<std::string> SearchResultDialog::KeepOffered(int kind, std::vector<s
 
 std::vector<std::string> SearchResultDialog::RunQuery(int kind, const std::string& text)
 {
-    // The library records no store products, so no pack of the store counts as installed.
-    const std::vector<std::int64_t> productIds;
+    const bool storeKind = kind == static_cast<int>(SearchFilterKind::Bank) ||
+                           kind == static_cast<int>(SearchFilterKind::StoreBank) ||
+                           kind == static_cast<int>(SearchFilterKind::StorePreset);
+    const std::vector<std::int64_t> productIds = storeKind ? mController.GetInstalledProductIds()
+                                                           : std::vector<std::int64_t>();
     const TypeaheadQuery query = BuildTypeaheadQuery(kind, text, InstrumentIds(mController), productIds);
     TextList names;
     const int result = mController.GetModel().GetDatabase().execute(query.mSql, query.mValues, CollectTextList, &names);
@@ -459,8 +472,8 @@ void SearchResultDialog::ShowResults(const std::string& text, int x, int y, int 
     int created = 0;
     for (int kind = 0; kind < kSearchFilterKindCount; ++kind) {
         // The store's two kinds need a sound store to act on; without one they are not looked up.
-        if (kind == static_cast<int>(SearchFilterKind::StoreBank) ||
-            kind == static_cast<int>(SearchFilterKind::StorePreset))
+        if (!mController.HasSoundStore() && (kind == static_cast<int>(SearchFilterKind::StoreBank) ||
+                                             kind == static_cast<int>(SearchFilterKind::StorePreset)))
             continue;
         std::vector<std::unique_ptr<SearchResultComponent>> items = CreateItems(kind, RunQuery(kind, text), created);
         created += static_cast<int>(items.size());

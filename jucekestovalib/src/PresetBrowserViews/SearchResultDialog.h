@@ -1,9 +1,10 @@
 #pragma once
 
 // The typeahead popup under the preset browser's search bar: for the text typed so far it looks up
-// the filter values whose names hold it (instruments, types, subtypes, styles, banks, designers)
-// and shows them as clickable results, one zone per kind. Choosing a result toggles that value in
-// its filter list instead of searching preset names. The bar moves the popup to the root of the
+// the filter values whose names hold it (instruments, types, subtypes, styles, banks, the store's
+// packs and presets, designers) and shows them as clickable results, one zone per kind. Choosing a
+// result toggles that value in its filter list (or opens the store on the pack) instead of
+// searching preset names. The bar moves the popup to the root of the
 // browser's GUI, so that it floats over everything, and moves the highlight with the arrow keys.
 // Message thread only; the lookups run synchronously, after the bar's typing delay.
 
@@ -81,8 +82,9 @@ struct SearchResultItem
     std::string mName;
     WrapperLib::PluginBrowserController* mController = nullptr;
 
-    // Toggles the name in its kind's filter list and runs the filter again. The sound-store kinds
-    // act only through a store, which this browser does not have: they do nothing.
+    // Toggles the name in its kind's filter list and runs the filter again; the sound-store kinds
+    // open the store on the pack (or on the pack holding the preset), and do nothing on a browser
+    // without the store.
     void Run() const;
 };
 

@@ -234,8 +234,13 @@ void CatalogueSource::ApplyCatalogue(const std::string& text)
     std::vector<std::int32_t> ids;
     for (CataloguePack& pack : packs) {
         const std::int32_t id = pack.record.productId;
-        // A pack got for free this session stays the user's even when the server forgets it.
-        pack.record.owned = pack.record.owned || mOwned[id];
+        // A free pack once got stays the user's even when the server forgets it: got this session,
+        // got in an earlier one (the database says so), or installed in the library.
+        const bool free = pack.record.isFree || pack.record.isCurrentlyFree;
+        const bool gotBefore = free && mController != nullptr &&
+                               (mController->Catalogue().IsPackOwnedInCatalogue(id) ||
+                                mController->Installer().IsPackInstalled(pack.record.name));
+        pack.record.owned = pack.record.owned || mOwned[id] || gotBefore;
         mOwned[id] = pack.record.owned;
         mFree[id] = pack.record.isFree || pack.record.isCurrentlyFree;
         mArchives[id] = pack.archive;
@@ -255,7 +260,10 @@ void CatalogueSource::ApplyCatalogue(const std::string& text)
 bool CatalogueSource::IsPackOwned(std::int32_t productId) const
 {
     const auto found = mOwned.find(productId);
-    return found != mOwned.end() && found->second;
+    if (found != mOwned.end())
+        return found->second;
+    // Before this session's catalogue came: what the last one left in the database.
+    return mController != nullptr && productId != 0 && mController->Catalogue().IsPackOwnedInCatalogue(productId);
 }
 
 bool CatalogueSource::RequestFreePack(std::int32_t productId)

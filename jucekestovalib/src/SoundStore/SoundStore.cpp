@@ -13,6 +13,8 @@ SoundStore::SoundStore(const std::string& name, SoundStoreController& store) : S
     setWantsKeyboardFocus(true);
     RegisterSignal("CartCount", &mCartCountSignal);
     RegisterSignal("CloseStore", &mCloseStoreSignal);
+    RegisterSignal("OpenStore", &mOpenStoreSignal);
+    RegisterSignal("ShowPackPage", &mShowPackPageSignal);
     RegisterSignal("ShowPromos", &mShowPromosSignal);
     RegisterSignal("ShowLatest", &mShowLatestSignal);
     RegisterSignal("ShowCollection", &mShowCollectionSignal);
@@ -66,13 +68,8 @@ void SoundStore::FindChildren()
             SmartComponent* child = entry.mChild.get();
             if (auto* list = dynamic_cast<PurchasablePacksFilter*>(child)) {
                 mLists.push_back(list);
-                list->SetPackChosenHandler([this](const std::string& name) {
-                    // A chosen pack's presets are listed by name, ascending.
-                    if (mStore.GetResultsOrderColumn() != kColumnName || !mStore.IsResultsOrderAscending())
-                        mStore.SetResultsOrder(kColumnName, true);
-                    mStore.SelectPack(name);
-                    ShowPage(kPackPage);
-                });
+                // The controller shows the pack page through ClearResults.
+                list->SetPackChosenHandler([this](const std::string& name) { mStore.SelectPack(name); });
             } else if (auto* page = dynamic_cast<PackInfoViewer*>(child)) {
                 mPackPage = page;
             } else if (auto* results = dynamic_cast<StoreResultList*>(child)) {
@@ -273,6 +270,7 @@ void SoundStore::ShowPage(std::int32_t page)
         mResults->setVisible(page == kPackPage);
         mResults->RowsChanged();
     }
+    mShownRowKeys.clear();
     if (mResultsHeader != nullptr)
         mResultsHeader->setVisible(page == kPackPage);
     UpdatePackProblem();
@@ -285,20 +283,14 @@ void SoundStore::ShowPage(std::int32_t page)
 
 void SoundStore::ShowCartTotals()
 {
-    const std::size_t count = mStore.GetCartList().size();
+    const std::size_t count = mStore.GetCartCount();
     if (mCartCount != nullptr) {
         mCartCount->SetText(CartCountText(count));
         mCartCount->repaint();
     }
     mCartCountSignal(static_cast<int>(count));
     if (mCartTotal != nullptr) {
-        // The prices are texts of the catalogue: the total names the packs' prices one after another.
-        std::string total;
-        for (const std::string& name : mStore.GetCartList()) {
-            const PackRecord pack = mStore.GetPackInfo(name);
-            total += (total.empty() ? "" : " + ") + pack.price;
-        }
-        mCartTotal->SetText(total);
+        mCartTotal->SetText(mStore.GetCartTotalText());
         mCartTotal->repaint();
     }
 }
@@ -383,12 +375,73 @@ void SoundStore::OnDownloadProgress(std::int32_t productId, double)
         mPackPage->Refresh();
 }
 
+void SoundStore::ResetRowsIfChanged()
+{
+    std::vector<std::int64_t> keys;
+    for (const StoreResultRow& row : mStore.GetResults())
+        keys.push_back(row.key);
+    if (keys == mShownRowKeys)
+        return;
+    mShownRowKeys = std::move(keys);
+    if (mResults != nullptr)
+        mResults->RowsChanged();
+}
+
+void SoundStore::ClearResults()
+{
+    // A chosen pack's presets are listed by name, ascending, from the top, none selected.
+    if (mStore.GetResultsOrderColumn() != kColumnName || !mStore.IsResultsOrderAscending())
+        mStore.SetResultsOrder(kColumnName, true);
+    if (mPage != kPackPage)
+        ShowPage(kPackPage);
+    mShownRowKeys.clear();
+    ResetRowsIfChanged();
+    if (mResults != nullptr)
+        mResults->RowsChanged();
+    ShowPresetComment({});
+    mShowPackPageSignal();
+}
+
+void SoundStore::SelectFirstResult()
+{
+    if (mResults == nullptr || mStore.GetResults().empty())
+        return;
+    if (mResults->isShowing())
+        mResults->grabKeyboardFocus();
+    mResults->ShowRow(0);
+    mResults->ClickRow(0);
+}
+
+void SoundStore::SelectPresetByName(const std::string& name)
+{
+    if (mResults == nullptr)
+        return;
+    const auto& rows = mStore.GetResults();
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (rows[row].name == name) {
+            mResults->ShowRow(static_cast<std::int64_t>(row));
+            mResults->ClickRow(static_cast<std::int64_t>(row));
+            return;
+        }
+}
+
+void SoundStore::OpenStore()
+{
+    mOpenStoreSignal();
+    if (!isVisible())
+        Show({});
+}
+
+bool SoundStore::IsShowingListPage() const
+{
+    return isShowing() && mPage != kPackPage;
+}
+
 void SoundStore::OnCurrentPackChanged()
 {
     if (mPackPage != nullptr)
         mPackPage->Refresh();
-    if (mResults != nullptr)
-        mResults->RowsChanged();
+    ResetRowsIfChanged();
     if (mResultsHeader != nullptr)
         mResultsHeader->repaint();
     UpdatePackProblem();

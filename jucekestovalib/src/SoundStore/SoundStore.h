@@ -48,6 +48,11 @@ public:
     void OnCurrentPackChanged() override;
     void OnCatalogueChanged() override;
     void OnCatalogueStatusChanged() override;
+    void ClearResults() override;
+    void SelectFirstResult() override;
+    void SelectPresetByName(const std::string& name) override;
+    void OpenStore() override;
+    bool IsShowingListPage() const override;
 
 private:
     void UpdateStatus();
@@ -61,6 +66,8 @@ private:
     // Shows the badge beside STORE when the catalogue holds more packs than the user has seen.
     void UpdateNewPacksBadge();
     void ClearSearch();
+    // Resets the preset list's scroll and selection when its rows changed.
+    void ResetRowsIfChanged();
 
     SoundStoreController& mStore;
     std::vector<PurchasablePacksFilter*> mLists;
@@ -93,6 +100,11 @@ private:
     int mEmptyChecks = 0;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mCartCountSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mCloseStoreSignal;
+    JuceKestovaLib::DeclarativeUI::Signal<void()> mOpenStoreSignal;
+    JuceKestovaLib::DeclarativeUI::Signal<void()> mShowPackPageSignal;
+    // The rows the preset list was last reset for (their keys): an unchanged list keeps its
+    // selection and scroll when the pack's state changes.
+    std::vector<std::int64_t> mShownRowKeys;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mShowPromosSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mShowLatestSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mShowCollectionSignal;

@@ -3,8 +3,10 @@
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
+#include "jucekestovalib/src/SoundStore/StoreViewModel.h"
 
 #include "basictools/log/Log.h"
+#include "basictools/log/Timing.h"
 
 #include <juce_events/juce_events.h>
 
@@ -314,14 +316,69 @@ void SoundStoreController::RefreshStoreLists()
         else
             list->FillFromQuery(list->BuildQuery(search.condition, "pp", search.column));
     }
-    mCartList.FillFromQuery(mCartList.BuildQuery({}, "pp", {}));
+    UpdateCartTotal();
     UpdateResults();
     if (mView != nullptr)
         mView->OnStoreListsChanged();
 }
 
+void SoundStoreController::UpdateCartTotal()
+{
+    if (GetState().mBackgroundCheckRunning.load())
+        return;
+    mCartList.FillFromQuery(mCartList.BuildQuery({}, "pp", {}));
+    const JuceKestovaLib::SqlText query = mCartList.BuildQuery({}, "pp", ", pp.price");
+    std::vector<std::string> prices;
+    const auto collect = [](void* target, int columns, char** texts, char**) -> int {
+        if (columns >= 2)
+            static_cast<std::vector<std::string>*>(target)->push_back(texts[1] != nullptr ? texts[1] : "");
+        return 0;
+    };
+    GetModel().GetDatabase().execute(query.mText, query.mValues, collect, &prices);
+    mCartCount = prices.size();
+    mCartTotalText = CartTotalText(prices);
+}
+
+void SoundStoreController::SelectPackByName(const std::string& name)
+{
+    if (mView == nullptr)
+        return;
+    RefreshStoreLists();
+    mView->OpenStore();
+    for (PurchasablePacksController* list : {&mAllPacksList, &mLibraryList, &mLatestList, &mPromosList}) {
+        const auto& names = list->GetValues();
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            SelectPack(name);
+            return;
+        }
+    }
+}
+
+std::string SoundStoreController::FindPackOfStorePreset(const std::string& presetName)
+{
+    std::string pack;
+    GetModel().GetDatabase().execute(
+        "SELECT pp.name FROM Purchasable_Packs pp INNER JOIN Purchasable_Packs_Presets ppp ON ppp.product_id = "
+        "pp.product_id WHERE ppp.name = ? AND pp.instrument_id = ? ORDER BY pp.product_id DESC",
+        JuceKestovaLib::SqlValues{JuceKestovaLib::SqlValue(presetName),
+                                  JuceKestovaLib::SqlValue(std::int64_t(GetInstrumentIndex()))},
+        JuceKestovaLib::CollectFirstText, &pack);
+    return pack;
+}
+
+void SoundStoreController::SelectStorePreset(const std::string& presetName)
+{
+    const std::string pack = FindPackOfStorePreset(presetName);
+    if (pack.empty())
+        return;
+    SelectPackByName(pack);
+    if (mView != nullptr)
+        mView->SelectPresetByName(presetName);
+}
+
 void SoundStoreController::SelectPack(const std::string& name)
 {
+    const CTiming timing("[SoundStore] PurchasablePackSelected", LOG_NOTICE);
     if (name.empty()) {
         for (PurchasablePacksController* list : {&mAllPacksList, &mLibraryList, &mLatestList, &mPromosList})
             list->SetSelection({}, false);
@@ -344,6 +401,10 @@ void SoundStoreController::SelectPack(const std::string& name)
     mCurrentList->SetSelection({name}, false);
     if (name == mLastSelectedPackName) {
         UpdateResults();
+        if (mView != nullptr) {
+            mView->ClearResults();
+            mView->SelectFirstResult();
+        }
         return;
     }
     mLastSelectedPackName = name;
@@ -354,11 +415,16 @@ void SoundStoreController::SelectPack(const std::string& name)
         ChangePageState(kPageShown);
     mInstallRequested = false;
     UpdateResults();
+    if (mView != nullptr) {
+        mView->ClearResults();
+        mView->SelectFirstResult();
+    }
     AdvanceCurrentPack();
 }
 
 void SoundStoreController::InitCurrentPresetPackInfo(const std::string& name)
 {
+    const CTiming timing("[SoundStore] InitCurrentPresetPackInfo", LOG_NOTICE);
     mCurrentPack = name.empty() ? PackRecord() : mCatalogue.ReadFullPack(name);
     if (mCurrentPack.productId != 0)
         mCurrentPack.state = mPackStates[mCurrentPack.productId];
@@ -521,12 +587,14 @@ bool SoundStoreController::IsCurrentPackDownloaded() const
 
 void SoundStoreController::AddPackPresetsToDB(std::int32_t productId, bool inStore)
 {
+    const CTiming timing("[SoundStore] AddPackPresetsToDB " + std::to_string(productId), LOG_NOTICE);
     const std::string name = mCatalogue.GetPackName(productId);
     if (IsUsablePackName(name)) {
         const bool installed = mInstaller.IsPackInstalled(name) && !inStore;
         const fs::path folder = installed ? mInstaller.Folders().library : mTemporaryDirectory / name / "Presets";
         try {
             if (!folder.empty() && fs::is_directory(folder)) {
+                const CTiming processing("[SoundStore] Processing Files " + std::to_string(productId), LOG_NOTICE);
                 ExistingRows existing = ReadExistingRows();
                 const std::string temporary = mTemporaryDirectory.string();
                 for (const auto& entry : fs::directory_iterator(folder)) {
@@ -550,6 +618,7 @@ void SoundStoreController::AddPackPresetsToDB(std::int32_t productId, bool inSto
 
 void SoundStoreController::InstallPack(std::int32_t productId, const std::string& name)
 {
+    const CTiming timing("[SoundStore] InstallPack", LOG_NOTICE);
     if (!IsPackOwned(productId) || IsPackInstalled(productId) || IsDownloadActive(productId))
         return;
     if (!IsPackDownloaded(productId)) {
@@ -557,7 +626,13 @@ void SoundStoreController::InstallPack(std::int32_t productId, const std::string
         return;
     }
     SetPackState(productId, kPackTransferring);
-    if (!mInstaller.InstallDownloadedPack(name, HostFolder())) {
+    bool installed = false;
+    try {
+        installed = mInstaller.InstallDownloadedPack(name, HostFolder());
+    } catch (const std::exception& error) {
+        LogError("internal", std::string("Unknown error when installing downloaded preset pack: ") + error.what() + "\n");
+    }
+    if (!installed) {
         SetPackProblem(productId, "its files could not be copied into your library");
         DiscardDownload(name);
         UpdatePackState(productId);
@@ -575,6 +650,7 @@ void SoundStoreController::InstallPack(std::int32_t productId, const std::string
 
 void SoundStoreController::InstallCurrentPack()
 {
+    const CTiming timing("[SoundStore] InstallCurrentPack", LOG_NOTICE);
     if (mPageState == kPageDownloading || mTimers->IsRunning(kTimerRetryDownload)) {
         mInstallRequested = true;
         return;
@@ -596,7 +672,13 @@ void SoundStoreController::InstallCurrentPack()
         mInstallRequested = false;
         return;
     }
-    if (mInstaller.InstallDownloadedPack(mCurrentPack.name, HostFolder())) {
+    bool installed = false;
+    try {
+        installed = mInstaller.InstallDownloadedPack(mCurrentPack.name, HostFolder());
+    } catch (const std::exception& error) {
+        LogError("internal", std::string("Unknown error when installing downloaded preset pack: ") + error.what() + "\n");
+    }
+    if (installed) {
         ChangePageState(kPageInstalled);
         CheckDatabaseAgainstDisk();
         AddPackPresetsToDB(mCurrentPack.productId, false);

@@ -99,6 +99,19 @@ public:
     virtual void OnCurrentPackChanged() = 0;
     // A catalogue was read into the database (its packs may be new to the user).
     virtual void OnCatalogueChanged() {}
+    // A pack was chosen: the preset list goes back to its top, sorted by name, and the pack page
+    // shows.
+    virtual void ClearResults() {}
+    // Selects the first row of the preset list and plays it (a pack was chosen, or its download
+    // ended while its page shows).
+    virtual void SelectFirstResult() {}
+    // Selects and plays the first row of that preset's name (a store preset picked in the browser's
+    // search); nothing without such a row.
+    virtual void SelectPresetByName(const std::string& /*name*/) {}
+    // The store opens (a pack was asked for from outside it, the browser's search).
+    virtual void OpenStore() {}
+    // The home, browse or library page shows (not the pack page).
+    virtual bool IsShowingListPage() const { return false; }
     // The catalogue's fetch started, ended or failed (GetCatalogueStatusText).
     virtual void OnCatalogueStatusChanged() {}
 };
@@ -147,6 +160,10 @@ public:
             mView->OnCatalogueChanged();
     }
     void RefreshStoreLists();
+    // The cart's pack count and its total ("----" when empty), worked out by RefreshStoreLists.
+    void UpdateCartTotal();
+    std::size_t GetCartCount() const { return mCartCount; }
+    const std::string& GetCartTotalText() const { return mCartTotalText; }
     // The source's catalogue status changed: a free pack asked for meanwhile is got, the view told.
     void NotifyCatalogueStatusChanged();
     CatalogueStatus GetCatalogueStatus() const
@@ -178,6 +195,15 @@ public:
     // selected pack of the first list holding it (all packs, library, latest, promotions).
     void SelectPack(const std::string& name);
     void InitCurrentPresetPackInfo(const std::string& name);
+    // Opens the store on the pack of that name (the browser's search results): the lists are read,
+    // the view opens the store and the pack is chosen in the first list holding it. Nothing without
+    // a view, and nothing more for a name no list holds.
+    void SelectPackByName(const std::string& name) override;
+    // The store pack that holds a purchasable preset of that name; empty when none does.
+    std::string FindPackOfStorePreset(const std::string& presetName) override;
+    // Opens the store on the pack holding that purchasable preset and points at the preset.
+    void SelectStorePreset(const std::string& presetName) override;
+    bool HasSoundStore() const override { return true; }
     const PackRecord& GetCurrentPack() const { return mCurrentPack; }
     void UpdateResults();
     const std::vector<StoreResultRow>& GetResults() const { return mResults; }
@@ -286,6 +312,8 @@ private:
     // A free pack asked for before the catalogue came (0: none).
     std::int32_t mWaitingFreePack = 0;
     IStoreView* mView = nullptr;
+    std::size_t mCartCount = 0;
+    std::string mCartTotalText = "----";
     std::int32_t mOrderColumn = kColumnName;
     bool mOrderAscending = true;
 };

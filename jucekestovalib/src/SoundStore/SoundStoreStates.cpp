@@ -312,6 +312,9 @@ void SoundStoreController::OnDownloadFinished(std::int32_t productId, bool succe
     if (IsCurrent(productId)) {
         ResetDownloadProgress(productId, false);
         AdvanceCurrentPack();
+        // The pack's page shows: its first preset is played.
+        if (mView != nullptr && IsCurrent(productId) && !mView->IsShowingListPage())
+            mView->SelectFirstResult();
     } else if (IsPackOwned(productId)) {
         mDownloadActive[productId] = false;
         SetDownloadProgress(productId, 1.0);

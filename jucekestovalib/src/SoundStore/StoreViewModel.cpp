@@ -1,5 +1,9 @@
 #include "jucekestovalib/src/SoundStore/StoreViewModel.h"
 
+#include <charconv>
+#include <cmath>
+#include <locale>
+#include <sstream>
 #include <system_error>
 
 namespace Kestova::SoundStore {
@@ -134,6 +138,47 @@ std::string CartCountText(std::size_t count)
     return std::to_string(count) + (count < 2 ? " bank" : " banks");
 }
 
+std::string CartTotalText(const std::vector<std::string>& prices)
+{
+    if (prices.empty())
+        return "----";
+    double total = 0.0;
+    bool currencyKnown = false;
+    bool currencyBefore = false;
+    std::string currency;
+    for (const std::string& price : prices) {
+        std::string text;
+        for (const char c : price)
+            if (c != ' ')
+                text += c == ',' ? '.' : c;
+        const std::size_t digit = text.find_first_of("0123456789");
+        if (digit == std::string::npos)
+            continue;
+        // A plain decimal number (no exponent: "9.99EUR" is 9.99 and the currency).
+        double value = 0.0;
+        const char* begin = text.data() + digit;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::fixed);
+        if (error != std::errc())
+            value = 0.0;
+        total += value;
+        if (currencyKnown)
+            continue;
+        currencyKnown = true;
+        if (digit != 0) {
+            currency = text.substr(0, digit);
+            currencyBefore = true;
+        } else {
+            currency = std::string(error == std::errc() ? stop : begin, end);
+        }
+    }
+    total = std::round(total * 100.0) * 0.01;
+    std::ostringstream shown;
+    shown.imbue(std::locale::classic());
+    shown << static_cast<float>(total);
+    return currencyBefore ? currency + " " + shown.str() : shown.str() + " " + currency;
+}
+
 namespace {
 
 // The first of `files` in the pack's icons folder that is a regular file inside `allowedRoot`.
@@ -167,11 +212,13 @@ fs::path PackIconPath(const PackRecord& pack, const fs::path& allowedRoot)
     return FindPackFile(pack, allowedRoot, {std::to_string(pack.productId) + ".png", "default.png"});
 }
 
-std::vector<fs::path> InstrumentIconPaths(const PackRecord& pack, const fs::path& allowedRoot)
+std::vector<fs::path> InstrumentIconPaths(const PackRecord& pack, const fs::path& allowedRoot,
+                                          const std::function<bool(std::int32_t)>& leftOut)
 {
     std::vector<fs::path> icons;
     for (const auto& [id, name] : pack.parents)
-        icons.push_back(FindPackFile(pack, allowedRoot, {std::to_string(id) + ".png"}));
+        icons.push_back(leftOut && leftOut(id) ? fs::path()
+                                               : FindPackFile(pack, allowedRoot, {std::to_string(id) + ".png"}));
     return icons;
 }
 

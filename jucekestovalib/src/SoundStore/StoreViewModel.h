@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace Kestova::SoundStore {
@@ -56,6 +57,10 @@ std::string PagePriceText(const PackRecord& pack, const PackStanding& standing);
 std::string PageCountText(std::int32_t presetCount, bool afterPrice);
 // "1 bank", "0 bank", "2 banks".
 std::string CartCountText(std::size_t count);
+// The cart's total of the packs' price texts: each text read from its first digit (a decimal comma
+// read as a point, blanks ignored), the sum rounded to cents, with the currency of the first price
+// on its side of the number ("EUR 24.5", "24.5 EUR"); "----" for an empty cart.
+std::string CartTotalText(const std::vector<std::string>& prices);
 
 // The pack's picture: the offer label's file when it names one, else "<product id>.png" in the
 // pack's icons folder, else that folder's "default.png". Only a regular file that lies inside
@@ -64,7 +69,9 @@ std::string CartCountText(std::size_t count);
 std::filesystem::path PackIconPath(const PackRecord& pack, const std::filesystem::path& allowedRoot);
 // The icons of the instruments a pack is made for ("<instrument id>.png" in the pack's icons
 // folder), in the pack's order, under the same rule; an instrument without one gets the empty path.
-std::vector<std::filesystem::path> InstrumentIconPaths(const PackRecord& pack, const std::filesystem::path& allowedRoot);
+// An instrument the store leaves out of the icons (`leftOut` true for its id) gets the empty path too.
+std::vector<std::filesystem::path> InstrumentIconPaths(const PackRecord& pack, const std::filesystem::path& allowedRoot,
+                                                       const std::function<bool(std::int32_t)>& leftOut = {});
 
 // A cell of the store's preset list (column 4 is the pack, not shown); a row or column outside
 // the list gives the empty text.

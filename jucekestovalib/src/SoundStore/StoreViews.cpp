@@ -443,7 +443,10 @@ void PackInfoViewer::Refresh()
     const std::string problem = mPack.productId != 0 ? mStore.GetPackProblem(mPack.productId) : std::string();
     mProblem = problem.empty() ? std::string() : "This pack could not be installed: " + problem + ".";
     UpdatePicture(PackIconPath(mPack, SharedFolder(mStore)), mPicturePath, mPicture);
-    const std::vector<fs::path> icons = InstrumentIconPaths(mPack, SharedFolder(mStore));
+    const WrapperLib::IPresetManager& manager = mStore.GetPresetManager();
+    const std::vector<fs::path> icons = InstrumentIconPaths(mPack, SharedFolder(mStore), [&manager](std::int32_t id) {
+        return manager.IsExcludedInstrumentId(id) || manager.IsHiddenInstrumentId(id);
+    });
     if (icons != mInstrumentIconPaths) {
         mInstrumentIconPaths = icons;
         mInstrumentIcons.clear();
@@ -593,6 +596,19 @@ std::int64_t StoreResultList::RowAt(juce::Point<int> point) const
         return -1;
     const std::int64_t row = mFirstRow + point.y / h;
     return row < static_cast<std::int64_t>(mStore.GetResults().size()) ? row : -1;
+}
+
+void StoreResultList::ShowRow(std::int64_t row)
+{
+    const int visible = std::max(1, getHeight() / RowHeight());
+    const auto count = static_cast<std::int64_t>(mStore.GetResults().size());
+    if (row < 0 || row >= count)
+        return;
+    if (row < mFirstRow)
+        mFirstRow = static_cast<int>(row);
+    else if (row >= mFirstRow + visible)
+        mFirstRow = static_cast<int>(row) - visible + 1;
+    repaint();
 }
 
 bool StoreResultList::ClickRow(std::int64_t row)

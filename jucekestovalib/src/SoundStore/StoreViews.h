@@ -173,6 +173,8 @@ public:
     std::int64_t GetSelectedRow() const { return mSelected; }
     // The row under a point of the list, -1 for none.
     std::int64_t RowAt(juce::Point<int> point) const;
+    // Scrolls so that the row is in view.
+    void ShowRow(std::int64_t row);
     // Selects the row; a row that may be played is played. False for a row that may not.
     bool ClickRow(std::int64_t row);
     // Told of the row under the pointer (-1 when it leaves the rows) and of a row clicked.

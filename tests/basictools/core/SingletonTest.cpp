@@ -116,3 +116,25 @@ TEST(CRefCountedSingleton, CreateShareKeepDeleteRecreate)
     EXPECT_EQ(Shared::sConstructions, 2) << "a later Ref creates a new instance";
     EXPECT_EQ(Shared::ReferenceCount(), 1);
 }
+
+TEST(CRefCountedSingleton, ADeferredRefMakesNothingUntilUsedAndGivesItsReferenceBack)
+{
+    const int constructions = Shared::sConstructions;
+    const int destructions = Shared::sDestructions;
+    const std::int64_t references = Shared::ReferenceCount();
+    {
+        Shared::DeferredRef deferred;
+        EXPECT_FALSE(deferred.IsTaken());
+        EXPECT_EQ(Shared::sConstructions, constructions) << "nothing made before the first use";
+        EXPECT_EQ(Shared::ReferenceCount(), references);
+        Shared* used = deferred.operator->();
+        EXPECT_TRUE(deferred.IsTaken());
+        EXPECT_EQ(Shared::ReferenceCount(), references + 1);
+        EXPECT_EQ(&*deferred, used) << "a second use takes no second reference";
+        EXPECT_EQ(Shared::ReferenceCount(), references + 1);
+    }
+    EXPECT_EQ(Shared::ReferenceCount(), references) << "the reference goes with the DeferredRef";
+    if (references == 0) {
+        EXPECT_EQ(Shared::sDestructions, destructions + 1) << "the last reference deletes the instance";
+    }
+}

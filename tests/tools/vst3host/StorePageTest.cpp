@@ -445,4 +445,72 @@ TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
               dark);
 }
 
+// The browser's search finds a pack of the store's shelf: a click on its result opens the store on
+// that pack's page, and once its presets are in (fetched to be tried) the first one plays. Two paid
+// packs in the cart show their sum with its currency. The free pack got, the next start shows it
+// "Installed" (a disabled button, the mark), before the catalogue came and after: never "Get".
+TEST(HostedStorePage, TheSearchOpensTheStoreOnAPackTheCartSumsItsPricesAndAnInstalledPackStaysInstalled)
+{
+    ZephTest::ScratchFolder work;
+    std::string dark;
+    ASSERT_NO_FATAL_FAILURE(MakeDarkPreset(work.Path(), dark));
+    const std::string archive = PackArchive({{kStorePreset, dark}});
+    ServedStore store(work.Path(), archive, false);
+    // The free pack (the newest: the first tile) and two paid ones after it.
+    SoundStoreTest::WriteFile(
+        store.served / "catalogue.json",
+        "{\"packs\": [" +
+            SoundStoreTest::CataloguePackJson(4242, kStorePack, true, "packs/loopback.zip", archive.size(),
+                                              SoundStoreTest::Sha256(archive)) +
+            ", " + SoundStoreTest::CataloguePackJson(4241, "Paid Two", false, "packs/two.zip", 10, std::string(64, 'c')) +
+            ", " + SoundStoreTest::CataloguePackJson(4240, "Paid One", false, "packs/one.zip", 10, std::string(64, 'd')) +
+            "]}");
+    // The browser's search bar; its popup's first result (the store's zone is the only one filled).
+    const Point searchBar{184, 108}, storeResult{171, 159};
+    // The first tile's action and installed mark; the second and third tiles' actions.
+    const Point action{128, 329}, mark{144, 163}, secondAction{332, 320}, thirdAction{524, 320};
+    const std::string result = "Store (Bank) " + std::string(kStorePack) + " Filter Result";
+    const std::string first =
+        Probe(kStoreEdge) + Probe(action) + Probe(mark) + " --level 100" + Click(kPresetsTab) + " --wait 2" +
+        Click(searchBar) + " --type Loopback --wait-text " + Quote("10:" + result + "=" + kStorePack) + " --shot " +
+        Artifact("store-search-popup.png") + Click(storeResult) + " --wait-load 30 --level 100 --shot " +
+        Artifact("store-opened-from-search.png") + " --key Escape --wait 0.5" + Click(kStore) + " --wait 1" +
+        Click(secondAction) + " --wait 0.5" + Click(thirdAction) + " --wait-text " +
+        Quote("10:Store Cart Nb Banks=2 banks") + " --text " + Quote("Store Cart Total") + " --shot " +
+        Artifact("store-cart-of-two.png") + Click(action) + WaitForTeal(mark, 30) + " --shot " +
+        Artifact("store-got.png");
+    const HostRun run = store.Run(work.Path(), first);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Field(run, "wait-text", "wait-text1", 3), 1.0) << "store-search-popup.png: the store's result\n" << run.output;
+    // The store covers the browser, on the pack's page: its first preset, fetched to be tried, plays.
+    EXPECT_NE(PixelAt(run, "shot2", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-opened-from-search.png";
+    EXPECT_EQ(Field(run, "load", "wait-load1", 3), 1.0) << "the pack's first preset was loaded\n" << run.output;
+    const double before = LevelField(run, "level1", 4);
+    const double after = LevelField(run, "level2", 4);
+    ASSERT_GT(before, 0.0) << run.output;
+    EXPECT_LT(after, 0.6 * before) << "the centroid " << before << " Hz before, " << after << " Hz with the pack's first preset";
+    EXPECT_EQ(store.server->RequestCount("packs/loopback.zip"), 1) << "fetched once, to be tried";
+    // The cart of the two paid packs: their count and the sum of their prices.
+    EXPECT_EQ(Field(run, "wait-text", "wait-text2", 3), 1.0) << "store-cart-of-two.png\n" << run.output;
+    EXPECT_EQ(TextAt(run, "text1"), "19.98 \u20ac") << "store-cart-of-two.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot4", mark), kTeal) << "store-got.png: installed\n" << run.output;
+
+    // The next start. The catalogue (whose server forgot the user got the free pack) is held until
+    // the store has shown the pack; then it comes, and the pack stays as it was.
+    const fs::path shown = work.Path() / "installed-before-catalogue.png";
+    store.server->HoldUntil("catalogue.json", [shown] { return fs::exists(shown); });
+    const HostRun next =
+        store.Run(work.Path(), Probe(action) + Probe(mark) + Click(kPresetsTab) + " --wait 2" + Click(kStore) +
+                                   " --wait-pixel " + Spot(mark) + "," + kTeal + ",8,30," + Quote(shown.string()) +
+                                   " --wait-text " + Quote("10:Store Status Text=") + " --wait-still 5 --shot " +
+                                   Artifact("store-installed-next-start.png"));
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(Field(next, "wait-pixel", "wait-pixel1", 3), 1.0) << "the mark before the catalogue\n" << next.output;
+    EXPECT_EQ(PixelAt(next, "wait-pixel1", action), kButton) << "before the catalogue: Installed, disabled\n" << next.output;
+    EXPECT_EQ(PixelAt(next, "shot1", mark), kTeal) << "store-installed-next-start.png\n" << next.output;
+    EXPECT_EQ(PixelAt(next, "shot1", action), kButton) << "store-installed-next-start.png: Installed, not Get";
+    EXPECT_EQ(store.server->RequestCount("packs/loopback.zip"), 1) << "nothing fetched again";
+    std::printf("[store search] centroid %.0f Hz before, %.0f Hz with the pack's first preset\n", before, after);
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "MidiTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -226,6 +228,69 @@ TEST(MidiDevices, TheTableLivesWhileReferencesDo)
         EXPECT_EQ(MidiDevices::ReferenceCount(), 2);
     }
     EXPECT_FALSE(Kestova::CSingleton<MidiDevices>::HasInstance());
+}
+
+} // namespace
+
+namespace {
+
+// A controller flagged "synth" reaches its device through the layer: selected before the device
+// is there it has no output (and the layer is referenced from then on); the device's arrival gives
+// it the layer's output, which its parameter actions then reach; the device's control changes
+// reach the manager's sink through its subscription; the removal takes the output away again.
+TEST(MidiDevices, ASynthControllerFollowsTheDeviceLayer)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ZephTest::ScratchFolder folder;
+    MidiTest::ParamTable params;
+    constexpr std::uint32_t kCutoff = 3;
+    params.Add(kCutoff, "Cutoff");
+    const std::string path = (folder.Path() / "controllers.prefmidi.xml").string();
+    ZephTest::WriteFile(path, "<rootnode><defaultcontroller name=\"Keys\"/><controller name=\"Keys\" midiname=\"Keys\" "
+                              "synth=\"1\"><action type=\"set_value\" version=\"1\" param=\"Cutoff\" itemid=\"10\"/>"
+                              "</controller></rootnode>");
+    const std::int64_t references = MidiDevices::ReferenceCount();
+    {
+        MidiDevices::Ref devices;
+        const auto ports = Ports(DeviceReply(0x10));
+        devices->SetPorts(ports);
+        devices->SetDetectionTiming(kQuick);
+        devices->AddDevice(Keyboard("Keys"));
+
+        // The manager's own port list names the device too (its init actions would go there).
+        auto listed = std::make_shared<FakeMidiPorts>();
+        listed->outputs = {"Keys"};
+        OutputMidiManager manager(params, listed);
+        std::vector<std::pair<std::int32_t, double>> changes;
+        manager.SetControlChangeSink(
+            [&](std::int32_t controller, double value) { changes.emplace_back(controller, value); });
+        ASSERT_TRUE(manager.LoadControllersFile(path, [&](const std::string& name) { return params.Resolve(name); }));
+        manager.StartListening();
+        EXPECT_TRUE(manager.IsDeviceLayerReferenced());
+        EXPECT_EQ(MidiDevices::ReferenceCount(), references + 2);
+        EXPECT_FALSE(manager.HasOutput()) << "no device yet: no output, and none opened from the manager's own list";
+        EXPECT_TRUE(listed->opened.empty());
+
+        devices->DeviceConnected(kDevicesVendor, kProductA, true);
+        ASSERT_TRUE(manager.HasOutput()) << "the arrival gives the layer's output";
+        ports->Clear();
+        params.SetParamValue(2, kCutoff, ParamValue(0.5f));
+        ASSERT_TRUE(manager.WaitForQueuedSends(std::chrono::seconds(5)));
+        const auto sent = ports->Sent();
+        ASSERT_FALSE(sent.empty()) << "the action reached the device's port";
+        EXPECT_EQ(sent.front().first, 1u) << "the port the layer opened for \"Keys\"";
+
+        // The device sends a control change (its port echoes what it gets).
+        const Bytes controlChange{0xB2, 0x4A, 0x7F};
+        devices->GetMidiOutput("Keys")->Send(controlChange.data(), controlChange.size());
+        const std::vector<std::pair<std::int32_t, double>> expected{{0x4A, 1.0}};
+        EXPECT_EQ(changes, expected);
+
+        devices->DeviceDisconnected(kDevicesVendor, kProductA);
+        ASSERT_TRUE(RunMessagesUntil([&] { return !manager.HasOutput(); })) << "the removal takes the output";
+        manager.StopListening();
+    }
+    EXPECT_EQ(MidiDevices::ReferenceCount(), references) << "the manager gave its reference back";
 }
 
 } // namespace

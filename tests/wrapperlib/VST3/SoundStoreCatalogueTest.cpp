@@ -10,6 +10,7 @@
 
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
+#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 
 namespace {
 
@@ -688,6 +689,99 @@ TEST_F(StoreCatalogueTest, ThePresetListSortsByEachColumnAndPlaysOnlyAllowedRows
     }
     EXPECT_EQ(s.GetResults()[1].designer, "Amy");
     EXPECT_EQ(s.GetResults()[1].type, "Synth Lead");
+}
+
+} // namespace
+
+namespace {
+
+// What the store's page is told, as a view would take it.
+struct RecordingView final : IStoreView
+{
+    void OnStoreListsChanged() override {}
+    void OnPackStateChanged(std::int32_t, std::int32_t) override {}
+    void OnDownloadProgress(std::int32_t, double) override {}
+    void OnCurrentPackChanged() override {}
+    void ClearResults() override { events.push_back("clear"); }
+    void SelectFirstResult() override { events.push_back("first"); }
+    void SelectPresetByName(const std::string& name) override { events.push_back("preset " + name); }
+    void OpenStore() override { events.push_back("open"); }
+    std::vector<std::string> events;
+};
+
+// The browser's search and the store: a pack whose presets the library holds is "installed" (its
+// name answers the Bank kind, not the store's), one that the library lacks answers the store's
+// kinds; choosing it opens the store on it, a store preset opens its pack and points at the
+// preset. Without a store page nothing opens.
+TEST_F(StoreCatalogueTest, TheBrowsersSearchFindsStorePacksAndOpensTheStoreOnThem)
+{
+    MakeWithFake();
+    SoundStoreController& s = *store;
+    s.InsertOrUpdatePurchasablePack(Record(1, "Installed Pack"));
+    PackRecord shelf = Record(2, "Shelf Pack");
+    shelf.presetNames = {"Glass Choir"};
+    s.InsertOrUpdatePurchasablePack(shelf);
+    auto& database = s.GetModel().GetDatabase();
+    // The library holds a shown preset of "Installed Pack" and only an auditioned one of "Shelf Pack".
+    ASSERT_EQ(database.execute("INSERT INTO Packs (key_id, name, factory) VALUES (901, 'Installed Pack', 0), "
+                               "(902, 'Shelf Pack', 0)"),
+              0);
+    ASSERT_EQ(database.execute("INSERT INTO Preset_Id (name, instrument_key, sound_designer, pack, file_path, "
+                               "time_last_save, hide_in_browser) VALUES ('In', 51, 0, 901, '/in', '0', 0), "
+                               "('Tried', 51, 0, 902, '/tried', '0', 1)"),
+              0);
+    const std::vector<std::int64_t> installed = s.GetInstalledProductIds();
+    EXPECT_EQ(installed, (std::vector<std::int64_t>{1}));
+    const auto names = [&](int kind, const std::string& text) {
+        const Kestova::JuceKestovaLib::TypeaheadQuery query =
+            Kestova::JuceKestovaLib::BuildTypeaheadQuery(kind, text, {51}, installed);
+        Kestova::JuceKestovaLib::TextList found;
+        EXPECT_EQ(database.execute(query.mSql, query.mValues, Kestova::JuceKestovaLib::CollectTextList, &found), 0)
+            << query.mSql;
+        return found;
+    };
+    using Names = Kestova::JuceKestovaLib::TextList;
+    EXPECT_EQ(names(5, "pack"), (Names{"Installed Pack"})) << "Bank: the installed store pack";
+    EXPECT_EQ(names(6, "shelf"), (Names{"Shelf Pack"})) << "Store (Bank)";
+    EXPECT_TRUE(names(6, "installed").empty()) << "an installed pack is no store result";
+    EXPECT_EQ(names(7, "glass"), (Names{"Glass Choir"})) << "Store (Preset)";
+    EXPECT_EQ(s.FindPackOfStorePreset("Glass Choir"), "Shelf Pack");
+    EXPECT_EQ(s.FindPackOfStorePreset("Nothing"), "");
+
+    // No store page: nothing opens, nothing is chosen.
+    s.SelectPackByName("Shelf Pack");
+    EXPECT_EQ(s.GetCurrentPack().productId, 0);
+    RecordingView view;
+    s.SetStoreView(&view);
+    s.SetStoreOpen(true);
+    s.SelectPackByName("Shelf Pack");
+    EXPECT_EQ(s.GetCurrentPack().name, "Shelf Pack");
+    EXPECT_EQ(view.events, (std::vector<std::string>{"open", "clear", "first"}));
+    view.events.clear();
+    s.SelectStorePreset("Glass Choir");
+    EXPECT_EQ(view.events, (std::vector<std::string>{"open", "clear", "first", "preset Glass Choir"}))
+        << "the same pack again: the list is reset and pointed at the preset";
+    s.SetStoreView(nullptr);
+}
+
+// The cart's count and total: the two packs' prices summed with their currency, "----" empty.
+TEST_F(StoreCatalogueTest, TheCartShowsItsPacksTotalWithItsCurrency)
+{
+    MakeWithFake();
+    SoundStoreController& s = *store;
+    s.InsertOrUpdatePurchasablePack(Record(1, "One"));
+    PackRecord two = Record(2, "Two");
+    two.price = "5,50 \u20ac";
+    s.InsertOrUpdatePurchasablePack(two);
+    s.RefreshStoreLists();
+    EXPECT_EQ(s.GetCartCount(), 0u);
+    EXPECT_EQ(s.GetCartTotalText(), "----");
+    s.AddToCart(1);
+    s.AddToCart(2);
+    EXPECT_EQ(s.GetCartCount(), 2u);
+    EXPECT_EQ(s.GetCartTotalText(), "15.49 \u20ac");
+    s.RemoveFromCart({1, 2});
+    EXPECT_EQ(s.GetCartTotalText(), "----");
 }
 
 } // namespace

@@ -152,6 +152,22 @@ TEST_F(StoreDownloadTest, AFreePackIsFetchedWithProgressAndInstalledIntoTheLibra
     // What is left of the download is its emptied folder.
     EXPECT_EQ(TemporaryLeftovers(), (std::vector<std::string>{(s.TemporaryDirectory() / "Night Drive").string()}));
     EXPECT_EQ(s.Checkout().find("not available") != std::string::npos, true);
+    EXPECT_EQ(s.GetInstalledProductIds(), (std::vector<std::int64_t>{7})) << "the browser's search counts it installed";
+
+    // The next start: the server forgets that the user got the free pack, and the pack stays
+    // installed, before its catalogue comes and after; its action offers nothing to get.
+    const int downloads = server->RequestCount("packs/night.zip");
+    store.reset();
+    SoundStoreController& next = Make();
+    next.RefreshStoreLists();
+    EXPECT_EQ(next.GetPackInfo("Night Drive").state, kPackInstalled) << "from the database, before the catalogue";
+    Fetch({7, 8});
+    next.RefreshStoreLists();
+    EXPECT_EQ(next.GetPackInfo("Night Drive").state, kPackInstalled) << "after the catalogue";
+    EXPECT_TRUE(next.IsPackOwned(7));
+    next.OnPackAction("Night Drive");
+    EXPECT_FALSE(next.IsDownloadActive(7)) << "the action asks for no download";
+    EXPECT_EQ(server->RequestCount("packs/night.zip"), downloads);
 }
 
 TEST_F(StoreDownloadTest, AStalledServerTimesOutAndThePageReturnsToShown)

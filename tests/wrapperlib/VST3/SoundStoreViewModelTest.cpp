@@ -104,6 +104,50 @@ TEST(StoreViewModel, PricesCountsAndCartTexts)
     EXPECT_EQ(CartCountText(2), "2 banks");
 }
 
+TEST(StoreViewModel, TheCartTotalSumsThePricesWithTheFirstPricesCurrency)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> prices;
+        const char* total;
+    };
+    const Case cases[] = {
+        {"an empty cart", {}, "----"},
+        {"decimal commas, the sign after", {"9,99 \xe2\x82\xac", "4,99 \xe2\x82\xac"}, "14.98 \xe2\x82\xac"},
+        {"the sign before", {"$ 9.99", "$5"}, "$ 14.99"},
+        {"halves of a cent round away", {"0.005 EUR", "0.0 EUR"}, "0.01 EUR"},
+        {"a text without digits adds nothing", {"12 USD", "Free"}, "12 USD"},
+        {"the first row names the currency", {"Free", "3 GBP", "4 EUR"}, "7 GBP"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CartTotalText(c.prices), c.total) << c.what;
+}
+
+TEST(StoreViewModel, InstrumentIconsLeaveOutTheInstrumentsTheStoreHides)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path shared = folder.Path() / "Shared";
+    PackRecord pack;
+    pack.productId = 9;
+    pack.name = "Pack";
+    pack.iconsFolder = (shared / "Pack").string();
+    pack.parents = {{51, "Zeph"}, {172, "Excluded"}, {155, "Hidden"}, {431, "Excluded too"}};
+    for (const auto& [id, name] : pack.parents)
+        SoundStoreTest::WriteFile(shared / "Pack" / (std::to_string(id) + ".png"), "png");
+    const std::vector<fs::path> all = InstrumentIconPaths(pack, shared);
+    ASSERT_EQ(all.size(), 4u);
+    for (const fs::path& icon : all)
+        EXPECT_FALSE(icon.empty()) << "every instrument has its file";
+    const auto leftOut = [](std::int32_t id) { return id == 172 || id == 431 || id == 155; };
+    const std::vector<fs::path> shown = InstrumentIconPaths(pack, shared, leftOut);
+    ASSERT_EQ(shown.size(), 4u) << "one place per instrument: the names stay aligned";
+    EXPECT_EQ(shown[0].filename(), "51.png");
+    EXPECT_TRUE(shown[1].empty());
+    EXPECT_TRUE(shown[2].empty());
+    EXPECT_TRUE(shown[3].empty());
+}
+
 void WritePng(const fs::path& path, int width, int height)
 {
     juce::Image image(juce::Image::ARGB, width, height, true);

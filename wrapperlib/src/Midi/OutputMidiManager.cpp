@@ -61,6 +61,26 @@ std::optional<std::string> OutputMidiManager::StartDeviceSearch()
 OutputMidiManager::~OutputMidiManager()
 {
     StopWorker();
+    if (mDevices.IsTaken()) {
+        mDevices->RemoveConnectionListener(this);
+        mDevices->Unsubscribe(this);
+    }
+    ReleaseOutput();
+}
+
+void OutputMidiManager::MidiDevicesChanged()
+{
+    const ControllerDesc& current = *mCurrent.load(std::memory_order_acquire);
+    // Only a synthesizer's output comes from the device layer: a keyboard's stays as it is.
+    if (!current.synth)
+        return;
+    const std::optional<MidiDevices::DeviceInfo> device = mDevices->FindDevice(mDevices->GetCurrentDeviceName());
+    if (!device)
+        return;
+    if (device->connected)
+        SetOutput(mDevices->GetMidiOutput(mCurrentControllerName));
+    else
+        ReleaseOutput();
 }
 
 std::int64_t OutputMidiManager::Now() const
@@ -209,8 +229,16 @@ bool OutputMidiManager::SetCurrentController(const ControllerDesc& desc, const s
             if (deviceNames[i] == output)
                 index = i;
     }
-    // Hardware synthesizers get their output from the device layer, which is not running yet:
-    // they stay without output.
+    // A hardware synthesizer's output is the one the device layer opened for it (none while the
+    // layer knows no such device).
+    if (desc.synth) {
+        if (!mFollowingDevices) {
+            mFollowingDevices = true;
+            mDevices->AddConnectionListener(this);
+        }
+        mDevices->Subscribe(this, mCurrentControllerName);
+        SetOutput(mDevices->GetMidiOutput(mCurrentControllerName));
+    }
     if (!index)
         return false;
     mCurrentInputDeviceName = input;

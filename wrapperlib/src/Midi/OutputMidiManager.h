@@ -12,6 +12,7 @@
 
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Midi/MidiAssignmentConfig.h"
+#include "wrapperlib/src/Midi/MidiDevices.h"
 #include "wrapperlib/src/Midi/MidiOutQueue.h"
 #include "wrapperlib/src/Midi/MidiPorts.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
@@ -35,7 +36,12 @@ namespace Kestova::WrapperLib {
 class IParamManager;
 struct ParamDescriptor;
 
-class OutputMidiManager : public IParamListener
+// A hardware synthesizer (a controller flagged "synth") is reached through the MIDI device layer
+// (MidiDevices): selecting one subscribes the manager to the device's input, follows the layer's
+// arrivals and removals, and takes the output the layer opened for the device.
+class OutputMidiManager : public IParamListener,
+                          public MidiDevices::ConnectionListener,
+                          public IMidiInputListener
 {
 public:
     // Index of an action's type in the handler table.
@@ -176,7 +182,12 @@ public:
 
     // The input thread: a control change (any channel) of the subscribed synthesizer becomes a
     // change of the matching MIDI-CC helper parameter; other messages are ignored.
-    void HandleIncomingMidiMessage(const juce::MidiMessage& message);
+    void HandleIncomingMidiMessage(const juce::MidiMessage& message) override;
+    // The device layer opened or closed a device (message thread): a synthesizer's output is taken
+    // again, or released when its device went.
+    void MidiDevicesChanged() override;
+    // Whether the device layer was reached (a synthesizer was selected).
+    bool IsDeviceLayerReferenced() const { return mDevices.IsTaken(); }
     MidiInputHandler GetMidiInputHandler()
     {
         return [this](const juce::MidiMessage& message) { HandleIncomingMidiMessage(message); };
@@ -278,6 +289,9 @@ private:
     std::atomic<std::uint64_t> mDroppedSends{0};
     std::thread mWorker;
     std::vector<std::uint32_t> mListenedParams;
+    // Taken when a synthesizer is first selected; given back last.
+    CRefCountedSingleton<MidiDevices>::DeferredRef mDevices;
+    bool mFollowingDevices = false;
 };
 
 } // namespace Kestova::WrapperLib

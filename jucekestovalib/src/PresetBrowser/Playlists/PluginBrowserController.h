@@ -116,6 +116,15 @@ public:
     // that still runs when there are no rows at all yet).
     void TakeUpDatabaseChanges();
 
+    // ---- The sound store, when this browser has one (the plain browser has none) ---------------
+    virtual bool HasSoundStore() const { return false; }
+    // Opens the store on the pack of that name.
+    virtual void SelectPackByName(const std::string& /*name*/) {}
+    // The store pack holding a purchasable preset of that name; empty when none does.
+    virtual std::string FindPackOfStorePreset(const std::string& /*presetName*/) { return {}; }
+    // Opens the store on the pack holding that purchasable preset and points at the preset.
+    virtual void SelectStorePreset(const std::string& /*presetName*/) {}
+
     // Program `program` of the current filtered list (rows in order, program 0 the first row);
     // false when the list has no such row.
     bool SelectProgram(std::int32_t program);
