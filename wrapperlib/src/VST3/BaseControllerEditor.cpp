@@ -41,6 +41,8 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
             const ViewRect size(0, 0, mViewComp->getWidth(), mViewComp->getHeight());
             created = new JucedBaseView(this, &size, mViewComp.get(), built, [this] { FlushHostCalls(); });
             created->SetHostQueries([] { return DetectHostType(); }, [this] { return IsVST2WrapperHost(); });
+            // A minimised or hidden host window hides the editor from the plug-in as removing it does.
+            created->SetVisibilityListener([this](bool visible) { SetGUIVisible(visible); });
             // In the maker's stand-alone host the letter rows play the instrument of slot 0.
             created->SetComputerKeyboard(std::make_unique<ComputerKeyboard>(
                 IsStandaloneHost(), GetSlotInstrumentKind(0) != 0,
