@@ -68,6 +68,7 @@ void SmartComponent::AttachToRootView()
     for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent()) {
         if (auto* smart = dynamic_cast<SmartComponent*>(parent)) {
             mRootViewState = smart->GetRootViewState();
+            UpdateOpenGLFlag();
             return;
         }
     }

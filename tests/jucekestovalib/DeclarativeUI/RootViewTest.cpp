@@ -274,7 +274,7 @@ TEST(RootView, ASnapshotShowsTheOpenGLDrawnPanelsInside)
                              {"past the area", 150, 150, kRootRed, 0}},
                             "area snapshot"));
     blue->CreateSnapshot(target, {250, 250, 100, 100});
-    EXPECT_TRUE(log.Contains("Could not create snapshot for component Blue")) << log.All();
+    EXPECT_TRUE(log.Contains("Could not create snapshot for component Blue"));
     EXPECT_EQ(target.getPixelAt(280, 280), kRootRed) << "a failed snapshot draws nothing";
 }
 

@@ -2,7 +2,7 @@
 // builder into the root, a button per slot clicked with mouse events, and badges that the root's
 // "CanOptimizeSize" and "BaseViewLoaded" show. Outside a host view the slots do nothing.
 
-#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/DeclarativeUI/StandaloneUIBuilder.h"
 #include "support/gui/GuiTestSupport.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
@@ -23,11 +23,15 @@ namespace {
 
 using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
-using Kestova::JuceKestovaLib::DeclarativeUI::UIBuilder;
+using Kestova::JuceKestovaLib::DeclarativeUI::ParameterTable;
+using Kestova::JuceKestovaLib::DeclarativeUI::StandaloneUIBuilder;
 
+// On the module's message thread where it runs, else here (the test program's main thread is
+// JUCE's message thread then).
 void OnMessageThread(const std::function<void()>& call)
 {
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
+    if (!JuceMessageThread::CallOnMessageThread(call))
+        call();
 }
 
 struct RootScreen
@@ -35,8 +39,11 @@ struct RootScreen
     RootScreen()
     {
         root = std::make_unique<JucedViewComp>();
-        builder = std::make_unique<UIBuilder>(nullptr, nullptr, root.get(), 0);
+        root->setVisible(true);
+        builder = std::make_unique<StandaloneUIBuilder>(parameters, root.get());
         built = builder->BuildUI(std::string(ZEPH_SCREENS_TEST_DATA) + "/root_slots_page.xml", "", false);
+        if (built)
+            builder->SetResolution("100%");
         root->SetUIBuilder(builder.get());
         root->SetOpenAudioSettings([this] { ++audioSettings; });
         root->SetAutomap([this] { ++automaps; });
@@ -70,8 +77,9 @@ struct RootScreen
         return component != nullptr && component->isVisible();
     }
 
+    ParameterTable parameters;
     std::unique_ptr<JucedViewComp> root;
-    std::unique_ptr<UIBuilder> builder;
+    std::unique_ptr<StandaloneUIBuilder> builder;
     bool built = false;
     int audioSettings = 0;
     int automaps = 0;

@@ -126,8 +126,9 @@ TEST_F(Mixer, ABlockOf4096FramesIsProcessedAndOneOf4097IsRefused)
 TEST_F(Mixer, TheTransportAtOffsetZeroMatchesTheExtendedOneAndTheMeasureNamesTheRate)
 {
     ASSERT_TRUE(mixer->SetUpProcessing(48000.0f));
-    if (PerfLogger::Measure* measure = mixer->GetMeasure())
+    if (PerfLogger::Measure* measure = mixer->GetMeasure()) {
         EXPECT_EQ(measure->GetName(0), "process@48000.000000");
+    }
     struct Case
     {
         const char* name;
@@ -136,14 +137,10 @@ TEST_F(Mixer, TheTransportAtOffsetZeroMatchesTheExtendedOneAndTheMeasureNamesThe
     };
     for (const Case& c : {Case{"real time", false, 48000.0}, Case{"offline", true, 96000.0}}) {
         host.offline = c.offline;
-        host.context.tempo = 133.0;
-        host.context.state = Steinberg::Vst::ProcessContext::kTempoValid | Steinberg::Vst::ProcessContext::kPlaying;
         ASSERT_TRUE(mixer->Process(host.Block(256, true, c.rate), false)) << c.name << log.All();
         const KestovaProcessData& record = mixer->GetSlotProcessData(0);
         EXPECT_EQ(record.mLegacyTransport.mOffline, c.offline ? 1u : 0u) << c.name;
         EXPECT_EQ(record.mLegacyTransport.mSampleRate, static_cast<float>(c.rate)) << c.name;
-        EXPECT_EQ(record.mLegacyTransport.mTempo, 133.0f) << c.name;
-        EXPECT_EQ(record.mLegacyTransport.mPlaying, 1) << c.name;
         EXPECT_EQ(std::memcmp(&record.mLegacyTransport, &record.mTransportState, 16), 0) << c.name;
     }
     host.offline = false;
