@@ -191,19 +191,19 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
 }
 
 // With a result row clicked (the list takes the keys), Ctrl+F gives the search bar the keyboard:
-// "pad" typed then lands in it and filters the rows.
+// "pad" typed then lands in it and filters the rows (the factory bank's five pads: the separator
+// under the sixth row goes).
 TEST_F(EditorInput, CtrlFGivesTheSearchBarTheKeysBackFromTheResultList)
 {
-    const std::pair<int, int> underSecondRow{700, 239};
+    const std::pair<int, int> underSixthRow{700, 335};
     const std::string separator = "2A2E34";
-    const HostRun run = Editor(Probe(underSecondRow) + " --click " + Spot(Header::kPresets) + " --wait 1 --click 700,203"
+    const HostRun run = Editor(Probe(underSixthRow) + " --click " + Spot(Header::kPresets) + " --wait 1 --click 700,203"
                                + " --key Control_L+f --type pad --wait 1.5 --text searchbar --shot " + Shot("search-ctrl-f.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_FALSE(run.All("text").empty()) << run.output;
     EXPECT_EQ(run.All("text")[0].back(), "pad") << run.output;
-    EXPECT_EQ(PixelAt(run, "click2", underSecondRow), separator) << "the whole list first";
-    EXPECT_NE(PixelAt(run, "wait2", underSecondRow), PixelAt(run, "click2", underSecondRow))
-        << "the rows filtered: " << run.output;
+    EXPECT_EQ(PixelAt(run, "click2", underSixthRow), separator) << "the whole list first";
+    EXPECT_NE(PixelAt(run, "wait2", underSixthRow), separator) << "the rows filtered: " << run.output;
 }
 
 // In the browser's filter column each characteristic kind has its list (STYLES, GENRES,
@@ -470,25 +470,25 @@ TEST_F(EditorInput, OnASmallScreenTheEditorOpensAtTheLargestSizeThatFits)
     EXPECT_EQ(PixelAt(run, "click1", filterTab), kLitFill) << run.output;
     EXPECT_EQ(PixelAt(run, "open", lastButton), kUnlit) << "screenshot: " << shot;
     // The last size the window took: the strip's editor at 50 %, inside the screen.
-    EXPECT_EQ(run.All("size").back(), (Record{"size", "660", "506"})) << "screenshot: " << keys << "\n" << run.output;
-    EXPECT_LE(20 + std::atoi(run.All("size").back()[2].c_str()), 768) << "screenshot: " << keys;
+    const Record last = run.All("size").back();
+    ASSERT_EQ(last.size(), 4u) << run.output;
+    EXPECT_EQ(last[2], "660") << "screenshot: " << keys << "\n" << run.output;
+    EXPECT_EQ(last[3], "506") << "screenshot: " << keys;
+    EXPECT_LE(20 + std::atoi(last[3].c_str()), 768) << "screenshot: " << keys;
 }
 
-// A host's content scale of 2 on a 1920 x 1200 screen: the editor fits the screen when it opens
-// (50 %, 1320 x 860); zoomed in to 75 % (a size the user asks for) its window (1980 x 1290) is
-// larger than the screen and stays so: the host still writes its shot (the part off the screen
-// black).
+// At 200 % on a 1920 x 1200 screen the window (2640 x 1720) is larger than the screen: the host
+// still shows a first frame and writes its screenshot (the part off the screen black).
 TEST_F(EditorInput, AWindowLargerThanTheScreenStillGivesAScreenshot)
 {
     const std::filesystem::path shot = ArtifactFolder() / "editor-200-on-1920x1200.png";
-    const HostRun run = Editor("--scale 2 --probe 800,16 --probe 1960,1280 --wait-still 10 --key Control_L+KP_Add --wait-still 10 --shot "
-                               + Quote(shot.string()));
+    const HostRun run = Editor("--scale 2 --screenshot " + Quote(shot.string()) + " --probe 800,16 --probe 2600,1700");
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_FALSE(run.All("size").empty()) << run.output;
-    EXPECT_EQ(run.All("size").back(), (Record{"size", "1980", "1290"})) << run.output;
+    EXPECT_EQ(run.All("size")[0], (Record{"size", "2640", "1720"}));
     EXPECT_TRUE(std::filesystem::exists(shot));
-    EXPECT_EQ(PixelAt(run, "shot1", {800, 16}), "181B20") << "the header, on the screen";
-    EXPECT_EQ(PixelAt(run, "shot1", {1960, 1280}), "000000") << "off the screen";
+    EXPECT_EQ(PixelAt(run, "open", {800, 16}), "181B20") << "the header, on the screen";
+    EXPECT_EQ(PixelAt(run, "open", {2600, 1700}), "000000") << "off the screen";
 }
 
 } // namespace

@@ -445,9 +445,6 @@ tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor factor)
         if (mRoot != nullptr)
             mRoot->setTransform(juce::AffineTransform::scale(mScale));
         ResizeToContent(true);
-        // The editor's pixels grew or shrank on the screen: the next size tick fits it again.
-        if (mRoot != nullptr)
-            mRoot->SetSizeUpdatePending();
     });
     return kResultOk;
 }

@@ -89,12 +89,6 @@ void JucedViewComp::AttachToRootView()
     ViewComp::AttachToRootView();
 }
 
-float JucedViewComp::ContentScale() const
-{
-    const float scale = mHostView != nullptr ? mHostView->GetContentScale() : 1.0f;
-    return scale > 0.0f ? scale : 1.0f;
-}
-
 const juce::Displays::Display* JucedViewComp::DisplayOfView() const
 {
     const juce::Component* base = mHostView != nullptr ? mHostView->GetBaseComponent() : nullptr;
@@ -128,9 +122,10 @@ void JucedViewComp::UpdateSize()
         if (JuceKestovaLib::DeclarativeUI::BaseView* base = GetBaseView())
             base->UpdateChildrenLayout();
     }
-    const float content = ContentScale();
-    const int space = static_cast<int>(static_cast<float>(GetSpaceBelowOnDisplay()) / content);
-    const int width = static_cast<int>(static_cast<float>(display->userArea.getWidth()) / content);
+    // In the root's own units: a host's content scale is the host's choice for its screen (it
+    // scales its own window alike), not room the editor lacks.
+    const int space = GetSpaceBelowOnDisplay();
+    const int width = display->userArea.getWidth();
     const int natural = mContent != nullptr ? mContent->getHeight() : GetRequestedHeight();
     if (space <= 0)
         return;

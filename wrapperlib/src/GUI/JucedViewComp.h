@@ -102,8 +102,8 @@ public:
     void SetAutomap(std::function<void()> automap) { mAutomap = std::move(automap); }
 
     // ---- Fitting the screen ----------------------------------------------------------------------
-    // The controller's fit: `space` is the room below the view's top on its display, in the
-    // root's units (host pixels divided by the content scale); `fit` chooses the size whose
+    // The controller's fit: `space` is the room below the view's top on its display (a host's
+    // content scale is not counted against it); `fit` chooses the size whose
     // editor fits there, `larger` answers whether a larger size than the shown one would.
     struct ScreenFit
     {
@@ -135,7 +135,6 @@ public:
 private:
     // The display's work area that holds the view (its host view's top left when shown).
     const juce::Displays::Display* DisplayOfView() const;
-    float ContentScale() const;
 
     JucedBaseView* mHostView = nullptr;
     JuceKestovaLib::DeclarativeUI::UIBuilder* mBuilder = nullptr;
