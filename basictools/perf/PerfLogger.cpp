@@ -260,6 +260,19 @@ void PerfLogger::Measure::configureHistogram(int entry, const PerfHistogramSetti
     // The console already takes UTF-8 here; nothing to switch for the block glyphs.
 }
 
+void PerfLogger::Measure::Rename(int entry, const std::string& name)
+{
+    std::lock_guard lock(mMutex);
+    if (validEntry(entry))
+        mEntries[static_cast<std::size_t>(entry)].name = name;
+}
+
+std::string PerfLogger::Measure::GetName(int entry)
+{
+    std::lock_guard lock(mMutex);
+    return validEntry(entry) ? mEntries[static_cast<std::size_t>(entry)].name : std::string();
+}
+
 std::size_t PerfLogger::Measure::longestName()
 {
     std::lock_guard lock(mMutex);

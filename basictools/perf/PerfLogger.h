@@ -61,6 +61,9 @@ public:
 
         // Budget in ns; 0 or less shows plain times instead of a load.
         void SetBudget(int entry, std::int64_t budgetNs);
+        // The entry's printed name from the next pass on (under the measure's mutex).
+        void Rename(int entry, const std::string& name);
+        std::string GetName(int entry);
         void Start(int entry);
         void Record(int entry, std::int64_t ns);
 

@@ -105,10 +105,12 @@ struct DataMessage
     const void* mData = nullptr;
 };
 
-// Transport as interface versions up to 2 carried it; a version-4 engine does not read it.
+// Transport as interface versions up to 2 carried it; a version-4 engine does not read it. The
+// host copies the extended transport (offset 160) here for every version.
 struct LegacyTransport
 {
-    std::uint8_t mReserved[8] = {};
+    std::uint32_t mOffline = 0; // 1 while the host processes offline
+    float mSampleRate = 0.0f;
     float mTempo = 0.0f;
     std::uint8_t mPlaying = 0;
     std::uint8_t mPadding[3] = {};
@@ -346,6 +348,8 @@ static_assert(offsetof(DataMessage, mSize) == 8);
 static_assert(offsetof(DataMessage, mData) == 16);
 
 static_assert(sizeof(LegacyTransport) == 16);
+static_assert(offsetof(LegacyTransport, mOffline) == 0);
+static_assert(offsetof(LegacyTransport, mSampleRate) == 4);
 static_assert(offsetof(LegacyTransport, mTempo) == 8);
 static_assert(offsetof(LegacyTransport, mPlaying) == 12);
 

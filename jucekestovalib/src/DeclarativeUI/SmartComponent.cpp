@@ -68,6 +68,7 @@ void SmartComponent::AttachToRootView()
     for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent()) {
         if (auto* smart = dynamic_cast<SmartComponent*>(parent)) {
             mRootViewState = smart->GetRootViewState();
+            UpdateOpenGLFlag();
             return;
         }
     }
@@ -233,13 +234,90 @@ void SmartComponent::PaintDebugFrame(juce::Graphics& g)
 
 // ---- Snapshots ---------------------------------------------------------------------------------
 
+namespace {
+
+float DisplayScaleOf(const juce::Component& component)
+{
+    if (const juce::Displays::Display* display =
+            juce::Desktop::getInstance().getDisplays().getDisplayForPoint(component.getScreenPosition()))
+        return static_cast<float>(display->scale);
+    return 1.0f;
+}
+
+bool HasOpenGLDrawnArea(const juce::Component& component)
+{
+    for (juce::Component* child : component.getChildren()) {
+        if (!child->isVisible())
+            continue;
+        const auto* smart = dynamic_cast<const SmartComponent*>(child);
+        if ((smart != nullptr && smart->DrawsItsAreaWithOpenGL()) || HasOpenGLDrawnArea(*child))
+            return true;
+    }
+    return false;
+}
+
+// Paints, at their places relative to `top`, the visible components below `component` whose area
+// OpenGL draws (what is below them is part of their own painting).
+void PaintOpenGLDrawnAreas(juce::Graphics& g, const juce::Component& top, juce::Component& component,
+                           juce::Rectangle<int> area)
+{
+    for (juce::Component* child : component.getChildren()) {
+        if (!child->isVisible())
+            continue;
+        auto* smart = dynamic_cast<SmartComponent*>(child);
+        if (smart == nullptr || !smart->DrawsItsAreaWithOpenGL()) {
+            PaintOpenGLDrawnAreas(g, top, *child, area);
+            continue;
+        }
+        const juce::Rectangle<int> bounds = top.getLocalArea(child, child->getLocalBounds());
+        if (!bounds.intersects(area))
+            continue;
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(bounds.getIntersection(area));
+        g.setOrigin(bounds.getPosition());
+        smart->PaintForSnapshot(g);
+    }
+}
+
+} // namespace
+
 juce::Image SmartComponent::CreateSnapshotImage()
 {
-    float scale = 1.0f;
-    if (const juce::Displays::Display* display =
-            juce::Desktop::getInstance().getDisplays().getDisplayForPoint(getScreenPosition()))
-        scale = static_cast<float>(display->scale);
-    return createComponentSnapshot(getLocalBounds(), true, scale);
+    const float scale = DisplayScaleOf(*this);
+    juce::Image image = createComponentSnapshot(getLocalBounds(), true, scale);
+    if (image.isValid()) {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        DrawOpenGLIntoSnapshot(g, getLocalBounds());
+    }
+    return image;
+}
+
+void SmartComponent::CreateSnapshot(juce::Image& target, juce::Rectangle<int> area)
+{
+    const float scale = DisplayScaleOf(*this);
+    const juce::Rectangle<int> part = (area.toFloat() * scale).getSmallestIntegerContainer();
+    if (!target.isValid() || part.isEmpty() || !target.getBounds().contains(part)) {
+        CLog::LogMessage("gui", LOG_ERROR, "Could not create snapshot for component " + getName().toStdString());
+        return;
+    }
+    // A sub-image shares the target's pixels.
+    juce::Image into = target.getClippedImage(part);
+    into.clear(into.getBounds());
+    juce::Graphics g(into);
+    g.drawImageAt(createComponentSnapshot(area, true, scale), 0, 0);
+    g.addTransform(juce::AffineTransform::translation(static_cast<float>(-area.getX()), static_cast<float>(-area.getY()))
+                       .scaled(scale));
+    DrawOpenGLIntoSnapshot(g, area);
+}
+
+void SmartComponent::DrawOpenGLIntoSnapshot(juce::Graphics& g, juce::Rectangle<int> area)
+{
+    // Only a tree that draws with OpenGL now leaves areas open in JUCE's snapshot.
+    if (mRootViewState == nullptr || mRootViewState->mOpenGLContext == nullptr || !mRootViewState->mOpenGLNeeded
+        || !isVisible() || !HasOpenGLDrawnArea(*this))
+        return;
+    PaintOpenGLDrawnAreas(g, *this, *this, area);
 }
 
 void SmartComponent::RefreshSnapshot()

@@ -101,8 +101,21 @@ public:
     const juce::Image& GetSnapshotImage() const { return mSnapshotImage; }
     // The nearest smart-component ancestor is in snapshot mode, or one of its own ancestors is.
     bool HasAncestorInSnapshotMode() const;
+    // The component's local bounds at the scale of its display, with what OpenGL draws of the
+    // tree (JUCE's own snapshot leaves those areas empty).
     juce::Image CreateSnapshotImage();
+    // The same of `area` (local), drawn into the part of `target` that corresponds to area times
+    // the display scale, cleared first; a part outside the target logs "Could not create snapshot
+    // for component <name>" and leaves the target as it was.
+    void CreateSnapshot(juce::Image& target, juce::Rectangle<int> area);
     virtual void RefreshSnapshot();
+    // Draws into a snapshot (in this component's units, `area` local) what the components of the
+    // sub-tree that draw their area with OpenGL show, while the root view has a context and its
+    // tree draws with OpenGL.
+    void DrawOpenGLIntoSnapshot(juce::Graphics& g, juce::Rectangle<int> area);
+    // What an OpenGL-drawn component shows in a snapshot: its whole face as its own painting gives
+    // it (in its units). A component whose picture exists only in its OpenGL drawing overrides it.
+    virtual void PaintForSnapshot(juce::Graphics& g) { paintEntireComponent(g, false); }
 
     // ---- OpenGL -------------------------------------------------------------------------------
     virtual bool IsOpenGLRendered() const { return mOpenGLRendered; }

@@ -14,6 +14,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderFiles.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -96,6 +97,27 @@ ISmartComponentListener* UIBuilder::FindAction(const std::string& name) const
 {
     const auto found = mContext.mActions.find(name);
     return found == mContext.mActions.end() ? nullptr : found->second;
+}
+
+void UIBuilder::OpenAboutBox()
+{
+    auto* panel = dynamic_cast<AboutPanel*>(FindComponent("AboutPanel"));
+    if (panel == nullptr) {
+        KLOG_AT("gui", LOG_ERROR, "No component called AboutPanel");
+        return;
+    }
+    panel->Show({});
+}
+
+void UIBuilder::FocusSearchBar()
+{
+    SmartComponent* found = FindComponent("searchbar");
+    if (found == nullptr) {
+        KLOG_AT("gui", LOG_ERROR, "No component called searchbar");
+        return;
+    }
+    if (auto* bar = dynamic_cast<SmartSearchBarPresetBrowser*>(found))
+        bar->FocusText();
 }
 
 SmartComponent* UIBuilder::GetComponentFromAttribute(const XmlAttribute* attribute, const std::string& attributeName,

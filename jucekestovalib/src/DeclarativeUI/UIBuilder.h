@@ -86,6 +86,11 @@ public:
 
     SmartComponent* FindComponent(const std::string& name) const;
     ISmartComponentListener* FindAction(const std::string& name) const;
+    // Editor commands. The "AboutPanel" component shows itself; the "searchbar" (a preset
+    // browser's) takes the keyboard with its caret at the end of its text. Either logs "No
+    // component called <name>" when the editor has none.
+    void OpenAboutBox();
+    void FocusSearchBar();
     // The component an action's attribute names: "Attribute (<name>) required not defined" when
     // required and absent, "Widget (<value>) not found on node <node>" when unknown.
     SmartComponent* GetComponentFromAttribute(const XmlAttribute* attribute, const std::string& attributeName,

@@ -237,6 +237,47 @@ TEST(RootView, ATextureDrawnPanelRedoesOnlyWhatWasRepaintedAndAllOfItAfterResize
     ASSERT_TRUE(WaitFor([&] { return panel.GetFullRenderCount() > afterResize; })) << "rebuilt after reattaching";
 }
 
+// While the tree draws through OpenGL, JUCE's own snapshot of a panel leaves the OpenGL-drawn
+// panel inside it empty; the component's snapshot (an animation's picture) shows it and what it
+// holds, whole or for an area drawn into a part of a larger image. A part outside the image is
+// logged and draws nothing.
+TEST(RootView, ASnapshotShowsTheOpenGLDrawnPanelsInside)
+{
+    ZephGuiTest::LogCapture log;
+    Editor editor;
+    editor.ShowOnDesktop();
+    editor.root.AttachToRootView();
+    ASSERT_TRUE(WaitFor([&] { return editor.root.IsRenderingWithOpenGL(); }));
+    ASSERT_TRUE(WaitFor([&] { return editor.glPanel->GetFullRenderCount() >= 1; })) << "drawn through its texture";
+    auto* blue = dynamic_cast<SmartComponent*>(editor.glPanel->getParentComponent());
+    ASSERT_NE(blue, nullptr);
+    // Blue's own units: the drawn panel at (20, 20), its box at (60, 60).
+    const juce::Image toolkit = blue->createComponentSnapshot(blue->getLocalBounds(), true, 1.0f);
+    EXPECT_NE(toolkit.getPixelAt(25, 25), kRootGreen) << "JUCE's snapshot leaves the drawn panel out";
+
+    const juce::Image whole = blue->CreateSnapshotImage();
+    ZephGuiTest::WritePng(whole, ZephGuiTest::ArtifactFolder() / "RootView-snapshot.png");
+    EXPECT_TRUE(ProbePixels(whole,
+                            {{"blue panel", 5, 170, kRootBlue, 3},
+                             {"drawn panel", 25, 25, kRootGreen, 3},
+                             {"box inside the drawn panel", 70, 70, kYellow, 3}},
+                            "snapshot"));
+
+    juce::Image target(juce::Image::ARGB, 300, 300, true);
+    target.clear(target.getBounds(), kRootRed);
+    blue->CreateSnapshot(target, {10, 10, 100, 100});
+    EXPECT_TRUE(ProbePixels(target,
+                            {{"outside the area", 5, 5, kRootRed, 0},
+                             {"blue in the area", 12, 12, kRootBlue, 3},
+                             {"drawn panel in the area", 25, 25, kRootGreen, 3},
+                             {"box in the area", 70, 70, kYellow, 3},
+                             {"past the area", 150, 150, kRootRed, 0}},
+                            "area snapshot"));
+    blue->CreateSnapshot(target, {250, 250, 100, 100});
+    EXPECT_TRUE(log.Contains("Could not create snapshot for component Blue"));
+    EXPECT_EQ(target.getPixelAt(280, 280), kRootRed) << "a failed snapshot draws nothing";
+}
+
 TEST(RootView, AnOldOpenGLVersionFallsBackToSoftwareWithItsLogLine)
 {
     struct Case

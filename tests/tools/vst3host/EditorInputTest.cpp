@@ -190,6 +190,22 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     EXPECT_NE(PixelAt(run, "wait1", underSecondRow), separator) << "only the typed name's row";
 }
 
+// With a result row clicked (the list takes the keys), Ctrl+F gives the search bar the keyboard:
+// "pad" typed then lands in it and filters the rows (the factory bank's five pads: the separator
+// under the sixth row goes).
+TEST_F(EditorInput, CtrlFGivesTheSearchBarTheKeysBackFromTheResultList)
+{
+    const std::pair<int, int> underSixthRow{700, 335};
+    const std::string separator = "2A2E34";
+    const HostRun run = Editor(Probe(underSixthRow) + " --click " + Spot(Header::kPresets) + " --wait 1 --click 700,203"
+                               + " --key Control_L+f --type pad --wait 1.5 --text searchbar --shot " + Shot("search-ctrl-f.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_FALSE(run.All("text").empty()) << run.output;
+    EXPECT_EQ(run.All("text")[0].back(), "pad") << run.output;
+    EXPECT_EQ(PixelAt(run, "click2", underSixthRow), separator) << "the whole list first";
+    EXPECT_NE(PixelAt(run, "wait2", underSixthRow), separator) << "the rows filtered: " << run.output;
+}
+
 // In the browser's filter column each characteristic kind has its list (STYLES, GENRES,
 // CHARACTERISTICS): a click on the genre "Synthwave" leaves its six presets (the row separators
 // end under the sixth row), a second click brings every row back. EXPLORE opens its panel over
@@ -432,15 +448,20 @@ TEST_F(EditorInput, ANotePlayedWhileTheEditorIsOpenShowsOnTheVelocityCurve)
 
 // On a 1366 x 768 screen the editor opens at 75 % (990 x 645), the largest size whose window fits
 // with a frame's border and title bar, every section tab and the last row of source buttons on the
-// screen; a click on a tab still shows its page.
+// screen; a click on a tab still shows its page. KEYS then grows the window by its strip, past
+// the screen's bottom at 75 %: the editor fits the screen again, as when it opened, at 50 % with
+// the strip (660 x 506 at y 20), the keyboard's lower edge on the screen.
 TEST_F(EditorInput, OnASmallScreenTheEditorOpensAtTheLargestSizeThatFits)
 {
     const std::filesystem::path shot = ArtifactFolder() / "editor-1366x768.png";
+    const std::filesystem::path keys = ArtifactFolder() / "editor-1366x768-keys.png";
     // The filter tab's top left inside corner at 75 %, and the lowest source button's fill.
     const std::pair<int, int> filterTab{192, 15};
     const std::pair<int, int> lastButton{880, 624};
+    const Point keysButton{Header::kKeys.first * 3 / 4, Header::kKeys.second * 3 / 4};
     const HostRun run = Editor("--screenshot " + Quote(shot.string()) + Probe(filterTab) + Probe(lastButton)
-                                   + " --click 214,21",
+                                   + " --click 214,21 --click " + Spot(keysButton) + " --wait-still 10"
+                                   + " --screen-shot " + Quote(keys.string()),
                                "-screen 0 1366x768x24 +extension GLX");
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_FALSE(run.All("size").empty()) << run.output;
@@ -448,6 +469,12 @@ TEST_F(EditorInput, OnASmallScreenTheEditorOpensAtTheLargestSizeThatFits)
     EXPECT_NE(PixelAt(run, "open", filterTab), kLitFill) << "screenshot: " << shot;
     EXPECT_EQ(PixelAt(run, "click1", filterTab), kLitFill) << run.output;
     EXPECT_EQ(PixelAt(run, "open", lastButton), kUnlit) << "screenshot: " << shot;
+    // The last size the window took: the strip's editor at 50 %, inside the screen.
+    const Record last = run.All("size").back();
+    ASSERT_EQ(last.size(), 4u) << run.output;
+    EXPECT_EQ(last[2], "660") << "screenshot: " << keys << "\n" << run.output;
+    EXPECT_EQ(last[3], "506") << "screenshot: " << keys;
+    EXPECT_LE(20 + std::atoi(last[3].c_str()), 768) << "screenshot: " << keys;
 }
 
 // At 200 % on a 1920 x 1200 screen the window (2640 x 1720) is larger than the screen: the host

@@ -30,6 +30,10 @@ struct KeyCase
 TEST(EditorShortcuts, EachKeyIsItsShortcutAndNearMissesAreNone)
 {
     const std::vector<KeyCase> cases = {
+        {"Ctrl+F", 'F', kCtrl, EditorShortcut::kFocusSearchBar},
+        {"Ctrl+f", 'f', kCtrl, EditorShortcut::kFocusSearchBar},
+        {"Ctrl+Shift+F", 'F', kCtrl | kShift, EditorShortcut::kNone},
+        {"F alone", 'F', 0, EditorShortcut::kNone},
         {"Ctrl+Z", 'Z', kCtrl, EditorShortcut::kUndo},
         {"Ctrl+z", 'z', kCtrl, EditorShortcut::kUndo},
         {"Ctrl+Y", 'Y', kCtrl, EditorShortcut::kRedo},

@@ -21,6 +21,7 @@
 #include <dlfcn.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -104,6 +105,7 @@ protected:
             hostWindow = std::make_unique<juce::Component>();
             hostWindow->setBounds(0, 0, width, height);
             hostWindow->addToDesktop(0);
+            hostWindow->setVisible(true);
             handle = hostWindow->getPeer() != nullptr ? hostWindow->getPeer()->getNativeHandle() : nullptr;
         });
         return handle;
@@ -428,6 +430,74 @@ TEST_F(EditorView, AttachAndRemoveShowAndHideTheEditorToThePlugIn)
     ASSERT_EQ(view->removed(), kResultOk);
     EXPECT_EQ(visible(), 0.0f);
     EXPECT_FALSE(controller->IsSlotGuiVisible(0));
+    view->release();
+    CloseHostWindow();
+}
+
+// The view watches the host window: unmapped (hidden) or marked hidden by the window manager
+// ("_NET_WM_STATE_HIDDEN", minimised) the editor is hidden from the plug-in ("GUI Visible" 0) and
+// renders no OpenGL frame; shown again, visible again.
+TEST_F(EditorView, AHiddenOrMinimisedHostWindowHidesTheEditor)
+{
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    void* handle = OpenHostWindow(700, 400);
+    if (handle == nullptr) {
+        view->release();
+        CloseHostWindow();
+        GTEST_SKIP() << "no X display";
+    }
+    auto* juced = static_cast<JucedBaseView*>(view);
+    const std::uint32_t visibleId = controller->GetReservedInternalParamId(0, 13);
+    ASSERT_NE(visibleId, kNoParamId);
+    // Bounded waits for the view's 100 ms watch.
+    const auto becomes = [&](float wanted) {
+        for (int i = 0; i < 400; ++i) {
+            float value = -1.0f;
+            JuceMessageThread::CallOnMessageThread([&] { value = controller->GetParam(visibleId).GetValue().GetFloat(); });
+            if (value == wanted && juced->IsVisibleInHost() == (wanted == 1.0f))
+                return true;
+            juce::Thread::sleep(10);
+        }
+        return false;
+    };
+    ASSERT_EQ(view->attached(handle, kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_TRUE(becomes(1.0f)) << "shown";
+    JuceMessageThread::CallOnMessageThread([&] { hostWindow->setVisible(false); });
+    EXPECT_TRUE(becomes(0.0f)) << "the host window unmapped";
+    JuceMessageThread::CallOnMessageThread([&] { hostWindow->setVisible(true); });
+    EXPECT_TRUE(becomes(1.0f)) << "mapped again";
+
+    // The window manager's hidden state on the host window, as a minimise leaves it (Xlib through
+    // its library: its headers' macros clash with JUCE's names).
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(x11, nullptr) << dlerror();
+    using Atom = unsigned long;
+    const auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    const auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    const auto intern = reinterpret_cast<Atom (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
+    const auto change = reinterpret_cast<int (*)(void*, unsigned long, Atom, Atom, int, int, const unsigned char*, int)>(
+        dlsym(x11, "XChangeProperty"));
+    const auto remove = reinterpret_cast<int (*)(void*, unsigned long, Atom)>(dlsym(x11, "XDeleteProperty"));
+    const auto sync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
+    ASSERT_TRUE(open && close && intern && change && remove && sync);
+    void* display = open(nullptr);
+    ASSERT_NE(display, nullptr);
+    constexpr Atom kXaAtom = 4;
+    constexpr int kPropModeReplace = 0;
+    const Atom state = intern(display, "_NET_WM_STATE", 0);
+    const Atom hidden = intern(display, "_NET_WM_STATE_HIDDEN", 0);
+    const auto window = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(handle));
+    change(display, window, state, kXaAtom, 32, kPropModeReplace, reinterpret_cast<const unsigned char*>(&hidden), 1);
+    sync(display, 0);
+    EXPECT_TRUE(becomes(0.0f)) << "_NET_WM_STATE_HIDDEN";
+    remove(display, window, state);
+    sync(display, 0);
+    EXPECT_TRUE(becomes(1.0f)) << "no longer hidden";
+    close(display);
+    dlclose(x11);
+
+    ASSERT_EQ(view->removed(), kResultOk);
     view->release();
     CloseHostWindow();
 }

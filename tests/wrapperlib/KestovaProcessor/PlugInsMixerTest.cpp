@@ -121,6 +121,31 @@ TEST_F(Mixer, ABlockOf4096FramesIsProcessedAndOneOf4097IsRefused)
     EXPECT_EQ(big.OutputSample(0, 0, 4096), 0.25f) << "the host's buffers are left as they are";
 }
 
+// The transport at offset 0 carries the same 16 bytes as the extended one: the offline flag and
+// the rate too, in real-time and offline processing; the measure is named after the rate.
+TEST_F(Mixer, TheTransportAtOffsetZeroMatchesTheExtendedOneAndTheMeasureNamesTheRate)
+{
+    ASSERT_TRUE(mixer->SetUpProcessing(48000.0f));
+    if (PerfLogger::Measure* measure = mixer->GetMeasure()) {
+        EXPECT_EQ(measure->GetName(0), "process@48000.000000");
+    }
+    struct Case
+    {
+        const char* name;
+        bool offline;
+        double rate;
+    };
+    for (const Case& c : {Case{"real time", false, 48000.0}, Case{"offline", true, 96000.0}}) {
+        host.offline = c.offline;
+        ASSERT_TRUE(mixer->Process(host.Block(256, true, c.rate), false)) << c.name << log.All();
+        const KestovaProcessData& record = mixer->GetSlotProcessData(0);
+        EXPECT_EQ(record.mLegacyTransport.mOffline, c.offline ? 1u : 0u) << c.name;
+        EXPECT_EQ(record.mLegacyTransport.mSampleRate, static_cast<float>(c.rate)) << c.name;
+        EXPECT_EQ(std::memcmp(&record.mLegacyTransport, &record.mTransportState, 16), 0) << c.name;
+    }
+    host.offline = false;
+}
+
 TEST_F(Mixer, TheCpuLoadIsReportedOnceHalfASecondOfAudioHasPassed)
 {
     // 43 x 512 = 22016 frames stay below 22050 at 44.1 kHz; the 44th block reaches it.

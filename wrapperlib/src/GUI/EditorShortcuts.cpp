@@ -22,6 +22,8 @@ EditorShortcut ShortcutOf(const juce::KeyPress& key)
     const bool ctrlShift = modifiers == juce::ModifierKeys(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
     const int code = key.getKeyCode();
     const int letter = juce::CharacterFunctions::toLowerCase(static_cast<juce::juce_wchar>(code));
+    if (ctrlOnly && letter == 'f')
+        return EditorShortcut::kFocusSearchBar;
     if (ctrlOnly && letter == 'z')
         return EditorShortcut::kUndo;
     if ((ctrlOnly && letter == 'y') || (ctrlShift && letter == 'z'))
@@ -50,6 +52,11 @@ bool IsPlainEscape(const juce::KeyPress& key)
 
 bool HandleEditorShortcut(const juce::KeyPress& key, const EditorShortcutTargets& targets)
 {
+    if (ShortcutOf(key) == EditorShortcut::kFocusSearchBar) {
+        if (targets.builder != nullptr)
+            targets.builder->FocusSearchBar();
+        return true;
+    }
     // Escape closes an open store, whichever widget had the focus; the key is the editor's.
     if (IsPlainEscape(key)) {
         if (targets.builder != nullptr)
@@ -87,6 +94,7 @@ bool HandleEditorShortcut(const juce::KeyPress& key, const EditorShortcutTargets
             return false;
         targets.builder->ZoomOut();
         return true;
+    case EditorShortcut::kFocusSearchBar:
     case EditorShortcut::kNone:
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The editor's keyboard shortcuts, for keys no widget used: undo and redo (only inside the
+// The editor's keyboard shortcuts, for keys no widget used: Ctrl+F gives the preset browser's
+// search bar the keyboard (whichever widget had it), undo and redo (only inside the
 // maker's stand-alone host; every other host keeps Ctrl+Z and Ctrl+Y for its own edit history),
 // the zoom keys, which step the builder's resolutions (the host then resizes its window), and
 // Escape, which closes the sound store.
@@ -34,13 +35,14 @@ struct EditorShortcutTargets
 enum class EditorShortcut
 {
     kNone,
+    kFocusSearchBar,
     kUndo,
     kRedo,
     kZoomIn,
     kZoomOut,
 };
 
-// Which shortcut a key is, whatever the editor's state: Ctrl+Z undo; Ctrl+Y and Ctrl+Shift+Z
+// Which shortcut a key is, whatever the editor's state: Ctrl+F the search bar; Ctrl+Z undo; Ctrl+Y and Ctrl+Shift+Z
 // redo; Ctrl with '+' or the keypad plus, or Ctrl+Shift with '=' (where '+' is typed) zoom in;
 // Ctrl with '-' or the keypad minus zoom out.
 EditorShortcut ShortcutOf(const juce::KeyPress& key);

@@ -3,7 +3,10 @@
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/RootView.h"
+#include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "wrapperlib/src/GUI/ComputerKeyboard.h"
+#include "wrapperlib/src/GUI/HostWindowVisibility.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/XErrorGuard.h"
@@ -44,7 +47,9 @@ void OnJuceThread(const std::function<void()>& call)
 // The component the host window holds, the root view's base view: black where the root does not
 // reach, the context's target when the editor draws through OpenGL, and the editor's one error
 // screen over the root when the GUI could not be built.
-class JucedBaseView::BaseComponent : public JuceKestovaLib::DeclarativeUI::BaseView, private juce::AsyncUpdater
+class JucedBaseView::BaseComponent : public JuceKestovaLib::DeclarativeUI::BaseView,
+                                     private juce::AsyncUpdater,
+                                     private juce::Timer
 {
 public:
     BaseComponent(JucedBaseView& view, bool guiBuilt) : BaseView(kComponentName, guiBuilt), mView(view)
@@ -52,8 +57,16 @@ public:
         setOpaque(true);
         // The controller keeps the root and its tree for the next time the host shows the editor.
         SetTreeOutlivesView(true);
+        startTimer(kWatchMs);
     }
-    ~BaseComponent() override { cancelPendingUpdate(); }
+    ~BaseComponent() override
+    {
+        stopTimer();
+        cancelPendingUpdate();
+    }
+
+    // A hidden or minimised host window costs no drawing (the render thread asks).
+    bool ShouldRenderOpenGLFrame() const override { return mView.IsVisibleInHost(); }
 
     // Keys go up from the focused component (or come here when none has the focus): what no
     // widget used reaches this top component.
@@ -90,6 +103,7 @@ public:
 
 private:
     void handleAsyncUpdate() override { mView.ResizeToContent(true); }
+    void timerCallback() override { mView.WatchHostWindow(); }
     void ReleaseHeldKeys()
     {
         if (mView.mKeyboard != nullptr)
@@ -248,6 +262,7 @@ void JucedBaseView::DetachFromController()
             mBase->removeFromDesktop();
         mBase.reset();
         mIdle = nullptr;
+        mVisibilityListener = nullptr;
         HoldXErrorGuard(false);
     });
     DetachIdleTimer();
@@ -341,6 +356,8 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
             // In the host's window: the editor draws through OpenGL where the display offers it.
             if (mRoot->GetBaseView() == mBase.get())
                 mRoot->AttachToRootView();
+            // The next size tick fits the editor to the screen the host window is on.
+            mRoot->SetSizeUpdatePending();
         }
         rect = EditorRect();
     });
@@ -544,6 +561,29 @@ bool JucedBaseView::HandleUnusedKey(const juce::KeyPress& key)
         return false;
     mKeyConsumed = true;
     return true;
+}
+
+void JucedBaseView::OpenAboutBox()
+{
+    if (mRoot != nullptr && mRoot->GetUIBuilder() != nullptr)
+        mRoot->GetUIBuilder()->OpenAboutBox();
+}
+
+void JucedBaseView::WatchHostWindow()
+{
+    const bool visible = mAttachedWindow != nullptr && IsHostWindowVisible(mAttachedWindow);
+    juce::ComponentPeer* peer = mBase != nullptr ? mBase->getPeer() : nullptr;
+    const bool focused = peer != nullptr && peer->isFocused();
+    if (visible != mHostWindowVisible.exchange(visible)) {
+        if (visible && mRoot != nullptr && mRoot->GetBaseView() == mBase.get())
+            mRoot->repaint();
+        if (mVisibilityListener)
+            mVisibilityListener(visible);
+    }
+    if (focused != mHostWindowFocused.exchange(focused) && !focused && mRoot != nullptr)
+        if (JuceKestovaLib::DeclarativeUI::UIBuilder* builder = mRoot->GetUIBuilder())
+            if (JuceKestovaLib::DeclarativeUI::TextTooltipManager* tips = builder->GetTextTooltipManager())
+                tips->HideTooltip();
 }
 
 void JucedBaseView::SetComputerKeyboard(std::unique_ptr<ComputerKeyboard> keyboard)

@@ -18,6 +18,7 @@
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -116,6 +117,18 @@ public:
     // A key reached the editor's window unused by its widgets: the root's shortcuts get it.
     // Answers whether it was used (and then marks it consumed for onKeyDown).
     bool HandleUnusedKey(const juce::KeyPress& key);
+    // The builder's about box ("AboutPanel"), shown.
+    void OpenAboutBox();
+    // Told (message thread) when the host window becomes visible or hidden: the view watches it
+    // every 100 ms from its construction (not visible while no host window holds it; on X11 a
+    // window that is not viewable, or whose top-level window the window manager marks hidden).
+    void SetVisibilityListener(std::function<void(bool visible)> listener) { mVisibilityListener = std::move(listener); }
+    // The last answer of that watch; the root view's OpenGL frames are skipped while false.
+    // Any thread.
+    bool IsVisibleInHost() const { return mHostWindowVisible.load(); }
+    // One tick of the watch (the view's timer runs it every kWatchMs). Message thread.
+    void WatchHostWindow();
+    static constexpr int kWatchMs = 100;
     // The computer keyboard that plays the keys the shortcuts did not use (null: none). The view
     // feeds it key releases and focus changes and ends it with its components. Message thread.
     void SetComputerKeyboard(std::unique_ptr<ComputerKeyboard> keyboard);
@@ -152,6 +165,9 @@ private:
     static constexpr int kMaxSizeReminders = 3;
     int mRefusedSizes = 0; // host sizes refused since the last one taken
     bool mKeyConsumed = false;
+    std::function<void(bool)> mVisibilityListener;
+    std::atomic<bool> mHostWindowVisible{true};
+    std::atomic<bool> mHostWindowFocused{true};
 };
 
 } // namespace Kestova::WrapperLib

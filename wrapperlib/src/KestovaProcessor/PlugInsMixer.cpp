@@ -11,6 +11,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -61,6 +62,7 @@ PlugInsMixer::PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManage
         SlotRecord& record = mRecords[static_cast<std::size_t>(s)];
         record.data.mSampleRate = 44100.0f;
         record.data.mTempo = 120.0f;
+        record.data.mLegacyTransport.mSampleRate = 44100.0f;
         record.data.mLegacyTransport.mTempo = 120.0f;
     }
 }
@@ -84,6 +86,11 @@ bool PlugInsMixer::SetUpProcessing(float sampleRate)
         return false;
     }
     mSampleRate = sampleRate;
+    if (mMeasure != nullptr) {
+        char rate[64];
+        std::snprintf(rate, sizeof(rate), "%f", static_cast<double>(sampleRate));
+        mMeasure->Rename(0, std::string("process@") + rate);
+    }
     const bool result = mEngineSlots != nullptr && mEngineSlots->SetUpProcessing(&mSampleRate);
     mPollPeriod = static_cast<std::uint32_t>(static_cast<double>(sampleRate) * 0.03);
     mPollCounter = 0;
@@ -370,8 +377,6 @@ void PlugInsMixer::SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotR
             else
                 out.mSongPosition = static_cast<float>(context.projectTimeMusic);
         }
-        out.mLegacyTransport.mTempo = out.mTempo;
-        out.mLegacyTransport.mPlaying = out.mPlaying;
         // A rolling transport places the block in the song: the engine blocks follow the song.
         Rebufferizer::SongPosition song;
         song.known = playing && context.sampleRate > 0.0;
@@ -383,6 +388,11 @@ void PlugInsMixer::SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotR
         handler.SetSongPosition(song);
     }
     out.mTransportState = data.processMode == Steinberg::Vst::kOffline ? 1 : 0;
+    // The transport at offset 0 holds the same 16 bytes as the extended one (offset 160).
+    out.mLegacyTransport.mOffline = out.mTransportState;
+    out.mLegacyTransport.mSampleRate = out.mSampleRate;
+    out.mLegacyTransport.mTempo = out.mTempo;
+    out.mLegacyTransport.mPlaying = out.mPlaying;
 
     mProcessDataManager->SetUpKestovaProcessData(data, out, static_cast<std::uint32_t>(slot), *mEngineSlots);
 

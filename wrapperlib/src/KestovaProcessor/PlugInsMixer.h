@@ -66,6 +66,8 @@ public:
     const MemoryPreparer& GetMemoryPreparer() const { return mPreparer; }
     const float* GetIntermediateBuffer(std::int32_t slot, std::int32_t channel) const;
     const Processor::KestovaProcessData& GetSlotProcessData(std::int32_t slot) const;
+    // The mixer's performance measure (null when the logger made none).
+    PerfLogger::Measure* GetMeasure() const { return mMeasure.get(); }
 
 private:
     struct SlotRecord

@@ -44,6 +44,8 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
             created->SetHostQueries([] { return DetectHostType(); }, [this] { return IsVST2WrapperHost(); });
             // The editor's rebuild buttons build the tree again into this view.
             created->SetRebuild([this] { return RebuildGUI(); });
+            // A minimised or hidden host window hides the editor from the plug-in as removing it does.
+            created->SetVisibilityListener([this](bool visible) { SetGUIVisible(visible); });
             // In the maker's stand-alone host the letter rows play the instrument of slot 0.
             created->SetComputerKeyboard(std::make_unique<ComputerKeyboard>(
                 IsStandaloneHost(), GetSlotInstrumentKind(0) != 0,

@@ -9,8 +9,12 @@
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "zeph/src/controller/ZephEditorScreen.h"
 #include "zeph/src/controller/ZephUIBuilder.h"
+#include "jucekestovalib/src/widgets/WindowResizerButton.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
+#include <vector>
 
 namespace Kestova::Zeph {
 
@@ -60,6 +64,7 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
     }
     auto screen = std::make_unique<ZephEditorScreen>();
     screen->SetSignalSource(root);
+    screen->SetSlotSource(root);
     // The tree shares the root view's render state (its scales and its OpenGL context).
     screen->SetRootViewState(&root->GetState());
     // While the tree is built the macro model leaves the widgets alone; at the end its selectors
@@ -81,6 +86,13 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
         targets.messages = targets.builder != nullptr ? targets.builder->GetMessageManager() : nullptr;
         return WrapperLib::HandleEditorShortcut(key, targets);
     });
+    root->SetUIBuilder(shown->GetBuilder());
+    root->SetAutomap([this] {
+        if (WrapperLib::ParamMappingMgr* mapping = GetMacroManager())
+            mapping->LoadCurrentSlot(2, true, true);
+    });
+    root->SetScreenFit({[this](int width, int space) { FitEditorToSpace(width, space); },
+                        [this](int width, int space) { return FitsLargerSize(width, space); }});
     // A failed build still gives the editor a screen: it says why.
     root->SetContent(std::move(screen));
 }
@@ -114,6 +126,74 @@ void ZephController::FitEditorToScreen()
     screen->GetBuilder()->SelectResolutionForScreen(display->userArea.getWidth(),
                                                     display->userArea.getHeight() - 2 * kFrameBorder - kTitleBar,
                                                     static_cast<float>(display->scale));
+}
+
+namespace {
+
+// How much taller than its size's row the screen is now (the panels it shows, as KEYS's strip).
+double GrowthOverRow(const ZephUIBuilder& builder, const juce::Component& screen)
+{
+    for (const JuceKestovaLib::DeclarativeUI::Resolution& row : builder.GetResolutions())
+        if (row.mName == builder.GetCurrentResolution() && row.mHeight > 0)
+            return std::max(1.0, static_cast<double>(screen.getHeight()) / static_cast<double>(row.mHeight));
+    return 1.0;
+}
+
+} // namespace
+
+void ZephController::FitEditorToSpace(int width, int space)
+{
+    WrapperLib::JucedViewComp* root = GetViewComp();
+    auto* screen = root != nullptr ? dynamic_cast<ZephEditorScreen*>(root->GetContent()) : nullptr;
+    if (screen == nullptr || screen->GetBuilder() == nullptr || width <= 0 || space <= 0)
+        return;
+    ZephUIBuilder& builder = *screen->GetBuilder();
+    // A row fits when its height, grown as the screen is grown now, fits the space.
+    const double growth = GrowthOverRow(builder, *screen);
+    // The panels that grew the screen (KEYS) give their room back at this size and take it again
+    // at the new one, as a user switching them off, zooming and on again.
+    std::vector<JuceKestovaLib::IWindowResizer*> grown;
+    const std::function<void(juce::Component&)> collect = [&](juce::Component& component) {
+        for (juce::Component* child : component.getChildren()) {
+            auto* button = dynamic_cast<JuceKestovaLib::Button*>(child);
+            auto* resizer = dynamic_cast<JuceKestovaLib::IWindowResizer*>(child);
+            if (button != nullptr && resizer != nullptr && button->GetToggleState())
+                grown.push_back(resizer);
+            collect(*child);
+        }
+    };
+    collect(*screen);
+    const auto resize = [&](bool on) {
+        for (JuceKestovaLib::IWindowResizer* resizer : grown)
+            resizer->Resize(*dynamic_cast<JuceKestovaLib::DeclarativeUI::SmartComponent*>(resizer), on);
+    };
+    resize(false);
+    builder.SelectResolutionForScreen(width, static_cast<std::int32_t>(static_cast<double>(space) / growth), 1.0f);
+    resize(true);
+}
+
+bool ZephController::FitsLargerSize(int width, int space) const
+{
+    const WrapperLib::JucedViewComp* root = GetViewComp();
+    const auto* screen = root != nullptr ? dynamic_cast<const ZephEditorScreen*>(root->GetContent()) : nullptr;
+    if (screen == nullptr || screen->GetBuilder() == nullptr)
+        return false;
+    const ZephUIBuilder& builder = *screen->GetBuilder();
+    // Only a size shown to fit the screen gives way to a larger one; the user's own stays.
+    if (builder.GetScreenFitFrom().empty())
+        return false;
+    const double growth = GrowthOverRow(builder, *screen);
+    const std::vector<JuceKestovaLib::DeclarativeUI::Resolution> rows = builder.GetResolutions();
+    bool pastShown = false;
+    for (const JuceKestovaLib::DeclarativeUI::Resolution& row : rows) {
+        if (pastShown && row.mWidth < width && static_cast<double>(row.mHeight) * growth < space)
+            return true;
+        if (row.mName == builder.GetCurrentResolution())
+            pastShown = true;
+        if (row.mName == builder.GetScreenFitFrom())
+            break;
+    }
+    return false;
 }
 
 } // namespace Kestova::Zeph

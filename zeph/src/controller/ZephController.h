@@ -36,7 +36,12 @@ public:
     // The work area of the display that shows the editor (the main one before it shows), less
     // the room a window manager's frame takes.
     void FitEditorToScreen() override;
-
+    // The open editor's fit to the room its host window has on its display (`width` wide,
+    // `space` below its top, in the root's units): the largest size whose editor, with the
+    // panels it shows now, fits; `FitsLargerSize` answers whether one larger than the shown
+    // screen fit would.
+    void FitEditorToSpace(int width, int space);
+    bool FitsLargerSize(int width, int space) const;
 };
 
 } // namespace Kestova::Zeph

@@ -90,6 +90,31 @@ bool ZephEditorScreen::CreateSignal(const std::string& name)
     }
 }
 
+bool ZephEditorScreen::CreateSlot(const std::string& name)
+{
+    if (SmartComponent::CreateSlot(name))
+        return true;
+    using namespace JuceKestovaLib::DeclarativeUI;
+    SignalSlotEntry entry;
+    if (mSlotSource == nullptr || !mSlotSource->GetSlot(name, entry))
+        return false;
+    // The root's callable, registered here too (the root outlives this screen).
+    try {
+        switch (entry.mType) {
+        case e_void_void:
+            RegisterSlot<void()>(name, boost::any_cast<std::function<void()>>(entry.mHolder));
+            return true;
+        case e_void_int:
+            RegisterSlot<void(int)>(name, boost::any_cast<std::function<void(int)>>(entry.mHolder));
+            return true;
+        default:
+            return false;
+        }
+    } catch (const boost::bad_any_cast&) {
+        return false;
+    }
+}
+
 void ZephEditorScreen::ShowDeveloperToolbar()
 {
     mToolbar = std::make_unique<JuceKestovaLib::DebugToolbar>();

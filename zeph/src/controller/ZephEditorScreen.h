@@ -48,6 +48,10 @@ public:
     // Component". Set before Build; the root outlives the screen.
     void SetSignalSource(JuceKestovaLib::DeclarativeUI::Signals* root) { mSignalSource = root; }
     bool CreateSignal(const std::string& name) override;
+    // The root's slots ("OpenAbout", "OptimizeSize", "ZoomIn" ...) are reached under this screen's
+    // name the same way. Set before Build; the root outlives the screen.
+    void SetSlotSource(JuceKestovaLib::DeclarativeUI::Slots* root) { mSlotSource = root; }
+    bool CreateSlot(const std::string& name) override;
     const std::string& GetError() const { return mError; }
 
     // What the base view asks of the build.
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<JuceKestovaLib::DebugToolbar> mToolbar;
     std::string mError;
     JuceKestovaLib::DeclarativeUI::Signals* mSignalSource = nullptr;
+    JuceKestovaLib::DeclarativeUI::Slots* mSlotSource = nullptr;
 };
 
 } // namespace Kestova::Zeph
