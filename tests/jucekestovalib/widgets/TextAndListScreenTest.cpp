@@ -85,7 +85,7 @@ ResultListAttributes ListAttributes()
 {
     ResultListAttributes a;
     a.mFont = "DejaVu Sans";
-    a.mFontSize = 14.0f / static_cast<float>(kListW);
+    a.mFontSize = 14.0f;
     a.mRowHeight = static_cast<float>(kRowH);
     a.mHoverBgColour = juce::Colour(0xFF303A44u);
     a.mActiveBgColour = juce::Colour(0xFF1F4A4Au);
@@ -117,7 +117,7 @@ class TextAndListScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        parameters.Add(kLabelId, {"Label", {}, 0.0f, 0.0f, 32});
+        parameters.Add(kLabelId, {"Label", {}, 0.0f, 0.0f, 32, std::vector<std::uint8_t>(32, 0)});
         const std::string xml = R"(<rootnode><components x="0" y="0" w="300" h="220" bg-color="FF141519">
   <textbox title="Name" x="20" y="20" w="240" h="28" editable="1" bg-color="FF20252B" text-color="FFE8E8E8"/>
   <textbox title="Label" param="Label" x="20" y="70" w="240" h="28" editable="1" bg-color="FF20252B" text-color="FFE8E8E8"/>
@@ -193,7 +193,11 @@ TEST_F(TextAndListScreen, TypedKeysReachTheListenersAndAnOverflowingHoveredRowSc
     ASSERT_TRUE(PumpUntil([&] { return changes.seen["Label"].size() >= 2; }));
     EXPECT_EQ(changes.seen["Label"], (std::vector<std::string>{"x", "xy"}));
     const std::vector<std::uint8_t>& label = parameters.Find(kLabelId)->mData;
-    EXPECT_EQ(std::string(label.begin(), label.begin() + 2), "xy") << "the bound box wrote its parameter";
+    ASSERT_GE(label.size(), 3u);
+    EXPECT_EQ(std::string(label.begin(), label.begin() + 3), std::string("xy\0", 3)) << "the bound box wrote its parameter";
+    // Return ends the edit: no caret blinks on the screen after it.
+    std::string keyError;
+    ASSERT_TRUE(XWindow::Key("Return", XWindow::KeyAction::kTap, [] { Pump(20); }, keyError)) << keyError;
     // A showing of the parameter's own value is no edit: the listeners hear nothing of it.
     const std::size_t heard = changes.seen["Label"].size();
     parameters.SetDataFromOutside(kLabelId, "zz");
