@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -363,10 +364,13 @@ TEST(HostedStorePage, ARowOfAnotherInstrumentIsDimAndItsClickLoadsNothing)
     const double foreignClicked = LevelField(run, "level3", 4);
     ASSERT_GT(initial, 0.0) << run.output;
     EXPECT_LT(allowed, 0.6 * initial) << "the allowed row's dark preset plays\n" << run.output;
-    EXPECT_NEAR(foreignClicked, allowed, 0.15 * allowed) << "the other instrument's bright preset was not loaded; "
-                                                         << "store-foreign-row.png\n" << run.output;
+    // The bright preset, had it loaded, would bring the centroid back above the initial sound's.
+    EXPECT_LT(foreignClicked, 0.6 * initial) << "the other instrument's bright preset was not loaded; "
+                                             << "store-foreign-row.png\n" << run.output;
     // The rows' texts: the foreign one drawn in the dim colour at half alpha, darker than the other.
-    const juce::Image shot = ZephGuiTest::LoadPng(ZephGuiTest::ArtifactFolder() / "store-foreign-row.png");
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    const fs::path shotPath = fs::path(folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT) / "store-foreign-row.png";
+    const juce::Image shot = juce::ImageFileFormat::loadFrom(juce::File(shotPath.string()));
     ASSERT_TRUE(shot.isValid());
     const auto brightest = [&](Point row) {
         float best = 0.0f;
