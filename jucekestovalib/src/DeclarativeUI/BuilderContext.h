@@ -33,6 +33,8 @@ class IViewControlled;
 // (owner name, parameter name, internal flag in and out) -> parameter identifier, or kNoParamId.
 using ParamIdLookup = std::function<std::uint32_t(const std::string&, const std::string&, bool&)>;
 inline constexpr std::uint32_t kNoParamId = 0xFFFFFFFFu;
+// The name the root component (the editor's view) is registered under in mComponents.
+inline constexpr const char* kRootComponentName = "View Component";
 
 struct BuilderContext : ConstantTables
 {

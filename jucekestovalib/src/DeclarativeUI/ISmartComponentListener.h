@@ -33,6 +33,8 @@ public:
     virtual void onSmartComponentMouseDrag(SmartComponent*, const juce::MouseEvent&) {}
     virtual void onSmartComponentMouseMove(SmartComponent*, const juce::MouseEvent&) {}
     virtual void onSmartComponentToggled(SmartComponent*) {}
+    // A text box's value changed (typed, pasted, restored by Escape).
+    virtual void onSmartComponentTextChanged(SmartComponent*) {}
     virtual void onSmartComponentTextEditCancelled(SmartComponent*) {}
     // accepted: true for Return or a click elsewhere, false for Escape.
     virtual void onSmartComponentTextEditFinished(SmartComponent*, bool /*accepted*/) {}

@@ -315,13 +315,16 @@ void IViewControlled::GetTooltipTexts(std::vector<TooltipRecord>& records)
     records.push_back(std::move(record));
 }
 
-void IViewControlled::GetDescriptionTooltipTexts(std::vector<TooltipRecord>& records)
+void IViewControlled::GetTooltipNames(std::vector<TooltipRecord>& records)
 {
     records.clear();
+    IParameterController& current = GetParameterController(-1);
     TooltipRecord record;
-    record.mParamId = GetTooltipParamId();
+    record.mParamId = static_cast<std::int32_t>(current.GetParamId());
     GetTitle(record.mTitle, -1);
     record.mText = GetParamTextDesc(GetTooltipParamId());
+    record.mNumberText = DecimalText(current.GetValue());
+    GetParamName(record.mName, -1);
     records.push_back(std::move(record));
 }
 

@@ -217,8 +217,9 @@ public:
     virtual std::string GetDisplayName(std::int32_t index);
     // The parameter the message line describes; all bits set: the main one.
     virtual std::uint32_t GetMessageParamIndex() const { return 0xFFFFFFFFu; }
+    // The value lines ("title: value") and the name lines ("title: description") of the widget.
     virtual void GetTooltipTexts(std::vector<TooltipRecord>& records);
-    virtual void GetDescriptionTooltipTexts(std::vector<TooltipRecord>& records);
+    virtual void GetTooltipNames(std::vector<TooltipRecord>& records);
     // The current parameter's controller when one is tracked, else the one of `paramId`, else the
     // first entry's; throws CException when there is none.
     virtual IParameterController& GetParameterController(std::int32_t paramId);

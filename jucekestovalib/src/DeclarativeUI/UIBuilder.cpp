@@ -24,7 +24,7 @@ namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kViewComponent = "View Component";
+constexpr const char* kViewComponent = kRootComponentName;
 
 // The number of a resolution name or path: "150%" -> 150. Throws like std::stoi on a text without
 // leading digits.

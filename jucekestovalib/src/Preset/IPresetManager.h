@@ -285,6 +285,10 @@ public:
     }
     // Copies the values of one part of the edited slot onto another.
     virtual bool CopyPart(std::int32_t /*sourcePart*/, std::int32_t /*targetPart*/) { return false; }
+    // Copies the settings of numbered child `sourceChild` of the edited preset onto child
+    // `targetChild` and applies them; false, nothing changed, for an instrument without numbered
+    // children or when source and target are the same.
+    virtual bool CopyChildToChild(std::int32_t /*sourceChild*/, std::int32_t /*targetChild*/) { return false; }
     // Renames child `child` of part `part` (0: the edited preset's parts) and marks the sound modified.
     virtual void SetChildName(const std::string& /*name*/, std::int32_t /*part*/, std::int32_t /*child*/) {}
     // The children of the edited slot's part in a host preset, else the edited preset's parts.

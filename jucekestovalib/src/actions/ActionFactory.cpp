@@ -49,7 +49,7 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
     if (elementName == "exclusive_combobox")
         return ExclusiveComboboxValue::Create(element, actionName, context);
     if (elementName == "groupvoicemanager")
-        return GroupVoiceManager::Create(element, actionName, context);
+        return GroupVoiceManager::Create(element, actionName, builder.GetPresetManager(), context);
     if (elementName == "group_dispatcher")
         return GroupDispatcher::Create(element, actionName, context);
     if (elementName == "modulationmanager")

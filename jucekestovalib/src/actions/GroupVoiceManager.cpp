@@ -4,6 +4,7 @@
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 
@@ -152,7 +153,7 @@ void GroupVoiceManager::onSmartComponentDeleted(SmartComponent* component)
 }
 
 std::unique_ptr<GroupVoiceManager> GroupVoiceManager::Create(XmlNode* node, const std::string& name,
-                                                             BuilderContext& context)
+                                                             WrapperLib::IPresetManager* presets, BuilderContext& context)
 {
     const std::optional<double> voices = GetOptionalNumberAttribute("nb-voices", node, nullptr, context.mConstants);
     if (!voices)
@@ -164,6 +165,8 @@ std::unique_ptr<GroupVoiceManager> GroupVoiceManager::Create(XmlNode* node, cons
         ThrowRequiredAttribute("param", {});
     auto manager = std::make_unique<GroupVoiceManager>(name, static_cast<std::int32_t>(*voices), context.mGenerator,
                                                        ids.front());
+    if (presets != nullptr)
+        manager->mCopyGroup = [presets](std::int32_t from, std::int32_t to) { presets->CopyChildToChild(from, to); };
     if (const std::optional<std::string> prefix = ConstAttribute(node, "group-prefix", context))
         manager->mGroupPrefix = *prefix;
     for (XmlNode* child = node->first_node("children"); child != nullptr; child = child->next_sibling("children")) {

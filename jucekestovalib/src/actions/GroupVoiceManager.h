@@ -23,6 +23,10 @@ class Button;
 class Combobox;
 } // namespace Kestova::JuceKestovaLib
 
+namespace Kestova::WrapperLib {
+class IPresetManager;
+}
+
 namespace Kestova::JuceKestovaLib::Actions {
 
 class GroupVoiceManager : public DeclarativeUI::ISmartComponentListener,
@@ -42,7 +46,9 @@ public:
                       DeclarativeUI::IParameterControllerGenerator* generator, std::uint32_t paramId);
     ~GroupVoiceManager() override;
 
-    static std::unique_ptr<GroupVoiceManager> Create(XmlNode* node, const std::string& name, BuilderContext& context);
+    // `presets` (not owned, may be null) copies the edited group's settings onto a new group.
+    static std::unique_ptr<GroupVoiceManager> Create(XmlNode* node, const std::string& name,
+                                                     WrapperLib::IPresetManager* presets, BuilderContext& context);
 
     void AddVoice(Combobox* group, Button* edit);
     std::int32_t GetVoiceGroupIdx(std::int32_t voice);
@@ -60,6 +66,7 @@ public:
     // Runs the assignment menu and answers the chosen id (0: dismissed); tests replace it.
     std::function<int(juce::PopupMenu&, Combobox&)> mMenuRunner;
     // Copies the settings of one group onto another (the preset's children); none: not copied.
+    // Create makes it the preset manager's CopyChildToChild.
     std::function<void(std::int32_t from, std::int32_t to)> mCopyGroup;
 
 private:

@@ -135,6 +135,12 @@ std::unique_ptr<ComboboxCustom> ComboboxCustom::Create(XmlNode* element, const s
     if (customAttribute == nullptr)
         throw CException("Attribute (custom-comp) required not defined", origin, __LINE__);
     const std::string custom = ReplaceAliases(ComboboxCustomTextOf(customAttribute), context.mStringConstants);
+    // Declared before anything reached the root, the panel cannot have been built yet.
+    if (const auto root = context.mComponents.find(kRootComponentName);
+        root != context.mComponents.end() && root->second != nullptr && root->second->getNumChildComponents() == 0)
+        throw CException("The RootComponent has not yet loaded its children so the custom component " + custom +
+                             " cannot be found. \nPlease move the custom component definition outside of this component",
+                         origin, __LINE__);
     const auto found = context.mComponents.find(custom);
     if (found == context.mComponents.end() || found->second == nullptr)
         throw CException("The custom component " + custom + " has not been found.", origin, __LINE__);

@@ -1,6 +1,7 @@
 #include "jucekestovalib/src/widgets/FileNavigator.h"
 
 #include "basictools/log/Log.h"
+#include "basictools/resources/Paths.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
@@ -176,6 +177,9 @@ std::unique_ptr<FileNavigator> FileNavigator::Create(XmlNode* node, const std::s
     }
     const std::string wildcard = text("wildcard").value_or("*");
     auto navigator = std::make_unique<FileNavigator>(name, wildcard, context.mGenerator, paramId);
+    // A "default-path" may start with the data folder: "__PROGRAM_DATA__/Kestova/Samples".
+    if (std::string programData; GetKnownFolderPath(KnownFolder::ProgramData, programData))
+        context.mStringConstants["__PROGRAM_DATA__"] = programData;
     for (const XmlAttribute* a = node->first_attribute("default-path"); a != nullptr;
          a = a->next_attribute("default-path")) {
         const std::string path = ReplaceAliases(std::string(a->value(), a->value_size()), context.mStringConstants);

@@ -19,6 +19,10 @@ using namespace DeclarativeUI;
 namespace {
 
 constexpr int kPendingClickTimer = 0;
+constexpr int kMarqueeTimer = 1;
+constexpr float kMarqueeDelayMs = 500.0f;
+constexpr int kMarqueeIntervalMs = 30;
+constexpr float kMarqueeMsPerPixel = 20.0f;
 
 juce::Colour ColourFromText(const std::string& text)
 {
@@ -97,6 +101,7 @@ ResultList::~ResultList()
 {
     ExpireSlotConnections();
     stopTimer(kPendingClickTimer);
+    stopTimer(kMarqueeTimer);
 }
 
 // ---- Selection ------------------------------------------------------------------------------------
@@ -292,6 +297,8 @@ void ResultList::UpdateLayout()
 
 void ResultList::OnRowsChanged()
 {
+    StopMarquee();
+    mMarqueeRow = -1;
     mHoveredRow = -1;
     UpdateLayout();
     repaint();
@@ -311,8 +318,7 @@ void ResultList::PaintContent(juce::Graphics& g)
     g.fillRect(g.getClipBounds());
     if (r <= 0)
         return;
-    juce::Font font = KFont::GetInstance()->GetFont(mAttributes.mFont);
-    font.setHeight(static_cast<float>(w) * mFontSize);
+    const juce::Font font = ListFont();
     g.setFont(font);
     const int offset = mScrolls ? mScrollY : 0;
     const juce::Graphics::ScopedSaveState saved(g);
@@ -346,8 +352,18 @@ void ResultList::PaintContent(juce::Graphics& g)
         for (std::size_t c = 0; c < mColumns.size(); ++c) {
             const ResultListColumn& column = mColumns[c];
             g.setColour(c == 0 ? text : secondary);
-            g.drawText(juce::String::fromUTF8(mRows.GetCellText(i, static_cast<int>(c)).c_str()), column.mTextX,
-                       i * r, column.mTextWidth, r, juce::Justification(column.mJustification), true);
+            const juce::String cell = juce::String::fromUTF8(mRows.GetCellText(i, static_cast<int>(c)).c_str());
+            const int shift = i == mMarqueeRow && c < mMarqueeOffsets.size() ? mMarqueeOffsets[c] : 0;
+            if (shift != 0) {
+                // Scrolled by the marquee: clipped to its cell, drawn whole.
+                const juce::Graphics::ScopedSaveState cellClip(g);
+                g.reduceClipRegion(column.mTextX, i * r, column.mTextWidth, r);
+                g.drawText(cell, column.mTextX + shift, i * r, std::max(0, column.mTextWidth - shift), r,
+                           juce::Justification(column.mJustification), false);
+            } else {
+                g.drawText(cell, column.mTextX, i * r, column.mTextWidth, r, juce::Justification(column.mJustification),
+                           true);
+            }
         }
     }
 }
@@ -361,8 +377,11 @@ void ResultList::mouseMove(const juce::MouseEvent& e)
     const int h = std::clamp(r, 0, mRows.GetNumRows());
     if (h == mHoveredRow)
         return;
+    StopMarquee();
+    mMarqueeRow = h;
     mHoveredRow = h;
     repaint();
+    StartMarquee();
     NotifyHoveredRowChanged(r == mRows.GetNumRows() ? -1 : r);
 }
 
@@ -371,6 +390,7 @@ void ResultList::mouseExit(const juce::MouseEvent& e)
     SmartComponent::mouseExit(e);
     if (mHoveredRow == -1)
         return;
+    StopMarquee();
     mHoveredRow = -1;
     repaint();
     NotifyHoveredRowChanged(-1);
@@ -452,6 +472,75 @@ void ResultList::timerCallback(int timerId)
 {
     if (timerId == kPendingClickTimer)
         RunPendingClick();
+    else if (timerId == kMarqueeTimer)
+        StepMarquee();
+}
+
+// ---- Marquee ------------------------------------------------------------------------------------------
+
+juce::Font ResultList::ListFont() const
+{
+    juce::Font font = KFont::GetInstance()->GetFont(mAttributes.mFont);
+    font.setHeight(static_cast<float>(getWidth()) * mFontSize);
+    return font;
+}
+
+int ResultList::CellSlack(int row, std::size_t column, const juce::Font& font)
+{
+    const juce::String cell = juce::String::fromUTF8(mRows.GetCellText(row, static_cast<int>(column)).c_str());
+    return mColumns[column].mTextWidth - static_cast<int>(std::ceil(font.getStringWidthFloat(cell)));
+}
+
+void ResultList::StartMarquee()
+{
+    mMarqueeOverflow = 0;
+    if (!mMarqueeEnabled || mMarqueeRow < 0 || mMarqueeRow >= mRows.GetNumRows())
+        return;
+    const juce::Font font = ListFont();
+    for (std::size_t c = 0; c < mColumns.size(); ++c)
+        mMarqueeOverflow = std::min(mMarqueeOverflow, CellSlack(mMarqueeRow, c, font));
+    if (mMarqueeOverflow == 0)
+        return;
+    mMarqueePosition = 0.0f;
+    mMarqueeDuration = static_cast<float>(-mMarqueeOverflow) * kMarqueeMsPerPixel;
+    startTimer(kMarqueeTimer, kMarqueeIntervalMs);
+}
+
+void ResultList::StopMarquee()
+{
+    stopTimer(kMarqueeTimer);
+    SetMarqueeOffset(mMarqueeRow, 0);
+}
+
+void ResultList::StepMarquee()
+{
+    const float c = std::clamp((mMarqueePosition - kMarqueeDelayMs) / mMarqueeDuration, 0.0f, 1.0f);
+    SetMarqueeOffset(mMarqueeRow, static_cast<int>(static_cast<float>(mMarqueeOverflow) * c));
+    mMarqueePosition += static_cast<float>(kMarqueeIntervalMs);
+    if (mMarqueePosition > 2.0f * kMarqueeDelayMs + mMarqueeDuration)
+        mMarqueePosition = 0.0f;
+}
+
+void ResultList::SetMarqueeOffset(int row, int offset)
+{
+    if (!mMarqueeEnabled || row < 0 || row >= mRows.GetNumRows())
+        return;
+    mMarqueeOffsets.resize(mColumns.size(), 0);
+    const juce::Font font = ListFont();
+    bool changed = false;
+    for (std::size_t c = 0; c < mColumns.size(); ++c) {
+        const int slack = CellSlack(row, c, font);
+        if (slack >= 1)
+            continue;
+        const int shifted = std::max(slack, offset);
+        changed |= shifted != mMarqueeOffsets[c];
+        mMarqueeOffsets[c] = shifted;
+    }
+    // The waits at either end change nothing on the screen: no repaint for them.
+    if (changed && mHoveredRow >= 0) {
+        const int r = GetRowHeight();
+        repaint(0, mHoveredRow * r - (mScrolls ? mScrollY : 0), getWidth(), r);
+    }
 }
 
 void ResultList::RunPendingClick()
@@ -502,6 +591,7 @@ void ResultList::HandleClick(int kind)
     if (IsRowEnabled(row) && !mRows.GetCellText(row, 0).empty()) {
         SelectOnly(row);
         NotifySelectionChanged(mSelection);
+        mMarqueePosition = 0.0f;
         NotifyRowClicked(row, true);
     }
 }

@@ -157,10 +157,20 @@ protected:
     // was given and scrolls its rows itself (wheel, keys, ScrollToRow), painting only the rows in
     // view, so a long list costs one page per paint.
     bool mScrolls = false;
+    // On: the cell texts of the hovered row that do not fit scroll to their end and back (wait
+    // 500 ms, 20 ms per pixel of overflow, wait 500 ms, again) while it stays hovered.
+    bool mMarqueeEnabled = false;
 
 private:
     void RunPendingClick();
     void SelectOnly(int row);
+    void StartMarquee();
+    void StopMarquee();
+    void StepMarquee();
+    void SetMarqueeOffset(int row, int offset);
+    juce::Font ListFont() const;
+    // Column width minus the width of the row's cell text (negative: it overflows by that much).
+    int CellSlack(int row, std::size_t column, const juce::Font& font);
 
     std::set<IListener*> mListeners;
     bool mLoaded = false;
@@ -178,6 +188,11 @@ private:
     std::vector<int> mSelection;
     int mHoveredRow = -1;
     int mMarkedRow = -1;
+    float mMarqueeDuration = 0.0f; // ms
+    int mMarqueeOverflow = 0;      // pixels, 0 or negative
+    int mMarqueeRow = -1;
+    float mMarqueePosition = 0.0f; // ms
+    std::vector<int> mMarqueeOffsets;
     int mScrollY = 0;
     ZoomableComponent* mViewport = nullptr;
     void FindViewport();

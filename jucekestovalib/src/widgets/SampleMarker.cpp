@@ -4,6 +4,7 @@
 
 #include "basictools/Exception.h"
 #include "basictools/log/Log.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
@@ -104,8 +105,10 @@ std::unique_ptr<SampleMarker> SampleMarker::Create(XmlNode* node, const std::str
 void SampleMarker::ReadAttributes(XmlNode* node, BuilderContext& context)
 {
     const XmlNode* style = GetStyleNode(node->first_attribute("predefined-style"), context.mStyles, context.mStringConstants);
+    // Exactly "0" or "1" (or a numeric constant rounding to one of them); anything else throws.
     const auto flag = [&](const char* attribute, bool fallback) {
-        return GetIntAttribute(attribute, node, style, fallback ? 1 : 0, context.mConstants) != 0;
+        const XmlAttribute* a = FindAttribute(attribute, node, style);
+        return a != nullptr ? xml_tools::GetBoolAttribute(a, "samplemarker", context.mConstants) : fallback;
     };
     const auto colour = [&](const char* attribute, juce::Colour fallback) {
         const XmlAttribute* a = FindAttribute(attribute, node, style);

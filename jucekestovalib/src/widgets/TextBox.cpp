@@ -259,7 +259,16 @@ void TextBox::SetText(const std::string& text)
     }
 }
 
-void TextBox::OnTextChanged() {}
+void TextBox::OnTextChanged()
+{
+    juce::Component::SafePointer<Component> self(this);
+    const auto listeners = GetListeners();
+    for (ISmartComponentListener* listener : listeners) {
+        if (self == nullptr)
+            return;
+        listener->onSmartComponentTextChanged(this);
+    }
+}
 
 void TextBox::UpdateTextFromEditor()
 {
@@ -511,7 +520,12 @@ std::string TextBoxControlled::EncodeText(const std::string& text, TextBoxDataTy
 
 void TextBoxControlled::OnTextChanged()
 {
+    // A value shown from the parameter is no edit: neither the listeners nor the parameter hear it.
     if (mUpdatingView)
+        return;
+    juce::Component::SafePointer<Component> self(this);
+    TextBox::OnTextChanged();
+    if (self == nullptr)
         return;
     IParameterController& controller = GetParameterController(-1);
     if (!mGestureOpen && !IsEditableChangeRunning()) {

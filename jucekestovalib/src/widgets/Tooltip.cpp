@@ -3,12 +3,14 @@
 #include "jucekestovalib/src/widgets/Tooltip.h"
 
 #include "basictools/log/LogForms.h"
+#include "basictools/resources/Paths.h"
 #include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -19,6 +21,10 @@ using namespace DeclarativeUI;
 TooltipComponent::TooltipComponent(const std::string& name) : SmartComponent(name)
 {
     setInterceptsMouseClicks(false, false);
+    // The marker beside "sounddesignmode.txt" makes every bubble name its parameter and raw value.
+    std::string programData;
+    if (GetKnownFolderPath(KnownFolder::ProgramData, programData))
+        mTooltipMode = std::ifstream(programData + "/Kestova/tooltipmode.txt").is_open();
 }
 
 void TooltipComponent::SetTarget(juce::Rectangle<int> bounds, juce::Point<int> offset)
@@ -132,7 +138,11 @@ void ParamTooltipManager::ShowTooltip(IViewControlled* widget)
         controlled->SetHoveredParam(widget);
     const std::int32_t mode = manager->GetTextMode();
     const bool popups = manager->GetParamPopupsOn();
-    widget->GetTooltipTexts(mTextLines);
+    // Mode 1 describes the parameter (its name lines); the value then is the popup's.
+    if (mode == 1)
+        widget->GetTooltipNames(mTextLines);
+    else
+        widget->GetTooltipTexts(mTextLines);
     if (mTextLines.empty()) {
         // Nothing to read (a keyboard's keys): no empty line over the header.
         manager->HideMessage();
@@ -140,15 +150,14 @@ void ParamTooltipManager::ShowTooltip(IViewControlled* widget)
     }
     std::string text = FormatLines(mTextLines, popups && mode == 0);
     if (mode == 2) {
-        std::vector<std::string> names;
-        for (const TooltipRecord& line : mTextLines)
-            if (!line.mName.empty())
-                names.push_back(line.mName);
+        widget->GetTooltipNames(mTextLines);
         std::string joined;
-        for (const std::string& name : names)
-            joined += (joined.empty() ? "" : ", ") + name;
+        for (const TooltipRecord& line : mTextLines)
+            if (!line.mText.empty())
+                joined += (joined.empty() ? "" : ", ") + line.mText;
+        // The controlled form puts the engine's text in front of it itself.
         if (!joined.empty())
-            text += " [" + joined + "]";
+            text = dynamic_cast<MessageManagerControlled*>(manager) != nullptr ? joined : text + " [" + joined + "]";
     }
     manager->SetMessage(text);
     if (popups) {

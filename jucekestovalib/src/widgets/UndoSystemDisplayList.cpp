@@ -20,6 +20,7 @@ UndoSystemDisplayList::UndoSystemDisplayList(const std::string& name, IUndoSyste
     mColumns[0].mJustification = 33;
     mDeferredClicks = false;
     mExtraRows = 0;
+    mMarqueeEnabled = true;
     OnUndoSystemChanged();
 }
 

@@ -175,7 +175,7 @@ TEST(GroupVoiceManager, MenuOffersUsedGroupsAndANewOneAndMovesTheVoice)
     context.mComponents = {{"G1", &g1}, {"G2", &g2}, {"E1", &e1}, {"E2", &e2}};
     Xml doc(R"(<groupvoicemanager nb-voices="3" param="Edited" group-prefix="Grp">
         <children group_component="G1" edit_component="E1"/><children group_component="G2" edit_component="E2"/></groupvoicemanager>)");
-    auto manager = GroupVoiceManager::Create(doc.Root(), "GVM", context);
+    auto manager = GroupVoiceManager::Create(doc.Root(), "GVM", nullptr, context);
     std::vector<std::string> offered;
     int answer = 0;
     manager->mMenuRunner = [&](juce::PopupMenu& menu, Combobox&) {
@@ -209,7 +209,7 @@ TEST(GroupVoiceManager, MenuOffersUsedGroupsAndANewOneAndMovesTheVoice)
     Xml tooMany(R"(<groupvoicemanager nb-voices="1" param="Edited">
         <children group_component="G1" edit_component="E1"/><children group_component="G2" edit_component="E2"/></groupvoicemanager>)");
     try {
-        GroupVoiceManager::Create(tooMany.Root(), "GVM", context);
+        GroupVoiceManager::Create(tooMany.Root(), "GVM", nullptr, context);
         ADD_FAILURE();
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("Too many children [2] for component GVM_Listener[Max=1]"), std::string::npos)

@@ -450,3 +450,32 @@ TEST(Led, OpacityFollowsTheParameter)
                                           {"dark ring", 20, 3, juce::Colour(0xFF000000u)}},
                                          "led-on"));
 }
+
+// Its panel must be built before it: declared first of all, nothing has reached the root yet and
+// the error says to move the panel out; declared after another component, a missing panel is
+// simply not found.
+TEST(ComboboxCustom, APanelNotYetBuiltIsRefusedWithWhereToDeclareIt)
+{
+    const std::string panel = R"(<smartcomponent title="Panel" x="100" y="100" w="90" h="60" visible="0">
+        <button title="Panel_Item1" x="0" y="0" w="90" h="20"/></smartcomponent>)";
+    const std::string pick = R"(<combobox-custom title="Pick" param="Mode" x="100" y="200" w="90" h="20" custom-comp="Panel"/>)";
+    struct Case
+    {
+        const char* name;
+        std::string components;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the first component of all", pick + panel,
+         "The RootComponent has not yet loaded its children so the custom component Panel cannot be found. \n"
+         "Please move the custom component definition outside of this component"},
+        {"after another component", R"(<button title="Other" x="0" y="0" w="20" h="20"/>)" + pick + panel,
+         "The custom component Panel has not been found."},
+    };
+    for (const Case& c : cases) {
+        ComboRig editor(c.components);
+        EXPECT_FALSE(editor.built) << c.name;
+        EXPECT_NE(editor.builder->GetLastError().find(c.error), std::string::npos)
+            << c.name << ": " << editor.builder->GetLastError();
+    }
+}

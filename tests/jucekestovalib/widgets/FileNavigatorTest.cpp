@@ -168,6 +168,18 @@ TEST(FileNavigator, DefaultPathsAndTheOtherChoosers)
     EXPECT_EQ(chooser.requests.back().mStartFolder, second.string());
 }
 
+TEST(FileNavigator, ADefaultPathMayStartWithTheDataFolder)
+{
+    ZephTest::ScratchFolder scratch;
+    const fs::path samples = scratch.Path() / "Kestova" / "Samples";
+    fs::create_directories(samples);
+    ZephTest::ScopedEnv programData("ZEPH_PROGRAMDATA", scratch.Path().c_str());
+    Navigator n("param=\"Import Folder\" default-path=\"__PROGRAM_DATA__/Kestova/Missing\" "
+                "default-path=\"__PROGRAM_DATA__/Kestova/Samples\"");
+    ASSERT_NE(n.navigator, nullptr) << n.error;
+    EXPECT_EQ(n.navigator->GetDefaultFolder(), samples.string());
+}
+
 TEST(FileNavigator, WithoutParamNothingIsBoundAndLongFoldersAreCutOnACharacter)
 {
     ChooserScript chooser;

@@ -274,6 +274,37 @@ TEST_F(SampleWidgets, MarkerWithoutParametersIsRefused)
         << builder.GetLastError();
 }
 
+// The marker's switches take exactly "0" or "1": any other value stops the build and names it.
+TEST_F(SampleWidgets, MarkerSwitchesAreStrictlyZeroOrOne)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* error; // nullptr: built
+    };
+    const Case cases[] = {
+        {"fill-outside-markers=\"0\" with-bottom-line=\"1\"", nullptr},
+        {"fill-outside-markers=\"2\"",
+         "Invalid argument for attribute fill-outside-markers in node samplemarker: required 0 or 1 instead of : 2"},
+        {"preserve-loop-size=\"true\"", "attribute preserve-loop-size in node samplemarker: required 0 or 1"},
+        {"hide-loop-markers-when-unactive=\"01\"", "hide-loop-markers-when-unactive in node samplemarker"},
+    };
+    for (const Case& c : cases) {
+        SmartComponent caseRoot("Root");
+        TestBuilder caseBuilder(parameters, &caseRoot);
+        const std::string path = files.Write("switches.xml", "<rootnode><components x=\"0\" y=\"0\" w=\"1000\" h=\"100\">" +
+                                                                 MarkerXml(c.attributes) + "</components></rootnode>");
+        const bool built = caseBuilder.BuildUI(path, "", false);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(built) << c.attributes << ": " << caseBuilder.GetLastError();
+        } else {
+            EXPECT_FALSE(built) << c.attributes;
+            EXPECT_NE(caseBuilder.GetLastError().find(c.error), std::string::npos)
+                << c.attributes << ": " << caseBuilder.GetLastError();
+        }
+    }
+}
+
 // ---- Waveform viewer -----------------------------------------------------------------------------
 
 class Viewer : public SampleWidgets

@@ -16,6 +16,7 @@ using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 struct RecordedParameter
 {
     std::string name = "Param";
+    std::string description;     // the parameter's long description, "" for none
     std::int32_t items = 0;     // 0: continuous
     std::size_t dataSize = 0;   // above 0: a data parameter
     float value = 0.0f;
@@ -71,6 +72,7 @@ public:
     }
     std::int32_t GetNbValues() const override { return mParameter.items; }
     const std::string& GetName() const override { return mParameter.name; }
+    const std::string& GetTextDesc() const override { return mParameter.description; }
 
 private:
     RecordedParameter& mParameter;

@@ -1,9 +1,10 @@
 // The header's message line and its bubble on the FILTER page of the built bundle's editor
 // (zeph-vst3-host editor, real XTEST pointer moves, the texts read through the editor's text
 // query): the pointer resting on the cutoff knob shows the engine's own text for it in the bubble,
-// the frequency in Hz by the engine's 12 dB law at the value the host reads, while the line keeps
-// the knob's "name: value"; a drag up the knob moves the bubble's text to the new frequency. The
-// slope's switch, which has no text of the engine's, reads its value in both.
+// the frequency in Hz by the engine's 12 dB law at the value the host reads, while the line, in
+// the header's description mode, names the knob (its title: the product's parameters carry no
+// description); a drag up the knob moves the bubble's text to the new frequency and leaves the
+// line. The slope's switch, which has no text of the engine's, reads its value in the bubble.
 // The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
@@ -84,10 +85,9 @@ TEST(HostedMessageLine, TheCutoffsBubbleReadsItsEngineFrequencyInHzAndFollowsADr
     ASSERT_EQ(texts.size(), 6u) << run.output;
     EXPECT_EQ(run.All("midi").size(), 1u) << run.output;
 
-    // The line keeps the knob's own "name: value"; the bubble has the engine's text for it.
+    // The line names the knob; the bubble has the engine's text for it.
     const double resting = Reported(run, "Filter Cutoff", 0);
-    EXPECT_EQ(texts[0].rfind("Filter Cutoff: ", 0), 0u) << texts[0];
-    EXPECT_EQ(texts[0].find("Hz"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0], "Filter Cutoff");
     const double hz = HzOf(texts[1]);
     ASSERT_FALSE(std::isnan(hz)) << "the bubble reads \"" << texts[1] << "\"; screenshot: message-line-cutoff.png";
     EXPECT_NEAR(hz, TwoPoleHz(resting), 0.05 + 1e-4 * TwoPoleHz(resting)) << texts[1] << " at " << resting;
@@ -98,14 +98,14 @@ TEST(HostedMessageLine, TheCutoffsBubbleReadsItsEngineFrequencyInHzAndFollowsADr
     EXPECT_GT(raised, resting + 0.01) << "the drag up raises the cutoff";
     EXPECT_NEAR(draggedHz, TwoPoleHz(raised), 0.05 + 1e-4 * TwoPoleHz(raised)) << texts[3] << " at " << raised;
     EXPECT_GT(draggedHz, hz) << "the bubble follows the drag";
-    EXPECT_NE(texts[2], texts[0]) << "the line follows the drag too";
+    EXPECT_EQ(texts[2], texts[0]) << "the line keeps naming the knob";
 
-    // No text of the engine's for the slope: its name and value ("12 dB" at the default) in both.
+    // No text of the engine's for the slope: the line names it, the bubble has its value ("12 dB"
+    // at the default).
     EXPECT_EQ(Reported(run, "Filter Slope", 0), 0.0) << run.output;
-    for (const std::string& text : {texts[4], texts[5]}) {
-        EXPECT_NE(text.find("12 dB"), std::string::npos) << "reads \"" << text << "\"";
-        EXPECT_EQ(text.find("Hz"), std::string::npos) << text;
-    }
+    EXPECT_EQ(texts[4], "Filter Slope");
+    EXPECT_NE(texts[5].find("12 dB"), std::string::npos) << "reads \"" << texts[5] << "\"";
+    EXPECT_EQ(texts[5].find("Hz"), std::string::npos) << texts[5];
 }
 
 } // namespace

@@ -293,7 +293,8 @@ TEST(HostedScaleWheel, TheUserScaleNoteAtTheTopOfItsBarIsDrawnMoreOften)
 }
 
 // The value bubble and the message line follow the band under the pointer: E's weight set to
-// 0.974 by the host reads 0.974 while the pointer rests on E, and C's weight once it moves to C.
+// 0.974 by the host reads 0.974 in the bubble while the pointer rests on E, the line naming E's
+// weight, and C's weight once it moves to C.
 TEST(HostedScaleWheel, TheValueBubbleNamesTheBandUnderThePointer)
 {
     ZephTest::ScratchFolder work;
@@ -307,8 +308,8 @@ TEST(HostedScaleWheel, TheValueBubbleNamesTheBandUnderThePointer)
     std::vector<std::string> shown;
     for (const Record& record : run.All("text"))
         shown.push_back(record.size() >= 4 ? record[3] : std::string());
-    EXPECT_EQ(shown, (std::vector<std::string>{"0.974", "Arp User Scale Weight 5: 0.974", "0.250",
-                                               "Arp User Scale Weight 1: 0.250"}))
+    // The header's line is in description mode: it names the band; its value is the bubble's.
+    EXPECT_EQ(shown, (std::vector<std::string>{"0.974", "Arp User Scale Weight 5", "0.250", "Arp User Scale Weight 1"}))
         << run.output;
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -103,7 +104,7 @@ double LevelField(const HostRun& run, const std::string& stage, std::size_t fiel
 // A host's saved state (the plug-in's defaults, quiet, the filter at `cutoff`) made a preset file
 // of the store's pack.
 void MakeSortedStorePreset(const fs::path& work, const std::string& name, const std::string& designer, double cutoff,
-                     std::string& bytes)
+                     std::string& bytes, std::int32_t instrument = 51)
 {
     const fs::path state = work / (name + ".state");
     const fs::path empty = work / "empty";
@@ -130,7 +131,7 @@ void MakeSortedStorePreset(const fs::path& work, const std::string& name, const 
     ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::TryLoadFromStream(in, record, error)) << error;
     record.mId.mName = name;
     record.mId.mPackName = kStorePack;
-    record.mId.mInstrumentId = 51;
+    record.mId.mInstrumentId = instrument;
     record.mId.mType = "Pad";
     record.mId.mSoundDesigner = designer;
     record.mId.mComment = "A dark pad for the store's shelf.";
@@ -336,6 +337,49 @@ TEST(HostedStorePage, TheHeaderSortsThePresetListAndEscapeClosesTheStore)
     EXPECT_EQ(PixelAt(run, "shot2", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-escape-closed.png";
     std::printf("[store header] centroid %.0f Hz by name, %.0f Hz by designer, %.0f Hz turned\n", byName, byDesigner,
                 turned);
+}
+
+// A pack may hold presets of an instrument this plug-in does not load: their rows are listed, drawn
+// dim, and a click on one plays nothing (the sound stays the one the allowed row loaded).
+TEST(HostedStorePage, ARowOfAnotherInstrumentIsDimAndItsClickLoadsNothing)
+{
+    ZephTest::ScratchFolder work;
+    std::string dark, foreign;
+    ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Alpha Dark", "Zed", 0.05, dark));
+    // Instrument 13 is another of the maker's instruments: not one this plug-in plays.
+    ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Beta Bright", "Amy", 1.0, foreign, 13));
+    const ServedStore store(work.Path(), PackArchive({{"Alpha Dark", dark}, {"Beta Bright", foreign}}), false);
+    // The only tile's action and name; the list's second row (26 pixels under the first), and a
+    // point of each row's name text.
+    const Point action{128, 329}, mark{144, 163}, name{64, 258};
+    const Point secondRow{kFirstRow.first, kFirstRow.second + 26};
+    const std::string steps =
+        Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1" + Click(action) + WaitForTeal(mark, 30) +
+        Click(name) + " --wait 1 --level 100" + Click(kFirstRow) + " --wait 1 --level 100" + Click(secondRow) +
+        " --wait 1 --level 100 --shot " + Artifact("store-foreign-row.png");
+    const HostRun run = store.Run(work.Path(), steps);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const double initial = LevelField(run, "level1", 4);
+    const double allowed = LevelField(run, "level2", 4);
+    const double foreignClicked = LevelField(run, "level3", 4);
+    ASSERT_GT(initial, 0.0) << run.output;
+    EXPECT_LT(allowed, 0.6 * initial) << "the allowed row's dark preset plays\n" << run.output;
+    // The bright preset, had it loaded, would bring the centroid back above the initial sound's.
+    EXPECT_LT(foreignClicked, 0.6 * initial) << "the other instrument's bright preset was not loaded; "
+                                             << "store-foreign-row.png\n" << run.output;
+    // The rows' texts: the foreign one drawn in the dim colour at half alpha, darker than the other.
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    const fs::path shotPath = fs::path(folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT) / "store-foreign-row.png";
+    const juce::Image shot = juce::ImageFileFormat::loadFrom(juce::File(shotPath.string()));
+    ASSERT_TRUE(shot.isValid());
+    const auto brightest = [&](Point row) {
+        float best = 0.0f;
+        for (int x = 20; x < 200; ++x)
+            for (int dy = -6; dy <= 6; ++dy)
+                best = std::max(best, shot.getPixelAt(x, row.second + dy).getBrightness());
+        return best;
+    };
+    EXPECT_LT(brightest(secondRow), 0.8f * brightest(kFirstRow)) << "store-foreign-row.png";
 }
 
 // The store opened right after PRESETS showed the browser (whose search bar took the keys then),

@@ -1,8 +1,8 @@
 // The product screen's header (the committed GUI XML in the built bundle, on the product controller
 // with its engine). The output meters: while a note plays, the engine's output levels reach them
 // and their bars light over the track; in the silence after it they fall back to the bare track.
-// The message line: the widget under the pointer, or dragged, shows "name: value" over the logo
-// and tabs, and the line goes when the pointer leaves. Probed in snapshots of the header.
+// The message line: the widget under the pointer, or dragged, is named over the logo and tabs (the
+// header's description mode; its value is the bubble's), and the line goes when the pointer leaves. Probed in snapshots of the header.
 
 #include "ScreenTestSupport.h"
 #include "support/vst3/ProcessingRate.h"
@@ -302,7 +302,7 @@ void PointerAt(juce::Component& component, juce::Point<int> at, juce::ModifierKe
                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
 
-TEST(MessageLineThroughController, TheWidgetUnderThePointerOrDraggedShowsItsNameAndValueInTheHeader)
+TEST(MessageLineThroughController, TheWidgetUnderThePointerOrDraggedIsNamedInTheHeader)
 {
     ZephTest::Vst3::HostContext host;
     auto* controller = new ZephTest::BundleController();
@@ -383,10 +383,10 @@ TEST(MessageLineThroughController, TheWidgetUnderThePointerOrDraggedShowsItsName
     OnMessageThread([&] { PointerAt(*knob, knob->getLocalBounds().getCentre(), {}); });
     const Seen hovered = look();
     EXPECT_TRUE(hovered.visible);
-    EXPECT_EQ(hovered.text, "Filter Cutoff: " + valueText());
+    EXPECT_EQ(hovered.text, "Filter Cutoff");
     EXPECT_TRUE(ZephGuiTest::ProbePixels(hovered.image, {{"line", lineEnd.x, lineEnd.y, kLine, 2}}, "hovered"));
 
-    // A drag up the knob: the line follows the value on the tooltip's 50 ms refresh.
+    // A drag up the knob: the line, refreshed every 50 ms, keeps naming it.
     const std::string start = valueText();
     OnMessageThread([&] {
         const juce::Point<int> centre = knob->getLocalBounds().getCentre();
@@ -398,11 +398,8 @@ TEST(MessageLineThroughController, TheWidgetUnderThePointerOrDraggedShowsItsName
     EXPECT_NE(moved, start) << "the drag moved the cutoff";
     std::string shown;
     // (Up to 10 s: on a loaded machine the refresh's timer can come late.)
-    for (int wait = 0; wait < 1000 && shown != "Filter Cutoff: " + moved; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        OnMessageThread([&] { shown = manager->GetMessageLine().GetText(); });
-    }
-    EXPECT_EQ(shown, "Filter Cutoff: " + moved);
+    OnMessageThread([&] { shown = manager->GetMessageLine().GetText(); });
+    EXPECT_EQ(shown, "Filter Cutoff");
 
     // Released, then the pointer goes to the empty header: the line goes.
     OnMessageThread([&] {

@@ -709,3 +709,17 @@ TEST_F(ZephPresets, NextAndPreviousStepThroughTheCurrentPlaylistUntilARowIsChose
     EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "Alpha", "Gamma", "Beta"}));
     EXPECT_EQ(answers, (std::vector<std::int32_t>{-1, -1, 1}));
 }
+
+// The product's sound has no numbered children: a group copy is refused and moves nothing.
+TEST_F(ZephPresets, AChildCopyIsRefusedForTheProductsSoundAndChangesNothing)
+{
+    const float before = Cutoff();
+    bool copied = true, same = true;
+    OnMessageThread([&] {
+        copied = controller->Presets().CopyChildToChild(0, 1);
+        same = controller->Presets().CopyChildToChild(1, 1);
+    });
+    EXPECT_FALSE(copied);
+    EXPECT_FALSE(same);
+    EXPECT_FLOAT_EQ(Cutoff(), before);
+}

@@ -172,6 +172,7 @@ public:
                           std::int32_t part) override;
     // Copies the values of one part of the edited slot onto another; the wrapper's answer.
     bool CopyPart(std::int32_t sourcePart, std::int32_t targetPart) override;
+    bool CopyChildToChild(std::int32_t sourceChild, std::int32_t targetChild) override;
 
     // ---- Layered parts of the plug-in's own sound (PresetManagerParts.cpp) ---------------------
     // Loads `preset` (a single of any instrument a part can hold) into part slot 1 or 2: the slot

@@ -452,6 +452,26 @@ bool PresetManager::LoadPresetOnPart(const PresetDataId& identity, std::int32_t 
     return applied;
 }
 
+bool PresetManager::CopyChildToChild(std::int32_t sourceChild, std::int32_t targetChild)
+{
+    // Built and moved whole first: a refused move applies nothing.
+    PresetData preset;
+    mWrapper->SelectParamsForPart();
+    mWrapper->CollectPresetData(preset, mEditedSlot);
+    if (!preset.ConvertPresetChildXToChildY(sourceChild, targetChild))
+        return false;
+    SetPresetLoading(mEditedSlot, true);
+    bool applied = false;
+    try {
+        applied = mWrapper->ApplyValues(mWrapper->GetPartParamIds(targetChild, mEditedSlot), preset, mEditedSlot);
+    } catch (...) {
+        SetPresetLoading(mEditedSlot, false);
+        throw;
+    }
+    SetPresetLoading(mEditedSlot, false);
+    return applied;
+}
+
 bool PresetManager::CopyPart(std::int32_t sourcePart, std::int32_t targetPart)
 {
     SetPresetLoading(mEditedSlot, true);
