@@ -213,6 +213,10 @@ public:
     virtual void SetSoundDesignMode(bool /*on*/) {}
     // The editor shows no browser (and no save popup).
     virtual bool IsCompactView() const { return false; }
+    // The browser's mode: 1 filter mode (the library's lists), 0 playlist mode. The browser view
+    // sets filter mode once it is built.
+    virtual void SetBrowserModeParameter(float value) { mBrowserMode = value; }
+    float GetBrowserModeParameter() const { return mBrowserMode; }
     virtual bool IsMidiAssignMode() const { return false; }
     // Whether another synthesizer's bank files (".syx") can be converted into presets here.
     virtual bool HasSysexConverter() const { return false; }
@@ -320,6 +324,7 @@ private:
     std::set<IListener*> mListeners;
     // Made on the first posted message.
     std::unique_ptr<IPresetManagerMessageListener> mRelay;
+    float mBrowserMode = 0.0f;
 };
 
 } // namespace Kestova::WrapperLib
