@@ -325,8 +325,9 @@ void PresetBrowserController::DeletePack(const std::string& packName, std::int32
     }
     Database& database = mModel.GetDatabase();
     std::vector<std::pair<std::string, std::string>> found;
+    // The bank's presets as the browser lists them: songs' copies (hidden rows) stay in their songs.
     database.execute("SELECT pi.file_path, pi.instrument_key FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack "
-                     "WHERE p.name = ?",
+                     "WHERE p.name = ? AND pi.hide_in_browser = 0",
                      {packName}, &CollectTextPairs, &found);
     std::set<std::string> fullNames;
     for (const auto& [path, instrumentKey] : found) {

@@ -311,6 +311,21 @@ TEST_F(Playlists, ASongsCopyIsEditedInPlaceAndDeletedOutOfItsSongThroughTheBrows
     EXPECT_TRUE(fs::is_regular_file(Root() / "Zeph V" / "User" / "Mine" / "Bass")) << "the library's preset stays";
 }
 
+// Deleting a bank takes the bank's presets as the browser lists them: the songs' copies of its
+// presets (hidden rows of the same bank) stay in their songs.
+TEST_F(Playlists, DeletingABankLeavesTheSongsCopiesOfItsPresets)
+{
+    TwoSongs();
+    Run([&] { Browser().InitFilters(1, false, 0); }); // the library's files get their rows
+    ASSERT_NE(Count("Preset_Id WHERE hide_in_browser = 0"), "0");
+    Run([&] { Browser().DeletePack("Mine", 51); });
+    EXPECT_FALSE(fs::exists(Root() / "Zeph V" / "User" / "Mine" / "Bass")) << "the bank's own presets go";
+    EXPECT_EQ(Listing(P()), (std::vector<std::string>{"Verse: Bass Pad", "Chorus: Lead"}));
+    for (const auto& entry : P().GetPlaylists()[0].mEntries)
+        EXPECT_TRUE(fs::is_regular_file(entry.mFilePath)) << entry.mFilePath;
+    EXPECT_EQ(Count("Preset_Playlists"), "3");
+}
+
 // The plug-in's first start, before it ever made its playlists.
 class FirstStart : public Playlists
 {
