@@ -216,6 +216,10 @@ public:
     // Instruments the store never shows an icon of: two are excluded outright, one is hidden.
     virtual bool IsExcludedInstrumentId(std::int32_t id) const { return id == 172 || id == 431; }
     virtual bool IsHiddenInstrumentId(std::int32_t id) const { return id == 155; }
+    // The browser's mode: 1 filter mode (the library's lists), 0 playlist mode. The browser view
+    // sets filter mode once it is built.
+    virtual void SetBrowserModeParameter(float value) { mBrowserMode = value; }
+    float GetBrowserModeParameter() const { return mBrowserMode; }
     virtual bool IsMidiAssignMode() const { return false; }
     // Whether another synthesizer's bank files (".syx") can be converted into presets here.
     virtual bool HasSysexConverter() const { return false; }
@@ -327,6 +331,7 @@ private:
     std::set<IListener*> mListeners;
     // Made on the first posted message.
     std::unique_ptr<IPresetManagerMessageListener> mRelay;
+    float mBrowserMode = 0.0f;
 };
 
 } // namespace Kestova::WrapperLib

@@ -11,7 +11,6 @@ namespace Kestova::JuceKestovaLib {
 namespace {
 
 constexpr int kRowLoadTimer = 1;
-constexpr int kRowLoadDelayMs = 10;
 constexpr std::size_t kHeadingBytes = 14;
 constexpr std::size_t kLineBytes = 16;
 
@@ -154,6 +153,8 @@ void PresetBrowserController::DescendIntoSelection()
     mCurrentNode = mCurrentNode->mChildren[static_cast<std::size_t>(index)].get();
     if (mCurrentNode->mChildren.empty()) {
         PeekPreset(0);
+        if (mCloseFilterPanels)
+            mCloseFilterPanels();
     } else {
         mCurrentNode->mSelectedChild = 0;
         HighlightSelectedChild();
@@ -279,12 +280,12 @@ std::pair<std::string, std::string> PresetBrowserController::LeaveHardwareBrowsi
     return shown;
 }
 
-void PresetBrowserController::LoadHighlightedPreset()
+void PresetBrowserController::LoadHighlightedPreset(int delayMs)
 {
     if (GetTimerPeriod(kRowLoadTimer) != 0)
         StopTimer(kRowLoadTimer);
     else
-        StartTimer(kRowLoadTimer, kRowLoadDelayMs);
+        StartTimer(kRowLoadTimer, delayMs);
 }
 
 void PresetBrowserController::HardwarePrevious(bool force)

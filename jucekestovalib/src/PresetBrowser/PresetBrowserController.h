@@ -339,6 +339,8 @@ public:
     void SetFavorites(const std::vector<std::string>& keys, bool favorite);
     std::string GetPresetFilePath(const std::string& key);
     // Removes the row, its links and the file; a path outside the preset root is never removed.
+    // A song's copy (a preset of the playlists) is handed to the playlists, which remove it from
+    // its song, the database and its song's folder.
     bool DeletePreset(const std::string& key, const std::string& path);
     bool DeletePresetByPath(const std::string& path);
     // The pack's presets of `instrument` (every instrument for the host's 60) and the pack's own
@@ -399,6 +401,9 @@ public:
     // Told after every filter run of RefreshResults (the browser view shows the new rows); none
     // by default.
     void SetResultsChangedHandler(std::function<void()> handler) { mResultsChangedHandler = std::move(handler); }
+    // Told when the tree browsing reaches a preset (a leaf): the browser view closes its hover
+    // panel and its filter panels over the presets; none by default.
+    void SetFilterPanelsCloser(std::function<void()> closer) { mCloseFilterPanels = std::move(closer); }
 
     // ---- What the result list and its header tell the controller (ResultListListeners.cpp) --------
     // Sort kinds: 1 name, 2 subtype, 3 sound designer, 4 instrument, 5 pack, 6 featured order.
@@ -435,8 +440,9 @@ public:
     // A category button (1 to 9 a type; the same button twice clears it); the filter runs.
     bool SelectHardwareCategory(std::int32_t previousCategory, std::int32_t category);
     PresetDisplayInfo GetHardwareBrowsingInfo() const;
-    // Loads the highlighted row through timer 1 (stopped when running, else started with 10 ms).
-    void LoadHighlightedPreset();
+    // Loads the highlighted row through timer 1 (stopped when running, else started with
+    // `delayMs`, 10 ms by default).
+    void LoadHighlightedPreset(int delayMs = 10);
     static std::string GetHardwareDisplayTitle(const std::string& instrumentName);
 
     void DeleteUnusedFilterValues(bool useTransaction);
@@ -461,6 +467,14 @@ protected:
     // A timer was started (period in ms) or stopped (0): a side with a message loop runs it and
     // calls timerCallback; without one the periods are only kept.
     virtual void OnTimerPeriodChanged(int /*timerId*/, int /*periodMs*/) {}
+    // Whether `path` lies in the folder of the songs' copies; the playlists' side knows it.
+    virtual bool IsPlaylistCopyPath(const std::string& /*path*/) const { return false; }
+    // Removes the songs' copies (stored paths) from their songs, the database and their folders;
+    // false when there are no playlists to do it.
+    virtual bool RemovePlaylistCopies(const std::vector<std::string>& /*storedPaths*/) { return false; }
+    // The stored path of the preset `key` (else of the row at `path`) when it is an entry of a
+    // song and its file lies in the songs' folder; empty otherwise.
+    std::string FindPlaylistCopy(const std::string& key, const std::string& path);
 
 private:
     void MoveTreeSelection(std::int32_t delta);
@@ -528,6 +542,7 @@ private:
     int mLastLoadResult = -1;
     std::function<void(int)> mLoadResultHandler;
     std::function<void()> mResultsChangedHandler;
+    std::function<void()> mCloseFilterPanels;
 
     ExploreNode mRootNode;
     ExploreNode* mCurrentNode = nullptr;

@@ -3,7 +3,8 @@
 //
 // The preset file is the master copy: an edit writes the file first (through a temporary file
 // renamed over the target) and the row after it; a delete removes the rows and the file in one
-// transaction. Paths read from the database are used only when they lie inside the preset root.
+// transaction. Paths read from the database are used only when they lie inside the preset root,
+// or when they are songs' copies (entries of the playlists, in the songs' folder).
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
@@ -109,7 +110,10 @@ bool PresetBrowserController::updatePreset(const PresetInfoEdit& edit, const std
     }
     const fs::path root = GetPresetRoot();
     const fs::path oldPath = NormalizePresetPath(stored[0]);
-    if (!LiesInside(root, oldPath)) {
+    // A song's copy lives in the songs' folder (outside the root in the plug-in): it is edited in
+    // place, a new bank written into it without moving it out of its song.
+    const bool playlistCopy = !FindPlaylistCopy(key, {}).empty();
+    if (!LiesInside(root, oldPath) && !playlistCopy) {
         CLog::LogMessage("preset", LOG_ERROR, "Preset outside the preset root not edited: ", oldPath.string());
         return false;
     }
@@ -131,7 +135,7 @@ bool PresetBrowserController::updatePreset(const PresetInfoEdit& edit, const std
     const bool packChanged = !edit.mPackName.empty() && edit.mPackName != id.mPackName;
     const std::string newName = edit.mName.empty() ? oldPath.filename().string() : edit.mName;
     fs::path folder = oldPath.parent_path();
-    if (packChanged)
+    if (packChanged && !playlistCopy)
         folder = root / GetInstrumentFullName(static_cast<unsigned>(id.mInstrumentId)) /
                  (id.mIsFactory ? "Factory" : "User") / edit.mPackName;
     const fs::path target = folder / newName;
@@ -173,7 +177,7 @@ bool PresetBrowserController::updatePreset(const PresetInfoEdit& edit, const std
     if (packChanged)
         id.mPackName = edit.mPackName;
 
-    if (packChanged) {
+    if (packChanged && !playlistCopy) {
         fs::create_directories(folder, error);
         if (error)
             CLog::LogMessage("preset", LOG_ERROR, "Could not create the bank folder ", folder.string(), ": ", error.message());
@@ -253,6 +257,23 @@ void PresetBrowserController::SetFavorites(const std::vector<std::string>& keys,
 
 // ---- Deletion -----------------------------------------------------------------------------------
 
+std::string PresetBrowserController::FindPlaylistCopy(const std::string& key, const std::string& path)
+{
+    Database& database = mModel.GetDatabase();
+    std::string stored;
+    if (const auto number = KeyOf(key))
+        database.execute("SELECT file_path FROM Preset_Id i, Preset_Playlists p WHERE i.key_id = p.preset_key AND "
+                         "p.preset_key = ?",
+                         {*number}, stored);
+    if (stored.empty() && !path.empty())
+        database.execute("SELECT file_path FROM Preset_Id i, Preset_Playlists p WHERE i.key_id = p.preset_key AND "
+                         "file_path = ?",
+                         {path}, stored);
+    if (stored.empty() || !IsPlaylistCopyPath(stored))
+        return {};
+    return stored;
+}
+
 bool PresetBrowserController::DeletePreset(const std::string& key, const std::string& path)
 {
     Database& database = mModel.GetDatabase();
@@ -261,6 +282,14 @@ bool PresetBrowserController::DeletePreset(const std::string& key, const std::st
     if (!mState->mBackgroundCheckRunning.load())
         transaction.emplace(database);
     try {
+        // An entry of a song: the playlists remove it on their own connection, so this
+        // transaction (which holds no change) goes first.
+        if (const std::string copy = FindPlaylistCopy(key, path); !copy.empty()) {
+            transaction.reset();
+            if (!RemovePlaylistCopies({copy}))
+                throw std::runtime_error("the preset is a song's copy and there are no playlists to remove it");
+            return true;
+        }
         if (!path.empty() && !LiesInside(GetPresetRoot(), path))
             throw std::runtime_error("the file lies outside the preset root: " + path);
         if (number) {
@@ -296,8 +325,9 @@ void PresetBrowserController::DeletePack(const std::string& packName, std::int32
     }
     Database& database = mModel.GetDatabase();
     std::vector<std::pair<std::string, std::string>> found;
+    // The bank's presets as the browser lists them: songs' copies (hidden rows) stay in their songs.
     database.execute("SELECT pi.file_path, pi.instrument_key FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack "
-                     "WHERE p.name = ?",
+                     "WHERE p.name = ? AND pi.hide_in_browser = 0",
                      {packName}, &CollectTextPairs, &found);
     std::set<std::string> fullNames;
     for (const auto& [path, instrumentKey] : found) {

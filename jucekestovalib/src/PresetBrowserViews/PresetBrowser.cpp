@@ -23,6 +23,8 @@ using namespace DeclarativeUI;
 
 namespace {
 
+// The concert panel every full browser holds (ProjectComponent::kName).
+constexpr const char* kProjectPanelName = "Project Main Panel";
 constexpr const char* kColumn2Preference = "Pref_presetbrowserresultlist_column2_type";
 constexpr const char* kFavoritesPreference = "Pref_presetbrowserresultlist_favorites";
 constexpr const char* kFeaturedPreference = "Pref_presetbrowserresultlist_featured";
@@ -64,6 +66,7 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
         SelectCurrentPresetInResults();
         mShowingResults = false;
     });
+    mController.SetFilterPanelsCloser([this] { ClosePanels(); });
     RegisterSlot<void(const std::string&, int)>("SetSelectedPreset", [this](const std::string&, int row) {
         mController.LoadResultRow(row);
     });
@@ -103,7 +106,7 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
         mController.SetShuffle(value > 0);
         RefreshResults();
     });
-    RegisterSlot<void()>("SwitchToFilterModePreset", [] {});
+    RegisterSlot<void()>("SwitchToFilterModePreset", [this] { mController.LeaveHardwareBrowsing(); });
     RegisterSlot<void()>("SetFavoriteMode", [this] {
         ClosePanels();
         mController.ShowLikedSounds();
@@ -179,6 +182,7 @@ PresetBrowser::~PresetBrowser()
 {
     mController.GetProgress().SetIndexingObserver({});
     mController.SetResultsChangedHandler({});
+    mController.SetFilterPanelsCloser({});
     ExpireSlotConnections();
     UnbindFilterLists();
     mPresetManager.RemoveListener(this);
@@ -286,6 +290,8 @@ void PresetBrowser::InitAfterAllGUILoaded()
     // resolves the shared folder and the size.
     if (SmartComponent* shot = root->GetChild("Info Beauty Shot", true))
         shot->SetImageName("bg-image", "__SHARED__/images/qw8_images/bmp/__SIZE__/instruments/Zeph.png");
+    // The browser starts in filter mode (not the playlist's).
+    mPresetManager.SetBrowserModeParameter(1.0f);
     BindFilterLists();
     // The filter lists offer what the database holds now.
     mController.UpdateSmartFilledControllers(false);
@@ -314,6 +320,7 @@ void PresetBrowser::BindFilterLists()
             ShowFilterHoverPanel(&c, centre.x + offset, centre.y, item.GetText(),
                                  it != descriptions.end() ? it->second : std::string(), {});
         });
+        list->SetSingleChoiceClickHandler([this] { ClosePanels(); });
         list->AddListener(this);
         (stacked ? mFilterLists : mExploreLists).push_back(list);
         return list;
@@ -329,6 +336,8 @@ void PresetBrowser::BindFilterLists()
         });
     }
     sources.mTypes = bind("Types Filter", mController.GetTypes());
+    bind("Subtypes Filter", mController.GetSubtypes());
+    bind("Variations Filter", mController.GetVariations());
     // In the column's order: the long characteristics lists come last.
     sources.mDesigners = bind("Designers Filter", mController.GetDesigners());
     if (SmartFilledComponent* list = bind("Characteristics Filter", mController.GetCharacteristics()))
@@ -353,6 +362,11 @@ void PresetBrowser::BindFilterLists()
         mController.SetPlaylistView([view = juce::Component::SafePointer<juce::Component>(playlists)] {
             return view != nullptr && view->isVisible();
         });
+    // The concert's panel belongs to every full browser (it wires itself to the concerts).
+    if (!mPresetManager.IsCompactView() && GetChild(kProjectPanelName, true) == nullptr)
+        CLog::LogMessage("gui", LOG_ERROR,
+                         "PresetBrowser.cpp [ Kestova::JuceKestovaLib::PresetBrowserController::setBrowserComponent ] ",
+                         "Mandatory ProjectComponent named ", kProjectPanelName, " not found.");
     mActiveFiltersView = dynamic_cast<ActiveFiltersComponent*>(GetChild("Active Filters", true));
     mActiveFilters.Bind(&mController, sources, mActiveFiltersView);
     mActiveFilters.SetAfterRemoval([this] { ShowFilteredRows(); });

@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long the sound designers' next-preset key waits before the row it highlighted loads.
+constexpr int kNextPresetLoadDelayMs = 1000;
+
 using F = PresetSelectionInfo;
 
 std::string Lowered(std::string text)
@@ -407,10 +410,10 @@ void PresetInfoViewer::SavePreset(int value)
 
 void PresetInfoViewer::MoveToNextPreset()
 {
-    // The row after the highlighted one; its load waits on the controller's load timer, so steps
-    // in quick succession load only the last one.
+    // The row after the highlighted one; its load waits a second on the controller's load timer,
+    // so steps in quick succession load only the last one.
     mController.PeekPreset(1);
-    mController.LoadHighlightedPreset();
+    mController.LoadHighlightedPreset(kNextPresetLoadDelayMs);
 }
 
 bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)

@@ -12,6 +12,7 @@
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
@@ -127,6 +128,14 @@ void PresetSavePopup::UpdateAfterChildrenLoading()
     mCommentEditor = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Comment Name Editor");
     mCancelButton = FindTyped<Button>(*this, "Save Buttons Cancel");
     mOkButton = FindTyped<Button>(*this, "Save Buttons Ok");
+    mCharacteristicsViewers.clear();
+    for (const auto& [set, name] : {std::pair<const char*, const char*>{"Styles", "Save Viewer Characteristics Styles"},
+                                    {"Genres", "Save Viewer Characteristics Genres"},
+                                    {"Characteristics", "Save Viewer Characteristics Characteristics"}})
+        if (auto* list = FindTyped<SmartFilledComponent>(*this, name)) {
+            list->SetNameEditingRules();
+            mCharacteristicsViewers.emplace_back(set, list);
+        }
     mTitle = FindTyped<Button>(*this, "Toolbar_Save_Title");
     if (mPresetNameEditor == nullptr || mAuthorNameEditor == nullptr || mPackSelector == nullptr ||
         mTypeSelector == nullptr || mCommentEditor == nullptr || mCancelButton == nullptr || mOkButton == nullptr ||
@@ -204,6 +213,24 @@ void PresetSavePopup::ShowSaveAs(const PresetDataId& identity, SavePopupListener
         mTypeSelector->SetParentType(hasLastType ? lastType : identity.mType);
     SetTextOf(mCommentEditor, identity.mComment);
     SetTextOf(mPresetNameEditor, identity.mName);
+    // The characteristic lists offer the database's values of their set (and " + " for a new
+    // one); the identity's values are selected in whichever list shows them.
+    if (!mCharacteristicsViewers.empty()) {
+        const GroupedTexts offered = browser.GetCharacteristicsByType();
+        std::vector<std::string> chosen;
+        for (const auto& [set, values] : identity.mCharacteristics)
+            chosen.insert(chosen.end(), values.begin(), values.end());
+        for (const auto& [set, list] : mCharacteristicsViewers) {
+            const auto found = offered.find(set);
+            if (found == offered.end())
+                continue;
+            std::vector<std::string> names = found->second;
+            if (mEditableCharacteristics)
+                names.push_back(list->GetAddElementText());
+            list->SetNames(names, false, false);
+            list->SetSelectedNames(chosen, true);
+        }
+    }
     StartNameEditing();
 }
 
@@ -291,6 +318,15 @@ PresetDataId PresetSavePopup::GetPresetDataFromFields()
     }
     data.mComment = TextOf(mCommentEditor);
     data.mCharacteristics = mPresetId.mCharacteristics;
+    // With its lists the form says the characteristics; without them the sound keeps its own.
+    if (!mCharacteristicsViewers.empty()) {
+        data.mCharacteristics.clear();
+        for (const auto& [set, list] : mCharacteristicsViewers) {
+            std::vector<std::string> selected = list->GetSelectedItems();
+            selected.erase(std::remove(selected.begin(), selected.end(), list->GetAddElementText()), selected.end());
+            data.mCharacteristics[set] = std::move(selected);
+        }
+    }
     data.mTimeLastSave = NowSeconds();
     if (mPresetManager != nullptr && mPresetManager->IsSoundDesignMode()) {
         LogNotice("preset", "Sound Design Mode : save into Factory\n");

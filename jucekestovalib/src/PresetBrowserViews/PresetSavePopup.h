@@ -26,6 +26,7 @@ struct BuilderContext;
 class BrowserCombobox;
 class Button;
 class MessagePopup;
+class SmartFilledComponent;
 class TextBox;
 
 // What the save popup answers.
@@ -90,6 +91,12 @@ public:
     static constexpr const char* kLastTypePreference = "Last Save Type";
     const PresetDataId& GetPresetId() const { return mPresetId; }
     void SetEditableCharacteristics(bool on) { mEditableCharacteristics = on; }
+    // The characteristic lists found ("Save Viewer Characteristics <set>"), with their set names
+    // in the order "Styles", "Genres", "Characteristics".
+    const std::vector<std::pair<std::string, SmartFilledComponent*>>& GetCharacteristicsViewers() const
+    {
+        return mCharacteristicsViewers;
+    }
 
 private:
     void timerCallback() override;
@@ -112,6 +119,7 @@ private:
     Button* mOkButton = nullptr;
     Button* mTitle = nullptr;
     bool mEditableCharacteristics = true;
+    std::vector<std::pair<std::string, SmartFilledComponent*>> mCharacteristicsViewers;
     PresetDataId mPresetId;
 };
 

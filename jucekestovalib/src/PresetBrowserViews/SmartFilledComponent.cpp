@@ -916,6 +916,16 @@ void SmartFilledComponent::InitAfterAllGUILoaded()
     mIsEmpty(mActiveCount == 0 ? 1 : 0);
 }
 
+void SmartFilledComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)
+{
+    // A list that keeps one value: the choice is made, the panels over the presets close.
+    if (mController != nullptr && mSingleChoiceClick && !mController->GetDescription().mMultiSelect &&
+        dynamic_cast<EditableButton*>(component) != nullptr &&
+        !juce::ModifierKeys::getCurrentModifiersRealtime().isCommandDown())
+        mSingleChoiceClick();
+    SimpleFilledComponent::onSmartComponentClicked(component, e);
+}
+
 void SmartFilledComponent::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)
 {
     if (mController == nullptr || mFirstVisible < 0 || !mHover)

@@ -196,6 +196,9 @@ public:
     void SetAfterToggle(std::function<void()> afterToggle) { mAfterToggle = std::move(afterToggle); }
     using HoverHandler = std::function<void(SmartFilledController&, EditableButton&, int offset)>;
     void SetHoverHandler(HoverHandler hover) { mHover = std::move(hover); }
+    // Told of a click on a list whose controller keeps one value (no Ctrl held), before the
+    // value toggles: the browser closes its hover and filter panels.
+    void SetSingleChoiceClickHandler(std::function<void()> handler) { mSingleChoiceClick = std::move(handler); }
     // Refills the items from the controller.
     void RefreshFromController();
 
@@ -223,6 +226,7 @@ public:
     juce::Colour GetItemBackground(std::size_t index, bool selected) const override;
 
     void InitAfterAllGUILoaded() override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void OnFilterChanged(SmartFilledController& controller) override;
@@ -237,6 +241,7 @@ private:
     EditableButton* mHoveredItem = nullptr;
     std::function<void()> mAfterToggle;
     HoverHandler mHover;
+    std::function<void()> mSingleChoiceClick;
     std::string mKind;
     bool mRefreshing = false;
 };

@@ -447,4 +447,46 @@ TEST_F(PlaylistHost, AnEntrysMenuKeysAndADropOnTheResultListEditTheSongAndItsNot
     EXPECT_NE(PixelAt(back, "click3", kNotesField), PixelAt(back, "click2", kNotesField)) << back.output;
 }
 
+// "Update Preset" from the concert's menu: a result row dragged into the concert's song becomes
+// its entry (a copy of the plug-in's own), SAVE keeps the concert; the entry clicked plays, the sound is changed
+// on the synth page (OSC 1's level dragged), and the menu's last item writes it into the entry's
+// copy; the concert's name then carries its "*", and a click on the other concert's row asks
+// whether to save it before closing it. The concert's menu button lies at the right end of its
+// panel's top row; the concerts' rows, 80 pixels high from y 220, list Beta before Alpha.
+TEST_F(PlaylistHost, UpdatePresetMarksTheConcertChangedAndClosingItAsksToSave)
+{
+    const fs::path product = work.Path() / "data" / "Kestova" / "zeph_vst3";
+    SaveConcert(product, work.Path() / "staging", "Beta", {{"Warmup", {"Soft Mallet"}}});
+    SaveConcert(product, work.Path() / "staging", "Alpha", {{"Opener", {"Bell Tone"}}});
+    const Point menuButton{1272, 176};
+    const Point saveButton{1223, 176};
+    const Point betaRow{1157, 260};
+    // The song's first entry: the row dropped on its header goes in front of Bell Tone.
+    const Point kAddedEntry = Item(1);
+    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
+    const std::string name = " --text 'Current Concert Name Display'";
+    // Acid Line carried onto the lower half of Opener's header, and the warning's Ok.
+    const std::string dragRow = " --press " + At(Row(0)) + " --move 436,190 --move 300,182 --move 120,180 --lift 100,180";
+    const fs::path filled = ArtifactFolder() / "concert-entry-added.png";
+    const fs::path changed = ArtifactFolder() / "concert-update-preset.png";
+    const fs::path asked = ArtifactFolder() / "concert-close-question.png";
+    const HostRun run = Editor(
+        open + name + dragRow + " --wait 0.5 --click " + At(kWarningOk) + " --wait 0.3 --shot " + Quote(filled.string()) + " --click "
+        + At(saveButton) + " --wait 0.6" + name + " --click " + At(kAddedEntry) + " --wait-load 5 --wait 0.5"
+        + " --click 1263,107 --wait 0.5 --drag 388,187,0,-40 --wait 0.5" + open + name + " --click " + At(menuButton)
+        + " --wait-window 10 --key Up --key Return --wait 0.8 --shot " + Quote(changed.string()) + name
+        + " --click " + At(betaRow) + " --wait 0.8 --shot " + Quote(asked.string()) + " --text 'MessagePopup Message'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> texts;
+    for (const Record& record : run.All("text"))
+        texts.push_back(record.size() > 3 ? record[3] : "");
+    ASSERT_EQ(texts.size(), 5u) << run.output;
+    EXPECT_EQ(texts[0], "Alpha") << "the concert saved last is current, unchanged";
+    EXPECT_EQ(texts[1], "Alpha") << "saved with its new entry: " << filled << "\n" << run.output;
+    EXPECT_EQ(texts[2], "Alpha") << "a changed sound alone is no change of the concert\n" << run.output;
+    EXPECT_EQ(texts[3], "Alpha*") << "Update Preset wrote the entry's copy: " << changed << "\n" << run.output;
+    EXPECT_EQ(texts[4], "Do you want to save changes on Playlist Alpha before closing it ?") << asked;
+    const std::vector<std::string> songs = Songs(Playlists() / "plugin.concert.xml");
+    EXPECT_EQ(songs, (std::vector<std::string>{"Opener: Acid Line Bell Tone"})) << run.output;
+}
 } // namespace playlist_host_test

@@ -79,6 +79,13 @@ protected:
         return lines;
     }
 
+    std::string Query(const std::string& sql)
+    {
+        std::string value;
+        Browser().GetModel().GetDatabase().execute(sql, value);
+        return value;
+    }
+
     std::string Count(const std::string& table)
     {
         std::string count;
@@ -235,6 +242,90 @@ TEST_F(Playlists, AnEntryWhoseCopyIsGoneIsDroppedAndTheFileBackedUp)
     Run([&] { browser.reset(); });
 }
 
+// A song's copy reached through the browser's own operations: with the preset root elsewhere
+// (as in the plug-in, where the songs' folder lies beside the user's folder, not in the root) an
+// edit of its type, designer and comment reaches its file and its row in place, and deleting it
+// takes it out of its song, the database and its song's folder. A row that only claims to be
+// in a song (its file outside the songs' folder) is neither edited nor deleted.
+TEST_F(Playlists, ASongsCopyIsEditedInPlaceAndDeletedOutOfItsSongThroughTheBrowser)
+{
+    TwoSongs();
+    ZephTest::ScratchFolder elsewhere;
+    Browser().SetPresetRoot(elsewhere.Path().string());
+    const std::string bass = P().GetPlaylists()[0].mEntries[0].mFilePath;
+    const std::string key = Query("SELECT key_id FROM Preset_Id WHERE file_path = '" + bass + "'");
+    ASSERT_FALSE(key.empty());
+
+    Kestova::JuceKestovaLib::PresetInfoEdit edit;
+    edit.mComment = "edited on stage";
+    edit.mSoundDesigner = "Someone Else";
+    edit.mTypeName = "Keys";
+    edit.mSubtypeName = "Electric Piano";
+    edit.mPackName = "Elsewhere";
+    bool edited = false;
+    Run([&] { edited = Browser().updatePreset(edit, key, true, false, false); });
+    ASSERT_TRUE(edited);
+    PresetData copy;
+    ASSERT_TRUE(PresetData::ReadPresetFile(bass, copy, false, false)) << "the copy stays where its song has it";
+    EXPECT_EQ(copy.mId.mComment, "edited on stage");
+    EXPECT_EQ(copy.mId.mSoundDesigner, "Someone Else");
+    EXPECT_EQ(copy.mId.mType, "Keys");
+    EXPECT_EQ(copy.mId.mSubtype, "Electric Piano");
+    EXPECT_EQ(copy.mId.mPackName, "Elsewhere");
+    EXPECT_EQ(Query("SELECT comment FROM Preset_Id WHERE key_id = " + key), "edited on stage");
+    EXPECT_EQ(Query("SELECT file_path FROM Preset_Id WHERE key_id = " + key), bass);
+    EXPECT_FALSE(fs::exists(elsewhere.Path() / "Zeph V")) << "nothing moved into the root";
+
+    // A row of the song whose file lies outside the songs' folder (and the root): refused, the
+    // file untouched.
+    ZephTest::ScratchFolder outside;
+    const fs::path stray = outside.Path() / "Stray";
+    PresetData strayPreset = copy;
+    ASSERT_TRUE(PresetData::WritePresetFile(stray, strayPreset));
+    const std::string pad = P().GetPlaylists()[0].mEntries[1].mFilePath;
+    const std::string padKey = Query("SELECT key_id FROM Preset_Id WHERE file_path = '" + pad + "'");
+    Browser().GetModel().GetDatabase().execute("UPDATE Preset_Id SET file_path = ? WHERE key_id = ?",
+                                               {stray.string(), std::stoll(padKey)});
+    bool strayEdited = true, strayDeleted = true;
+    Run([&] {
+        strayEdited = Browser().updatePreset(edit, padKey, true, false, false);
+        strayDeleted = Browser().DeletePreset(padKey, stray.string());
+    });
+    EXPECT_FALSE(strayEdited);
+    EXPECT_FALSE(strayDeleted);
+    EXPECT_TRUE(fs::is_regular_file(stray));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Preset_Id WHERE key_id = " + padKey), "1");
+    Browser().GetModel().GetDatabase().execute("UPDATE Preset_Id SET file_path = ? WHERE key_id = ?",
+                                               {pad, std::stoll(padKey)});
+
+    // Deleted as the browser deletes a preset: by key and stored path.
+    const fs::path copyFolder = PlaylistFolder() / "Verse" / CopyFolder(bass, PlaylistFolder() / "Verse");
+    bool deleted = false;
+    Run([&] { deleted = Browser().DeletePreset(key, Browser().GetPresetFilePath(key)); });
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(Listing(P()), (std::vector<std::string>{"Verse: Pad", "Chorus: Lead"}));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Preset_Id WHERE key_id = " + key), "0");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Preset_Playlists WHERE preset_key = " + key), "0");
+    EXPECT_FALSE(fs::exists(copyFolder));
+    EXPECT_EQ(ZephTest::ReadFile(PlaylistFolder() / "plugin.concert.xml").find("name=\"Bass\""), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(Root() / "Zeph V" / "User" / "Mine" / "Bass")) << "the library's preset stays";
+}
+
+// Deleting a bank takes the bank's presets as the browser lists them: the songs' copies of its
+// presets (hidden rows of the same bank) stay in their songs.
+TEST_F(Playlists, DeletingABankLeavesTheSongsCopiesOfItsPresets)
+{
+    TwoSongs();
+    Run([&] { Browser().InitFilters(1, false, 0); }); // the library's files get their rows
+    ASSERT_NE(Count("Preset_Id WHERE hide_in_browser = 0"), "0");
+    Run([&] { Browser().DeletePack("Mine", 51); });
+    EXPECT_FALSE(fs::exists(Root() / "Zeph V" / "User" / "Mine" / "Bass")) << "the bank's own presets go";
+    EXPECT_EQ(Listing(P()), (std::vector<std::string>{"Verse: Bass Pad", "Chorus: Lead"}));
+    for (const auto& entry : P().GetPlaylists()[0].mEntries)
+        EXPECT_TRUE(fs::is_regular_file(entry.mFilePath)) << entry.mFilePath;
+    EXPECT_EQ(Count("Preset_Playlists"), "3");
+}
+
 // The plug-in's first start, before it ever made its playlists.
 class FirstStart : public Playlists
 {
@@ -255,16 +346,27 @@ TEST_F(FirstStart, TheOlderFileIsTakenOverOnce)
     fs::create_directories(legacy.parent_path());
     ZephTest::WriteFile(legacy, text);
     Run([&] { Browser().CreatePlaylistController(); });
-    EXPECT_EQ(Listing(P()), (std::vector<std::string>{"Live: Pad Bass", "Live (1): Bass"}));
+    // Taken over into a concert of their own, whose first (untitled) song moves below them.
+    const std::vector<std::string> imported{"Live: Pad Bass", "Live (1): Bass", "Untitled Song:"};
+    EXPECT_EQ(Listing(P()), imported);
     EXPECT_FALSE(fs::exists(legacy));
     float done = 0.0f;
     EXPECT_TRUE(controller->mPresetManager->GetPreferenceValue("LegacyPlaylistAlreadyLoaded", done));
     EXPECT_EQ(done, 1.0f);
+    Kestova::JuceKestovaLib::ProjectManager& projects = Browser().GetProjectManager();
+    EXPECT_EQ(projects.GetCurrentProjectName(), "Orvane 3 Playlists");
+    EXPECT_FALSE(projects.IsModified()) << "saved as taken over";
+    EXPECT_EQ(projects.GetProjectList(), (std::vector<std::string>{"Orvane 3 Playlists"}))
+        << "no concert per song besides it";
+    // The saved concert holds the songs: loaded again, they come back.
+    Run([&] { ASSERT_TRUE(P().CreatePlaylist("Later", -1, false)); });
+    Run([&] { ASSERT_TRUE(projects.ReloadCurrentProject()); });
+    EXPECT_EQ(Listing(P()), imported);
 
     // Once only: a file that shows up again is left alone.
     ZephTest::WriteFile(legacy, text);
     Run([&] { Browser().CreatePlaylistController(); });
-    EXPECT_EQ(Listing(P()), (std::vector<std::string>{"Live: Pad Bass", "Live (1): Bass"}));
+    EXPECT_EQ(Listing(P()), imported);
     EXPECT_TRUE(fs::exists(legacy));
 }
 
@@ -633,6 +735,7 @@ TEST_F(Playlists, AModifiedEntryIsSavedOnLeavingItAsThePreferenceSays)
         PresetData before;
         ASSERT_TRUE(PresetData::ReadPresetFile(bass, before, false, false));
         Run([&] {
+            Browser().GetProjectManager().SetModified(false);
             if (c.preference >= 0.0f)
                 controller->mPresetManager->SetPreferenceValue(PlaylistController::kBypassAutosavePreference, c.preference, false);
             ASSERT_TRUE(P().SelectItem(1, true, true));
@@ -647,6 +750,8 @@ TEST_F(Playlists, AModifiedEntryIsSavedOnLeavingItAsThePreferenceSays)
         ASSERT_TRUE(PresetData::ReadPresetFile(bass, after, false, false));
         EXPECT_EQ(after.mValues != before.mValues, c.saved);
         EXPECT_EQ(controller->mPresetManager->IsModified(), !c.saved);
+        // The saved copy is a change of the concert it belongs to.
+        EXPECT_EQ(Browser().GetProjectManager().IsModified(), c.saved);
         if (c.saved) {
             // Back to the copy's own values for the next case.
             EXPECT_TRUE(PresetData::WritePresetFile(bass, before));

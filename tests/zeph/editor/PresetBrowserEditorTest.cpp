@@ -967,6 +967,36 @@ TEST_F(PresetBrowserFilters, ABankClickFiltersTheRowsAndItsChipBringsThemBack)
     });
 }
 
+// The browser set up in filter mode; a click on a type (a list that keeps one value) closes the
+// hover panel over the presets, and the stepping back to filter mode is the browser's slot.
+TEST_F(PresetBrowserFilters, AClickOnAValueOfAOneValueListClosesTheHoverPanel)
+{
+    OpenBrowser();
+    EXPECT_EQ(controller->Presets().GetBrowserModeParameter(), 1.0f) << "the built browser is in filter mode";
+    SmartFilledComponent* types = List("Types Filter");
+    ASSERT_NE(types, nullptr);
+    DeclarativeUI::SmartComponent* panel = Find("Filter Hover Panel");
+    ASSERT_NE(panel, nullptr);
+    EditableButton* keys = nullptr;
+    OnMessageThread([&] {
+        const juce::Point<int> origin = view_->localPointToGlobal(juce::Point<int>());
+        view_->ShowFilterHoverPanel(&browser->GetTypes(), origin.x + 400, origin.y + 300, "Keys", "", "");
+        EXPECT_TRUE(panel->isVisible());
+        keys = Item(*types, "Keys");
+    });
+    ASSERT_NE(keys, nullptr);
+    Click(keys);
+    OnMessageThread([&] {
+        EXPECT_FALSE(panel->isVisible()) << "the choice is made: the panel goes";
+        EXPECT_EQ(browser->GetTypes().GetSelection(), (std::set<std::string>{"Keys"}));
+        // Back from the keyboard's tree browsing to the filters.
+        browser->GoBack();
+        ASSERT_TRUE(browser->IsHardwareBrowsing());
+        ASSERT_TRUE(InvokeVoidSlot(*view_, "SwitchToFilterModePreset"));
+        EXPECT_FALSE(browser->IsHardwareBrowsing());
+    });
+}
+
 TEST_F(PresetBrowserFilters, TwoChosenValuesShowTwoChipsAndRemovingOneKeepsTheOther)
 {
     OpenBrowser();

@@ -95,6 +95,10 @@ void PresetManager::SetPresetLoading(std::int32_t slot, bool loading)
 {
     if (slot >= 0 && slot < 3)
         mLoading[static_cast<std::size_t>(slot)].store(loading, std::memory_order_release);
+    // The engine hears of the load through its "PresetLoading" parameter, which the slot's
+    // binding sets (ParameterBinding); the log tells when.
+    if (slot == 0 && !IsRestoringState() && mController.GetMandatoryParamId(0, kMandatoryPresetLoading) != kNoParamId)
+        LogNotice("audio_engine", std::string("[Controller] set param PresetLoading to ") + (loading ? "1" : "0") + "\n");
     // A load is one undo step: opened when it starts, recorded when it ended. Without a browser
     // the load goes on without a step.
     try {

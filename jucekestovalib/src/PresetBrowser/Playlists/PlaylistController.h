@@ -85,6 +85,8 @@ public:
 
     static constexpr const char* kPlaylistFileName = "plugin.concert.xml";
     static constexpr const char* kLegacyFileName = "plugin.playlist.xml";
+    // The concert the older playlists are taken over into.
+    static constexpr const char* kLegacyConcertName = "Orvane 3 Playlists";
     static constexpr const char* kBypassAutosavePreference = "BypassPlaylistPresetAutosave";
 
     // Opens a connection of its own on the database file and creates the playlist folder (and
@@ -119,6 +121,9 @@ public:
     void MoveEntry(std::int32_t fromPlaylist, std::int32_t fromPosition, std::int32_t toPlaylist, std::int32_t toPosition);
     bool RenamePresetInPlaylist(std::int32_t playlist, std::int32_t position, const std::string& newName);
     void RemovePresetsFromDatabase(const std::vector<std::string>& filePaths);
+    // Whether `filePath` is a file of a copy folder of a song (song / copy / ... below the
+    // playlist folder), after links and "." or ".." are resolved.
+    bool IsSongCopyFile(const std::string& filePath) const;
 
     // ---- The playlist file ------------------------------------------------------------------------
     bool ParseFromFile(const std::string& xmlPath, std::vector<Playlist>& playlists);

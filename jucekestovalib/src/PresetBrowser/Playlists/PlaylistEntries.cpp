@@ -330,6 +330,17 @@ bool PlaylistController::RenamePresetInPlaylist(std::int32_t playlist, std::int3
     return true;
 }
 
+bool PlaylistController::IsSongCopyFile(const std::string& filePath) const
+{
+    if (filePath.empty())
+        return false;
+    std::error_code error;
+    const fs::path file = fs::weakly_canonical(fs::u8path(filePath), error);
+    if (error)
+        return false;
+    return CopyFolderOf(file).parent_path().parent_path() == mPlaylistFolder;
+}
+
 void PlaylistController::RemovePresetsFromDatabase(const std::vector<std::string>& filePaths)
 {
     for (const std::string& path : filePaths) {

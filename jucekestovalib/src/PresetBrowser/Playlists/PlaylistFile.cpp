@@ -381,10 +381,14 @@ void PlaylistController::ImportPlaylistLegacy()
         return;
     }
     ClearPlaylistRows({});
+    if (mProjectManager != nullptr)
+        mProjectManager->NewProject(kLegacyConcertName);
     const std::string root = mBrowser->GetPresetRoot();
+    std::size_t created = 0;
     for (const LegacyPlaylist& playlist : parsed) {
         if (!CreatePlaylist(playlist.mName, playlist.mIndex, true))
             continue;
+        ++created;
         std::vector<std::string> paths;
         for (const std::string& path : playlist.mPaths) {
             // The paths name presets of the library below the preset root; one that climbs out
@@ -398,6 +402,8 @@ void PlaylistController::ImportPlaylistLegacy()
         DropInConcert(paths, playlist.mIndex, -1);
     }
     QueryPlaylists();
+    if (mProjectManager != nullptr && created > 0)
+        mProjectManager->SaveProject();
     fs::remove(legacy);
 }
 

@@ -228,6 +228,9 @@ void PlaylistController::AutosaveCurrentPreset()
         return;
     }
     mPresetManager->SetModified(false);
+    // The copy is the concert's: the concert now holds a change to save.
+    if (mProjectManager != nullptr)
+        mProjectManager->SetModified(true);
 }
 
 void PlaylistController::SetBypassPlaylistPresetAutosave(bool on)

@@ -182,6 +182,19 @@ void PluginBrowserController::OnTimerPeriodChanged(int timerId, int periodMs)
         mTimers.stopTimer(timerId);
 }
 
+bool PluginBrowserController::IsPlaylistCopyPath(const std::string& path) const
+{
+    return mPlaylist != nullptr && mPlaylist->IsSongCopyFile(path);
+}
+
+bool PluginBrowserController::RemovePlaylistCopies(const std::vector<std::string>& storedPaths)
+{
+    if (!mPlaylist)
+        return false;
+    mPlaylist->RemovePresetsFromDatabase(storedPaths);
+    return true;
+}
+
 void PluginBrowserController::TakeUpDatabaseChanges()
 {
     if (GetModel().mResults.empty() && IsBackgroundPassRunning())

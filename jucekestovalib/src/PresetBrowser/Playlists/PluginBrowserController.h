@@ -199,6 +199,9 @@ protected:
     // The browser's timers run on the message loop: the database watch fills the lists and shows
     // other instances' changes without a click.
     void OnTimerPeriodChanged(int timerId, int periodMs) override;
+    // The songs' copies are the playlist controller's.
+    bool IsPlaylistCopyPath(const std::string& path) const override;
+    bool RemovePlaylistCopies(const std::vector<std::string>& storedPaths) override;
 
 private:
     class Timers : public juce::MultiTimer
