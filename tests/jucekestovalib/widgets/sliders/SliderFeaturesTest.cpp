@@ -325,6 +325,23 @@ TEST_F(Features, AKnobDrawsTheHistoryRangeAsARing)
         EXPECT_LT(at(outside).getRed(), 60) << outside;
     if (::testing::Test::HasFailure())
         ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "knob-history-range.png");
+
+    // A history whose lowest and highest values are old and whose mean is recent: the ring is
+    // strongest at the mean and fades toward both ends, by angle.
+    data[21].bytes = Floats({0.2f, 0.8f, 0.5f, 0.5f});
+    Slider("Ring")->UpdateViewFromModel(21);
+    const juce::Image peaked = ZephGuiTest::Snapshot(root);
+    const auto red = [&](float value) {
+        const float angle = (2.0f * value - 1.0f) * 2.6703539f;
+        return peaked.getPixelAt(juce::roundToInt(50.0f + 40.0f * std::sin(angle)),
+                                 juce::roundToInt(50.0f - 40.0f * std::cos(angle)))
+            .getRed();
+    };
+    EXPECT_GT(red(0.45f), 200) << "near the mean the ring is at full strength";
+    EXPECT_LT(red(0.3f), red(0.45f) - 40) << "toward the old minimum it fades";
+    EXPECT_LT(red(0.7f), red(0.45f) - 20) << "toward the old maximum it fades";
+    if (::testing::Test::HasFailure())
+        ZephGuiTest::WritePng(peaked, ZephGuiTest::ArtifactFolder() / "knob-history-peak.png");
 }
 
 TEST_F(Features, AWindowLargerThanTheHistoryKeepsItsNewestValues)
