@@ -77,6 +77,10 @@ protected:
     }
 };
 
+// The CURVES menu on the screen: its left edge, top, width, section header and 52-pixel rows.
+constexpr int kMenuLeft = 1240, kMenuTop = 560, kMenuW = 200, kHeaderH = 24, kRowH = 52;
+const std::string kMenuGround = "2C343E";
+
 // Velocity routed to the filter cutoff (the filter page's VELOCITY source, then a drag up the
 // cutoff ring), the notes struck at velocity 64 are brighter once a click on the curve box adds a
 // point above the line there, and darker once a drag pulls that point far down: the curve the box
@@ -112,6 +116,32 @@ TEST_F(EditorInput, TheVelocityCurveTakesClicksAndDragsAndItsMenuLoadsACurve)
     EXPECT_EQ(PixelAt(run, "screen1", belowMenu), "000000") << "the menu ends above, the bare screen";
     EXPECT_GT(Green(run, "click6", onHard), 0xA0) << "the hard curve drawn: " << run.output;
     EXPECT_LT(Green(run, "click6", onLinear), 0x60) << run.output;
+}
+
+// A user curve in the CURVES menu has a delete mark at its row's right end: a press there deletes
+// its file and the menu shows again at once without the row (factory rows keep theirs: they have
+// no mark). Rows are 52 pixels high at the editor's size.
+TEST_F(EditorInput, AUserCurveDeletedByItsMarkLeavesTheMenuShownWithoutIt)
+{
+    const std::filesystem::path user = work.Path() / "data" / "Kestova" / "zeph_vst3" / "resources" / "vel_profiles" / "User";
+    std::filesystem::create_directories(user);
+    ZephTest::WriteFile(user / "Mine.vel", R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode><velocity-curve-point x="0.000000" y="0.000000"/><velocity-curve-point x="1.000000" y="1.000000"/></rootnode>)");
+    // Screen pixels (the window stands at (20, 20)): the user row, last of the curves, and the row
+    // below it ("Save As" once the separator is passed).
+    const std::pair<int, int> userRow{kMenuLeft + 40, kMenuTop + kHeaderH + 4 * kRowH + kRowH / 2};
+    const std::pair<int, int> saveAsBelow{kMenuLeft + 40, kMenuTop + kHeaderH + 5 * kRowH + 14};
+    const std::string mark = std::to_string(kMenuLeft + kMenuW - 8 - 20) + "," + std::to_string(userRow.second - 20);
+    const HostRun run = Editor(Probe(userRow) + Probe(saveAsBelow) + " --click 1240,532 --wait-window 10 --screen-shot "
+                               + Shot("velocity-menu-user-curve.png") + " --click " + mark + " --wait-window 10"
+                               + " --screen-shot " + Shot("velocity-menu-after-delete.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(user / "Mine.vel")) << "the mark deleted the file: " << run.output;
+    EXPECT_EQ(PixelAt(run, "screen1", userRow), kMenuGround) << "the user row: screenshot velocity-menu-user-curve.png";
+    EXPECT_EQ(PixelAt(run, "screen1", saveAsBelow), kMenuGround);
+    // The menu shown again, one row shorter: where "Save As" stood the menu has ended.
+    EXPECT_EQ(PixelAt(run, "screen2", userRow), kMenuGround) << "screenshot velocity-menu-after-delete.png";
+    EXPECT_NE(PixelAt(run, "screen2", saveAsBelow), kMenuGround) << "screenshot velocity-menu-after-delete.png";
 }
 
 struct HostCase
@@ -309,6 +339,7 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
 }
 
 using ZephTest::HostChecks::Channel;
+using ZephTest::HostChecks::At;
 
 // The learn overlay over a knob's face: blue-violet where the parameter has no controller, red
 // where it has one; none outside MIDI learn.
@@ -378,6 +409,34 @@ TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
     // click4 Forget: CC 20 moves nothing (midi4); learn (click5) shows the knob learnable again.
     EXPECT_EQ(PixelAt(run, "midi4", ringHigh), "3FD0C8") << "screenshot: learn-forgotten.png";
     EXPECT_EQ(MarkOf(PixelAt(run, "click5", cutoffFace)), Mark::kLearnable) << PixelAt(run, "click5", cutoffFace);
+}
+
+// In MIDI learn the keys strip's joystick takes the learn overlay as the knobs do: the strip
+// shown (KEYS), learn started from the cutoff knob's menu, the stick's picture turns blue-violet
+// beside the resonance knob's face; before learn neither is tinted.
+TEST_F(EditorInput, InMidiLearnTheJoystickIsTintedAsTheKnobsAre)
+{
+    const std::pair<int, int> resonanceFace{124, 313};
+    // Across the joystick's 96 x 96 square at (24, 888).
+    const std::vector<std::pair<int, int>> stick = {{72, 936}, {48, 936}, {96, 936}, {72, 912}, {72, 960}, {40, 968}};
+    std::string probes = Probe(resonanceFace);
+    for (const auto& point : stick)
+        probes += Probe(point);
+    const HostRun run = Editor(probes + " --click " + Spot(Header::kKeys) + " --click " + Spot(Header::kFilterTab)
+                               + " --shot " + Shot("joystick-before-learn.png") + " --right-click 224,176"
+                               + " --click 214,247 --shot " + Shot("joystick-learn-tint.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // click2 the filter page with the strip shown; click3 MIDI Learn.
+    EXPECT_EQ(MarkOf(PixelAt(run, "click2", resonanceFace)), Mark::kNone) << run.output;
+    EXPECT_EQ(MarkOf(PixelAt(run, "click3", resonanceFace)), Mark::kLearnable) << PixelAt(run, "click3", resonanceFace);
+    int tinted = 0;
+    for (const auto& point : stick) {
+        EXPECT_EQ(MarkOf(PixelAt(run, "click2", point)), Mark::kNone) << At(point) << " " << PixelAt(run, "click2", point);
+        const Mark mark = MarkOf(PixelAt(run, "click3", point));
+        EXPECT_NE(mark, Mark::kAssigned) << At(point);
+        tinted += mark == Mark::kLearnable ? 1 : 0;
+    }
+    EXPECT_GE(tinted, 3) << "the stick's picture takes the learn tint: screenshot joystick-learn-tint.png\n" << run.output;
 }
 
 // The effect panel's preset menu (a header, the 20 factory effect presets, Save and Save As) opens
