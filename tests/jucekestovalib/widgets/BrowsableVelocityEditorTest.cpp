@@ -188,3 +188,28 @@ TEST(BrowsableVelocityEditor, ADamagedOrOversizedCurveLeavesTheEditorAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// The menu itself on the test display: its window shows with one row per curve at the rows' height.
+TEST(BrowsableVelocityEditor, TheMenuShowsItsRowsInAWindow)
+{
+    Browser b;
+    b.Put("Factory/Flat.vel", R"(<rootnode><velocity-curve-point x="0" y="0.5"/><velocity-curve-point x="1" y="0.5"/></rootnode>)");
+    b.Put("User/Mine.vel", kKnee);
+    b.widget->setSize(624, 248);
+    b.widget->UpdateAfterChildrenLoading();
+    b.widget->ScanCurves();
+    std::unique_ptr<VelocityCurveMenu> menu = b.widget->BuildMenu();
+    const int before = juce::Desktop::getInstance().getNumComponents();
+    menu->mMenu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({100, 100, 10, 10}));
+    ASSERT_TRUE(ZephGuiTest::PumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() > before; }, 10))
+        << "no menu window";
+    ASSERT_TRUE(ZephGuiTest::PumpUntil([&] { return menu->mItems[1]->getHeight() > 0; }, 10));
+    EXPECT_EQ(menu->mItems[1]->getHeight(), 52);
+    EXPECT_GT(menu->mItems[1]->getWidth(), 20);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ZephGuiTest::PumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() == before; }, 10);
+}
+
+} // namespace

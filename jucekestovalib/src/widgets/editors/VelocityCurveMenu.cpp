@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/widgets/editors/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/editors/VelocityCurveFiles.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Kestova::JuceKestovaLib {
@@ -91,8 +92,15 @@ void VelocityCurvePopupItem::PaintContent(juce::Graphics& g)
     g.drawText(getName(), static_cast<int>(static_cast<float>(w) * 0.09f), 0, static_cast<int>(static_cast<float>(w) * 0.9f),
                h, juce::Justification::centredLeft, true);
     if (mIsUserPreset) {
-        g.setFont(mIconFont.withHeight(fh * 0.7f));
-        g.drawText(juce::String::fromUTF8(kDeleteGlyph), DeleteMarkBounds(), juce::Justification::centred, false);
+        // Centred on its box; the glyph may be wider than the box, so the box is widened about
+        // its centre rather than letting the text layout drop the glyph.
+        const juce::Font icon = mIconFont.withHeight(fh * 0.7f);
+        const juce::String glyph = juce::String::fromUTF8(kDeleteGlyph);
+        const juce::Rectangle<int> box = DeleteMarkBounds();
+        const int glyphW = juce::roundToInt(icon.getStringWidthFloat(glyph)) + 2;
+        g.setFont(icon);
+        g.drawText(glyph, box.withSizeKeepingCentre(std::max(box.getWidth(), glyphW), box.getHeight()),
+                   juce::Justification::centred, false);
     }
 }
 
