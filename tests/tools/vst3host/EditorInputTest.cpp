@@ -130,15 +130,17 @@ TEST_F(EditorInput, AUserCurveDeletedByItsMarkLeavesTheMenuShownWithoutIt)
     // Save As (at 871). Mine's delete mark stands at its right end: window pixel (1406, 806).
     const std::pair<int, int> userRow{1300, 826};
     const std::pair<int, int> saveAsBelow{1300, 871};
-    const HostRun run = Editor(Probe(userRow) + Probe(saveAsBelow) + " --click 1240,532 --screen-shot "
+    const std::pair<int, int> firstRow{1400, 610}; // right of "Fixed"
+    const HostRun run = Editor(Probe(userRow) + Probe(saveAsBelow) + Probe(firstRow) + " --click 1240,532 --screen-shot "
                                + Shot("velocity-menu-user-curve.png") + " --click 1406,806 --screen-shot "
                                + Shot("velocity-menu-after-delete.png") + " --key Escape");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(std::filesystem::exists(user / "Mine.vel")) << "the mark deleted the file: " << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", userRow), kMenuGround) << "the user row: screenshot velocity-menu-user-curve.png";
     EXPECT_EQ(PixelAt(run, "screen1", saveAsBelow), kMenuGround);
-    // The menu shown again, one row shorter: where "Save As" stood the menu has ended.
-    EXPECT_EQ(PixelAt(run, "screen2", userRow), kMenuGround) << "screenshot velocity-menu-after-delete.png";
+    // The menu shown again (its first row where it was), one row shorter: where "Save As" stood
+    // the menu has ended. (The row now under the pointer, Save As, is lit.)
+    EXPECT_EQ(PixelAt(run, "screen2", firstRow), kMenuGround) << "screenshot velocity-menu-after-delete.png";
     EXPECT_NE(PixelAt(run, "screen2", saveAsBelow), kMenuGround) << "screenshot velocity-menu-after-delete.png";
 }
 
