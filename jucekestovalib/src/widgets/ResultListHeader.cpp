@@ -2,6 +2,7 @@
 
 #include "jucekestovalib/src/widgets/ResultListHeader.h"
 
+#include "jucekestovalib/src/DeclarativeUI/AttributeValue.h"
 #include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/widgets/Button.h"
 
@@ -32,6 +33,14 @@ ResultListHeader::ResultListHeader(const std::string& name, const ResultListAttr
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mAttributes(attributes),
       mFontSize(attributes.mFontSize), mTitleFontSize(attributes.mTitleFontSize)
 {
+    RegisterSlot<void(const std::string&)>("SetTitleColor", [this](const std::string& text) {
+        mAttributes.mTitleColour = AttributeValue::ParseUnsigned(text);
+        repaint();
+    });
+    RegisterSlot<void(const std::string&)>("SetTextActiveColor", [this](const std::string& text) {
+        mAttributes.mActiveTextColour = AttributeValue::ParseUnsigned(text);
+        repaint();
+    });
 }
 
 ResultListHeader::~ResultListHeader()
@@ -127,6 +136,15 @@ void ResultListHeader::PaintContent(juce::Graphics& g)
         g.setFont(font);
         g.setColour(mAttributes.mTitleColour);
         g.drawText(juce::String::fromUTF8(mTitleText.c_str()), padding, quarter, usable, top - quarter,
+                   juce::Justification(33), false);
+    }
+    if (mAttributes.mDisplayTitle && !mSubtitleText.empty()) {
+        juce::Font font = KFont::GetInstance()->GetFont(mAttributes.mFont);
+        font.setHeight(static_cast<float>(w) * mTitleFontSize);
+        g.setFont(font);
+        g.setColour(mAttributes.mActiveTextColour);
+        const int c = static_cast<int>(static_cast<float>(usable) * 0.25f);
+        g.drawText(juce::String::fromUTF8(mSubtitleText.c_str()), c, quarter, usable - c, top - quarter,
                    juce::Justification(33), false);
     }
     juce::Font font = KFont::GetInstance()->GetFont(mAttributes.mFont);

@@ -50,6 +50,9 @@ public:
     std::size_t GetSortColumn() const { return mSortColumn; }
     void SetColumnCell(std::size_t column, std::size_t choice);
     void SetTitle(const std::string& title) { mTitleText = title; }
+    // Drawn in the active text colour on the title line, a quarter of the width in.
+    void SetSubtitle(const std::string& subtitle) { mSubtitleText = subtitle; }
+    const ResultListAttributes& GetListAttributes() const { return mAttributes; }
     std::vector<Column>& GetColumns() { return mColumns; }
 
     void UpdateAfterChildrenLoading() override;
@@ -66,6 +69,7 @@ private:
     std::set<IListener*> mListeners;
     ResultListAttributes mAttributes;
     std::string mTitleText;
+    std::string mSubtitleText;
     bool mLoaded = false;
     float mFontSize = 0.0f;
     float mTitleFontSize = 0.0f;

@@ -392,7 +392,8 @@ void Slider::mouseDown(const juce::MouseEvent& e)
         const float scale = mReferenceHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight)
                                                  : 1.0f;
         const float cursor = scale * static_cast<float>(mFaderCursorSize);
-        if (cursor > 0.0f && std::fabs(target - GetDisplayPosition(controller.GetValue())) > cursor * 0.5f / length)
+        if (!mJumpOnlyWhenFar ||
+            (cursor > 0.0f && std::fabs(target - GetDisplayPosition(controller.GetValue())) > cursor * 0.5f / length))
             SetPosition(target);
     }
     mGuiOldValueNormalized = GetDisplayPosition(controller.GetValue());
@@ -408,7 +409,7 @@ void Slider::mouseDrag(const juce::MouseEvent& e)
     const auto& entries = GetEntries();
     const bool learning = mTakenByLearn || (!entries.empty() && entries.front().mAssignable->IsAssignable() &&
                                             entries.front().mAssignable->IsOverlayVisible());
-    if (mDragLocked || learning) {
+    if (mDragLocked || learning || mIsDrivenBySelector) {
         SmartComponent::mouseDrag(e);
         return;
     }

@@ -130,6 +130,11 @@ public:
 
     bool mDragLocked = false;
     bool mUnboundedDrag = true;
+    // Set while a click-and-drag selector drives the slider: its own drag leaves the value alone.
+    bool mIsDrivenBySelector = false;
+    // A press moves the value to the pointer only when it lies farther than half the cursor from
+    // it; cleared (every press jumps) while a selector hands a gesture over.
+    bool mJumpOnlyWhenFar = true;
     bool mTypeValue = false;
     juce::Colour mFocusedBackground = UnsetColour();
     juce::Colour mFocusedBorder = UnsetColour();

@@ -5,6 +5,7 @@
 #include "jucekestovalib/src/widgets/editors/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/VelocityCurveMenu.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -24,6 +25,8 @@ using Kestova::JuceKestovaLib::BrowsableVelocityEditor;
 using Kestova::JuceKestovaLib::Button;
 using Kestova::JuceKestovaLib::VelocityCurveEditor;
 using Kestova::JuceKestovaLib::VelocityCurveFiles;
+using Kestova::JuceKestovaLib::VelocityCurveMenu;
+using Kestova::JuceKestovaLib::VelocityCurvePopupItem;
 
 constexpr std::uint32_t kBrowsableCount = 128;
 constexpr int kBrowsablePairs = 4;
@@ -88,20 +91,24 @@ TEST(BrowsableVelocityEditor, ChoosingAStoredCurveLoadsItIntoTheEditorAndItsPara
     b.Put("User/Mine.vel", kKnee);
     b.widget->ScanCurves();
     ASSERT_EQ(b.widget->GetCurves().size(), 3u);
-    const juce::PopupMenu menu = b.widget->BuildMenu();
-    juce::PopupMenu::MenuItemIterator items(menu);
+    const std::unique_ptr<VelocityCurveMenu> menu = b.widget->BuildMenu();
+    juce::PopupMenu::MenuItemIterator items(menu->mMenu);
     std::vector<std::string> texts;
     while (items.next())
         texts.push_back(items.getItem().text.toStdString());
-    ASSERT_GE(texts.size(), 5u);
+    ASSERT_EQ(texts.size(), 6u) << "header, three curves, separator, Save As";
     EXPECT_EQ(texts.front(), BrowsableVelocityEditor::kMenuTitle);
+    EXPECT_EQ(texts.back(), "Save As");
+    ASSERT_EQ(menu->mItems.size(), 3u);
+    EXPECT_TRUE(menu->mItems[2]->IsUserCurve()) << "the user curve comes last";
+    EXPECT_FALSE(menu->mItems[0]->IsUserCurve());
 
     int knee = 0;
     for (std::size_t i = 0; i < b.widget->GetCurves().size(); ++i)
         if (b.widget->GetCurves()[i].name == "Knee")
             knee = static_cast<int>(i) + 1;
     ASSERT_GT(knee, 0);
-    EXPECT_TRUE(b.widget->Choose(knee));
+    b.widget->Choose(knee);
     EXPECT_EQ(b.widget->GetCurrentName(), "Knee");
     ASSERT_EQ(b.editor->GetPointCount(), 3);
     EXPECT_FALSE(b.editor->IsModified());
@@ -121,10 +128,44 @@ TEST(BrowsableVelocityEditor, SaveAndDeleteAUserCurve)
     b.widget->ScanCurves();
     ASSERT_EQ(b.widget->GetCurves().size(), 2u);
     EXPECT_TRUE(b.widget->GetCurves()[1].user);
-    EXPECT_FALSE(b.widget->Choose(BrowsableVelocityEditor::kDeleteIdBase + 1)) << "a deletion opens the menu again";
+
+    // A press on the user row's delete mark, released there: the file goes, the menu shows again
+    // without the row; dismissing it then chooses nothing.
+    std::vector<std::vector<std::string>> shown;
+    VelocityCurveMenu::SetRunner([&](VelocityCurveMenu& menu, juce::Component*) {
+        std::vector<std::string> rows;
+        for (const auto& item : menu.mItems)
+            rows.push_back(item->getName().toStdString());
+        shown.push_back(rows);
+        if (shown.size() > 1)
+            return 0;
+        VelocityCurvePopupItem& row = *menu.mItems[1];
+        row.setBounds(0, 0, 200, 52);
+        row.mouseDown(ZephGuiTest::MouseEventOn(row, {195.0f, 20.0f}, {195.0f, 20.0f}));
+        return 2;
+    });
+    b.widget->onSmartComponentClicked(b.widget->GetChild("Curves List Button", false),
+                                      ZephGuiTest::MouseEventOn(*b.widget, {1.0f, 1.0f}, {1.0f, 1.0f}));
+    VelocityCurveMenu::SetRunner({});
+    ASSERT_EQ(shown.size(), 2u) << "the menu opens again after the deletion";
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"Flat", "Straight"}));
+    EXPECT_EQ(shown[1], (std::vector<std::string>{"Flat"}));
     EXPECT_EQ(b.widget->GetCurves().size(), 1u);
     EXPECT_FALSE(fs::exists(b.folder.Path() / "User" / "Straight.vel"));
-    EXPECT_FALSE(b.widget->Choose(BrowsableVelocityEditor::kDeleteIdBase + 0)) << "a factory curve is not deleted";
+
+    // A factory row takes no deletion, and a press left of a user row's mark is a plain choice.
+    b.widget->ScanCurves();
+    ASSERT_TRUE(b.widget->SaveCurve("Again", error)) << error;
+    b.widget->ScanCurves();
+    std::unique_ptr<VelocityCurveMenu> menu = b.widget->BuildMenu();
+    for (auto& row : menu->mItems)
+        row->setBounds(0, 0, 200, 52);
+    menu->mItems[0]->mouseDown(ZephGuiTest::MouseEventOn(*menu->mItems[0], {195.0f, 20.0f}, {195.0f, 20.0f}));
+    EXPECT_FALSE(menu->mDeleteRequested) << "factory curves show no delete mark";
+    menu->mItems[1]->mouseDown(ZephGuiTest::MouseEventOn(*menu->mItems[1], {180.0f, 20.0f}, {180.0f, 20.0f}));
+    EXPECT_FALSE(menu->mDeleteRequested) << "x 180 of 200 lies left of the mark's press zone";
+    menu->DeleteItem(1);
+    EXPECT_EQ(menu->mItems.size(), 2u);
     EXPECT_TRUE(fs::exists(b.folder.Path() / "Factory" / "Flat.vel"));
 }
 
@@ -144,6 +185,31 @@ TEST(BrowsableVelocityEditor, ADamagedOrOversizedCurveLeavesTheEditorAsItWas)
         EXPECT_EQ(b.widget->GetCurrentName(), "") << entry.name;
     }
     EXPECT_GE(b.log.Count("[XML] Error on parse midi config file"), 2u) << b.log.All();
+}
+
+} // namespace
+
+namespace {
+
+// The menu itself on the test display: its window shows with one row per curve at the rows' height.
+TEST(BrowsableVelocityEditor, TheMenuShowsItsRowsInAWindow)
+{
+    Browser b;
+    b.Put("Factory/Flat.vel", R"(<rootnode><velocity-curve-point x="0" y="0.5"/><velocity-curve-point x="1" y="0.5"/></rootnode>)");
+    b.Put("User/Mine.vel", kKnee);
+    b.widget->setSize(624, 248);
+    b.widget->UpdateAfterChildrenLoading();
+    b.widget->ScanCurves();
+    std::unique_ptr<VelocityCurveMenu> menu = b.widget->BuildMenu();
+    const int before = juce::Desktop::getInstance().getNumComponents();
+    menu->mMenu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({100, 100, 10, 10}));
+    ASSERT_TRUE(ZephGuiTest::PumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() > before; }, 10))
+        << "no menu window";
+    ASSERT_TRUE(ZephGuiTest::PumpUntil([&] { return menu->mItems[1]->getHeight() > 0; }, 10));
+    EXPECT_EQ(menu->mItems[1]->getHeight(), 52);
+    EXPECT_GT(menu->mItems[1]->getWidth(), 20);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ZephGuiTest::PumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() == before; }, 10);
 }
 
 } // namespace

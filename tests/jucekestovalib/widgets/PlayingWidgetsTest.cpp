@@ -3,6 +3,8 @@
 // the joystick (frames, drags and their gestures, refusals). Pictures come from the same painter
 // the bundle's build runs, written into a scratch folder.
 
+#include "jucekestovalib/src/Midi/MidiConfigManager.h"
+#include "jucekestovalib/src/widgets/Slider.h"
 #include "jucekestovalib/src/widgets/instrument/Joystick.h"
 #include "jucekestovalib/src/widgets/instrument/KeyRangeShading.h"
 #include "jucekestovalib/src/widgets/instrument/KeyPictures.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +64,7 @@ public:
             mBinding->UpdateViewFromModel(static_cast<std::int32_t>(mId));
     }
     bool SelectForMidiAssignment(bool, bool) override { return false; }
+    bool IsMidiAssignable() const override { return true; }
     bool BeginGesture() override
     {
         mParameters.entries[mId].events.emplace_back("begin");
@@ -141,6 +145,66 @@ std::string Key(std::uint32_t id, int velocity)
     char text[48];
     std::snprintf(text, sizeof text, "%u=%.4f", id, static_cast<double>(static_cast<float>(velocity) * 0.007874016f));
     return text;
+}
+
+// In MIDI learn the stick's picture takes the learn tint as a fader beside it does (violet for a
+// learnable parameter without a controller), and only then.
+TEST_F(PlayingWidgets, InMidiLearnTheJoystickIsTintedBesideAFader)
+{
+    Kestova::JuceKestovaLib::MidiConfigManager manager;
+    juce::Component screen;
+    screen.setSize(200, 110);
+    JoystickAttributes attributes;
+    attributes.image = Picture(KeyPictures::kStickFile);
+    attributes.frames = 25;
+    mParameters.entries[1].value = 0.5f;
+    mParameters.entries[2].value = 0.5f;
+    mParameters.entries[3].value = 0.6f;
+    Joystick stick("Stick", attributes, &mGenerator, {1, 2});
+    ASSERT_TRUE(stick.AddImageStrip("image", attributes.image)) << attributes.image;
+    stick.setBounds(4, 4, 96, 96);
+    screen.addAndMakeVisible(stick);
+    stick.InitMidiAssignables(&manager, &stick);
+    ActionTest::Xml fader("<fader param=\"Bar\" style=\"kVerticalBar\"/>");
+    BuilderContext context;
+    context.mGenerator = &mGenerator;
+    context.mParamIdLookup = [](const std::string&, const std::string& name, bool&) {
+        return name == "Bar" ? 3u : kNoParamId;
+    };
+    auto bar = Kestova::JuceKestovaLib::Slider::Create(fader.Root(), "Bar", context);
+    bar->SetBackgroundColour(juce::Colour(0xFF1E2026u));
+    bar->SetForegroundColour(juce::Colour(0xFF3FD0C8u));
+    bar->setBounds(130, 4, 40, 96);
+    screen.addAndMakeVisible(bar.get());
+    bar->InitMidiAssignables(&manager, bar.get());
+    const auto learn = [&](bool on) {
+        for (IViewControlled* view : {static_cast<IViewControlled*>(&stick), static_cast<IViewControlled*>(bar.get())})
+            for (const auto& entry : view->GetEntries())
+                entry.mAssignable->mLearnModeShown = on;
+    };
+    // Violet over the stick's ring (left of the centre) and over the fader's fill and track.
+    const auto violet = [](juce::Colour c) { return c.getBlue() > c.getGreen() + 30 && c.getRed() > 0x50; };
+    const juce::Image plain = ZephGuiTest::Snapshot(screen);
+    learn(true);
+    const juce::Image tinted = ZephGuiTest::Snapshot(screen);
+    const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS");
+    if (keep != nullptr && *keep == '1')
+        ZephGuiTest::WritePng(tinted, ZephGuiTest::ArtifactFolder() / "joystick-learn-tint-fixture.png");
+    int stickTinted = 0, stickBefore = 0;
+    for (int y = 8; y < 96; y += 4)
+        for (int x = 8; x < 96; x += 4) {
+            stickTinted += violet(tinted.getPixelAt(x, y)) ? 1 : 0;
+            stickBefore += violet(plain.getPixelAt(x, y)) ? 1 : 0;
+        }
+    EXPECT_EQ(stickBefore, 0) << "no tint outside MIDI learn";
+    EXPECT_GT(stickTinted, 60) << "the stick's picture takes the learn tint";
+    EXPECT_TRUE(violet(tinted.getPixelAt(150, 80))) << "the fader's fill, for comparison: "
+                                                     << tinted.getPixelAt(150, 80).toDisplayString(true);
+    EXPECT_FALSE(violet(plain.getPixelAt(150, 80)));
+    // Transparent parts of the picture stay untinted: the tint fills the frame's alpha only.
+    EXPECT_EQ(tinted.getPixelAt(2, 2), plain.getPixelAt(2, 2));
+    if (::testing::Test::HasFailure())
+        ZephGuiTest::WritePng(tinted, ZephGuiTest::ArtifactFolder() / "joystick-learn-tint-fixture.png");
 }
 
 // White keys are 20 pixels less the one-pixel margin; black keys are 14 x 20 / 24 = 11 pixels

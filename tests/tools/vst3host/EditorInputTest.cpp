@@ -77,10 +77,12 @@ protected:
     }
 };
 
+const std::string kMenuGround = "2C343E"; // a menu's ground
+
 // Velocity routed to the filter cutoff (the filter page's VELOCITY source, then a drag up the
 // cutoff ring), the notes struck at velocity 64 are brighter once a click on the curve box adds a
 // point above the line there, and darker once a drag pulls that point far down: the curve the box
-// shows is the one the engine plays. CURVES opens its menu (rows at the screen's text size, inside
+// shows is the one the engine plays. CURVES opens its menu (rows of 52 pixels at the editor's size, inside
 // the screen) and its "Hard" entry loads that curve into the box.
 TEST_F(EditorInput, TheVelocityCurveTakesClicksAndDragsAndItsMenuLoadsACurve)
 {
@@ -88,15 +90,15 @@ TEST_F(EditorInput, TheVelocityCurveTakesClicksAndDragsAndItsMenuLoadsACurve)
     const std::pair<int, int> onLinear{1004, 634};
     const std::pair<int, int> onHard{1004, 662};
     // Inside the CURVES menu, right of the editor (screen pixels: the window stands at (20, 20)),
-    // and below the menu's end where a menu with rows three times as tall would still be.
+    // and below the menu's end, under the editor window: the bare screen.
     const std::pair<int, int> inMenu{1400, 600};
-    const std::pair<int, int> belowMenu{1400, 740};
+    const std::pair<int, int> belowMenu{1400, 900};
     const std::string route = " --click " + Spot(Header::kFilterTab) + " --click 592,826 --automate 'Filter Cutoff=0.3' --drag 224,122,-100"
                               " --click " + Spot(Header::kOscTab);
     const HostRun run = Editor(Probe(onLinear) + Probe(onHard) + Probe(inMenu) + Probe(belowMenu) + route
                                + " --level 64 --click 1004,575," + Shot("velocity-point-added.png")
                                + " --level 64 --drag 1004,575,0,110 --level 64 --click 1240,532"
-                               + " --screen-shot " + Shot("velocity-curves-menu.png") + " --click 1232,617,"
+                               + " --screen-shot " + Shot("velocity-curves-menu.png") + " --click 1260,703,"
                                + Shot("velocity-hard-loaded.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     const double plain = Field(run, "level", "level1", 4);
@@ -112,6 +114,34 @@ TEST_F(EditorInput, TheVelocityCurveTakesClicksAndDragsAndItsMenuLoadsACurve)
     EXPECT_EQ(PixelAt(run, "screen1", belowMenu), "000000") << "the menu ends above, the bare screen";
     EXPECT_GT(Green(run, "click6", onHard), 0xA0) << "the hard curve drawn: " << run.output;
     EXPECT_LT(Green(run, "click6", onLinear), 0x60) << run.output;
+}
+
+// A user curve in the CURVES menu has a delete mark at its row's right end: a press there deletes
+// its file and the menu shows again at once without the row (factory rows keep theirs: they have
+// no mark). Rows are 52 pixels high at the editor's size.
+TEST_F(EditorInput, AUserCurveDeletedByItsMarkLeavesTheMenuShownWithoutIt)
+{
+    const std::filesystem::path user = work.Path() / "data" / "Kestova" / "zeph_vst3" / "resources" / "vel_profiles" / "User";
+    std::filesystem::create_directories(user);
+    ZephTest::WriteFile(user / "Mine.vel", R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode><velocity-curve-point x="0.000000" y="0.000000"/><velocity-curve-point x="1.000000" y="1.000000"/></rootnode>)");
+    // Screen pixels (the window stands at (20, 20)): the menu opens under CURVES, rows of 52
+    // pixels: Fixed, Linear, Hard, Soft, then the user's Mine (its middle at 826), a separator and
+    // Save As (at 871). Mine's delete mark stands at its right end: window pixel (1406, 806).
+    const std::pair<int, int> userRow{1300, 826};
+    const std::pair<int, int> saveAsBelow{1300, 871};
+    const std::pair<int, int> firstRow{1400, 610}; // right of "Fixed"
+    const HostRun run = Editor(Probe(userRow) + Probe(saveAsBelow) + Probe(firstRow) + " --click 1240,532 --screen-shot "
+                               + Shot("velocity-menu-user-curve.png") + " --click 1406,806 --screen-shot "
+                               + Shot("velocity-menu-after-delete.png") + " --key Escape");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(user / "Mine.vel")) << "the mark deleted the file: " << run.output;
+    EXPECT_EQ(PixelAt(run, "screen1", userRow), kMenuGround) << "the user row: screenshot velocity-menu-user-curve.png";
+    EXPECT_EQ(PixelAt(run, "screen1", saveAsBelow), kMenuGround);
+    // The menu shown again (its first row where it was), one row shorter: where "Save As" stood
+    // the menu has ended. (The row now under the pointer, Save As, is lit.)
+    EXPECT_EQ(PixelAt(run, "screen2", firstRow), kMenuGround) << "screenshot velocity-menu-after-delete.png";
+    EXPECT_NE(PixelAt(run, "screen2", saveAsBelow), kMenuGround) << "screenshot velocity-menu-after-delete.png";
 }
 
 struct HostCase
@@ -325,6 +355,7 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
 }
 
 using ZephTest::HostChecks::Channel;
+using ZephTest::HostChecks::At;
 
 // The learn overlay over a knob's face: blue-violet where the parameter has no controller, red
 // where it has one; none outside MIDI learn.
@@ -394,6 +425,30 @@ TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
     // click4 Forget: CC 20 moves nothing (midi4); learn (click5) shows the knob learnable again.
     EXPECT_EQ(PixelAt(run, "midi4", ringHigh), "3FD0C8") << "screenshot: learn-forgotten.png";
     EXPECT_EQ(MarkOf(PixelAt(run, "click5", cutoffFace)), Mark::kLearnable) << PixelAt(run, "click5", cutoffFace);
+}
+
+// In MIDI learn the knobs take the learn overlay; the keys strip's joystick is bound to the mod
+// wheel and aftertouch, which MIDI learn does not take (they are controllers themselves), so its
+// picture stays as it was (the tint of a learnable stick is shown on a fixture:
+// PlayingWidgets.InMidiLearnTheJoystickIsTintedBesideAFader).
+TEST_F(EditorInput, InMidiLearnTheKnobsAreTintedAndTheJoystickOfControllersIsNot)
+{
+    const std::pair<int, int> resonanceFace{124, 313};
+    // Across the joystick's 96 x 96 square at (24, 888).
+    const std::vector<std::pair<int, int>> stick = {{72, 936}, {48, 936}, {96, 936}, {72, 912}, {72, 960}, {40, 968}};
+    std::string probes = Probe(resonanceFace);
+    for (const auto& point : stick)
+        probes += Probe(point);
+    const HostRun run = Editor(probes + " --click " + Spot(Header::kKeys) + " --click " + Spot(Header::kFilterTab)
+                               + " --shot " + Shot("joystick-before-learn.png") + " --right-click 224,176"
+                               + " --click 214,247 --shot " + Shot("joystick-in-learn.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // click2 the filter page with the strip shown; click3 MIDI Learn.
+    EXPECT_EQ(MarkOf(PixelAt(run, "click2", resonanceFace)), Mark::kNone) << run.output;
+    EXPECT_EQ(MarkOf(PixelAt(run, "click3", resonanceFace)), Mark::kLearnable) << PixelAt(run, "click3", resonanceFace);
+    for (const auto& point : stick)
+        EXPECT_EQ(PixelAt(run, "click3", point), PixelAt(run, "click2", point))
+            << At(point) << ": screenshot joystick-in-learn.png";
 }
 
 // The effect panel's preset menu (a header, the 20 factory effect presets, Save and Save As) opens

@@ -7,6 +7,7 @@
 #include "support/vst3/ProcessingRate.h"
 #include "jucekestovalib/src/widgets/editors/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/VelocityCurveMenu.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
@@ -255,6 +256,7 @@ TEST_F(VelocityCurveScreen, AStateLoadPutsTheSavedCurveBackOnTheScreen)
 TEST_F(VelocityCurveScreen, AFactoryCurveChosenFromTheMenuReachesTheEngine)
 {
     using Kestova::JuceKestovaLib::BrowsableVelocityEditor;
+    using Kestova::JuceKestovaLib::VelocityCurveMenu;
     int chosen = 0;
     OnMessageThread([&] {
         auto* browser = dynamic_cast<BrowsableVelocityEditor*>(screen->GetBuilder()->FindComponent("Velocity Curves"));
@@ -265,7 +267,7 @@ TEST_F(VelocityCurveScreen, AFactoryCurveChosenFromTheMenuReachesTheEngine)
             if (browser->GetCurves()[i].name == "Soft" && !browser->GetCurves()[i].user)
                 chosen = static_cast<int>(i) + 1;
         ASSERT_GT(chosen, 0) << "the bundle ships the factory curves";
-        BrowsableVelocityEditor::SetMenuRunner([&](const juce::PopupMenu&, juce::Component*) { return chosen; });
+        VelocityCurveMenu::SetRunner([&](VelocityCurveMenu&, juce::Component*) { return chosen; });
         auto* button = screen->GetBuilder()->FindComponent("Velocity Curves List Button");
         ASSERT_NE(button, nullptr);
         const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {4.0f, 4.0f},
@@ -273,7 +275,7 @@ TEST_F(VelocityCurveScreen, AFactoryCurveChosenFromTheMenuReachesTheEngine)
                                      button, juce::Time::getCurrentTime(), {4.0f, 4.0f}, juce::Time::getCurrentTime(),
                                      1, false);
         browser->onSmartComponentClicked(button, click);
-        BrowsableVelocityEditor::SetMenuRunner({});
+        VelocityCurveMenu::SetRunner({});
         EXPECT_EQ(browser->GetCurrentName(), "Soft");
         EXPECT_EQ(editor->GetPointCount(), 4);
     });

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <type_traits>
 
 namespace Kestova::JuceKestovaLib::Actions {
 
@@ -90,11 +91,15 @@ void ClickAndDragSelector::onSmartComponentClicked(SmartComponent* component, co
         mSelectionValue = button->GetToggleState() ? 1.0f : 0.0f;
         what = "Click on button ";
     } else if (auto* slider = dynamic_cast<Slider*>(component)) {
+        // The press starts a gesture of the slider's own until the pointer reaches another one.
+        slider->mIsDrivenBySelector = false;
+        slider->mJumpOnlyWhenFar = true;
         const auto& entries = slider->GetEntries();
         const float value = !entries.empty() && entries[0].mController != nullptr ? entries[0].mController->GetValue() : 0.0f;
         mSelectionValue = slider->GetDisplayPosition(value);
         what = "Click on slider ";
     } else if (auto* islider = dynamic_cast<ISlider*>(component)) {
+        islider->mIsDrivenBySelector = false;
         const auto& entries = islider->GetEntries();
         const float value = !entries.empty() && entries[0].mController != nullptr ? entries[0].mController->GetValue() : 0.0f;
         mSelectionValue = islider->mReverse ? 1.0f - value : value;
@@ -132,11 +137,19 @@ void ClickAndDragSelector::HandOver(SmartComponent* origin, const juce::MouseEve
         return;
     if (target != s0) {
         mHasLeftOrigin = true;
+        // The pressed slider's own drag stops moving it: the selector drives the row from here.
+        s0->mIsDrivenBySelector = true;
         SetTooltip(s0, false);
         SetTooltip(target, false);
         s0->mouseExit(event);
     }
     if (mHasLeftOrigin) {
+        if constexpr (std::is_same_v<SliderType, Slider>) {
+            target->mIsDrivenBySelector = true;
+            target->mJumpOnlyWhenFar = false; // every hand-over press puts the value at the pointer
+        } else {
+            s0->mIsDrivenBySelector = true;
+        }
         target->mouseDown(event.getEventRelativeTo(target));
         SetTooltip(target, false);
     }

@@ -10,27 +10,13 @@
 #include "jucekestovalib/src/dialogs/KestovaDialog.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/VelocityCurveMenu.h"
 
 #include <filesystem>
 
 namespace Kestova::JuceKestovaLib {
 
 using namespace DeclarativeUI;
-
-namespace {
-
-BrowsableVelocityEditor::MenuRunner& Runner()
-{
-    static BrowsableVelocityEditor::MenuRunner runner;
-    return runner;
-}
-
-} // namespace
-
-void BrowsableVelocityEditor::SetMenuRunner(MenuRunner runner)
-{
-    Runner() = std::move(runner);
-}
 
 BrowsableVelocityEditor::BrowsableVelocityEditor(const std::string& name)
     : SmartComponent(name)
@@ -70,6 +56,14 @@ void BrowsableVelocityEditor::UpdateAfterChildrenLoading()
     ScanCurves();
     // The name the save dialog proposes before any curve was loaded.
     mCurrentName = "\xFF";
+    if (getHeight() > 0)
+        mItemHeightScale = static_cast<float>(kLoadedItemHeight) / static_cast<float>(getHeight());
+}
+
+int BrowsableVelocityEditor::MenuItemHeight() const
+{
+    return mItemHeightScale > 0.0f ? static_cast<int>(static_cast<float>(getHeight()) * mItemHeightScale)
+                                   : kLoadedItemHeight;
 }
 
 void BrowsableVelocityEditor::onSmartComponentDeleted(SmartComponent* component)
@@ -83,56 +77,43 @@ void BrowsableVelocityEditor::ScanCurves()
     mCurves = VelocityCurveFiles::Scan(mCurveFolder, mUserCurveFolder);
 }
 
-juce::PopupMenu BrowsableVelocityEditor::BuildMenu() const
+std::unique_ptr<VelocityCurveMenu> BrowsableVelocityEditor::BuildMenu()
 {
-    juce::PopupMenu menu;
-    menu.addSectionHeader(kMenuTitle);
+    const juce::Font font = mListButton != nullptr ? mListButton->GetEffectiveFont() : GetEffectiveFont();
+    const juce::Colour text = mListButton != nullptr ? mListButton->GetTextColour() : GetTextColour();
+    auto menu = std::make_unique<VelocityCurveMenu>(mUserCurveFolder, font, mHoverColour, text, mTextColour, MenuItemHeight());
+    menu->mMenu.addSectionHeader(kMenuTitle);
     const bool unchanged = mVelocityEditor != nullptr && !mVelocityEditor->IsModified();
-    juce::PopupMenu deletions;
-    for (std::size_t i = 0; i < mCurves.size(); ++i) {
-        const int id = static_cast<int>(i) + 1;
-        menu.addItem(id, mCurves[i].name, true, unchanged && static_cast<int>(i) == mCurrentIndex);
-        if (mCurves[i].user)
-            deletions.addItem(kDeleteIdBase + static_cast<int>(i), mCurves[i].name);
-    }
-    menu.addSeparator();
-    menu.addItem(static_cast<int>(mCurves.size()) + 1, "Save As");
-    if (deletions.getNumItems() > 0)
-        menu.addSubMenu("Delete", deletions);
+    for (std::size_t i = 0; i < mCurves.size(); ++i)
+        VelocityCurvePopupItem::AddToMenu(*menu, static_cast<int>(i) + 1, mCurves[i].name, mCurves[i].user,
+                                          unchanged && static_cast<int>(i) == mCurrentIndex);
+    menu->mMenu.addSeparator();
+    menu->mMenu.addItem(static_cast<int>(mCurves.size()) + 1, "Save As");
     return menu;
 }
 
-bool BrowsableVelocityEditor::Choose(int id)
+void BrowsableVelocityEditor::Choose(int id)
 {
     const int count = static_cast<int>(mCurves.size());
-    if (id >= kDeleteIdBase && id < kDeleteIdBase + count) {
-        const VelocityCurveFiles::Entry entry = mCurves[static_cast<std::size_t>(id - kDeleteIdBase)];
-        if (entry.user && VelocityCurveFiles::DeleteUserCurve(mUserCurveFolder, entry.name))
-            ScanCurves();
-        return false;
-    }
     if (id >= 1 && id <= count) {
         const VelocityCurveFiles::Entry entry = mCurves[static_cast<std::size_t>(id - 1)];
         LoadProfile(entry.name, entry.user, id - 1);
     } else if (id == count + 1) {
         OpenSaveDialog();
     }
-    return true;
 }
 
 void BrowsableVelocityEditor::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
     if (component == nullptr || component != mListButton)
         return;
-    for (;;) {
-        ScanCurves();
-        juce::PopupMenu menu = BuildMenu();
-        const int id = Runner() ? Runner()(menu, mListButton)
-                                : menu.showMenu(juce::PopupMenu::Options().withTargetComponent(mListButton));
-        if (Choose(id))
-            break;
-    }
     ScanCurves();
+    std::unique_ptr<VelocityCurveMenu> menu = BuildMenu();
+    const int id = menu->Run(mListButton, static_cast<int>(mCurves.size()) + 1);
+    menu.reset();
+    // The listing again: the ids the menu answers count the curves left after its deletions.
+    ScanCurves();
+    Choose(id);
 }
 
 void BrowsableVelocityEditor::LoadProfile(const std::string& name, bool user, int index)

@@ -3,9 +3,10 @@
 // The browsable velocity editor ("browsablevelocityeditor"): a velocity curve editor (its child
 // "<name> Editor") with a list button ("<name> List Button") whose menu lists the stored curves,
 // factory ones first: choosing one loads it into the editor (and from there to the engine),
-// "Save As" stores the editor's curve as a user curve under a name the user types, and the
-// "Delete" entries remove user curves. The factory curves are the bundle's; the user's are kept in
-// the per-user product folder. The folders are read again at every opening of the menu.
+// "Save As" stores the editor's curve as a user curve under a name the user types, and a press on
+// a user curve's delete mark removes it (the menu then shows again). The factory curves are the
+// bundle's; the user's are kept in the per-user product folder. The folders are read again at
+// every opening of the menu.
 // Message thread only; the menu and the save dialog are modal.
 
 #include "basictools/xml/XmlTools.h"
@@ -28,17 +29,13 @@ struct BuilderContext;
 
 class Button;
 class VelocityCurveEditor;
+class VelocityCurveMenu;
 
 class BrowsableVelocityEditor : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
 {
 public:
     static constexpr const char* kMenuTitle = "Velocity Curve Presets";
-    static constexpr int kDeleteIdBase = 10000;
-
-    // Shows a menu and answers the chosen id (0: dismissed). Tests replace it; the default runs
-    // JUCE's modal menu at the list button.
-    using MenuRunner = std::function<int(const juce::PopupMenu& menu, juce::Component* target)>;
-    static void SetMenuRunner(MenuRunner runner);
+    static constexpr int kLoadedItemHeight = 52; // a menu row's height at the size the editor was loaded with
 
     explicit BrowsableVelocityEditor(const std::string& name);
     ~BrowsableVelocityEditor() override;
@@ -57,11 +54,12 @@ public:
     // Stores the editor's curve as "<name>.vel" among the user curves; false (with the message)
     // for a refused name or a failed write.
     bool SaveCurve(const std::string& name, std::string& error);
-    // The menu of the current lists: ids 1..n the curves, n + 1 "Save As", the delete entries
-    // from kDeleteIdBase.
-    juce::PopupMenu BuildMenu() const;
-    // What a choice from the menu does; answers false for a deletion (the menu opens again).
-    bool Choose(int id);
+    // The menu of the current lists: the header, ids 1..n the curves, n + 1 "Save As".
+    std::unique_ptr<VelocityCurveMenu> BuildMenu();
+    // What a choice from the menu does: a curve's id loads it, n + 1 opens the save dialog.
+    void Choose(int id);
+    // A menu row's height now: 52 at the size the editor was loaded with, scaled with it.
+    int MenuItemHeight() const;
 
     // The factory curves' folder; the user's curves then lie there too unless SetUserCurveFolder
     // names their own.
@@ -85,6 +83,7 @@ private:
     std::vector<VelocityCurveFiles::Entry> mCurves;
     std::string mCurrentName;
     int mCurrentIndex = -1;
+    float mItemHeightScale = 0.0f;
     std::string mCurveFolder;
     std::string mUserCurveFolder;
 };

@@ -185,7 +185,7 @@ void CurveEditor::mouseDown(const juce::MouseEvent& e)
 
 void CurveEditor::mouseDrag(const juce::MouseEvent& e)
 {
-    if (!IsCurveParamDataValid())
+    if (!IsCurveParamDataValid() || !IsDrawable())
         return;
     const juce::Point<float> at = Normalised(e.getPosition());
     if (at.x < mPressPosition.x) {
@@ -206,6 +206,12 @@ void CurveEditor::mouseDrag(const juce::MouseEvent& e)
 
 void CurveEditor::mouseUp(const juce::MouseEvent& /*e*/)
 {
+    if (!IsDrawable()) {
+        // The gesture the press opened still closes at the host.
+        if (IParameterController* controller = ControllerOf(mCurveParamId))
+            controller->EndGesture();
+        return;
+    }
     if (!IsCurveParamDataValid())
         return;
     std::vector<float> curve = CurveSamples();

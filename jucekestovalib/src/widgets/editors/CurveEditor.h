@@ -4,8 +4,11 @@
 // the "SetActive" slot draws into the curve with the mouse: 0 freehand, 1 line, 2 exponential,
 // 3 sine, 4 noise, 5 square, 6 flatten (7: an exponential stroke just released). Line to square
 // preview their stroke in a work buffer and commit it at the release; freehand and flatten write
-// as they go. "Undo" and "Redo" step through whole curve blocks. Message thread only.
+// as they go. "Undo" and "Redo" step through whole curve blocks. While a widget laid over it
+// holds the gesture (IDrawableComponent's flag cleared) its drags and releases change nothing.
+// Message thread only.
 
+#include "jucekestovalib/src/DeclarativeUI/IDrawableComponent.h"
 #include "jucekestovalib/src/widgets/editors/CurveSmallView.h"
 
 #include <cstdint>
@@ -16,7 +19,7 @@
 
 namespace Kestova::JuceKestovaLib {
 
-class CurveEditor : public CurveSmallView
+class CurveEditor : public CurveSmallView, public DeclarativeUI::IDrawableComponent
 {
 public:
     enum Tool : int

@@ -308,6 +308,11 @@ void Joystick::PaintContent(juce::Graphics& g)
     if (!frame.isValid())
         return;
     g.drawImage(frame, 0, 0, getWidth(), getHeight(), 0, 0, frame.getWidth(), frame.getHeight());
+    // In MIDI learn or a macro mode the stick's picture takes the learn tint (and the learn frame
+    // when it is the current target).
+    const auto& entries = GetEntries();
+    if (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->PaintOverlay(g))
+        g.drawImage(frame, 0, 0, getWidth(), getHeight(), 0, 0, frame.getWidth(), frame.getHeight(), true);
     const juce::Colour hover = GetHoverColour();
     if (isEnabled() && isMouseOver() && hover.getAlpha() > 0) {
         g.setColour(hover);

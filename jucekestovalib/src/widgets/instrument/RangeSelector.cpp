@@ -3,6 +3,7 @@
 #include "basictools/Exception.h"
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/IDrawableComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
@@ -186,6 +187,10 @@ void RangeSelector::mouseDown(const juce::MouseEvent& e)
             mDragging = true;
         }
     }
+    // A handle's drag is the selector's: a drawing child leaves this gesture alone.
+    if (mDragging)
+        if (auto* drawable = dynamic_cast<DeclarativeUI::IDrawableComponent*>(mChild))
+            drawable->SetDrawable(false);
 }
 
 void RangeSelector::mouseDrag(const juce::MouseEvent& e)
@@ -213,6 +218,8 @@ void RangeSelector::mouseUp(const juce::MouseEvent& e)
     if (e.eventComponent == this)
         SmartComponent::mouseUp(e);
     mDragging = false;
+    if (auto* drawable = dynamic_cast<DeclarativeUI::IDrawableComponent*>(mChild))
+        drawable->SetDrawable(true);
 }
 
 void RangeSelector::GetTooltipTexts(std::vector<DeclarativeUI::TooltipRecord>& records)

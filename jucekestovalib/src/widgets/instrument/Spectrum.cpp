@@ -3,6 +3,7 @@
 #include "jucekestovalib/src/widgets/instrument/Spectrum.h"
 
 #include "basictools/Exception.h"
+#include "jucekestovalib/src/DeclarativeUI/AttributeValue.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
@@ -37,6 +38,11 @@ Spectrum::Spectrum(const std::string& name, IParameterControllerGenerator* gener
     SetOpenGLRendered(true);
     mAnalyser.Configure(mWindowSize, mHopMs);
     mReadBuffer.resize(kReadChunk);
+    RegisterSlot<void(const std::string&)>("SetSpectrumColor", [this](const std::string& text) {
+        mSpectrumColour = AttributeValue::ParseUnsigned(text);
+        Publish();
+        repaint();
+    });
 }
 
 Spectrum::~Spectrum()
@@ -297,6 +303,7 @@ void Spectrum::Publish()
     Frame frame;
     frame.width = static_cast<float>(getWidth());
     frame.height = static_cast<float>(getHeight());
+    frame.colour = mSpectrumColour;
     frame.lines = GridLines(GetEffectiveFont().getHeight());
     const auto points = CurvePoints();
     if (!points.empty())
@@ -353,7 +360,7 @@ void Spectrum::RenderOpenGL()
         glEnd();
     }
     if (f.curve.size() >= 4) {
-        OpenGLHelpers::SetColour(mSpectrumColour);
+        OpenGLHelpers::SetColour(f.colour);
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(2, GL_FLOAT, 0, f.curve.data());
         glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(f.curve.size() / 2));

@@ -111,6 +111,7 @@ private:
         float height = 0.0f;
         std::vector<Line> lines;
         std::vector<float> curve; // triangle strip, y up
+        juce::Colour colour;      // the curve's colour when the frame was made
     };
     std::mutex mFrameMutex;
     Frame mFrame;

@@ -539,7 +539,7 @@ void ISlider::mouseDrag(const juce::MouseEvent& e)
     if (!isEnabled() || mTakenByLearn)
         return;
     mDragging = true;
-    if (!mEditLocked && !IsMainInAssignment()) {
+    if (!mEditLocked && !IsMainInAssignment() && !mIsDrivenBySelector) {
         std::int32_t id = MainParamId();
         if (!OnMouseEvent(mDragEventKind, e, id)) {
             mEditedParamId = id;

@@ -59,6 +59,8 @@ struct ISliderAttribute
     bool mUseWheel = false;
     bool mDiscreteWheel = false;
     bool mUnboundedDrag = true;
+    // Set while a click-and-drag selector drives the slider: its own drag leaves the value alone.
+    bool mIsDrivenBySelector = false;
     bool mMoveInParent = false;
     bool mSliderTooltip = true;
     std::string mTooltipTemplate;

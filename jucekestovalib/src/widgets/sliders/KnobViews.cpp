@@ -304,26 +304,68 @@ void SoftKnob::PaintValueMarker(juce::Graphics& g, float value, juce::Colour col
     g.strokePath(path, juce::PathStrokeType(t * Radius(), juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
+namespace {
+
+// A history age (0..1) as an alpha byte: 255 at 1 or above.
+juce::uint8 AgeAlpha(float age)
+{
+    return static_cast<juce::uint8>(std::min(255.0f, std::clamp(age, 0.0f, 1.0f) * 255.996f));
+}
+
+} // namespace
+
 void SoftKnob::PaintSecondaryMarker(juce::Graphics& g, const float* range, juce::Colour colour, juce::Colour second,
                                     std::int32_t paramId)
 {
-    // A minimum above the maximum is no range (one value, or nothing recorded): the mean only.
-    if (range[0] < range[1]) {
-        const float t = CurrentRingThickness();
-        const float r = (1.0f - t * 0.5f) * Radius();
-        const juce::Point<float> low = PointAt(AngleOf(range[0]), r);
-        const juce::Point<float> high = PointAt(AngleOf(range[1]), r);
-        const juce::Colour c = Overlaid(colour, second);
-        juce::ColourGradient fade(c.withMultipliedAlpha(std::clamp(range[3], 0.0f, 1.0f)), low,
-                                  c.withMultipliedAlpha(std::clamp(range[4], 0.0f, 1.0f)), high, false);
-        juce::Path path;
-        path.addCentredArc(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f, r, r, 0.0f,
-                           AngleOf(range[0]), AngleOf(range[1]), true);
-        g.setGradientFill(fade);
-        g.strokePath(path, juce::PathStrokeType(t * Radius() * 0.5f, juce::PathStrokeType::curved,
-                                                juce::PathStrokeType::butt));
-    }
     PaintValueMarker(g, range[2], colour, second, paramId);
+    // A minimum above the maximum is no range (nothing recorded yet): the mean's marker only.
+    if (!(range[0] <= range[1]))
+        return;
+    const float limit = mAngle;
+    const float aV = std::clamp(AngleOf(range[2]), -limit, limit);
+    const float aF = std::clamp(AngleOf(range[0]), -limit, limit);
+    const float aT = std::clamp(AngleOf(range[1]), -limit, limit);
+    const float t = CurrentRingThickness();
+    const float radius = Radius();
+    const float outer = radius + 1.0f;
+    const float inner = (1.0f - t) * radius - 1.0f;
+    const juce::Colour from = colour.withAlpha(AgeAlpha(range[3]));
+    const juce::Colour to = colour.withAlpha(AgeAlpha(range[4]));
+    const int w = getWidth();
+    const int h = getHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    // The ring's pixels coloured by their angle: from the oldest end's alpha at the minimum, full
+    // at the mean, to the other end's alpha at the maximum.
+    juce::Image fill(juce::Image::ARGB, w, h, true);
+    const float cx = static_cast<float>(w) * 0.5f;
+    const float cy = static_cast<float>(h) * 0.5f;
+    const float inner2 = inner * inner;
+    const float outer2 = outer * outer;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float dx = static_cast<float>(x) - cx;
+            const float dy = cy - static_cast<float>(y);
+            const float d2 = dx * dx + dy * dy;
+            if (d2 < inner2 || d2 > outer2)
+                continue;
+            const float a = std::atan2(dx, dy);
+            juce::Colour c;
+            if (a <= aF)
+                c = from;
+            else if (a < aV)
+                c = from.interpolatedWith(colour, (a - aF) / (aV - aF));
+            else if (a < aT)
+                c = colour.interpolatedWith(to, (a - aV) / (aT - aV));
+            else
+                c = to;
+            fill.setPixelAt(x, y, c);
+        }
+    juce::Path arc;
+    const float r = (1.0f - t * 0.5f) * radius;
+    arc.addCentredArc(cx, cy, r, r, 0.0f, aF, aT, true);
+    g.setTiledImageFill(fill, 0, 0, 1.0f);
+    g.strokePath(arc, juce::PathStrokeType(t * radius, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 void SoftKnob::RepaintValueChange(float oldValue, float newValue)

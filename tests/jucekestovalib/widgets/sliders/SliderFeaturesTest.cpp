@@ -327,6 +327,34 @@ TEST_F(Features, AKnobDrawsTheHistoryRangeAsARing)
         ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "knob-history-range.png");
 }
 
+// A history whose lowest and highest values are its oldest and whose mean is recent: the ring is
+// strongest at the mean and fades toward both ends, by angle.
+TEST_F(Features, AKnobsHistoryRingPeaksAtTheMean)
+{
+    ASSERT_TRUE(Build(R"(<slider view="softknob" type="feedback" title="Ring" param="Level" x="0" y="0" w="100"
+        h="100" bg-color="FF23272C" fg-color="FF23272C" feedback-color="FFFF0000" feedback-history-size="4">
+        <multiple_params param="Stream" title="feedback"/></slider>)"))
+        << builder.GetLastError();
+    // A full history of four: the minimum is the oldest (age 1/4), the maximum the next (2/4).
+    data[21].bytes = Floats({0.2f, 0.8f, 0.5f, 0.5f});
+    Slider("Ring")->UpdateViewFromModel(21);
+    const juce::Image peaked = ZephGuiTest::Snapshot(root);
+    const auto red = [&](float value) {
+        const float angle = (2.0f * value - 1.0f) * 2.6703539f;
+        return static_cast<int>(peaked.getPixelAt(juce::roundToInt(50.0f + 40.0f * std::sin(angle)),
+                                                  juce::roundToInt(50.0f - 40.0f * std::cos(angle)))
+                                    .getRed());
+    };
+    ::testing::Test::RecordProperty("reds", std::to_string(red(0.25f)) + " " + std::to_string(red(0.45f)) + " " +
+                                                std::to_string(red(0.75f)));
+    EXPECT_GT(red(0.45f), 200) << "near the mean the ring is at full strength";
+    EXPECT_LT(red(0.25f), red(0.45f) - 40) << "toward the old minimum it fades";
+    EXPECT_LT(red(0.75f), red(0.45f) - 40) << "toward the old maximum it fades";
+    const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS");
+    if (::testing::Test::HasFailure() || (keep != nullptr && *keep == '1'))
+        ZephGuiTest::WritePng(peaked, ZephGuiTest::ArtifactFolder() / "knob-history-peak.png");
+}
+
 TEST_F(Features, AWindowLargerThanTheHistoryKeepsItsNewestValues)
 {
     ASSERT_TRUE(Build(R"(<slider type="feedback" title="Small" x="0" y="0" w="40" h="200"
