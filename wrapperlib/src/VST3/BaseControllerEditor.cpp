@@ -85,6 +85,8 @@ void BaseController::CreateViewComp()
 {
     // The old tree's widgets unregister from the parameters while these still exist.
     mViewComp = std::make_unique<JucedViewComp>();
+    const std::lock_guard lock(mFrameRequestsLock);
+    mFrameRequests = mViewComp->GetFrameRequests();
 }
 
 void BaseController::CreateUIBuilder(std::int32_t, const std::string&, JucedViewComp*)
@@ -199,6 +201,10 @@ void BaseController::ReleaseEditor()
     // The part views' builders and widgets go before the tree that holds them.
     DeleteAllSlotViews();
     mPlugView = nullptr;
+    {
+        const std::lock_guard lock(mFrameRequestsLock);
+        mFrameRequests.reset();
+    }
     mViewComp.reset();
     mGuiParamFactory.reset();
     mGuiBuilt = false;
