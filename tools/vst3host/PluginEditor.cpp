@@ -1136,6 +1136,9 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 met = loads.count.load() > loadsBeforeLastStep;
             }
             std::printf("load\t%s\t%.1f\t%d\n", stage.c_str(), MillisecondsSince(start), met ? 1 : 0);
+            // What the load changed on screen is drawn before the next step reads it.
+            if (met)
+                settle();
             break;
         }
         case Step::Kind::kWait:

@@ -187,7 +187,7 @@ int Usage()
                  "                          as soon as the window shows\n"
                  "  --wait-load S           until the plug-in reports a load (a preset's, a state's: the host\n"
                  "                          is asked to read every value again) since the step before began,\n"
-                 "                          at most S seconds (\"load\": stage, ms, met)\n"
+                 "                          at most S seconds (\"load\": stage, ms, met), then a settled frame\n"
                  "  --shot FILE             the window's pixels now, as PNG\n"
                  "  --screen-shot FILE      the screen's pixels now (menus over the editor too), as PNG; its\n"
                  "                          probes read screen pixels\n"
