@@ -162,13 +162,15 @@ TEST(HostedScreenFaults, TheToolbarShowsANameOf22CharactersAndItsStarWhole)
     }
     const fs::path shortShot = ArtifactFolder() / "toolbar-name-16.png";
     const fs::path longShot = ArtifactFolder() / "toolbar-name-22-modified.png";
-    const std::string firstRow = " --click 700,204 --wait-load 5 --wait 0.5";
+    const std::string firstRow = " --click 700,204 --wait-load 5";
     // The second row loaded, the browser closed (CLOSE) and OSC 1's level knob dragged: the sound
     // is changed from the screen, so the name takes its "*".
-    const std::string secondRow = " --click 700,228 --wait-load 5 --click 1263,107 --wait 0.5 --drag 388,187,0,-40 --wait 0.5";
+    const std::string secondRow = " --click 700,228 --wait-load 5 --click 1263,107 --drag 388,187,0,-40";
+    // (the pause after typing holds for the search bar's 400 ms delay and its query, which draw
+    // nothing until the list changes)
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --click "
-                                    + Spot(Header::kPresets) + " --type " + Quote("Classic Poly") + " --wait 1.5"
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --click " + Spot(Header::kPresets) + " --type "
+                                    + Quote("Classic Poly") + " --wait 1.5"
                                     + firstRow + " --text Toolbar_Preset_Preset --shot " + Quote(shortShot.string())
                                     + secondRow + " --text Toolbar_Preset_Preset --shot " + Quote(longShot.string()),
                                 ZephTest::HostChecks::kScreen, XServer::kPrivate);
