@@ -1292,9 +1292,12 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             PrintProbes(frame, stage.c_str(), options);
         if (!stage.empty())
             PrintWatched(instance, stage.c_str(), options);
-        // The frames recorded now, and when the frame the step's probes read was captured.
-        if (!options.recordPath.empty() && !stage.empty())
-            std::printf("recorded\t%s\t%zu\t%zu\n", stage.c_str(), live.RecordedFrames(), recordedAtFrame);
+        // The frames recorded now, and those recorded when the frame the step's probes read was
+        // captured.
+        if (!options.recordPath.empty() && !stage.empty()) {
+            std::printf("recorded\t%s\t%zu\n", stage.c_str(), live.RecordedFrames());
+            std::printf("captured\t%s\t%zu\n", stage.c_str(), recordedAtFrame);
+        }
         if (!step.shotPath.empty() && !WritePng(frame, step.shotPath)) {
             std::printf("error\tcannot write %s\n", step.shotPath.c_str());
             return 1;

@@ -20,6 +20,11 @@
 //                                       probes read the window 150 ms after it
 //   record   <path> <frames>            the live output written at the end (--record)
 //   recorded <stage> <frames>           with --record: the frames recorded when a step ended
+//   captured <stage> <frames>           with --record: the frames recorded when the frame the
+//                                       step's probes read was captured
+//   settle   <stage> <ms> <met> <asked> a step's wait for a settled frame: how long, whether it
+//                                       settled (1) or the bound ran out (0), frames asked for
+//   timeout  <stage> <step> <what> <s>  the message thread did not answer (the host ends, 4)
 //   level    <stage> <velocity> <dbfs> <hz> RMS of the first half second of a C4 struck at that
 //                                       velocity, and its spectral centroid
 //   size     <stage> <width> <height>   the window's new size after a step that changed it
