@@ -103,22 +103,34 @@ function(zeph_add_test_folder folder)
   # One CTest test per suite (cmake/ZephTestSuites.cmake), listed each time the program is linked.
   # Suites that move the pointer and type keys through XTEST: each runs on an X server of its own
   # (tools/own-display), so that no two of them share one pointer and one keyboard focus.
-  set(ZEPH_INPUT_TEST_SUITES "^(tools/vst3host/(EditorInput|EditorKeys|Hosts/EditorKeys|MidiLearnPanel|MacroPanelHost|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts|HostedBrowserDrop|HostedBrowserImport|HostedTutorials|HostedTips|HostedScreenFaults|HostedSmallView)|tools/vst2host/Vst2ModuleDrag|jucekestovalib/widgets/(TextAndListScreen|SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage|StepSequencerPage|SampleMissingPopupScreen|DynaListScreen|FileDropTargetScreen|EQPage|WebPageScreen|MenuScreen|WidgetSlotsScreen|SelectorRowScreen)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|wrapperlib/GUI/MessageLineThroughController|zeph/editor/(SoundDesignWindow|SoundDesignPages)|zeph/editor/SoundDesignWindow|zeph/editor/TutorialEditorWindow)$")
+  set(ZEPH_INPUT_TEST_SUITES "^(tools/vst3host/(EditorInput|EditorKeys|Hosts/EditorKeys|MidiLearnPanel|MacroPanelHost|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts|HostedBrowserDrop|HostedBrowserImport|HostedTutorials|HostedTips|HostedScreenFaults|HostedSmallView|HostedMessageTimeout)|tools/vst2host/Vst2ModuleDrag|jucekestovalib/widgets/(TextAndListScreen|SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage|StepSequencerPage|SampleMissingPopupScreen|DynaListScreen|FileDropTargetScreen|EQPage|WebPageScreen|MenuScreen|WidgetSlotsScreen|SelectorRowScreen)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|wrapperlib/GUI/MessageLineThroughController|zeph/editor/(SoundDesignWindow|SoundDesignPages)|zeph/editor/SoundDesignWindow|zeph/editor/TutorialEditorWindow)$")
   # Suites that time a real pointer, keys or live audio against the plug-in's own threads (the
   # test host's message and audio threads and an X server): each reserves three of CTest's job
   # slots, so that a busy run does not starve the plug-in between a step and its probes.
   set(ZEPH_TIMED_TEST_SUITES
-    "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|HostedEditorLife|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|PresetRootHost|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts|HostedBrowserDrop|HostedBrowserImport|HostedTutorials|HostedTips|HostedScreenFaults|HostedSmallView)|hostbridge/(BridgeInProcess|BridgeWithPlugin)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage|StepSequencerPage|SampleMissingPopupScreen|DynaListScreen|FileDropTargetScreen|EQPage|WidgetSlotsScreen|SelectorRowScreen)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|zeph/editor/(SoundDesignWindow|SoundDesignPages)|zeph/editor/SoundDesignWindow|zeph/editor/TutorialEditorWindow)$")
+    "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|HostedEditorLife|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|PresetRootHost|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts|HostedBrowserDrop|HostedBrowserImport|HostedTutorials|HostedTips|HostedScreenFaults|HostedSmallView|HostedMessageTimeout)|hostbridge/(BridgeInProcess|BridgeWithPlugin)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage|StepSequencerPage|SampleMissingPopupScreen|DynaListScreen|FileDropTargetScreen|EQPage|WidgetSlotsScreen|SelectorRowScreen)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|zeph/editor/(SoundDesignWindow|SoundDesignPages)|zeph/editor/SoundDesignWindow|zeph/editor/TutorialEditorWindow)$")
   # Long suites that take one slot, with their cost (about their seconds in the sanitizer tree on two
   # cores): started after the timed suites and before the rest, longest first, so that without
   # CTest's cost history (a fresh clone) none of them starts last and runs alone at the end.
   set(ZEPH_LONG_TEST_SUITES
     "wrapperlib/VST3/ControllerState=170,engine/osc/OscSectionGrouping=100,tools/vst3host/FactoryBank=50,engine/filter/FilterGroup=50,tools/vst3host/JuceHost=40,engine/synth/ZephProcessor=35,tools/vst3host/RepeatableRender=30,zeph/controller/ZephStateFuzz=30,tools/vst2host/Vst2Module=15")
+  # Every test has a time-out, so that a test that hangs (a window that never opens, a child
+  # process that keeps the output open) ends the run's test stage with a failure instead of holding
+  # it until CI's own limit: ZEPH_TEST_TIMEOUT seconds, or for the long suites, "<regex>=<seconds>"
+  # pairs separated by commas (the first that matches), a few times their slowest run on a loaded
+  # machine (15 cores, load 50-70: HostedEditor 589 s, ControllerState 548 s, JuceHost 470 s,
+  # SynthIdleRest 387 s, the preset browser's suites about 300 s, FilterGroup 171 s,
+  # StandaloneHost 121 s). An instrumented build multiplies them by three.
+  set(ZEPH_TEST_TIMEOUT 300)
+  set(ZEPH_TEST_TIMEOUTS
+    "^tools/vst3host/HostedEditor$=1800,^wrapperlib/VST3/ControllerState$=1800,^tools/vst3host/JuceHost$=1500,^engine/synth/SynthIdleRest$=1200,^jucekestovalib/(PresetBrowser/.*|Midi/MidiConfigFileTest|Preset/PresetArchive)$=900,^engine/filter/FilterGroup$=600,^tools/vst3host/StandaloneHost$=600")
   # An instrumented build runs the plug-in several times slower: its timed suites take more slots.
   if(ZEPH_SANITIZE OR ZEPH_TSAN)
     set(timed_slots 5)
+    set(timeout_scale 3)
   else()
     set(timed_slots 3)
+    set(timeout_scale 1)
   endif()
   # The suites tools/test runs once more when they fail (and only they fail), each with why its
   # result depends on the machine's speed: elements "<test>|<reason>". A suite earns a place here
@@ -140,6 +152,7 @@ function(zeph_add_test_folder folder)
             "-DTEST_ENVIRONMENT=ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" "-DTEST_LABELS=${labels}"
             "-DINPUT_SUITES=${ZEPH_INPUT_TEST_SUITES}" "-DTIMED_SUITES=${ZEPH_TIMED_TEST_SUITES}"
             "-DTIMED_SLOTS=${timed_slots}" "-DLONG_SUITES=${ZEPH_LONG_TEST_SUITES}" "-DOWN_DISPLAY=${PROJECT_SOURCE_DIR}/tools/own-display"
+            "-DDEFAULT_TIMEOUT=${ZEPH_TEST_TIMEOUT}" "-DSUITE_TIMEOUTS=${ZEPH_TEST_TIMEOUTS}" "-DTIMEOUT_SCALE=${timeout_scale}"
             -P "${PROJECT_SOURCE_DIR}/cmake/ZephTestSuites.cmake"
     BYPRODUCTS "${suites_file}"
     VERBATIM)

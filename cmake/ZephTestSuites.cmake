@@ -13,7 +13,10 @@
 # TIMED_SUITES, a pattern of the tests that each take TIMED_SLOTS of CTest's job slots (3 when
 # not given) and are started first;
 # LONG_SUITES, "<test>=<cost>" pairs separated by commas: long one-slot tests and their CTest COST
-# (below the timed suites' 1000), started after the timed suites and before the rest.
+# (below the timed suites' 1000), started after the timed suites and before the rest;
+# DEFAULT_TIMEOUT, every test's time-out in seconds, SUITE_TIMEOUTS, "<regex>=<seconds>" pairs
+# separated by commas for the long ones (the first that matches the test's name), and
+# TIMEOUT_SCALE, a factor for both (an instrumented build).
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -40,6 +43,13 @@ endforeach()
 list(REMOVE_DUPLICATES suites)
 
 string(REPLACE "," ";" long_suites "${LONG_SUITES}")
+string(REPLACE "," ";" suite_timeouts "${SUITE_TIMEOUTS}")
+if(NOT DEFAULT_TIMEOUT)
+  set(DEFAULT_TIMEOUT 300)
+endif()
+if(NOT TIMEOUT_SCALE)
+  set(TIMEOUT_SCALE 1)
+endif()
 
 set(script "")
 foreach(suite IN LISTS suites)
@@ -78,6 +88,18 @@ foreach(suite IN LISTS suites)
       endif()
     endforeach()
   endif()
+  set(timeout "${DEFAULT_TIMEOUT}")
+  foreach(pair IN LISTS suite_timeouts)
+    if(pair MATCHES "^(.+)=([0-9]+)$")
+      set(seconds "${CMAKE_MATCH_2}")
+      if(name MATCHES "${CMAKE_MATCH_1}")
+        set(timeout "${seconds}")
+        break()
+      endif()
+    endif()
+  endforeach()
+  math(EXPR timeout "${timeout} * ${TIMEOUT_SCALE}")
+  string(APPEND script " TIMEOUT ${timeout}")
   if(suite MATCHES "^DISABLED_|/DISABLED_")
     string(APPEND script " DISABLED TRUE")
   endif()

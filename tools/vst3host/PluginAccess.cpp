@@ -1,5 +1,6 @@
 #include "PluginAccess.h"
 
+#include "wrapperlib/src/VST3/IEditorFrameQuery.h"
 #include "wrapperlib/src/VST3/IEditorTextQuery.h"
 #include "wrapperlib/src/VST3/IMidiLearnControl.h"
 #include "wrapperlib/src/VST3/ISoundStoreControl.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 namespace Kestova::WrapperLib {
+DEF_CLASS_IID(IEditorFrameQuery)
 DEF_CLASS_IID(IEditorTextQuery)
 DEF_CLASS_IID(IMidiLearnControl)
 DEF_CLASS_IID(ISoundStoreControl)
@@ -21,6 +23,7 @@ namespace Zeph::HostTool {
 
 namespace {
 
+using Kestova::WrapperLib::IEditorFrameQuery;
 using Kestova::WrapperLib::IEditorTextQuery;
 using Kestova::WrapperLib::IMidiLearnControl;
 using Kestova::WrapperLib::ISoundStoreControl;
@@ -167,6 +170,40 @@ bool EditorText(juce::AudioPluginInstance& instance, const std::string& name, st
             text = buffer.data();
     });
     return found;
+}
+
+EditorFrames::EditorFrames(juce::AudioPluginInstance& instance)
+{
+    WithInterface<IEditorFrameQuery>(instance, [this](IEditorFrameQuery& query) {
+        query.addRef();
+        mQuery = &query;
+    });
+}
+
+EditorFrames::~EditorFrames()
+{
+    if (mQuery != nullptr)
+        static_cast<IEditorFrameQuery*>(mQuery)->release();
+}
+
+bool EditorFrames::Request(int& ticket)
+{
+    Steinberg::int32 asked = 0;
+    if (mQuery == nullptr || static_cast<IEditorFrameQuery*>(mQuery)->requestEditorFrame(asked) != Steinberg::kResultOk)
+        return false;
+    ticket = asked;
+    return true;
+}
+
+bool EditorFrames::Drawn(int& drawn, int& openGLFrames)
+{
+    Steinberg::int32 done = 0;
+    Steinberg::int32 frames = -1;
+    if (mQuery == nullptr || static_cast<IEditorFrameQuery*>(mQuery)->getEditorFrames(done, frames) != Steinberg::kResultOk)
+        return false;
+    drawn = done;
+    openGLFrames = frames;
+    return true;
 }
 
 bool GetStorePack(juce::AudioPluginInstance& instance, const std::string& name, double seconds)

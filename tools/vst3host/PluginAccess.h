@@ -36,6 +36,29 @@ bool LearnedController(juce::AudioPluginInstance& instance, const std::string& t
 // interface); false when the plug-in has no such interface, no built editor or no such widget.
 bool EditorText(juce::AudioPluginInstance& instance, const std::string& name, std::string& text);
 
+// The plug-in's IEditorFrameQuery, taken on the message thread and then called from any thread
+// (the steps' thread while the message thread may run a modal loop of the plug-in's): a frame
+// asked for and how far the editor's frames have got. Every call answers false when the plug-in
+// has no such interface or no built editor.
+class EditorFrames
+{
+public:
+    explicit EditorFrames(juce::AudioPluginInstance& instance); // message thread
+    ~EditorFrames();
+    EditorFrames(const EditorFrames&) = delete;
+    EditorFrames& operator=(const EditorFrames&) = delete;
+
+    bool Available() const { return mQuery != nullptr; }
+    // A frame showing everything asked of the editor so far; `ticket` numbers it.
+    bool Request(int& ticket);
+    // The highest ticket drawn, and the OpenGL frames rendered (-1 while the editor paints in
+    // software).
+    bool Drawn(int& drawn, int& openGLFrames);
+
+private:
+    void* mQuery = nullptr; // the interface, held (addRef) until the destructor
+};
+
 // Gets the sound store's pack named `name` as its tile's button does, once the store lists it,
 // and dispatches messages until it is installed, printing "store" records (listed, pressed,
 // progress, installed with the milliseconds it took). False with an "error" record when the

@@ -132,20 +132,38 @@ Frame WaitForSettledFrame(juce::Component& window, double timeoutSeconds, const 
     return WaitForSettledFrame(WindowOf(window), timeoutSeconds, differentFrom);
 }
 
-// Runs `call` on the message thread and waits for it.
-void RunOnMessageThread(const std::function<void()>& call)
+// The steps' thread's place, for a time-out's record: the step's number (0 before the first, -1
+// after the last) and its stage name once the step has one.
+thread_local int tStep = 0;
+thread_local const std::string* tStage = nullptr;
+double gMessageTimeoutSeconds = 30.0;
+
+// Runs `call` on the message thread and waits for it, at most the message time-out: a modal loop
+// of the plug-in's (a menu it shows synchronously) runs JUCE's own dispatch, which does not serve
+// the host's queue, so the call may never come. Then a "timeout" record names the step and what
+// waited, and the process ends with status 4 at once: the call, still queued, refers to the
+// waiting caller's locals, and the message thread is held by the plug-in.
+void RunOnMessageThread(const std::function<void()>& call, const char* what = "a call")
 {
     if (!tOffMessageThread) {
         call();
         return;
     }
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    juce::MessageManager::callAsync([&] {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    juce::MessageManager::callAsync([&call, done] {
         call();
-        done.set_value();
+        done->set_value();
     });
-    finished.wait();
+    if (finished.wait_for(std::chrono::duration<double>(gMessageTimeoutSeconds)) == std::future_status::ready)
+        return;
+    const std::string step = tStep < 0 ? std::string("end") : "step" + std::to_string(tStep);
+    const std::string stage = tStage != nullptr && !tStage->empty() ? *tStage : step;
+    std::printf("timeout\t%s\t%s\t%s\t%.1f\n", stage.c_str(), step.c_str(), what, gMessageTimeoutSeconds);
+    std::printf("error\tthe message thread did not answer within %.1f s (%s, %s): a modal loop of the plug-in's holds it\n",
+                gMessageTimeoutSeconds, stage.c_str(), what);
+    std::fflush(stdout);
+    std::_Exit(4);
 }
 
 bool WritePng(const Frame& frame, const std::string& path)
@@ -554,6 +572,77 @@ bool WaitForStillWindow(unsigned long window, double seconds, double quietSecond
     return still;
 }
 
+// How a step's wait for a settled frame went.
+struct Settled
+{
+    bool met = false;
+    double ms = 0.0;
+    int rounds = 0; // frames asked of the plug-in
+};
+
+// Waits, at most `bound` seconds, until the editor has drawn since the step and nothing is
+// pending, so that what is read next is a settled frame:
+// - the step's events handled: a one-pixel expose sent after them has been painted (the editor's
+//   loop handles its events in order, and paints an expose with every repaint asked before it);
+// - a frame asked of the plug-in (IEditorFrameQuery, answered on its own message thread, which a
+//   menu's modal loop keeps serving) drawn: the repaints pending in its windows painted, and under
+//   OpenGL a frame rendered after the request and handed to the display;
+// - after that frame, `quiet` seconds without drawing: no damage to the window in software, no
+//   further OpenGL frame (and the frame's own damage come) under OpenGL. Drawing meanwhile (a
+//   change that came later: a timer's, a posted update's) asks for another frame.
+// A step that changes nothing costs the expose's round trip and one quiet span. A plug-in without
+// the query is waited for by damage alone, a server without DAMAGE by two equal captures. Either
+// thread.
+Settled SettleEditor(unsigned long window, EditorFrames& frames, double bound, double quiet)
+{
+    const auto start = Clock::now();
+    const auto remainingMs = [&] { return bound * 1000.0 - MillisecondsSince(start); };
+    Settled result;
+    XWindow::Handled(window, 1, 1, static_cast<int>(std::clamp(remainingMs(), 1.0, 3000.0)));
+    if (!XWindow::StartDamageCount(window)) {
+        result.met = !WaitForSettledFrame(window, std::max(0.0, remainingMs() / 1000.0)).Empty();
+        result.ms = MillisecondsSince(start);
+        return result;
+    }
+    XWindow::DamageCount damage;
+    while (!result.met && remainingMs() > 0.0) {
+        XWindow::PollDamage(damage);
+        const long beforeRequest = damage.reports;
+        int ticket = 0;
+        int drawn = 0;
+        int openGLFrames = -1;
+        if (frames.Request(ticket)) {
+            ++result.rounds;
+            while (frames.Drawn(drawn, openGLFrames) && drawn < ticket && remainingMs() > 0.0)
+                Pump(5);
+            if (drawn < ticket)
+                break;
+        }
+        XWindow::PollDamage(damage);
+        const long afterFrame = damage.reports;
+        const auto quietStart = Clock::now();
+        bool disturbed = false;
+        while (!disturbed && MillisecondsSince(quietStart) < quiet * 1000.0 && remainingMs() > 0.0) {
+            Pump(10);
+            XWindow::PollDamage(damage);
+            if (openGLFrames >= 0) {
+                int nowDrawn = 0;
+                int nowFrames = -1;
+                disturbed = frames.Drawn(nowDrawn, nowFrames) && nowFrames != openGLFrames;
+            } else {
+                disturbed = damage.reports != afterFrame;
+            }
+        }
+        if (disturbed || MillisecondsSince(quietStart) < quiet * 1000.0)
+            continue;
+        // Under OpenGL the frame's swap is the damage it made: it has reached the server.
+        result.met = openGLFrames < 0 || damage.reports > beforeRequest;
+    }
+    XWindow::StopDamageCount();
+    result.ms = MillisecondsSince(start);
+    return result;
+}
+
 // Runs the steps in order, off the message thread, as a user's hands are: the message thread
 // keeps dispatching meanwhile, also while the plug-in runs a modal loop of its own (a menu), so
 // that a step can click into what that loop shows. Steps that are the host's own work
@@ -568,11 +657,13 @@ void PrintWatched(juce::AudioPluginInstance& instance, const char* stage, const 
         double held = -1.0;
         juce::String text = "missing";
         if (parameter != nullptr)
-            RunOnMessageThread([&] {
-                value = parameter->getValue();
-                text = parameter->getCurrentValueAsText();
-                held = HeldValue(instance, title);
-            });
+            RunOnMessageThread(
+                [&] {
+                    value = parameter->getValue();
+                    text = parameter->getCurrentValueAsText();
+                    held = HeldValue(instance, title);
+                },
+                "watch");
         // Last: the value the plug-in's controller holds (also one the engine reported).
         std::printf("param\t%s\t%s\t%.4f\t%s\t%.4f\n", stage, title.c_str(), value, text.toRawUTF8(), held);
     }
@@ -670,7 +761,7 @@ private:
 // `reopenEditor` closes the editor and opens a new one on the message thread, answering the new
 // window (0 when none opened).
 int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, unsigned long window, Frame& frame,
-             LiveAudio& live, const std::function<unsigned long()>& reopenEditor)
+             LiveAudio& live, EditorFrames& frames, const std::function<unsigned long()>& reopenEditor)
 {
     constexpr double kRate = 48000.0;
     const auto pump = [] { Pump(20); };
@@ -678,11 +769,18 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
     // what they did: a loop busy with them (a page being built on a loaded machine) paints nothing
     // meanwhile, and two equal captures would pass for a settled screen. The editor's top left
     // corner is where no menu lies.
+    // The step's wait for a settled frame (see SettleEditor), then the frame its probes read.
+    std::optional<Settled> settled;
+    std::size_t recordedAtFrame = 0;
+    const auto capture = [&] {
+        if (Frame now = Capture(window); !now.Empty()) {
+            frame = std::move(now);
+            recordedAtFrame = live.RecordedFrames();
+        }
+    };
     const auto settle = [&] {
-        XWindow::Handled(window, 1, 1, 3000);
-        Frame changed = WaitForSettledFrame(window, options.changeTimeoutSeconds, &frame);
-        if (!changed.Empty())
-            frame = std::move(changed);
+        settled = SettleEditor(window, frames, options.settleTimeoutSeconds, options.settleQuietSeconds);
+        capture();
     };
     using Step = EditorOptions::Step;
     std::size_t lastAutomation = options.steps.size();
@@ -729,6 +827,15 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             RunOnMessageThread([this] { console.Withdraw(); });
         }
     } withdrawConsole{console};
+    // Past the steps (however they end) a time-out's record names the end, not a step.
+    struct LeaveSteps
+    {
+        ~LeaveSteps()
+        {
+            tStep = -1;
+            tStage = nullptr;
+        }
+    } leaveSteps;
     // The loads counted when the step before began and when this one began.
     int loadsBeforeLastStep = 0;
     int loadsBeforeStep = 0;
@@ -763,6 +870,9 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         const int number = ++counts[step.kind];
         const std::string ordinal = std::to_string(number);
         std::string stage;
+        tStep = static_cast<int>(k) + 1;
+        tStage = &stage;
+        settled.reset();
         bool probe = true;
         std::string error;
         switch (step.kind) {
@@ -834,7 +944,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             // Over the target, before the drop: the window as the drag shows it.
             const auto hover = [&] {
                 Pump(100);
-                Frame over = WaitForSettledFrame(window, options.changeTimeoutSeconds, &frame);
+                Frame over = WaitForSettledFrame(window, std::min(options.settleTimeoutSeconds, 3.0), &frame);
                 PrintProbes(over.Empty() ? frame : over, ("drop-hover" + ordinal).c_str(), options);
             };
             if (!XWindow::Drop(window, step.x, step.y, step.paths, pump, hover, report)) {
@@ -882,8 +992,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             // What a note shows may keep moving (a fading mark): the probes read the window a
             // moment after the message, without waiting for it to settle.
             Pump(150);
-            if (Frame now = Capture(window); !now.Empty())
-                frame = std::move(now);
+            capture();
             break;
         }
         case Step::Kind::kAutomate: {
@@ -892,7 +1001,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 error = "no parameter " + step.text;
                 break;
             }
-            RunOnMessageThread([parameter, &step] { parameter->setValueNotifyingHost(step.value); });
+            RunOnMessageThread([parameter, &step] { parameter->setValueNotifyingHost(step.value); }, "automate");
             probe = k == lastAutomation;
             if (probe) {
                 stage = "automated";
@@ -910,10 +1019,12 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             probe = false;
             float value = 0.0f;
             std::string text;
-            RunOnMessageThread([parameter, &value, &text] {
-                value = parameter->getValue();
-                text = parameter->getCurrentValueAsText().toStdString();
-            });
+            RunOnMessageThread(
+                [parameter, &value, &text] {
+                    value = parameter->getValue();
+                    text = parameter->getCurrentValueAsText().toStdString();
+                },
+                "report");
             std::printf("report\t%d\t%s\t%.4f\t%s\n", number, step.text.c_str(), value, text.c_str());
             break;
         }
@@ -922,7 +1033,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             probe = false;
             std::string shown;
             bool found = false;
-            RunOnMessageThread([&] { found = EditorText(instance, step.text, shown); });
+            RunOnMessageThread([&] { found = EditorText(instance, step.text, shown); }, "text");
             if (!found) {
                 error = "no widget " + step.text + " in the editor";
                 break;
@@ -940,7 +1051,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             bool found = false;
             bool met = false;
             for (;;) {
-                RunOnMessageThread([&] { found = EditorText(instance, step.text, shown); });
+                RunOnMessageThread([&] { found = EditorText(instance, step.text, shown); }, "wait-text");
                 met = found && shown == step.paths.front();
                 if (met || MillisecondsSince(start) >= step.delay * 1000.0)
                     break;
@@ -1025,13 +1136,16 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 met = loads.count.load() > loadsBeforeLastStep;
             }
             std::printf("load\t%s\t%.1f\t%d\n", stage.c_str(), MillisecondsSince(start), met ? 1 : 0);
+            // What the load changed on screen is drawn before the next step reads it.
+            if (met)
+                settle();
             break;
         }
         case Step::Kind::kWait:
+            // A hold: the frame as it is when the time is up (a step that waits for a state names it).
             stage = "wait" + ordinal;
             Pump(static_cast<int>(step.delay * 1000.0));
-            if (Frame now = Capture(window); !now.Empty())
-                frame = std::move(now);
+            capture();
             break;
         case Step::Kind::kWaitNewer: {
             // A picture newer than the last one in that area: a moving view whose first frame
@@ -1123,6 +1237,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 break;
             }
             frame = std::move(now);
+            settle();
             topLevels = XWindow::ShownTopLevels();
             break;
         }
@@ -1159,10 +1274,11 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         }
         case Step::Kind::kShot:
             stage = "shot" + ordinal;
-            if (Frame now = Capture(window); !now.Empty())
-                frame = std::move(now);
+            capture();
             break;
         }
+        if (settled)
+            std::printf("settle\t%s\t%.1f\t%d\t%d\n", stage.c_str(), settled->ms, settled->met ? 1 : 0, settled->rounds);
         if (!error.empty()) {
             std::printf("error\t%s\n", error.c_str());
             return 1;
@@ -1176,8 +1292,12 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             PrintProbes(frame, stage.c_str(), options);
         if (!stage.empty())
             PrintWatched(instance, stage.c_str(), options);
-        if (!options.recordPath.empty() && !stage.empty())
+        // The frames recorded now, and those recorded when the frame the step's probes read was
+        // captured.
+        if (!options.recordPath.empty() && !stage.empty()) {
             std::printf("recorded\t%s\t%zu\n", stage.c_str(), live.RecordedFrames());
+            std::printf("captured\t%s\t%zu\n", stage.c_str(), recordedAtFrame);
+        }
         if (!step.shotPath.empty() && !WritePng(frame, step.shotPath)) {
             std::printf("error\tcannot write %s\n", step.shotPath.c_str());
             return 1;
@@ -1236,6 +1356,15 @@ int RunEditor(const EditorOptions& options)
         return 1;
     }
     std::printf("open\t%.1f\n", MillisecondsSince(openStart));
+    gMessageTimeoutSeconds = options.messageTimeoutSeconds;
+    EditorFrames frames(*instance);
+    {
+        // The first frame's probes read a settled frame too (a page still filling in draws on).
+        const Settled first = SettleEditor(WindowOf(*editor), frames, options.settleTimeoutSeconds, options.settleQuietSeconds);
+        if (Frame now = Capture(*editor); !now.Empty())
+            frame = std::move(now);
+        std::printf("settle\topen\t%.1f\t%d\t%d\n", first.ms, first.met ? 1 : 0, first.rounds);
+    }
     std::printf("size\t%d\t%d\n", frame.width, frame.height);
     // How the editor draws: whether libGL is in the process (the host itself names none) and how
     // many windows the editor's window holds.
@@ -1266,7 +1395,7 @@ int RunEditor(const EditorOptions& options)
     int stepsResult = 0;
     std::thread hands([&] {
         tOffMessageThread = true;
-        stepsResult = RunSteps(options, *instance, window, frame, live, reopenEditor);
+        stepsResult = RunSteps(options, *instance, window, frame, live, frames, reopenEditor);
         stepsDone = true;
         // Wakes the message loop below; a modal loop of the plug-in's keeps it from returning
         // until that loop ends.

@@ -20,6 +20,11 @@
 //                                       probes read the window 150 ms after it
 //   record   <path> <frames>            the live output written at the end (--record)
 //   recorded <stage> <frames>           with --record: the frames recorded when a step ended
+//   captured <stage> <frames>           with --record: the frames recorded when the frame the
+//                                       step's probes read was captured
+//   settle   <stage> <ms> <met> <asked> a step's wait for a settled frame: how long, whether it
+//                                       settled (1) or the bound ran out (0), frames asked for
+//   timeout  <stage> <step> <what> <s>  the message thread did not answer (the host ends, 4)
 //   level    <stage> <velocity> <dbfs> <hz> RMS of the first half second of a C4 struck at that
 //                                       velocity, and its spectral centroid
 //   size     <stage> <width> <height>   the window's new size after a step that changed it
@@ -147,7 +152,14 @@ struct EditorOptions
     // The parameter values the host took while the steps ran, written here as a parameter script
     // (`--params`) timed by the live block each reached ("": none).
     std::string hostEditsPath;
-    double changeTimeoutSeconds = 3.0; // how long a step waits for the window to change
+    // After each step the editor is waited for (at most `settleTimeoutSeconds`) until it has drawn
+    // since the step and nothing is pending: no drawing for `settleQuietSeconds` once a frame it
+    // was asked for has been drawn.
+    double settleTimeoutSeconds = 10.0;
+    double settleQuietSeconds = 0.15;
+    // How long a step waits for the message thread (a modal loop of the plug-in's does not serve
+    // it): then a "timeout" record naming the step, and the host ends with status 4.
+    double messageTimeoutSeconds = 30.0;
     int reopen = 0;
     double idleSeconds = 0.0;
     bool reference = false; // time an empty window's first frame too

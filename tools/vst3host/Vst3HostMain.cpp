@@ -187,7 +187,7 @@ int Usage()
                  "                          as soon as the window shows\n"
                  "  --wait-load S           until the plug-in reports a load (a preset's, a state's: the host\n"
                  "                          is asked to read every value again) since the step before began,\n"
-                 "                          at most S seconds (\"load\": stage, ms, met)\n"
+                 "                          at most S seconds (\"load\": stage, ms, met), then a settled frame\n"
                  "  --shot FILE             the window's pixels now, as PNG\n"
                  "  --screen-shot FILE      the screen's pixels now (menus over the editor too), as PNG; its\n"
                  "                          probes read screen pixels\n"
@@ -203,7 +203,11 @@ int Usage()
                  "                          \"console-gesture\": stage, title, begins, performs, ends)\n"
                  "  --host-edits FILE       the values the host took meanwhile, as a --params script timed\n"
                  "                          by the live block each reached\n"
-                 "  --change-timeout S      how long a step waits for the window to change (default 3)\n"
+                 "  --settle-timeout S      how long a step waits for a settled frame (default 10; the older\n"
+                 "                          name --change-timeout is the same)\n"
+                 "  --settle-quiet S        the quiet span that settles a frame (default 0.15)\n"
+                 "  --message-timeout S     how long a step waits for the message thread (default 30): then\n"
+                 "                          a \"timeout\" record naming the step and exit status 4\n"
                  "  --drag-param TITLE      the parameter whose gestures (and, first drag, sound) drags report\n"
                  "  --watch-param TITLE     print the parameter's value after the editor opens and after each\n"
                  "                          step (\"param\" records; repeatable; --watch is the same)\n"
@@ -551,9 +555,17 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             step.kind = arg == "--shot" ? EditorOptions::Step::Kind::kShot : EditorOptions::Step::Kind::kScreenShot;
             step.shotPath = value;
             options.steps.push_back(step);
-        } else if (arg == "--change-timeout") {
-            options.changeTimeoutSeconds = std::atof(value.c_str());
-            if (!(options.changeTimeoutSeconds >= 0.0 && options.changeTimeoutSeconds <= 60.0))
+        } else if (arg == "--change-timeout" || arg == "--settle-timeout") {
+            options.settleTimeoutSeconds = std::atof(value.c_str());
+            if (!(options.settleTimeoutSeconds >= 0.0 && options.settleTimeoutSeconds <= 60.0))
+                return false;
+        } else if (arg == "--settle-quiet") {
+            options.settleQuietSeconds = std::atof(value.c_str());
+            if (!(options.settleQuietSeconds >= 0.0 && options.settleQuietSeconds <= 5.0))
+                return false;
+        } else if (arg == "--message-timeout") {
+            options.messageTimeoutSeconds = std::atof(value.c_str());
+            if (!(options.messageTimeoutSeconds > 0.0 && options.messageTimeoutSeconds <= 600.0))
                 return false;
         } else if (arg == "--drag-param") {
             options.dragTitle = value;
@@ -614,6 +626,8 @@ bool RunUnderHostName(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A line at a time, also into a pipe: a run stopped from outside keeps the records it printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!RunUnderHostName(argc, argv))
         return 2;
     if (argc < 3)

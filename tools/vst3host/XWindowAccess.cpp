@@ -34,6 +34,21 @@ int IgnoreError(Display*, XErrorEvent*)
 {
     return 0;
 }
+
+// The connection's server went away (a test's own server stopped while the connection was left
+// open). Xlib's default ends the process with "XIO: fatal IO error"; here the loss is reported and
+// the connection counted as lost: it is dropped (not closed: its socket is gone) and the next Open
+// makes a new one, so a program that goes on (the next test) is not ended by the last one's server.
+bool gLost = false;
+
+// Called (for this connection alone) after Xlib's IO error handler has printed the loss;
+// returning lets the call that found it fail instead of ending the process.
+void LeaveLostConnection(Display* display, void*)
+{
+    std::fprintf(stderr, "X connection to %s lost: dropped, the next Open makes a new one\n",
+                 display != nullptr ? DisplayString(display) : "?");
+    gLost = true;
+}
 } // namespace
 
 namespace {
@@ -151,17 +166,38 @@ void CopyPixels(XImage& image, int columns, int rows, std::vector<std::uint32_t>
 
 bool Open()
 {
+    if (gDisplay != nullptr && gLost) {
+        // Its memory is left: freeing it would write to the dead socket.
+        gDisplay = nullptr;
+        gDamage = 0;
+        gShared = SharedImage{};
+    }
     if (gDisplay != nullptr)
         return true;
     // Before any other Xlib call: the host's and the plug-in's JUCE use Xlib from two threads.
     XInitThreads();
     XSetErrorHandler(IgnoreError);
+    gLost = false;
     gDisplay = XOpenDisplay(nullptr);
+    if (gDisplay != nullptr)
+        XSetIOErrorExitHandler(gDisplay, LeaveLostConnection, nullptr);
     return gDisplay != nullptr;
+}
+
+bool Lost()
+{
+    return gLost;
 }
 
 void Close()
 {
+    if (gLost) {
+        gDisplay = nullptr;
+        gDamage = 0;
+        gShared = SharedImage{};
+        gLost = false;
+        return;
+    }
     StopDamageCount();
     if (gDisplay != nullptr) {
         std::lock_guard<std::mutex> lock(gSharedMutex);

@@ -12,9 +12,12 @@
 
 namespace Zeph::HostTool::XWindow {
 
-// False when no display can be opened.
+// False when no display can be opened. A connection whose server went away is reported on
+// stderr and dropped (not an end of the process, as with Xlib's default): the next Open makes a
+// new one, and Lost tells whether that happened to the one open now.
 bool Open();
 void Close();
+bool Lost();
 
 // The window's pixels (0xAARRGGBB, opaque), row by row, the part off the screen black; false when
 // it cannot be read or lies wholly off the screen.

@@ -34,8 +34,9 @@ std::string ReadVersionFromContext()
 // ---- ViewComp ----------------------------------------------------------------------------------
 
 ViewComp::ViewComp(const std::string& name)
-    : SmartComponent(name), mAlive(std::make_shared<ViewComp*>(this))
+    : SmartComponent(name), mAlive(std::make_shared<ViewComp*>(this)), mFrameRequests(std::make_shared<FrameRequests>())
 {
+    mFrameRequests->view = this;
     RegisterSlot<void(int)>("SetOpenGLRendering", std::function<void(int)>([this](int value) {
                                 mRenderingOn = value == 0;
                                 if (mRenderingOn && mContext != nullptr)
@@ -51,6 +52,7 @@ ViewComp::~ViewComp()
     ExpireSlotConnections();
     stopTimer();
     *mAlive = nullptr;
+    mFrameRequests->view = nullptr;
     DetachOpenGL();
     SetBaseView(nullptr);
 }
@@ -190,8 +192,39 @@ void ViewComp::newOpenGLContextCreated()
     });
 }
 
+void ViewComp::DrawAskedFrame(int ticket)
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (juce::ComponentPeer* peer = juce::ComponentPeer::getPeer(i))
+            peer->performAnyPendingRepaintsNow();
+    FrameRequests& requests = *mFrameRequests;
+    int posted = requests.posted.load();
+    while (posted < ticket && !requests.posted.compare_exchange_weak(posted, ticket)) {
+    }
+    if (IsRenderingWithOpenGL()) {
+        requests.openGL = true;
+        mContext->triggerRepaint();
+        return;
+    }
+    requests.openGL = false;
+    int drawn = requests.drawn.load();
+    while (drawn < ticket && !requests.drawn.compare_exchange_weak(drawn, ticket)) {
+    }
+}
+
 void ViewComp::renderOpenGL()
 {
+    {
+        // A frame begins: the one before it has been swapped, so the requests it began with are
+        // drawn. One more frame is asked for while a request is newer than the last frame's.
+        FrameRequests& requests = *mFrameRequests;
+        const int posted = requests.posted.load();
+        const int before = requests.started.exchange(posted);
+        ++requests.openGLFrames;
+        requests.drawn = std::max(requests.drawn.load(), before);
+        if (before != posted && mContext != nullptr)
+            mContext->triggerRepaint();
+    }
     if (!mRenderingOn.load() || !mVersionAccepted.load() || !isVisible() || mBaseView == nullptr)
         return;
     if (mBaseView != nullptr && !mBaseView->ShouldRenderOpenGLFrame())

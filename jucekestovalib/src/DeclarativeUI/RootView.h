@@ -62,6 +62,23 @@ public:
     virtual void ReportBuildError(const std::string& title, const std::string& message) = 0;
 };
 
+class ViewComp;
+
+// A test host's requests for a frame that shows everything asked of the editor so far, and how
+// far the editor's frames have got (the plug-in's IEditorFrameQuery). The counters are read and
+// written on any thread; `view` belongs to the message thread. It outlives the view for the
+// requests still posted when the view goes.
+struct FrameRequests
+{
+    std::atomic<int> asked{0};   // the requests made
+    std::atomic<int> posted{0};  // the highest one the message thread has handled
+    std::atomic<int> started{0}; // the highest one an OpenGL frame began with (render thread)
+    std::atomic<int> drawn{0};   // the highest one whose frame has been handed to the display
+    std::atomic<int> openGLFrames{0};
+    std::atomic<bool> openGL{false}; // the last request was answered by an OpenGL frame
+    ViewComp* view = nullptr;
+};
+
 class ViewComp : public SmartComponent, public juce::DragAndDropContainer, public juce::OpenGLRenderer, private juce::Timer
 {
 public:
@@ -94,6 +111,13 @@ public:
     bool HasRenderedAFrame() const { return mRendered.load(); }
     bool IsOpenGLRenderingOn() const { return mRenderingOn.load(); }
     RootViewState& GetState() { return mState; }
+    // A test host's frame requests (message thread for the pointer; see FrameRequests).
+    const std::shared_ptr<FrameRequests>& GetFrameRequests() const { return mFrameRequests; }
+    // Answers the request `ticket` (message thread): the repaints pending in every window of the
+    // module's are painted now; under OpenGL a frame is asked for, and the request counts as drawn
+    // once the frame after it begins (frames follow one another on the render thread), otherwise
+    // at once.
+    void DrawAskedFrame(int ticket);
 
     // Replaces the reading of the OpenGL version text (run on the render thread with the context
     // current); an empty answer counts as no version. Tests pretend to other machines with it.
@@ -137,6 +161,7 @@ private:
     std::function<std::string()> mVersionReader;
     // Posted callbacks check it: the view may be gone when they run.
     std::shared_ptr<ViewComp*> mAlive;
+    std::shared_ptr<FrameRequests> mFrameRequests;
 };
 
 class BaseView : public SmartComponent, public ISmartComponentListener

@@ -683,16 +683,19 @@ TEST_F(HostedFilterScreens, TheCombScreensPeaksSitAtTheMeasuredCombFrequencysMul
 
 TEST_F(HostedFilterScreens, ThroughOpenGLBothScreensLinesGlowAndInSoftwareTheyDoNot)
 {
+    // Each step's probes read a settled frame (the host waits until the editor has drawn since
+    // the step and owes no frame, OpenGL's included): no pause stands in for the screen's frame.
     struct Screen
     {
         const char* name;
         std::string steps;
+        const char* stage; // the step whose probes read the screen
         int column;
         const char* colour;
     };
     const Screen screens[] = {
-        {"the FILTER page's voice screen", kFilterTabClick + " --wait 0.3", kVoiceColumn, "3FD0C8"},
-        {"the EFFECTS page's filter screen", kEffectsTab + " --automate 'FX 1 Type=1.0' --wait 0.3", kEffectScreen.x + 120,
+        {"the FILTER page's voice screen", kFilterTabClick, "click1", kVoiceColumn, "3FD0C8"},
+        {"the EFFECTS page's filter screen", kEffectsTab + " --automate 'FX 1 Type=1.0'", "automated", kEffectScreen.x + 120,
          "FF9F43"},
     };
     for (const Screen& screen : screens) {
@@ -707,8 +710,16 @@ TEST_F(HostedFilterScreens, ThroughOpenGLBothScreensLinesGlowAndInSoftwareTheyDo
             GTEST_SKIP() << "no OpenGL on this display";
         const HostRun software = Editor(steps);
         ASSERT_EQ(software.status, 0) << software.output.substr(0, 2000);
-        const double glRow = LineRow(gl, "wait1", screen.column, screen.colour);
-        const double softwareRow = LineRow(software, "wait1", screen.column, screen.colour);
+        const auto settled = [&](const HostRun& run) {
+            for (const Record& record : run.All("settle"))
+                if (record.size() >= 4 && record[1] == screen.stage)
+                    return record[3] == "1";
+            return false;
+        };
+        EXPECT_TRUE(settled(gl)) << screen.name << ": " << gl.output.substr(0, 2000);
+        EXPECT_TRUE(settled(software)) << screen.name << ": " << software.output.substr(0, 2000);
+        const double glRow = LineRow(gl, screen.stage, screen.column, screen.colour);
+        const double softwareRow = LineRow(software, screen.stage, screen.column, screen.colour);
         ASSERT_FALSE(std::isnan(glRow) || std::isnan(softwareRow)) << screen.name << ": " << gl.output.substr(0, 2000);
         EXPECT_NEAR(glRow, softwareRow, 1.5) << screen.name << ": both ways draw the line in one place";
         // Eight and fourteen rows above the line's top: the glow's colour fading out, over the
@@ -717,13 +728,13 @@ TEST_F(HostedFilterScreens, ThroughOpenGLBothScreensLinesGlowAndInSoftwareTheyDo
         const auto brightest = [](const std::string& hex) {
             return std::max({HexChannel(hex, 0), HexChannel(hex, 1), HexChannel(hex, 2)});
         };
-        const std::string near = PixelAt(gl, "wait1", {screen.column, top - 8});
-        const std::string far = PixelAt(gl, "wait1", {screen.column, top - 14});
-        const std::string bare = PixelAt(software, "wait1", {screen.column, top - 8});
+        const std::string near = PixelAt(gl, screen.stage, {screen.column, top - 8});
+        const std::string far = PixelAt(gl, screen.stage, {screen.column, top - 14});
+        const std::string bare = PixelAt(software, screen.stage, {screen.column, top - 8});
         ASSERT_NE(near, "missing") << screen.name;
         EXPECT_GE(brightest(near) - brightest(bare), 0x0C) << screen.name << ": " << near << " over " << bare;
         EXPECT_GT(brightest(near), brightest(far)) << screen.name << ": the glow fades, " << near << " then " << far;
-        EXPECT_LE(std::abs(brightest(PixelAt(software, "wait1", {screen.column, top - 14})) - brightest(bare)), 2)
+        EXPECT_LE(std::abs(brightest(PixelAt(software, screen.stage, {screen.column, top - 14})) - brightest(bare)), 2)
             << screen.name << ": no glow in software";
     }
 }

@@ -88,11 +88,12 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
         // The cutoff turned down on the filter page; the macro panel over the oscillators page.
         " --click " + kFilterTabSpot + " --drag " + kCutoffKnob + ",0,80 --click " + kMacroOscTabSpot + " --click "
         + kMacrosButton
-        // "Filter Cutoff" under "Main" in Macro 1's selector.
+        // "Filter Cutoff" under "Main" in Macro 1's selector (the pause holds for the sub-menu, a
+        // window of its own that the editor's settled frame does not cover).
         + " --click " + kMacro1Selector + " --wait-window 10 --click " + kMacroMainItem + " --wait 0.5 --screen-shot "
-        + Shot("macro-selector-menu.png") + " --click " + kMacroCutoffItem + " --wait 0.3"
-        " --shot " + Shot("macro-assigned.png")
-        // A held A2, dark; Macro 1 up opens the filter; the curve's end point down halves it.
+        + Shot("macro-selector-menu.png") + " --click " + kMacroCutoffItem + " --shot " + Shot("macro-assigned.png")
+        // A held A2, dark; Macro 1 up opens the filter; the curve's end point down halves it (each
+        // pause a hold: the take between two stages is what each sounds like).
         + " --midi 0.1:902D64 --wait 0.8 --drag " + kMacro1Knob + ",0,-100 --wait 0.8"
         " --drag " + kCurveEnd + ",0,30 --wait 0.8 --shot " + Shot("macro-curve.png");
     const HostRun run = RunHost(work.Path(),
@@ -103,13 +104,13 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
 
     // The row shows once the cutoff is Macro 1's target.
     EXPECT_NE(PixelAt(run, "click3", kRowGround), kRowShown) << "no row before a mapping: " << run.output;
-    EXPECT_EQ(PixelAt(run, "wait2", kRowGround), kRowShown) << "screenshot macro-assigned.png";
+    EXPECT_EQ(PixelAt(run, "click6", kRowGround), kRowShown) << "screenshot macro-assigned.png";
 
     // The cutoff went down with its knob, up with Macro 1, down again with the curve.
     EXPECT_LT(ParamAtOrMinusOne(run, "dragged", "Filter Cutoff"), 0.3) << "the cutoff knob turned down: " << run.output;
-    const double assigned = ParamAtOrMinusOne(run, "wait2", "Filter Cutoff");
-    const double opened = ParamAtOrMinusOne(run, "wait4", "Filter Cutoff");
-    const double bent = ParamAtOrMinusOne(run, "wait5", "Filter Cutoff");
+    const double assigned = ParamAtOrMinusOne(run, "click6", "Filter Cutoff");
+    const double opened = ParamAtOrMinusOne(run, "wait3", "Filter Cutoff");
+    const double bent = ParamAtOrMinusOne(run, "wait4", "Filter Cutoff");
     ::testing::Test::RecordProperty("cutoff", std::to_string(assigned) + " " + std::to_string(opened) + " "
                                                   + std::to_string(bent));
     EXPECT_GT(ParamAtOrMinusOne(run, "dragged2", "Macro 1"), 0.3) << run.output;
@@ -118,9 +119,9 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
 
     const StereoTake take = ReadWav(wav);
     ASSERT_TRUE(take.ok) << run.output;
-    const Brightness dark = Between(take, run, "midi1", "wait3");
-    const Brightness open = Between(take, run, "dragged2", "wait4");
-    const Brightness after = Between(take, run, "dragged3", "wait5");
+    const Brightness dark = Between(take, run, "midi1", "wait2");
+    const Brightness open = Between(take, run, "dragged2", "wait3");
+    const Brightness after = Between(take, run, "dragged3", "wait4");
     ::testing::Test::RecordProperty("brightness_db", std::to_string(dark.db) + " " + std::to_string(open.db) + " "
                                                          + std::to_string(after.db));
     ASSERT_GT(open.bandEnergy, 0.0) << run.output;
@@ -132,14 +133,13 @@ TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKee
     const HostRun again = RunHost(work.Path(),
                                   "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --load-state "
                                       + Quote(state) + kWatch + Probe(kRowGround) + " --click " + kMacrosButton
-                                      + " --wait 0.3 --shot " + Shot("macro-restored.png") + " --drag " + kMacro1Knob
-                                      + ",0,100 --wait 0.3",
+                                      + " --shot " + Shot("macro-restored.png") + " --drag " + kMacro1Knob + ",0,100",
                                   kScreen, XServer::kPrivate);
     ASSERT_EQ(again.status, 0) << again.output;
-    EXPECT_EQ(PixelAt(again, "wait1", kRowGround), kRowShown) << "screenshot macro-restored.png";
-    EXPECT_NEAR(ParamAtOrMinusOne(again, "click1", "Macro 1"), ParamAtOrMinusOne(run, "wait5", "Macro 1"), 0.01) << again.output;
+    EXPECT_EQ(PixelAt(again, "click1", kRowGround), kRowShown) << "screenshot macro-restored.png";
+    EXPECT_NEAR(ParamAtOrMinusOne(again, "click1", "Macro 1"), ParamAtOrMinusOne(run, "wait4", "Macro 1"), 0.01) << again.output;
     EXPECT_NEAR(ParamAtOrMinusOne(again, "click1", "Filter Cutoff"), bent, 0.02) << again.output;
-    EXPECT_LT(ParamAtOrMinusOne(again, "wait2", "Filter Cutoff"), bent - 0.1) << "Macro 1 down closes the filter: "
+    EXPECT_LT(ParamAtOrMinusOne(again, "dragged", "Filter Cutoff"), bent - 0.1) << "Macro 1 down closes the filter: "
                                                                      << again.output;
 }
 

@@ -57,6 +57,16 @@ std::size_t FramesAt(const HostRun& run, const std::string& stage)
     return 0;
 }
 
+// Frames recorded when the frame that `stage`'s probes read was captured (the end of the stage
+// where the host gives no such field).
+std::size_t FramesAtCapture(const HostRun& run, const std::string& stage)
+{
+    for (const Record& record : run.All("captured"))
+        if (record.size() >= 3 && record[1] == stage)
+            return static_cast<std::size_t>(std::atoll(record[2].c_str()));
+    return FramesAt(run, stage);
+}
+
 // Within `tolerance` on each channel of the colour `expected` ("RRGGBB"): edges are smoothed.
 bool PixelNear(const std::string& pixel, const std::string& expected, int tolerance = 40)
 {
@@ -180,7 +190,11 @@ double PpmPosition(double x)
 
 // A held note's level on the left meter: the topmost lit row of the bar (its peak mark, held for
 // 0.4 s) sits where the scale puts the recorded peak, between the peak of the last 0.1 s and that
-// of the last 0.6 s before the probe (a row's give either way for the bar's integer rows).
+// of the last 0.8 s before the probed frame was captured (a row's give either way for the bar's
+// integer rows). The audio is cut where the host captured that frame, not where the step's records
+// were printed (later, by as long as the machine kept the host waiting): the bar shows the peak
+// held 0.4 s of the levels that had reached the editor, which trail the audio thread's blocks by
+// the controller's and the editor's timers (0.4 s allowed for both on a loaded machine).
 TEST(HostedMeters, TheLeftBarsLitHeightIsWhereTheScalePutsTheRecordedPeak)
 {
     ZephTest::ScratchFolder work;
@@ -203,7 +217,7 @@ TEST(HostedMeters, TheLeftBarsLitHeightIsWhereTheScalePutsTheRecordedPeak)
             if (PixelAt(run, stage, {kMeterX, y}) != kTrack)
                 top = y;
         ASSERT_GE(top, 0) << "the bar is lit";
-        const std::size_t to = std::min(FramesAt(run, stage), take.left.size());
+        const std::size_t to = std::min(FramesAtCapture(run, stage), take.left.size());
         const auto peakOver = [&](double seconds) {
             const std::size_t from = to - std::min(to, static_cast<std::size_t>(seconds * take.rate));
             float peak = 0.0f;
@@ -213,8 +227,8 @@ TEST(HostedMeters, TheLeftBarsLitHeightIsWhereTheScalePutsTheRecordedPeak)
         };
         // A level's row is 12 + 34 x (1 - position).
         const double lowest = 12.0 + 34.0 * (1.0 - PpmPosition(peakOver(0.1)));
-        const double highest = 12.0 + 34.0 * (1.0 - PpmPosition(peakOver(0.6)));
-        EXPECT_GE(top, std::floor(highest) - 1) << "peak " << 20.0 * std::log10(peakOver(0.6)) << " dBFS";
+        const double highest = 12.0 + 34.0 * (1.0 - PpmPosition(peakOver(0.8)));
+        EXPECT_GE(top, std::floor(highest) - 1) << "peak " << 20.0 * std::log10(peakOver(0.8)) << " dBFS";
         EXPECT_LE(top, std::ceil(lowest) + 1) << "peak " << 20.0 * std::log10(peakOver(0.1)) << " dBFS";
         RecordProperty(stage + "_top_row", top);
         RecordProperty(stage + "_rows_the_peaks_give", std::to_string(highest) + " " + std::to_string(lowest));

@@ -234,25 +234,25 @@ TEST_F(HostedParts, APartsOwnScreenLiesOverAVeilThatTakesThePagesMouse)
     const HostRun run = RunHost(
         work.Path(),
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --load-state " + Path("state") + " --drag-param 'Osc 2 Level'" +
-            Probe(osc2Saw) + Probe(partCaptionRule) + " --click 764,78 --wait 0.5 --click 684,120," +
-            Quote((ArtifactFolder() / "editor-part-veil.png").string()) + " --wait 0.8" + drag +
-            " --click 1264,82 --wait 0.5" + drag + " --click 764,78 --wait 0.5 --click " + Spot(Header::kFilterTab) + " --wait 0.5" +
+            Probe(osc2Saw) + Probe(partCaptionRule) + " --click 764,78 --click 684,120," +
+            Quote((ArtifactFolder() / "editor-part-veil.png").string()) + drag + " --click 1264,82" + drag +
+            " --click 764,78 --click " + Spot(Header::kFilterTab) +
             Probe(panelRule) + " --final-shot " +
             Quote((ArtifactFolder() / "editor-part-closed.png").string()),
         "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "open", osc2Saw), lit) << run.output;
-    EXPECT_NE(PixelAt(run, "wait1", osc2Saw), lit) << "the parts panel covers the oscillators panel whole: " << run.output;
-    EXPECT_EQ(PixelAt(run, "wait2", partCaptionRule), "FF9F43") << "EDIT shows the part's screen: " << run.output;
-    EXPECT_NE(PixelAt(run, "wait2", osc2Saw), lit) << "the page under the veil: " << run.output;
-    EXPECT_EQ(PixelAt(run, "wait3", osc2Saw), lit) << "CLOSE takes the veil away: " << run.output;
+    EXPECT_NE(PixelAt(run, "click1", osc2Saw), lit) << "the parts panel covers the oscillators panel whole: " << run.output;
+    EXPECT_EQ(PixelAt(run, "click2", partCaptionRule), "FF9F43") << "EDIT shows the part's screen: " << run.output;
+    EXPECT_NE(PixelAt(run, "click2", osc2Saw), lit) << "the page under the veil: " << run.output;
+    EXPECT_EQ(PixelAt(run, "click3", osc2Saw), lit) << "CLOSE takes the veil away: " << run.output;
     ASSERT_EQ(run.All("gesture").size(), 2u) << run.output;
     EXPECT_EQ(run.All("gesture")[0][1], "0") << "no gesture through the veil";
     EXPECT_NEAR(Number(run, "dragged"), 0.5, 1e-4) << run.output;
     EXPECT_EQ(run.All("gesture")[1][1], "1");
     EXPECT_GT(Number(run, "dragged2"), 0.6) << "the page's knob moves again: " << run.output;
-    EXPECT_EQ(PixelAt(run, "wait4", panelRule), "FF9F43") << "PARTS opens the parts panel again: " << run.output;
-    EXPECT_EQ(PixelAt(run, "wait5", panelRule), "3FD0C8") << "another page's tab closes it: " << run.output;
+    EXPECT_EQ(PixelAt(run, "click4", panelRule), "FF9F43") << "PARTS opens the parts panel again: " << run.output;
+    EXPECT_EQ(PixelAt(run, "click5", panelRule), "3FD0C8") << "another page's tab closes it: " << run.output;
 }
 
 // A sound whose routing no grid cell holds (function 3 to the mod envelope's attack, set on a
@@ -279,11 +279,11 @@ TEST_F(HostedParts, ARoutingTheSoundBringsWithoutACellShowsInTheGrid)
     const Point firstCell{395, 465};
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --load-state " + Path("state") +
-                                    " --click " + Spot(Header::kModTab) + " --wait 0.8" + Probe(firstCell) + " --final-shot " +
+                                    " --click " + Spot(Header::kModTab) + Probe(firstCell) + " --final-shot " +
                                     Quote((ArtifactFolder() / "editor-grid-after-load.png").string()),
                                 "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::string cell = PixelAt(run, "wait1", firstCell);
+    const std::string cell = PixelAt(run, "click1", firstCell);
     ASSERT_EQ(cell.size(), 6u) << run.output;
     const long rgb = std::strtol(cell.c_str(), nullptr, 16);
     EXPECT_GT((rgb >> 16) & 0xFF, 0x90) << "the cell's violet bar: " << cell << "\n" << run.output;

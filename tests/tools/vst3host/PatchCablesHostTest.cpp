@@ -85,7 +85,7 @@ protected:
     {
         const std::string data = (work.Path() / "data").string();
         ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
-        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + options, kScreen,
+        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + options, kScreen,
                        XServer::kPrivate);
     }
 };
@@ -104,15 +104,15 @@ TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUnd
     const std::string drag = " --drag " + At(kFunction2) + "," + std::to_string(kRow3.first - kFunction2.first) + ","
                              + std::to_string(kRow3.second - kFunction2.second);
     // Then row 3's amount into column 1 (Amp Env Level) on the grid, and back to the patch view.
-    const std::string amount = " --click " + At(kGrid) + " --drag 214,509,-70,0 --wait 1 --click " + At(kPatch);
+    const std::string amount = " --click " + At(kGrid) + " --drag 214,509,-70,0 --click " + At(kPatch);
     const HostRun run = Editor(probes + setup + " --level 100 --click " + At(kPatch) + " --shot "
-                               + Shot("patch-view.png") + drag + " --wait 2 --shot " + Shot("patch-cable.png") + amount
-                               + " --wait 4 --idle-step 2 --level 100 --right-click " + At(kRow3)
+                               + Shot("patch-view.png") + drag + " --shot " + Shot("patch-cable.png") + amount
+                               + " --idle-step 2 --level 100 --right-click " + At(kRow3)
                                + " --wait-window 10 --screen-shot " + Shot("patch-cable-menu.png")
-                               + " --key Up --key Return --wait 1 --shot " + Shot("patch-cable-removed.png")
-                               + " --level 100 --click " + At(kUndoAt) + " --wait 2 --shot "
+                               + " --key Up --key Return --shot " + Shot("patch-cable-removed.png")
+                               + " --level 100 --click " + At(kUndoAt) + " --shot "
                                + Shot("patch-cable-undone.png") + " --level 100 --click " + At(kNextPreset)
-                               + " --wait 3 --shot " + Shot("patch-preset-loaded.png"));
+                               + " --wait-load 10 --shot " + Shot("patch-preset-loaded.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     // The cable hangs: teal well below the chord's middle once it settled, none on the chord.
     EXPECT_FALSE(Teal(run, "shot1", kSagMiddle)) << "no cable before the drag: " << PixelAt(run, "shot1", kSagMiddle);
@@ -155,11 +155,11 @@ TEST_F(HostedPatchCables, ANewCableIsGivenItsDestinationAndAmountBesideItsJack)
                               " --drag 1271,228,0,-80 --click " + At(kPatch);
     const std::string drag = " --drag " + At(kFunction2) + "," + std::to_string(kRow3.first - kFunction2.first) + ","
                              + std::to_string(kRow3.second - kFunction2.second);
-    const HostRun run = Editor(setup + " --level 100" + drag + " --wait 1 --level 100 --text 'Mod Patch In 1 Destination'"
+    const HostRun run = Editor(setup + " --level 100" + drag + " --level 100 --text 'Mod Patch In 1 Destination'"
                                " --text 'Mod Patch In 3 Destination' --text 'Mod Patch In 3 Amount Value' --click "
                                + At(row3Destination) + " --wait-window 10 --click " + volumeItem
-                               + " --wait 0.5 --text 'Mod Patch In 3 Destination' --drag " + At(row3Amount)
-                               + ",40,0 --wait 0.5 --text 'Mod Patch In 3 Amount Value' --level 100 --shot "
+                               + " --text 'Mod Patch In 3 Destination' --drag " + At(row3Amount)
+                               + ",40,0 --text 'Mod Patch In 3 Amount Value' --level 100 --shot "
                                + Shot("patch-row-amount.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     const auto text = [&](const std::string& stage) {
@@ -195,10 +195,11 @@ TEST_F(HostedPatchCables, APressLetGoWhereItWentDownLeavesTheDestinationMenuOpen
     const std::pair<int, int> row3Destination{1173, 492};
     const std::string drag = " --drag " + At(kFunction2) + "," + std::to_string(kRow3.first - kFunction2.first) + ","
                              + std::to_string(kRow3.second - kFunction2.second);
+    // (the press is held 0.6 s before its lift: a hold, the menu must outlast a long press)
     const HostRun run = Editor(" --click " + At(kModTab) + " --click " + At(kPatch) + drag + " --press "
                                + At(row3Destination) + " --wait 0.6 --lift " + At(row3Destination)
                                + " --wait-window 10 --screen-shot " + Shot("patch-row-menu-held.png")
-                               + " --click 1156,280 --wait 0.5 --text 'Mod Patch In 3 Destination'");
+                               + " --click 1156,280 --text 'Mod Patch In 3 Destination'");
     ASSERT_EQ(run.status, 0) << "the menu closed on the release: " << run.output;
     const std::vector<Record> texts = run.All("text");
     ASSERT_EQ(texts.size(), 1u) << run.output;

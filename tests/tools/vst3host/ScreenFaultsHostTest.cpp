@@ -42,14 +42,13 @@ TEST(HostedOutputPanel, TheOutputButtonOpensThePanelAndCloseHidesIt)
     ZephTest::ScratchFolder work;
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + Probe(kScopeGround)
-                                    + " --click " + Spot(kOutputButton) + " --wait 0.5 --shot "
-                                    + Shot("output-button.png") + " --click " + Spot(kOutputClose) + " --wait 0.5",
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + Probe(kScopeGround) + " --click " + Spot(kOutputButton)
+                                    + " --shot " + Shot("output-button.png") + " --click " + Spot(kOutputClose),
                                 ZephTest::HostChecks::kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(PixelAt(run, "open", kScopeGround), kScopeBackground) << run.output;
     EXPECT_EQ(PixelAt(run, "shot1", kScopeGround), kScopeBackground) << "screenshot output-button.png";
-    EXPECT_NE(PixelAt(run, "wait2", kScopeGround), kScopeBackground) << run.output;
+    EXPECT_NE(PixelAt(run, "click2", kScopeGround), kScopeBackground) << run.output;
 }
 
 // A teal text pixel (the lit button's text); the bubble is white text on the lit button's ground.
@@ -75,8 +74,8 @@ TEST(HostedScreenFaults, InStateBTheAbSwitchReadsSoundBWithItsBubbleClearOfIt)
             probes += Probe(points.back());
         }
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + probes + " --click "
-                                    + Spot(Header::kAbSwitch) + " --wait 0.5 --shot " + Shot("ab-state-b.png")
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + probes + " --click " + Spot(Header::kAbSwitch)
+                                    + " --shot " + Shot("ab-state-b.png")
                                     + " --text 'AB Switch'",
                                 ZephTest::HostChecks::kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -163,13 +162,15 @@ TEST(HostedScreenFaults, TheToolbarShowsANameOf22CharactersAndItsStarWhole)
     }
     const fs::path shortShot = ArtifactFolder() / "toolbar-name-16.png";
     const fs::path longShot = ArtifactFolder() / "toolbar-name-22-modified.png";
-    const std::string firstRow = " --click 700,204 --wait-load 5 --wait 0.5";
+    const std::string firstRow = " --click 700,204 --wait-load 5";
     // The second row loaded, the browser closed (CLOSE) and OSC 1's level knob dragged: the sound
     // is changed from the screen, so the name takes its "*".
-    const std::string secondRow = " --click 700,228 --wait-load 5 --click 1263,107 --wait 0.5 --drag 388,187,0,-40 --wait 0.5";
+    const std::string secondRow = " --click 700,228 --wait-load 5 --click 1263,107 --drag 388,187,0,-40";
+    // (the pause after typing holds for the search bar's 400 ms delay and its query, which draw
+    // nothing until the list changes)
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --click "
-                                    + Spot(Header::kPresets) + " --type " + Quote("Classic Poly") + " --wait 1.5"
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --click " + Spot(Header::kPresets) + " --type "
+                                    + Quote("Classic Poly") + " --wait 1.5"
                                     + firstRow + " --text Toolbar_Preset_Preset --shot " + Quote(shortShot.string())
                                     + secondRow + " --text Toolbar_Preset_Preset --shot " + Quote(longShot.string()),
                                 ZephTest::HostChecks::kScreen, XServer::kPrivate);

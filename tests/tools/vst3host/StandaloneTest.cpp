@@ -19,6 +19,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -69,6 +70,17 @@ public:
             return;
         mPid = fork();
         if (mPid == 0) {
+            // It ends with the test program however that ends (a crash, CTest's time-out), and
+            // holds none of its output: CTest reads the test's output until every holder is gone.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() == 1)
+                _exit(127);
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, 0);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "+extension", "GLX",
@@ -326,6 +338,10 @@ bool WindowSettles(unsigned long window)
 class StandaloneHost : public ::testing::Test
 {
 protected:
+    // The test's X connection goes with the test, also when an assertion ended it early: the
+    // next test's server is another one.
+    void TearDown() override { XWindow::Close(); }
+
     // The run folder the console's socket lives in, the user's alone.
     std::filesystem::path RunFolder() const
     {
@@ -617,12 +633,14 @@ TEST_F(StandaloneHost, TheSettingsWindowChoosesTheSocketCardItsRateAndBlockAndAS
         ZephTest::ScopedEnv display("DISPLAY", server.Display().c_str());
         ASSERT_TRUE(XWindow::Open());
         const auto pump = [] { Sleep(15); };
-        Sleep(1000);
+        // "ready" comes as the window is made: the click waits until it shows the editor, drawn
+        // and idle (its button there, its loop free for the press).
+        ASSERT_TRUE(WindowSettles(window)) << program.output;
         ASSERT_TRUE(XWindow::Press(window, 1, std::stoi(ready[8]), std::stoi(ready[9]), 0, 0, pump));
         const Record open = program.WaitFor("settings-open");
         ASSERT_GE(open.size(), 2u) << program.output;
         const unsigned long dialog = std::stoul(open[1]);
-        Sleep(700);
+        ASSERT_TRUE(WindowSettles(dialog)) << program.output;
         std::string error;
         // A list (its centre: the rows lie 34 pixels apart below the first at 25) opened with a
         // click; the item above or below the chosen one picked with the keys.

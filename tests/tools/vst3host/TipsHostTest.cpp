@@ -95,7 +95,7 @@ protected:
     {
         const std::string data = (work.Path() / "data").string();
         ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
-        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + options, kScreen,
+        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + options, kScreen,
                        XServer::kPrivate, openGL ? "env ZEPH_UNAVAILABLE_LIBRARIES= " : "", false);
     }
 };
@@ -108,11 +108,11 @@ TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRem
     const std::string state = Quote((work.Path() / "tips.state").string());
     // shot1 plain; the menu; shot2 over Cross Mod in edit mode; shot3 its tip made; wait-pixel1
     // the preview; wait-pixel2 the pointer gone from TIPS.
-    const HostRun first = Editor(probes + " --wait 1 --shot " + Shot("tips-plain.png") + " --click " + Spot(kTips)
+    const HostRun first = Editor(probes + " --shot " + Shot("tips-plain.png") + " --click " + Spot(kTips)
                                      + " --wait-window 10 --screen-shot " + Shot("tips-menu.png") + " --click "
-                                     + Spot(kEditEntry) + " --wait 0.5 --move " + Spot(kCrossMod) + " --wait 0.5 --shot "
-                                     + Shot("tips-edit-hover.png") + " --click " + Spot(kEditButton) + " --wait 0.5"
-                                     + " --move " + Spot(kAway) + " --wait 0.5 --shot " + Shot("tips-made.png") + " --move "
+                                     + Spot(kEditEntry) + " --move " + Spot(kCrossMod) + " --shot "
+                                     + Shot("tips-edit-hover.png") + " --click " + Spot(kEditButton) + " --move "
+                                     + Spot(kAway) + " --shot " + Shot("tips-made.png") + " --move "
                                      + Spot(kTips) + WaitFor(kNoiseFace, kFaceDarkened, "tips-preview.png") + " --move "
                                      + Spot(kAway) + WaitFor(kNoiseFace, kFacePlain, "tips-after.png") + " --save-state "
                                      + state,
@@ -144,11 +144,11 @@ TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRem
     // A second host given that state: the preview shows the tip again; Remove All, after its
     // question, takes it away. shot1 the reloaded tip; wait-pixel1 its preview; wait-pixel2 the question; wait-pixel3 the
     // preview after Remove All.
-    const HostRun second = Editor(probes + " --load-state " + state + " --wait 1 --shot " + Shot("tips-reloaded.png")
+    const HostRun second = Editor(probes + " --load-state " + state + " --shot " + Shot("tips-reloaded.png")
                                       + " --move " + Spot(kTips) + WaitFor(kNoiseFace, kFaceDarkened, "tips-reloaded-preview.png")
                                       + " --click " + Spot(kTips) + " --wait-window 10 --click " + Spot(kRemoveAllEntry)
                                       + WaitFor(kPopupOk, kOkFace, "tips-remove-question.png") + " --click "
-                                      + Spot(kPopupOk) + " --wait 0.5 --move " + Spot(kAway) + " --wait 0.5 --move "
+                                      + Spot(kPopupOk) + " --move " + Spot(kAway) + " --move "
                                       + Spot(kTips) + WaitFor(kCrossModFace, kFaceDarkened, "tips-removed-preview.png"),
                                   false);
     ASSERT_EQ(second.status, 0) << second.output;

@@ -82,12 +82,14 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
 {
     const std::string probes =
         Probes({kPopupGround, kListGround, kBoxGround, kOsc1, kShape, kVoices, kMeter, kSlot1Tab, kTypeRow});
-    // shot1 the offer; shot2 the list; shot3 the first step; shot4 the second; shot5 closed.
+    // shot1 the offer; shot2 the list; shot3 the first step; shot4 the second; shot5 closed. (The
+    // pauses are holds: the offer shows on a timer after the open, a tutorial's first step and a
+    // step a page switch starts run their own timed actions, which draw nothing until they end.)
     const HostRun first = Editor(probes + " --wait 1 --shot " + Shot("tutorial-welcome.png") + " --click " + Spot(kYes)
-                                     + " --wait 0.5 --shot " + Shot("tutorial-list.png") + " --click " + Spot(kFirstTutorial)
+                                     + " --shot " + Shot("tutorial-list.png") + " --click " + Spot(kFirstTutorial)
                                      + " --wait 1.5 --shot " + Shot("tutorial-step1.png") + " --click " + Spot(kBoxNext)
-                                     + " --wait 0.5 --shot " + Shot("tutorial-step2.png") + " --click " + Spot(kBoxClose)
-                                     + " --wait 0.5 --shot " + Shot("tutorial-closed.png"),
+                                     + " --shot " + Shot("tutorial-step2.png") + " --click " + Spot(kBoxClose)
+                                     + " --shot " + Shot("tutorial-closed.png"),
                                  true, true);
     ASSERT_EQ(first.status, 0) << first.output;
     // The first run's editor draws through OpenGL where the display offers it (the overlay then
@@ -123,12 +125,12 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
     // help for this host frames the output meters.
     const HostRun second = Editor(probes + " --wait 1 --shot " + Shot("tutorial-no-welcome.png") + " --click " + Spot(kMenu)
                                       + " --wait-window 10 --screen-shot " + Shot("tutorial-menu.png") + " --click "
-                                      + Spot(kTutorialsEntry) + " --wait 0.5 --shot " + Shot("tutorial-list-again.png")
+                                      + Spot(kTutorialsEntry) + " --shot " + Shot("tutorial-list-again.png")
                                       + " --click " + Spot(kRoutingHelp) + " --wait 1.5 --shot "
                                       + Shot("tutorial-routing-help.png") + " --click " + Spot(kBoxClose) + " --click "
-                                      + Spot(kMenu) + " --wait-window 10 --click " + Spot(kTutorialsEntry) + " --wait 0.5"
+                                      + Spot(kMenu) + " --wait-window 10 --click " + Spot(kTutorialsEntry)
                                       + " --click " + Spot(kEffectsTutorial) + " --wait 1.5 --shot "
-                                      + Shot("tutorial-effects1.png") + " --click " + Spot(kBoxNext) + " --wait 0.5 --shot "
+                                      + Shot("tutorial-effects1.png") + " --click " + Spot(kBoxNext) + " --shot "
                                       + Shot("tutorial-effects2.png") + " --click " + Spot(kSlot2Tab) + " --wait 1.2 --shot "
                                       + Shot("tutorial-effects3.png"),
                                   false, false);

@@ -107,7 +107,8 @@ std::string EveryPageIdles()
     constexpr int kPresetsTabX = Header::kPresets.first;
     std::string steps;
     for (const Page& page : kPages)
-        steps += " --click " + std::to_string(page.tabX) + "," + std::to_string(kTabY) + " --wait 0.5 --idle-step 1";
+        steps += " --click " + std::to_string(page.tabX) + "," + std::to_string(kTabY) + " --idle-step 1";
+    // (a hold: the browser's progress line hides itself after its ten seconds, then the page is idle)
     return steps + " --click " + std::to_string(kPresetsTabX) + "," + std::to_string(kTabY) + " --wait 10.5 --idle-step 1";
 }
 
@@ -175,9 +176,7 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
         const std::size_t page = k % kPages.size();
         const auto tab = ScaledPoint(kPages[page].tabX, kTabY, scale);
         shots.push_back(ArtifactFolder() / (std::string("editor-") + kPages[page].name + "-" + GetParam().name + ".png"));
-        // What the click shows is read a moment later: on a busy machine the tab's hover repaint
-        // can come a frame before the page switch.
-        clicks += " --click " + std::to_string(tab.first) + "," + std::to_string(tab.second) + " --wait 0.3 --shot "
+        clicks += " --click " + std::to_string(tab.first) + "," + std::to_string(tab.second) + " --shot "
                   + Quote(shots.back().string());
         stages.push_back("shot" + std::to_string(k));
         shown.push_back(page);
@@ -330,10 +329,8 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
     for (const Way& way : ways) {
         setenv("ZEPH_UNAVAILABLE_LIBRARIES", way.unavailable, 1);
         const std::filesystem::path shot = ArtifactFolder() / (std::string("editor-") + way.name + ".png");
-        // (An OpenGL frame comes a moment after the click's first one: the probes read the
-        // window half a second later, both ways.)
-        runs.push_back(Editor("--screenshot " + Quote(shot.string()) + probeOptions + FilterTab() + " --wait 0.5" + EveryPageIdles()
-                              + FilterTab() + " --wait 0.5 --idle 3"));
+        runs.push_back(Editor("--screenshot " + Quote(shot.string()) + probeOptions + FilterTab() + EveryPageIdles()
+                              + FilterTab() + " --idle 3"));
         unsetenv("ZEPH_UNAVAILABLE_LIBRARIES");
         const HostRun& run = runs.back();
         SCOPED_TRACE(way.name);
@@ -342,8 +339,8 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
         ASSERT_EQ(run.All("drawing").size(), 1u) << run.output;
         EXPECT_EQ(PixelAt(run, "open", firstTab), kLitTab) << "screenshot: " << shot;
         EXPECT_NE(PixelAt(run, "open", filterTab), kLitTab) << "screenshot: " << shot;
-        EXPECT_EQ(PixelAt(run, "wait1", filterTab), kLitTab) << run.output;
-        EXPECT_EQ(PixelAt(run, "wait1", filterSection), filter.sections[0].accent) << run.output;
+        EXPECT_EQ(PixelAt(run, "click1", filterTab), kLitTab) << run.output;
+        EXPECT_EQ(PixelAt(run, "click1", filterSection), filter.sections[0].accent) << run.output;
         // The idle editor: no drawing reaches its window; its CPU over the host window's own.
         ASSERT_EQ(run.All("idle-paints").size(), 1u) << run.output;
         EXPECT_EQ(run.All("idle-paints")[0][1], "0") << "drawings while idle: " << run.output;
@@ -366,7 +363,7 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
     EXPECT_EQ(software.All("drawing")[0][1], "0") << "libGL counts as not installed";
     EXPECT_EQ(std::atoi(gl.All("drawing")[0][2].c_str()), std::atoi(software.All("drawing")[0][2].c_str()) + 1)
         << "the context's window under the editor's: " << gl.output;
-    for (const char* stage : {"open", "wait1"})
+    for (const char* stage : {"open", "click1"})
         for (const auto& point : probes)
             EXPECT_EQ(PixelAt(gl, stage, point), PixelAt(software, stage, point))
                 << stage << " at " << point.first << "," << point.second;
@@ -595,7 +592,7 @@ TEST_F(HostedEditor, TheValueShowsBesideTheDraggedKnobAndTheMessageLineLeavesThe
     const std::pair<int, int> bubbleUnit{354, 176};
     const std::pair<int, int> lineEnd{990, 48};
     const std::pair<int, int> unlitTab{kPages[2].tabX - kTabCorner, 20};
-    // The bubble comes a moment after the pointer stops.
+    // The bubble comes a moment after the pointer stops (the pause a hold for its delay).
     const HostRun run = Editor(FilterTab() + " --drag 224,176,10 --drag-param 'Filter Cutoff' --wait 0.6" + Probe(bubble)
                                + Probe(bubbleUnit) + Probe(lineEnd) + Probe(unlitTab) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-message-line.png").string()));
@@ -616,7 +613,7 @@ TEST_F(HostedEditor, PulseWidthIsDimmedAndTakesNoMouseWhileNeitherOscillatorPlay
 {
     const std::pair<int, int> knobBody{549, 190};
     const std::string drag = " --drag 549,190,0,-40";
-    const std::string osc2Pulse = " --click 80,376 --wait 0.5";
+    const std::string osc2Pulse = " --click 80,376";
     const HostRun run = Editor(Probe(knobBody) + drag + " --drag-param 'Pulse Width'" + osc2Pulse + drag + osc2Pulse
                                + " --final-shot " + Quote((ArtifactFolder() / "editor-pulse-width.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
@@ -625,9 +622,9 @@ TEST_F(HostedEditor, PulseWidthIsDimmedAndTakesNoMouseWhileNeitherOscillatorPlay
     const std::string plain = "262B32";
     EXPECT_EQ(PixelAt(run, "open", knobBody), veiled) << run.output;
     EXPECT_NEAR(Number(run, "value", "dragged"), 0.0, 1e-4) << "the veil takes the drag: " << run.output;
-    EXPECT_EQ(PixelAt(run, "wait1", knobBody), plain) << run.output;
+    EXPECT_EQ(PixelAt(run, "click1", knobBody), plain) << run.output;
     EXPECT_GT(Number(run, "value", "dragged2"), 0.1) << "a pulse plays: the drag moves the width: " << run.output;
-    EXPECT_EQ(PixelAt(run, "wait2", knobBody), veiled) << run.output;
+    EXPECT_EQ(PixelAt(run, "click2", knobBody), veiled) << run.output;
     ASSERT_EQ(run.All("gesture").size(), 2u) << run.output;
     EXPECT_EQ(run.All("gesture")[0][1], "0") << "no beginEdit through the veil";
     EXPECT_EQ(run.All("gesture")[1][1], "1");
@@ -793,16 +790,17 @@ TEST_F(HostedEditor, TheEffectSlotShowsThePageOfItsTypeAlone)
     std::string probes;
     for (int k = 0; k < 8; ++k)
         probes += Probe({CellX(k), kFxKnobY - 26}) + Probe({CellX(k) - 46, kFxValueY});
-    std::string steps = " --click " + std::to_string(kEffectsTabX) + "," + std::to_string(kTabY) + " --wait 0.3";
+    std::string steps = " --click " + std::to_string(kEffectsTabX) + "," + std::to_string(kTabY);
     // Every type in turn, then back to Off.
     for (std::size_t item = 1; item <= types.size(); ++item)
+        // (an automation in the middle of the steps is not waited for: the pause holds for its redraw)
         steps += " --automate 'FX 1 Type=" + TypeValue(static_cast<int>(item % types.size())) + "' --wait 0.6";
     const std::filesystem::path shot = ArtifactFolder() / "editor-effect-type.png";
     const HostRun run = Editor("--screenshot " + Quote(shot.string()) + probes + steps);
     ASSERT_EQ(run.status, 0) << run.output;
     for (std::size_t item = 1; item <= types.size(); ++item) {
         const auto& [name, cells] = types[item % types.size()];
-        const std::string stage = "wait" + std::to_string(item + 1);
+        const std::string stage = "wait" + std::to_string(item);
         const std::string& ground = kFxPanel;
         for (int k = 0; k < 8; ++k) {
             const std::string ring = PixelAt(run, stage, {CellX(k), kFxKnobY - 26});
@@ -842,12 +840,12 @@ TEST_F(HostedEditor, EveryEffectSettingMovesByADragAndChangesTheSound)
         {"FX 1 Filter Mode", 9, nullptr, CellX(0), kFxValueY, -120},
         {"FX 1 Filter Slope", 9, nullptr, CellX(3), kFxValueY, -120},
     };
-    std::string steps = " --click " + std::to_string(kEffectsTabX) + "," + std::to_string(kTabY) + " --wait 0.3";
+    std::string steps = " --click " + std::to_string(kEffectsTabX) + "," + std::to_string(kTabY);
     for (const Setting& s : settings) {
         steps += " --automate 'FX 1 Type=" + TypeValue(s.type) + "'";
         if (s.sync != nullptr)
             steps += std::string(" --automate '") + s.sync + "=1'";
-        steps += " --wait 0.6";
+        steps += " --wait 0.6"; // (a hold for the automation's redraw, as above)
         steps += std::string(" --report '") + s.title + "' --drag " + std::to_string(s.x) + "," + std::to_string(s.y)
                  + "," + std::to_string(s.dy) + " --report '" + s.title + "'";
     }

@@ -32,6 +32,7 @@
 #include "wrapperlib/src/VST3/BankReader.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/IMidiLearnControl.h"
+#include "wrapperlib/src/VST3/IEditorFrameQuery.h"
 #include "wrapperlib/src/VST3/IEditorTextQuery.h"
 #include "wrapperlib/src/VST3/ISoundStoreControl.h"
 #include "wrapperlib/src/VST3/IStandaloneHost.h"
@@ -58,6 +59,7 @@
 #include <vector>
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
+struct FrameRequests;
 class SmartComponent;
 class UIBuilder;
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI
@@ -148,6 +150,7 @@ class BaseController : public SingleComponentEffect,
                        public IMidiLearnControl,
                        public ISoundStoreControl,
                        public IEditorTextQuery,
+                       public IEditorFrameQuery,
                        public IStandaloneHost,
                        public IProcessingOwner,
                        public IParamActionController,
@@ -665,6 +668,10 @@ public:
     // IEditorTextQuery (BaseControllerEditorText.cpp): a widget's text for a host-side test tool.
     Steinberg::tresult PLUGIN_API getEditorText(const char* name, char* text, Steinberg::int32 capacity,
                                                 Steinberg::int32& length) override;
+    // IEditorFrameQuery (BaseControllerEditorText.cpp): how far the editor has drawn, for the same
+    // tool (any thread).
+    Steinberg::tresult PLUGIN_API requestEditorFrame(Steinberg::int32& ticket) override;
+    Steinberg::tresult PLUGIN_API getEditorFrames(Steinberg::int32& drawn, Steinberg::int32& openGLFrames) override;
     // A MIDI-CC helper moved to `value` (0..1): RPN/NRPN assembly, bank select, learn, then the
     // assigned parameter through its range and take-over. `channelFilter` is the "MIDI Channel"
     // item (0 = every channel). Message thread; may throw when the browser is missing.
@@ -851,6 +858,10 @@ protected:
     std::string mResourcesVersion;
     Steinberg::IPlugView* mPlugView = nullptr; // not owned
     std::unique_ptr<JucedViewComp> mViewComp;
+    // The built view's frame requests (IEditorFrameQuery), reached from any thread; set and
+    // cleared with the view.
+    std::mutex mFrameRequestsLock;
+    std::shared_ptr<JuceKestovaLib::DeclarativeUI::FrameRequests> mFrameRequests;
     std::unique_ptr<JucedGuiParamControllerFactory> mGuiParamFactory;
     bool mCreatingView = false;
     bool mGuiBuilt = false;

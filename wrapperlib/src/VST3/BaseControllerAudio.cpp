@@ -221,6 +221,7 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     QUERY_INTERFACE(iid, obj, IMidiLearnControl::iid, IMidiLearnControl)
     QUERY_INTERFACE(iid, obj, ISoundStoreControl::iid, ISoundStoreControl)
     QUERY_INTERFACE(iid, obj, IEditorTextQuery::iid, IEditorTextQuery)
+    QUERY_INTERFACE(iid, obj, IEditorFrameQuery::iid, IEditorFrameQuery)
     QUERY_INTERFACE(iid, obj, IStandaloneHost::iid, IStandaloneHost)
     return SingleComponentEffect::queryInterface(iid, obj);
 }

@@ -96,6 +96,8 @@ void BaseController::CreateViewComp()
 {
     // The old tree's widgets unregister from the parameters while these still exist.
     mViewComp = std::make_unique<JucedViewComp>();
+    const std::lock_guard lock(mFrameRequestsLock);
+    mFrameRequests = mViewComp->GetFrameRequests();
 }
 
 void BaseController::CreateUIBuilder(std::int32_t, const std::string&, JucedViewComp*)
@@ -216,6 +218,10 @@ void BaseController::ReleaseEditor()
     DeleteAllSlotViews();
     mNKSColorUpdaterTimer.reset();
     mPlugView = nullptr;
+    {
+        const std::lock_guard lock(mFrameRequestsLock);
+        mFrameRequests.reset();
+    }
     mViewComp.reset();
     mGuiParamFactory.reset();
     mGuiBuilt = false;

@@ -2,6 +2,7 @@
 #include "jucekestovalib/src/widgets/Tooltip.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/IEditorFrameQuery.h"
 #include "wrapperlib/src/VST3/IEditorTextQuery.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 namespace Kestova::WrapperLib {
 
 DEF_CLASS_IID(IEditorTextQuery)
+DEF_CLASS_IID(IEditorFrameQuery)
 
 using namespace Steinberg;
 
@@ -70,6 +72,42 @@ tresult PLUGIN_API BaseController::getEditorText(const char* name, char* text, i
         result = kResultOk;
     });
     return result;
+}
+
+tresult PLUGIN_API BaseController::requestEditorFrame(int32& ticket)
+{
+    std::shared_ptr<JuceKestovaLib::DeclarativeUI::FrameRequests> requests;
+    {
+        const std::lock_guard lock(mFrameRequestsLock);
+        requests = mFrameRequests;
+    }
+    if (requests == nullptr)
+        return kResultFalse;
+    const int asked = ++requests->asked;
+    // Posted, not waited for: the caller may be a thread of the host's while the message thread
+    // runs a menu's modal loop. The view may be gone when it runs.
+    const std::weak_ptr<JuceKestovaLib::DeclarativeUI::FrameRequests> weak = requests;
+    if (!juce::MessageManager::callAsync([weak, asked] {
+            if (const auto alive = weak.lock(); alive != nullptr && alive->view != nullptr)
+                alive->view->DrawAskedFrame(asked);
+        }))
+        return kResultFalse;
+    ticket = asked;
+    return kResultOk;
+}
+
+tresult PLUGIN_API BaseController::getEditorFrames(int32& drawn, int32& openGLFrames)
+{
+    std::shared_ptr<JuceKestovaLib::DeclarativeUI::FrameRequests> requests;
+    {
+        const std::lock_guard lock(mFrameRequestsLock);
+        requests = mFrameRequests;
+    }
+    if (requests == nullptr)
+        return kResultFalse;
+    drawn = requests->drawn.load();
+    openGLFrames = requests->openGL.load() ? requests->openGLFrames.load() : -1;
+    return kResultOk;
 }
 
 } // namespace Kestova::WrapperLib
