@@ -85,15 +85,16 @@ TEST(HostedBrowserDrop, ThreeArchivesDroppedOnTheResultListAreImportedOnceEachAn
     const std::string data = (work.Path() / "data").string();
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
     const std::string probes = Probe(kLine1) + Probe(kLine3) + Probe(kLine4) + Probe(kListBelow);
-    // The first start indexes the shipped presets; PRESETS opens the browser; the drop; the
-    // import's message closed, the list shows the bank the presets came in. Every step changes the
-    // window (the drag's hover too: the tint), and each waits for its change however late a loaded
-    // machine draws it: a step ends as soon as its change has settled.
+    // The first start indexes the shipped presets (the pause a hold: the index runs on a thread of
+    // its own, which draws nothing while the editor's frame settles); PRESETS opens the browser;
+    // the drop; the import's message closed, the list shows the bank the presets came in. Every
+    // step changes the window (the drag's hover too: the tint), and the host waits for each change
+    // however late a loaded machine draws it.
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 10" + probes +
-                                    " --wait 3 --click " + Spot(Header::kPresets) + " --wait 1 --shot " + Shot("browser-before-drop.png") +
-                                    " --drop " + Quote("700,300," + list) + " --wait 1 --shot " + Shot("browser-dropped.png") +
-                                    " --click " + kMessageOk + " --wait 1 --shot " + Shot("browser-drop-listed.png"),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + probes + " --wait 3 --click " +
+                                    Spot(Header::kPresets) + " --shot " + Shot("browser-before-drop.png") + " --drop " +
+                                    Quote("700,300," + list) + " --shot " + Shot("browser-dropped.png") + " --click " +
+                                    kMessageOk + " --shot " + Shot("browser-drop-listed.png"),
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<Record> drops = run.All("drop");
@@ -105,7 +106,7 @@ TEST(HostedBrowserDrop, ThreeArchivesDroppedOnTheResultListAreImportedOnceEachAn
     EXPECT_EQ(drops[0][5], "1") << "the editor never finished the drop";
 
     // Over the list the drag tints it; once the import's message is closed the tint is gone.
-    const std::string idle = PixelAt(run, "wait2", kListBelow);
+    const std::string idle = PixelAt(run, "click1", kListBelow);
     EXPECT_NE(PixelAt(run, "drop-hover1", kListBelow), idle) << run.output;
     EXPECT_EQ(PixelAt(run, "click2", kListBelow), idle) << "screenshot browser-drop-listed.png";
 
@@ -122,7 +123,7 @@ TEST(HostedBrowserDrop, ThreeArchivesDroppedOnTheResultListAreImportedOnceEachAn
     EXPECT_EQ(imported, (std::vector<std::string>{"Dropped One", "Dropped Three", "Dropped Two"})) << everywhere;
 
     // Before, the library filled the list; after, it lists the three presets of their bank alone.
-    EXPECT_NE(PixelAt(run, "wait2", kLine4), idle) << "the list had a fourth row before the drop: " << run.output;
+    EXPECT_NE(PixelAt(run, "click1", kLine4), idle) << "the list had a fourth row before the drop: " << run.output;
     EXPECT_NE(PixelAt(run, "click2", kLine1), idle) << "screenshot browser-drop-listed.png";
     EXPECT_NE(PixelAt(run, "click2", kLine3), idle) << "screenshot browser-drop-listed.png";
     EXPECT_EQ(PixelAt(run, "click2", kLine4), idle) << "screenshot browser-drop-listed.png";
@@ -145,13 +146,15 @@ TEST(HostedBrowserDrop, ADroppedPresetIsImportedAndTheSuccessIsShown)
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
     const std::pair<int, int> ok{788, 450};
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + Probe(ok) +
-                                    " --wait 3 --click " + Spot(Header::kPresets) + " --wait 1 --shot " +
-                                    Shot("browser-before-one-drop.png") + " --drop " + Quote("700,300," + file.string()) +
-                                    " --wait 1.5 --text " + Quote("MessagePopup Message") + " --shot " +
-                                    Shot("browser-one-dropped.png") + " --click " + kMessageOk + " --wait 1 --shot " +
-                                    Shot("browser-one-drop-closed.png") + " --drop " +
-                                    Quote("150,500," + beside.string()) + " --wait 1.5 --text " +
+                                // The pause a hold for the first start's index, which runs on
+                                // a thread of its own; the import is the drop's own handling, so
+                                // the drop's settled frame shows its message.
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + Probe(ok) + " --wait 3 --click " +
+                                    Spot(Header::kPresets) + " --shot " + Shot("browser-before-one-drop.png") +
+                                    " --drop " + Quote("700,300," + file.string()) + " --text " +
+                                    Quote("MessagePopup Message") + " --shot " + Shot("browser-one-dropped.png") +
+                                    " --click " + kMessageOk + " --shot " + Shot("browser-one-drop-closed.png") +
+                                    " --drop " + Quote("150,500," + beside.string()) + " --text " +
                                     Quote("MessagePopup Message") + " --shot " + Shot("browser-drop-beside.png"),
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;

@@ -151,15 +151,15 @@ TEST(HostedBrowserImport, TheImportChooserImportsAnArchiveAndReopensInItsFolderA
 
     // First run: IMPORT takes the archive; its message closed, IMPORT again (cancelled); the
     // editor closed and opened again, PRESETS and IMPORT once more (cancelled); the state saved.
+    // The first pause is a hold for the first start's index of the library, which runs on a thread
+    // of its own and draws nothing meanwhile; every click is followed by its settled frame.
     const std::string probes = Probe(kLine2) + Probe(kLine3) + Probe(kListBelow);
     const HostRun first = RunHost(work.Path(),
-                                  "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + probes +
-                                      " --wait 3 --click " + kPresetsTab + " --wait 1 --click " + kImportButton +
-                                      " --wait 1.5 --text " + Quote("MessagePopup Message") + " --click " + kMessageOk +
-                                      " --wait 1 --shot " + Shot("import-chosen-listed.png") + " --click " +
-                                      kImportButton + " --wait 1 --reopen-editor 20 --wait 1 --click " + kPresetsTab +
-                                      " --wait 1 --click " + kImportButton + " --wait 1 --save-state " +
-                                      Quote(state.string()),
+                                  "editor " + Quote(ZEPH_VST3_BUNDLE) + probes + " --wait 3 --click " + kPresetsTab +
+                                      " --click " + kImportButton + " --text " + Quote("MessagePopup Message") +
+                                      " --click " + kMessageOk + " --shot " + Shot("import-chosen-listed.png") +
+                                      " --click " + kImportButton + " --reopen-editor 20 --click " + kPresetsTab +
+                                      " --click " + kImportButton + " --save-state " + Quote(state.string()),
                                   kScreen, XServer::kPrivate);
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(TextAt(first, "text1"), "Presets imported successfully.") << first.output;
@@ -170,20 +170,19 @@ TEST(HostedBrowserImport, TheImportChooserImportsAnArchiveAndReopensInItsFolderA
     std::sort(imported.begin(), imported.end());
     EXPECT_EQ(imported, (std::vector<std::string>{"Chosen/Chosen One", "Chosen/Chosen Two"}));
     // Once the message is closed the list shows the archive's bank: its two rows alone.
-    // wait2: the browser open before the import; wait4: the message closed after it.
-    const std::string idle = PixelAt(first, "wait2", kListBelow);
-    EXPECT_NE(PixelAt(first, "wait2", kLine3), idle) << "the library filled the list before: " << first.output;
-    EXPECT_NE(PixelAt(first, "wait4", kLine2), idle) << "screenshot import-chosen-listed.png";
-    EXPECT_EQ(PixelAt(first, "wait4", kLine3), idle) << "screenshot import-chosen-listed.png";
+    // click1: the browser open before the import; click3: the message closed after it.
+    const std::string idle = PixelAt(first, "click1", kListBelow);
+    EXPECT_NE(PixelAt(first, "click1", kLine3), idle) << "the library filled the list before: " << first.output;
+    EXPECT_NE(PixelAt(first, "click3", kLine2), idle) << "screenshot import-chosen-listed.png";
+    EXPECT_EQ(PixelAt(first, "click3", kLine3), idle) << "screenshot import-chosen-listed.png";
 
     // Second run, a new host given the saved state: IMPORT (cancelled), then IMPORT on the empty
-    // archive.
+    // archive (the first pause again a hold for the start's pass over the library).
     const HostRun second = RunHost(work.Path(),
-                                   "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --load-state " +
-                                       Quote(state.string()) + " --wait 3 --click " + kPresetsTab + " --wait 1 --click " +
-                                       kImportButton + " --wait 1 --click " + kImportButton + " --wait 1.5 --text " +
-                                       Quote("MessagePopup Message") + " --text " + Quote("Browser Progress") +
-                                       " --shot " + Shot("import-empty-refused.png"),
+                                   "editor " + Quote(ZEPH_VST3_BUNDLE) + " --load-state " + Quote(state.string()) +
+                                       " --wait 3 --click " + kPresetsTab + " --click " + kImportButton + " --click " +
+                                       kImportButton + " --text " + Quote("MessagePopup Message") + " --text " +
+                                       Quote("Browser Progress") + " --shot " + Shot("import-empty-refused.png"),
                                    kScreen, XServer::kPrivate);
     ASSERT_EQ(second.status, 0) << second.output;
 
@@ -233,7 +232,9 @@ TEST(HostedBrowserImport, IndexingTwoThousandPresetsShowsARisingPercentageAndThe
     // machine, longer than the editor's opening and the first samples even on a loaded one.
     ZephTest::ScopedEnv pace("ZEPH_INDEX_PACE_MS", "3");
     // PRESETS at once, then the bar's text and its pixels every 0.15 s while the pass runs; then a
-    // wait for the state of the end (the bar full), and samples every 0.1 s across the end.
+    // wait for the state of the end (the bar full), and samples every 0.1 s across the end. Each
+    // pause is a hold: the samples are spread over the pass's time, and the last one holds for
+    // the bar's hide delay.
     std::string samples;
     constexpr int kRunning = 12;
     constexpr int kAcrossEnd = 20;

@@ -161,8 +161,10 @@ TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
                         "<assignment controller=\"7\" channel=\"0\" param=\"Osc_Level1\" min=\"0\" max=\"1\"/>\n"
                         "</midiconfig>\n</rootnode>\n");
     const std::string edits = (work.Path() / "edits.txt").string();
+    // Each pause a hold: the controller's value travels from the audio thread to the host while
+    // the editor draws nothing that tells it.
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Osc 1 Level'"
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --watch 'Osc 1 Level'"
                                     " --host-edits " + Quote(edits) + " --midi 0.3:B00740 --wait 0.5 --midi 0.1:B00710 --wait 0.5",
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -176,8 +178,9 @@ TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
 TEST_F(HostValues, AControllerLearnedOnTheScreenLeavesTheHostOnThePluginsValue)
 {
     const std::string menu = " --right-click 224,176";
+    // Each pause a hold: the learned controller's value travels from the audio thread to the host.
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Filter Cutoff' --click "
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --watch 'Filter Cutoff' --click "
                                     + kFilterTabSpot + menu + " --click 214,247 --midi 0.3:B01440 --wait 0.5" + menu
                                     + " --click 226,283 --midi 0.3:B01410 --wait 0.5",
                                 kScreen, XServer::kPrivate);
@@ -191,44 +194,41 @@ TEST_F(HostValues, AMacrosAssignmentAndItsCurveLeaveTheHostOnThePluginsValues)
 {
     // The panel opens from the OSC page and a page tab closes it, unless an assignment waits: "Assign"
     // is chosen on OSC and the cutoff touched on FILTER.
-    const std::string steps = " --click " + kFilterTabSpot + " --drag 224,175,0,80 --wait 0.3 --click "
-                              + Spot(Header::kOscTab)
-                              + " --click 612,78 --click 514,175 --wait-window 10 --click 510,269 --wait 0.3 --click "
-                              + kFilterTabSpot
-                              + " --click 224,175 --wait 0.5 --drag 958,243,0,30 --wait 0.8"
-                                " --drag 514,120,0,-60 --wait 0.8";
+    const std::string steps = " --click " + kFilterTabSpot + " --drag 224,175,0,80 --click " + Spot(Header::kOscTab)
+                              + " --click 612,78 --click 514,175 --wait-window 10 --click 510,269 --click "
+                              + kFilterTabSpot + " --click 224,175 --drag 958,243,0,30 --drag 514,120,0,-60";
     const std::string edits = (work.Path() / "edits.txt").string();
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE)
-                                    + " --change-timeout 1 --watch 'Filter Cutoff' --watch 'Macro 1' --record "
+                                    + " --watch 'Filter Cutoff' --watch 'Macro 1' --record "
                                     + Quote((work.Path() / "take.wav").string()) + " --host-edits " + Quote(edits) + steps,
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
-    // Stages: wait1 the cutoff turned down, wait2 "Assign" chosen, wait3 the cutoff touched (the
-    // assignment), wait4 the curve bent, wait5 Macro 1 moved.
-    const Values cutoff = ParamAfter(run, "wait1", "Filter Cutoff");
+    // Stages: dragged the cutoff turned down, click5 "Assign" chosen, click7 the cutoff touched (the
+    // assignment), dragged2 the curve bent, dragged3 Macro 1 moved.
+    const Values cutoff = ParamAfter(run, "dragged", "Filter Cutoff");
     ASSERT_TRUE(cutoff.found) << run.output;
     ASSERT_LT(cutoff.plugin, 0.5) << "the cutoff knob turned down: " << run.output;
-    const Values assigned = ParamAfter(run, "wait3", "Macro 1");
+    const Values assigned = ParamAfter(run, "click7", "Macro 1");
     EXPECT_NEAR(assigned.plugin, cutoff.plugin, 0.01) << "the assignment set Macro 1 to the cutoff: " << run.output;
     EXPECT_NEAR(assigned.host, assigned.plugin, 0.0005) << "the host's Macro 1 after the assignment: " << run.output;
     // The macro's value coming back from the host moved nothing.
-    const Values kept = ParamAfter(run, "wait3", "Filter Cutoff");
+    const Values kept = ParamAfter(run, "click7", "Filter Cutoff");
     EXPECT_NEAR(kept.plugin, cutoff.plugin, 0.0005) << run.output;
     EXPECT_NEAR(kept.host, kept.plugin, 0.0005) << run.output;
-    for (const char* stage : {"wait4", "wait5"})
+    for (const char* stage : {"dragged2", "dragged3"})
         for (const char* title : {"Filter Cutoff", "Macro 1"}) {
             const Values values = ParamAfter(run, stage, title);
             ASSERT_TRUE(values.found) << run.output;
             EXPECT_NEAR(values.host, values.plugin, 0.0005) << title << " after " << stage << ": " << run.output;
         }
-    EXPECT_LT(ParamAfter(run, "wait4", "Filter Cutoff").plugin, kept.plugin - 0.05) << "the curve moved the cutoff";
-    EXPECT_GT(ParamAfter(run, "wait5", "Macro 1").plugin, assigned.plugin + 0.1) << run.output;
+    EXPECT_LT(ParamAfter(run, "dragged2", "Filter Cutoff").plugin, kept.plugin - 0.05) << "the curve moved the cutoff";
+    EXPECT_GT(ParamAfter(run, "dragged3", "Macro 1").plugin, assigned.plugin + 0.1) << run.output;
     // What the host took (the knob's drags, the assignment's macro value, the targets a restart
     // made it read again) replays the same into a fresh instance.
-    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Macro 1", assigned.plugin, ParamAfter(run, "wait5", "Macro 1").plugin);
+    ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Macro 1", assigned.plugin, ParamAfter(run, "dragged3", "Macro 1").plugin);
     ExpectReplayHoldsTheHostsValues(work.Path(), edits, "Filter Cutoff", std::nullopt,
-                                    ParamAfter(run, "wait5", "Filter Cutoff").plugin);
+                                    ParamAfter(run, "dragged3", "Filter Cutoff").plugin);
 }
 
 // The console's `set`, spoken to as a stand-alone host's user speaks to it, reaches the host as one
@@ -238,11 +238,12 @@ TEST_F(HostValues, AConsoleSetLeavesTheHostOnThePluginsValue)
     const ZephTest::ScopedEnv runtime = ConsoleRunFolder();
     const std::string edits = (work.Path() / "edits.txt").string();
     // The live audio runs from the first step to the last (the recording), so that each value the
-    // host took is timed by the block it reached.
+    // host took is timed by the block it reached: the pauses are holds, the first so that live
+    // blocks run before the first value, the last so that blocks take the last one.
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Filter Cutoff'"
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --watch 'Filter Cutoff'"
                                     " --record " + Quote((work.Path() / "take.wav").string()) + " --host-edits " + Quote(edits)
-                                    + " --wait 0.3 --console " + Quote("set \"Filter Cutoff\" 0.25n") + " --wait 0.3 --console "
+                                    + " --wait 0.3 --console " + Quote("set \"Filter Cutoff\" 0.25n") + " --console "
                                     + Quote("set \"Filter Cutoff\" 0.6n") + " --wait 0.3",
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -252,7 +253,7 @@ TEST_F(HostValues, AConsoleSetLeavesTheHostOnThePluginsValue)
         const char* after;
         double value;
     };
-    for (const Case& c : {Case{"console1", "wait2", 0.25}, Case{"console2", "wait3", 0.6}}) {
+    for (const Case& c : {Case{"console1", "console1", 0.25}, Case{"console2", "console2", 0.6}}) {
         SCOPED_TRACE(c.console);
         bool answered = false;
         for (const Record& record : run.All("console"))
@@ -282,7 +283,7 @@ TEST_F(HostValues, AConsoleLoadReachesTheHostAsARestartWithoutGestures)
 {
     const ZephTest::ScopedEnv runtime = ConsoleRunFolder();
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Filter Cutoff' --console "
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --watch 'Filter Cutoff' --console "
                                     + Quote("load \"Supersaw Anthem\"") + " --wait-load 5 --console "
                                     + Quote("get \"Filter Cutoff\""),
                                 kScreen, XServer::kPrivate);
@@ -365,7 +366,7 @@ TEST_F(HostValues, AWindowSizeFittedToASmallScreenIsNotKept)
                             std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n")
                                 + (c.chosen != nullptr ? std::string("  <param name=\"GUI Size\" value=\"") + c.chosen + "\"/>\n" : "")
                                 + "</rootnode>\n");
-        const std::string open = "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --wait 0.2";
+        const std::string open = "editor " + Quote(ZEPH_VST3_BUNDLE);
         const HostRun small = RunHost(work.Path(), open, "-screen 0 1366x768x24 +extension GLX", XServer::kPrivate);
         ASSERT_EQ(small.status, 0) << small.output;
         const auto [smallWidth, smallHeight] = OpenedSize(small);

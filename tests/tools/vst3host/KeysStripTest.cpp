@@ -112,7 +112,8 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
     const std::string wav = (work.Path() / "keys.wav").string();
     const std::string shot = (KeysArtifacts() / "keys-strip-played.png").string();
-    // Each press held 0.6 s, then 3 s for its release to die away before the next one.
+    // Each press held 0.6 s, then 3 s for its release to die away before the next one (every pause
+    // here is a hold: a note's length or its release's tail, the take measured between stages).
     const auto press = [](std::pair<int, int> at) {
         return " --press " + At(at) + " --wait 0.6 --lift " + At(at) + " --wait 3";
     };
@@ -126,7 +127,7 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
                               + " --wait 0.8 --midi 0:803C00 --wait 1"                       // bend and back
                               + " --drag-param 'Mod Wheel' --drag " + At(kStickCentre) + ",250,0"
                               + " --shot " + Quote(shot)
-                              + " --move 6,1008 --wait 1.2"; // the pointer off every widget: nothing is hovered
+                              + " --move 6,1008"; // the pointer off every widget: nothing is hovered
     const std::string probes = " --probe " + At(kC4Low) + " --probe " + At(kE4Low) + " --probe " + At(kMessageLine);
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --record " + Quote(wav)

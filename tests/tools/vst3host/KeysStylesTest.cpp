@@ -72,9 +72,10 @@ TEST(KeysStyles, TheClassicAndPhotoKeyboardsPlayAndLight)
     const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
     const std::filesystem::path artifacts = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
     std::filesystem::create_directories(artifacts);
-    // Per look: C4 held 0.6 s and 3 s of release, then the host's E4 for 0.6 s.
+    // Per look: C4 held 0.6 s and 3 s of release, then the host's E4 for 0.6 s and its release
+    // (each pause a hold: a note's length or its tail).
     const auto look = [](std::pair<int, int> tab, const std::string& shot) {
-        return " --click " + At(tab) + " --wait 0.5 --press " + At(kC4Low) + " --wait 0.6 --lift " + At(kC4Low)
+        return " --click " + At(tab) + " --press " + At(kC4Low) + " --wait 0.6 --lift " + At(kC4Low)
                + " --wait 3 --midi 0:904064 --wait 0.6 --shot " + Quote(shot) + " --midi 0:804000 --wait 1.6";
     };
     const std::string steps = " --click " + At(kKeysButton)
@@ -87,15 +88,15 @@ TEST(KeysStyles, TheClassicAndPhotoKeyboardsPlayAndLight)
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
 
-    // Stages per look (k = 0 CLASSIC, 1 PHOTO): press k+1; wait 5k+2 holds C4, wait 5k+3 follows
-    // its release, wait 5k+4 holds the host's E4.
+    // Stages per look (k = 0 CLASSIC, 1 PHOTO): press k+1; wait 4k+1 holds C4, wait 4k+2 follows
+    // its release, wait 4k+3 holds the host's E4.
     const StereoTake take = ReadWav(wav);
     ASSERT_TRUE(take.ok) << run.output;
     for (int k = 0; k < 2; ++k) {
         const char* name = k == 0 ? "classic" : "photo";
-        const std::string held = "wait" + std::to_string(5 * k + 2);
-        const std::string released = "wait" + std::to_string(5 * k + 3);
-        const std::string host = "wait" + std::to_string(5 * k + 4);
+        const std::string held = "wait" + std::to_string(4 * k + 1);
+        const std::string released = "wait" + std::to_string(4 * k + 2);
+        const std::string host = "wait" + std::to_string(4 * k + 3);
         EXPECT_TRUE(Lit(run, held, kC4Low)) << name << ": " << PixelAt(run, held, kC4Low);
         EXPECT_FALSE(Lit(run, released, kC4Low)) << name << ": " << PixelAt(run, released, kC4Low);
         EXPECT_TRUE(Lit(run, host, kE4Low)) << name << ": " << PixelAt(run, host, kE4Low);

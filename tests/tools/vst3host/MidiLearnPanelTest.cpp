@@ -58,6 +58,7 @@ const std::string kSliderFill = "246B67";
 
 using ZephTest::HostChecks::RecordedAt;
 using ZephTest::HostChecks::Between;
+using ZephTest::HostChecks::Field;
 
 std::string FindText(const std::filesystem::path& folder, const std::string& fileName)
 {
@@ -80,19 +81,21 @@ TEST(MidiLearnPanel, AControllerLearnedFromTheListMovesTheSoundUntilItsRowIsDele
     const std::string steps =
         " --automate 'Osc 2 Level=0'"
         " --click " + kMidiButton + " --click " + kFilterTabSpot + " --click " + kAssign + " --wait-window 10"
-        " --screen-shot " + Shot("midi-assign-menu.png") + " --click " + kFilterCutoffItem + " --wait 0.3"
-        " --midi 0.2:B04A40 --wait 0.3 --shot " + Shot("midi-learned.png")
+        " --screen-shot " + Shot("midi-assign-menu.png") + " --click " + kFilterCutoffItem
+        // CC 74 learned: the row's Max slider shows once the editor got to it.
+        + " --midi 0.2:B04A40 --wait-pixel 826,163," + kSliderFill + ",0,10 --shot " + Shot("midi-learned.png")
         // The toolbar: save the working configuration as "Stage".
         + " --click " + kConfigMenu + " --wait-window 10 --screen-shot " + Shot("midi-config-menu.png")
-        + " --click " + kSaveAsItem + " --wait 0.7 --click " + kNameEditor
-        + " --key Control_L+a --type Stage --key Return --wait 0.3"
-        // A held A2; CC 74 closes the filter, then opens it.
+        + " --click " + kSaveAsItem + " --click " + kNameEditor + " --key Control_L+a --type Stage --key Return"
+        // A held A2; CC 74 closes the filter, then opens it (each pause a hold: the take between
+        // two stages is what each sounds like).
         " --midi 0.1:902D64 --midi 0.1:B04A00 --wait 0.8 --midi 0:B04A7F --wait 0.8"
-        // The row: a first click ends learn's wait on it, a second selects it; Delete withdraws it.
-        " --click " + kRow + " --wait 0.5 --click " + kRow + " --wait 0.3 --key Delete --wait 0.3"
+        // The row: a first click ends learn's wait on it, a second selects it (the pause between
+        // them a hold, so that the second is not read as a double click); Delete withdraws it.
+        " --click " + kRow + " --wait 0.5 --click " + kRow + " --key Delete"
         " --shot " + Shot("midi-deleted.png") + " --click " + kClose
-        // Learn is off with the panel closed: CC 74 belongs to nothing now.
-        + " --midi 0.1:B04A00 --wait 0.8 --midi 0:802D40 --wait 0.2";
+        // Learn is off with the panel closed: CC 74 belongs to nothing now (a hold again).
+        + " --midi 0.1:B04A00 --wait 0.8 --midi 0:802D40";
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --record " + Quote(wav)
                                     + Probe(kRowControl) + Probe(kRowMaxSlider) + Probe(kPanelGround) + steps,
@@ -103,21 +106,21 @@ TEST(MidiLearnPanel, AControllerLearnedFromTheListMovesTheSoundUntilItsRowIsDele
     // click1 opens the panel: an empty list. click4 chose "Filter Cutoff": its row waits, selected,
     // without sliders; midi1 (CC 74) gives it the controller and its sliders (Max at the top).
     EXPECT_NE(PixelAt(run, "click1", kRowControl), kSelected) << run.output;
-    EXPECT_EQ(PixelAt(run, "wait1", kRowControl), kSelected) << "screenshot midi-assign-menu.png";
-    EXPECT_EQ(PixelAt(run, "wait1", kRowMaxSlider), kSelected);
-    EXPECT_EQ(PixelAt(run, "wait2", kRowMaxSlider), kSliderFill) << "screenshot midi-learned.png";
+    EXPECT_EQ(PixelAt(run, "click4", kRowControl), kSelected) << "screenshot midi-assign-menu.png";
+    EXPECT_EQ(PixelAt(run, "click4", kRowMaxSlider), kSelected);
+    EXPECT_EQ(Field(run, "wait-pixel", "wait-pixel1", 3), 1.0) << "screenshot midi-learned.png: " << run.output;
 
     // The configuration saved as "Stage" from the toolbar's form is in the file the plug-in keeps.
     const std::string file = FindText(data, "plugin.prefmidi.xml");
     EXPECT_NE(file.find("<midiconfig name=\"Stage\""), std::string::npos) << file;
 
-    // CC 74 at 0 then 127 (wait5 and wait6 end the windows): the filter follows it.
+    // CC 74 at 0 then 127 (wait1 and wait2 end the windows): the filter follows it.
     const StereoTake take = ReadWav(wav);
     ASSERT_TRUE(take.ok) << run.output;
-    const Brightness closed = Between(take, run, "midi3", "wait5");
-    const Brightness open = Between(take, run, "midi4", "wait6");
+    const Brightness closed = Between(take, run, "midi3", "wait1");
+    const Brightness open = Between(take, run, "midi4", "wait2");
     // After Delete and CLOSE, CC 74 at 0 leaves the filter open.
-    const Brightness after = Between(take, run, "midi5", "wait10");
+    const Brightness after = Between(take, run, "midi5", "wait4");
     ::testing::Test::RecordProperty("brightness_db", std::to_string(closed.db) + " " + std::to_string(open.db) + " "
                                                          + std::to_string(after.db));
     ASSERT_GT(open.bandEnergy, 0.0) << run.output;
@@ -125,9 +128,9 @@ TEST(MidiLearnPanel, AControllerLearnedFromTheListMovesTheSoundUntilItsRowIsDele
     EXPECT_NEAR(after.db, open.db, 3.0) << "CC 74 after the row was deleted: " << after.db << " dB";
 
     // Delete (key3) took the row away, sliders and all.
-    EXPECT_EQ(PixelAt(run, "wait8", kRowControl), kSelected) << "the second click selected the row";
-    EXPECT_NE(PixelAt(run, "wait9", kRowControl), kSelected) << "screenshot midi-deleted.png";
-    EXPECT_NE(PixelAt(run, "wait9", kRowMaxSlider), kSliderFill);
+    EXPECT_EQ(PixelAt(run, "click9", kRowControl), kSelected) << "the second click selected the row";
+    EXPECT_NE(PixelAt(run, "key3", kRowControl), kSelected) << "screenshot midi-deleted.png";
+    EXPECT_NE(PixelAt(run, "key3", kRowMaxSlider), kSliderFill);
 }
 
 } // namespace

@@ -89,7 +89,7 @@ protected:
     {
         const std::string data = (work.Path() / "data").string();
         ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
-        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + options, kScreen,
+        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + options, kScreen,
                        XServer::kPrivate);
     }
 };
@@ -165,8 +165,11 @@ TEST_F(ModulationView, ATappedDestinationStaysOpenUntilARowIsClicked)
 {
     const Point inMenu{kMenuProbe.first, kMenuProbe.second};
     const std::string probes = Probe(kCell3Right) + Probe(kResonanceRingTop) + Probe(inMenu);
-    const HostRun run = Editor(probes + kModTabClick + kVelocity + " --tap 502,380 --wait 0.6 --move 505,383 --wait 0.5"
-                               + " --wait-window 10 --screen-shot " + Shot("modview-destination-tapped.png") + " --click "
+    // The menu is a window of its own, which the editor's settled frame does not cover: it is
+    // waited for, and the pause after the move is a hold in which a menu that the tap closed
+    // would be gone.
+    const HostRun run = Editor(probes + kModTabClick + kVelocity + " --tap 502,380 --wait-window 10 --move 505,383"
+                               + " --wait 0.5 --wait-window 10 --screen-shot " + Shot("modview-destination-tapped.png") + " --click "
                                + kResonanceItem + kResonanceChosen + " --drag 502,423,60,0 --shot "
                                + Shot("modview-tapped-chosen.png") + kFilterTabClick + kVelocity
                                + WaitForArc(kResonanceRingTop, "modview-tapped-ring.png"));
@@ -214,7 +217,7 @@ TEST_F(SaveForm, ANewPresetTakesOneFormAndTheNextOneKeepsTheAuthorAndType)
                                  + Spot(message) + "," + kFormGround + ",4,10 --click 700,387 --type Meeple"
                                  + " --click 846,455 --wait-window 10 --click 588,477 --wait-pixel " + Spot(typesShown)
                                  + "," + kMenuGround + ",6,10 --click 903,531"
-                                 + " --wait-text '10:Save Type Selector text=Sub Bass' --click 818,531 --wait 0.5");
+                                 + " --wait-text '10:Save Type Selector text=Sub Bass' --click 818,531");
     ASSERT_EQ(first.status, 0) << first.output;
     // wait-pixel1: the message over the form; wait-pixel2: gone with its Ok; wait-pixel3: the
     // types of the first category shown; wait-text1: the type chosen.
@@ -228,7 +231,7 @@ TEST_F(SaveForm, ANewPresetTakesOneFormAndTheNextOneKeepsTheAuthorAndType)
     EXPECT_NE(text.find("Sub Bass"), std::string::npos);
     EXPECT_NE(PixelAt(first, "wait-pixel1", message), PixelAt(first, "shot1", message)) << first.output;
 
-    const HostRun second = Editor(open + " --type Beta --shot " + Shot("save-keeps-author.png") + " --click 818,531 --wait 0.5");
+    const HostRun second = Editor(open + " --type Beta --shot " + Shot("save-keeps-author.png") + " --click 818,531");
     ASSERT_EQ(second.status, 0) << second.output;
     const std::filesystem::path beta = Saved("Beta");
     ASSERT_FALSE(beta.empty()) << "screenshot save-keeps-author.png: " << second.output;

@@ -165,11 +165,12 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         ZephTest::ScratchFolder work;
         const std::string tag = openGL ? "opengl" : "software";
         const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("output-" + tag + "-" + name + ".png"); };
-        // Stages: the click opens the panel; idle while silent (idle-step1); A4 (midi1) held; the
+        // Stages: the click opens the panel, the window then still for 2 s (still1: the panel's
+        // open drawn and any readout refresh it asked for); idle while silent (idle-step1); A4 (midi1) held; the
         // first window that shows the tracer 1.2 s into the note (wait-pixel1, shot "a") and the
         // first that shows 1.4 s (wait-pixel2, "b"); its release (midi2); the scope's flat line of
         // silence a quarter across (wait-pixel3: its self-scaled trace is never there while any
-        // sound is left) and the window then still for 2 s (still1; longer than the level
+        // sound is left) and the window then still for 2 s (still2; longer than the level
         // readout's 1.5 s refresh, the slowest change the note's end brings): what the tail asked
         // for is drawn. A shot (shot1, "c"), a second of idling (idle-step2), a shot
         // (shot2, "d").
@@ -185,7 +186,7 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         const HostRun run = RunHost(
             work.Path(),
             "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 --automate 'Osc 2 Level=0' --click "
-                + kMeters + " --wait 2 --idle-step 0.5 --midi 0:904564 --wait-pixel " + TracerLitAt(1.2) + ",20,"
+                + kMeters + " --wait-still 20,2 --idle-step 0.5 --midi 0:904564 --wait-pixel " + TracerLitAt(1.2) + ",20,"
                 + Quote(shot("a").string()) + " --wait-newer " + TracerArea(250) + " --wait-pixel " + TracerLitAt(1.4) + ",20," + Quote(shot("b").string())
                 + " --midi 0:804500 --wait-pixel " + kScopeSilent + " --wait-still 20,2 --shot "
                 + Quote(shot("c").string()) + " --idle-step 1 --shot "
@@ -211,13 +212,16 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         ASSERT_EQ(newer.size(), 1u) << run.output;
         ASSERT_GE(newer[0].size(), 5u) << run.output;
         EXPECT_EQ(newer[0][3], "1") << "the tracer moved on from shot a within 20 s: " << newer[0][4] << " pixels";
+        // still1: the panel opened and drawn before the first idle step; still2: the silence.
         const std::vector<Record> still = run.All("still");
-        ASSERT_EQ(still.size(), 1u) << run.output;
-        ASSERT_GE(still[0].size(), 5u) << run.output;
-        if (still[0][4] != "-1") {
-            EXPECT_EQ(still[0][3], "1") << "the window stopped drawing within 20 s of the silence: " << run.output;
+        ASSERT_EQ(still.size(), 2u) << run.output;
+        for (const Record& record : still) {
+            ASSERT_GE(record.size(), 5u) << run.output;
+            if (record[4] != "-1") {
+                EXPECT_EQ(record[3], "1") << record[1] << ": the window stopped drawing within 20 s: " << run.output;
+            }
         }
-        RecordProperty(openGL ? "opengl_still_ms" : "software_still_ms", still[0][2]);
+        RecordProperty(openGL ? "opengl_still_ms" : "software_still_ms", still[1][2]);
         const juce::Image a = Load(shot("a"));
         const juce::Image b = Load(shot("b"));
         const juce::Image c = Load(shot("c"));
@@ -285,10 +289,13 @@ TEST(HostedOutputPanel, TheCornerGrowsThePanelAndItsViewsDrawAtTheirNewSize)
     const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("output-grown-" + name + ".png"); };
     // The grip's middle: the panel at 12,60, 640 x 420, the grip its last 16 x 16 pixels.
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 --automate 'Osc 2 Level=0' "
-                                    "--click " + std::string(kMeters) + " --wait 1.5 --drag 644,472,640,316 --wait 1 "
+                                // Silent until the note, the panel's click and the grip's drag
+                                // settle; the pauses are holds: the note sounds 1.2 s before the
+                                // first shot and the second comes 0.2 s later.
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --automate 'Osc 2 Level=0' "
+                                    "--click " + std::string(kMeters) + " --drag 644,472,640,316 "
                                     "--midi 0:904564 --wait 1.2 --shot " + Quote(shot("a").string()) + " --wait 0.2 --shot "
-                                    + Quote(shot("b").string()) + " --midi 0:804500 --wait 0.3",
+                                    + Quote(shot("b").string()) + " --midi 0:804500",
                                 kScreen, XServer::kPrivate, "");
     ASSERT_EQ(run.status, 0) << run.output;
     const juce::Image a = Load(shot("a"));
@@ -326,11 +333,13 @@ TEST(HostedOutputPanel, TheModPagesTraceFollowsFunctionOnesOutput)
     ZephTest::ScratchFolder work;
     const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("function-trace-" + name + ".png"); };
     const HostRun run = RunHost(work.Path(),
+                                // The pauses are holds: the note sounds 2.5 s before the first
+                                // shot, the second 0.5 s later.
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 "
                                     "--automate 'Function 1 Point 2 Time=0.5' --automate 'Function 1 Point 2 Level=1' "
-                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click " + Spot(Header::kModTab) + " --wait 1 "
+                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click " + Spot(Header::kModTab) + " "
                                     "--midi 0:904564 --wait 2.5 --shot " + Quote(shot("a").string()) + " --wait 0.5 --shot "
-                                    + Quote(shot("b").string()) + " --midi 0:804500 --wait 0.2",
+                                    + Quote(shot("b").string()) + " --midi 0:804500",
                                 kScreen, XServer::kPrivate, "");
     ASSERT_EQ(run.status, 0) << run.output;
     const juce::Image a = Load(shot("a"));
@@ -370,16 +379,18 @@ TEST(HostedOutputPanel, AFunctionTabShowsItsFunctionsRecentTraceAtOnce)
 {
     ZephTest::ScratchFolder work;
     const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("function-tabs-" + name + ".png"); };
-    // Stages: click1 MOD; midi1 A4; wait2 3.5 s on (shot1); click2 FUNCTION 2, wait-pixel1 its
-    // line (shot "2"); click3 FUNCTION 1, wait3 (shot2, "1-again"); the release.
+    // Stages: click1 MOD; midi1 A4; wait1 3.5 s on (shot1); click2 FUNCTION 2, wait-pixel1 its
+    // line (shot "2"); click3 FUNCTION 1, wait2 (shot2, "1-again"); the release. The pauses are
+    // holds: the note's 3.5 s of history, and the 0.3 s after FUNCTION 1 in which a trace that
+    // refilled would show a tenth of its width.
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 "
                                     "--automate 'Function 1 Point 2 Time=0.5' --automate 'Function 1 Point 2 Level=1' "
-                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click " + Spot(Header::kModTab) + " --wait 1 "
+                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click " + Spot(Header::kModTab) + " "
                                     "--midi 0:904564 --wait 3.5 --shot " + Quote(shot("1").string())
                                     + " --click 636,109 --wait-pixel 1041,287,E8923E,40,1," + Quote(shot("2").string())
                                     + " --click 544,109 --wait 0.3 --shot " + Quote(shot("1-again").string())
-                                    + " --midi 0:804500 --wait 0.2",
+                                    + " --midi 0:804500",
                                 kScreen, XServer::kPrivate, "");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<Record> line = run.All("wait-pixel");
