@@ -138,11 +138,11 @@ void ParamTooltipManager::ShowTooltip(IViewControlled* widget)
         controlled->SetHoveredParam(widget);
     const std::int32_t mode = manager->GetTextMode();
     const bool popups = manager->GetParamPopupsOn();
-    // Mode 1 describes the parameter (its name lines); the value then is the popup's.
-    if (mode == 1)
+    // Mode 1 describes the parameter (its name lines); the value then is the popup's. A widget with
+    // nothing to read (a keyboard's keys) has no name lines either.
+    widget->GetTooltipTexts(mTextLines);
+    if (mode == 1 && !mTextLines.empty())
         widget->GetTooltipNames(mTextLines);
-    else
-        widget->GetTooltipTexts(mTextLines);
     if (mTextLines.empty()) {
         // Nothing to read (a keyboard's keys): no empty line over the header.
         manager->HideMessage();
