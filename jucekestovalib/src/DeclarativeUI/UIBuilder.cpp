@@ -8,13 +8,13 @@
 #include "basictools/resources/Resources.h"
 #include "basictools/strings/NumberParse.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
+#include "jucekestovalib/src/DeclarativeUI/ITextFocus.h"
 #include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderFiles.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
-#include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -116,7 +116,7 @@ void UIBuilder::FocusSearchBar()
         KLOG_AT("gui", LOG_ERROR, "No component called searchbar");
         return;
     }
-    if (auto* bar = dynamic_cast<SmartSearchBarPresetBrowser*>(found))
+    if (auto* bar = dynamic_cast<ITextFocus*>(found))
         bar->FocusText();
 }
 

@@ -7,6 +7,7 @@
 // highlight with the arrow keys, applies the chosen result, and hands the keyboard to the result
 // list (Tab, Escape). Message thread only.
 
+#include "jucekestovalib/src/DeclarativeUI/ITextFocus.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 
 #include <functional>
@@ -72,7 +73,7 @@ private:
 class SearchResultComponent;
 class SearchResultDialog;
 
-class SmartSearchBarPresetBrowser : public SmartSearchBar
+class SmartSearchBarPresetBrowser : public SmartSearchBar, public DeclarativeUI::ITextFocus
 {
 public:
     static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
@@ -100,7 +101,7 @@ public:
     // Runs the result's action, empties the text and reports the empty search at once.
     void ApplySearchResult(const SearchResultComponent& result);
     // Editing colours on, the caret at the end of the text, the keyboard on the editor.
-    void FocusText();
+    void FocusText() override;
     SearchResultDialog* GetResultDialog() const { return mDialog; }
 
 protected:

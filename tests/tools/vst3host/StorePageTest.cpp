@@ -355,13 +355,16 @@ TEST(HostedStorePage, ARowOfAnotherInstrumentIsDimAndItsClickLoadsNothing)
     const Point secondRow{kFirstRow.first, kFirstRow.second + 26};
     const std::string steps =
         Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1" + Click(action) + WaitForTeal(mark, 30) +
-        Click(name) + " --wait 1 --level 100" + Click(kFirstRow) + " --wait 1 --level 100" + Click(secondRow) +
-        " --wait 1 --level 100 --shot " + Artifact("store-foreign-row.png");
+        " --level 100" + Click(name) + " --wait 1 --level 100" + Click(kFirstRow) + " --wait 1 --level 100" +
+        Click(secondRow) + " --wait 1 --level 100 --shot " + Artifact("store-foreign-row.png");
     const HostRun run = store.Run(work.Path(), steps);
     ASSERT_EQ(run.status, 0) << run.output;
+    // The sound before the pack is chosen; choosing it plays its first preset (the dark one).
     const double initial = LevelField(run, "level1", 4);
-    const double allowed = LevelField(run, "level2", 4);
-    const double foreignClicked = LevelField(run, "level3", 4);
+    const double chosen = LevelField(run, "level2", 4);
+    const double allowed = LevelField(run, "level3", 4);
+    const double foreignClicked = LevelField(run, "level4", 4);
+    EXPECT_LT(chosen, 0.6 * initial) << "the chosen pack's first preset plays\n" << run.output;
     ASSERT_GT(initial, 0.0) << run.output;
     EXPECT_LT(allowed, 0.6 * initial) << "the allowed row's dark preset plays\n" << run.output;
     // The bright preset, had it loaded, would bring the centroid back above the initial sound's.
