@@ -182,8 +182,14 @@ EditorFrames::EditorFrames(juce::AudioPluginInstance& instance)
 
 EditorFrames::~EditorFrames()
 {
+    Release();
+}
+
+void EditorFrames::Release()
+{
     if (mQuery != nullptr)
         static_cast<IEditorFrameQuery*>(mQuery)->release();
+    mQuery = nullptr;
 }
 
 bool EditorFrames::Request(int& ticket)

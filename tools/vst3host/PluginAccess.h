@@ -49,6 +49,8 @@ public:
     EditorFrames& operator=(const EditorFrames&) = delete;
 
     bool Available() const { return mQuery != nullptr; }
+    // Lets the interface go (before the plug-in is released: a reference held keeps it alive).
+    void Release();
     // A frame showing everything asked of the editor so far; `ticket` numbers it.
     bool Request(int& ticket);
     // The highest ticket drawn, and the OpenGL frames rendered (-1 while the editor paints in

@@ -1520,6 +1520,7 @@ int RunEditor(const EditorOptions& options)
         // The window stays (and is never deleted: JUCE's window tells its processor when it
         // goes); the plug-in must leave nothing behind in the host's loop.
         [[maybe_unused]] juce::AudioProcessorEditor* kept = editor.release();
+        frames.Release();
         instance->releaseResources();
         instance.reset();
         Pump(500);
@@ -1535,6 +1536,7 @@ int RunEditor(const EditorOptions& options)
     }
     editor.reset();
     Pump(20);
+    frames.Release();
     instance->releaseResources();
     instance.reset();
     XWindow::Close();

@@ -41,13 +41,22 @@ int IgnoreError(Display*, XErrorEvent*)
 // makes a new one, so a program that goes on (the next test) is not ended by the last one's server.
 bool gLost = false;
 
-// Called (for this connection alone) after Xlib's IO error handler has printed the loss;
-// returning lets the call that found it fail instead of ending the process.
+// Called (for this connection alone) after the IO error handler below; returning lets the call
+// that found the loss fail instead of ending the process.
 void LeaveLostConnection(Display* display, void*)
 {
     std::fprintf(stderr, "X connection to %s lost: dropped, the next Open makes a new one\n",
                  display != nullptr ? DisplayString(display) : "?");
     gLost = true;
+}
+
+// Xlib's default IO error handler ends the process itself, before any connection's exit handler:
+// this one only reports. A connection without an exit handler of its own (JUCE's, in the host)
+// still ends the process after it, as before; a JUCE that installs its own handler later keeps it.
+int ReportIoError(Display* display)
+{
+    std::fprintf(stderr, "X IO error on %s\n", display != nullptr ? DisplayString(display) : "?");
+    return 0;
 }
 } // namespace
 
@@ -177,6 +186,7 @@ bool Open()
     // Before any other Xlib call: the host's and the plug-in's JUCE use Xlib from two threads.
     XInitThreads();
     XSetErrorHandler(IgnoreError);
+    XSetIOErrorHandler(ReportIoError);
     gLost = false;
     gDisplay = XOpenDisplay(nullptr);
     if (gDisplay != nullptr)

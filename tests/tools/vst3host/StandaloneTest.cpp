@@ -104,6 +104,8 @@ public:
     }
     ~PrivateXServer()
     {
+        // The test's connection to it goes first (a failed assertion may have skipped its close).
+        XWindow::Close();
         if (mPid > 0) {
             kill(mPid, SIGTERM);
             waitpid(mPid, nullptr, 0);
@@ -132,7 +134,14 @@ public:
                                     + arguments + " 2>&1";
         mPipe = popen(command.c_str(), "r");
     }
-    ~Standalone() { Finish(); }
+    // A test that ends early (a failed assertion) does not wait for the program's own end: it is
+    // asked to quit.
+    ~Standalone()
+    {
+        if (mPipe != nullptr && mPid > 0 && ::testing::Test::HasFailure())
+            kill(mPid, SIGTERM);
+        Finish();
+    }
 
     // Reads records until one starts with `key` (answered) or the output ends (empty).
     Record WaitFor(const std::string& key)
@@ -149,6 +158,8 @@ public:
             while (std::getline(fields, field, '\t'))
                 record.push_back(field);
             records.push_back(record);
+            if (record.size() >= 2 && record[0] == "ready")
+                mPid = std::atoi(record[1].c_str());
             if (!record.empty() && record[0] == key)
                 return record;
         }
@@ -177,6 +188,7 @@ public:
 
 private:
     FILE* mPipe = nullptr;
+    pid_t mPid = -1; // from its "ready" record
 };
 
 // The MIDI note (from C0 up: the lowest the tests play) whose harmonics (the first sixteen) hold
