@@ -563,6 +563,8 @@ void SimpleFilledComponent::UpdateItem(std::size_t index)
     if (mElementResize) {
         // The element is placed in its cell by the layout; its text stands beside it.
         item.SetLayoutMode(kLayoutFixed);
+        // The element's image is no state image: the whole element takes the pointer.
+        item.SetAlphaHitTestOff(true);
         item.SetTextX(item.getWidth() + 30);
         const std::string image = GetItemImage(name, false);
         if (!image.empty()) {

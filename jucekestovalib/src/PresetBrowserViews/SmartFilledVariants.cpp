@@ -329,6 +329,8 @@ void SmartFilledTypes::LayoutItem(std::size_t index)
     subtypes->setBounds(title->getX(), item.getY() + item.getHeight() / 2 + 10, width - 65, item.getHeight() / 2);
     subtypes->SetBorderThickness(2.0f);
     subtypes->SetCornerSize(static_cast<float>(10.0 * GetScale()));
+    // Made before the first layout gave the type its width: its values flow again in the new one.
+    subtypes->Reorganize();
 }
 
 } // namespace Kestova::JuceKestovaLib

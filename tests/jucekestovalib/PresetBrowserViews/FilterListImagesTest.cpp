@@ -115,8 +115,9 @@ TEST(FilterListAttributes, TitleElementAndImageAttributesAreReadOrRefusedWithACl
         EXPECT_EQ(read->mTitleJustification, c.justification);
         EXPECT_EQ(read->mImagePath, c.imagePath);
         EXPECT_EQ(read->mImageType, c.imageType);
-        if (c.logged != nullptr)
+        if (c.logged != nullptr) {
             EXPECT_TRUE(log.Contains(c.logged)) << "no error line naming " << c.logged;
+        }
     }
 }
 
@@ -198,6 +199,7 @@ protected:
         ASSERT_NE(data, nullptr) << "run through CTest (ZEPH_TEST_DATA)";
         const std::filesystem::path page = std::filesystem::path(data) / "screens" / "filter_lists_page.xml";
         ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
+        root.setVisible(true);
         swatches = dynamic_cast<SmartFilledComponent*>(builder.FindComponent("Swatch List"));
         types = dynamic_cast<SmartFilledTypes*>(builder.FindComponent("Types Filter"));
         ASSERT_NE(swatches, nullptr);
@@ -207,6 +209,17 @@ protected:
     {
         if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')
             ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / name);
+    }
+    // A press and release at (x, y) of `target`, which must be the component the page gives the
+    // pointer there; the target is held highlighted as the pointer over it would make it.
+    void ClickOn(SmartComponent& target, int x, int y)
+    {
+        const juce::Point<int> onPage = root.getLocalPoint(&target, juce::Point<int>(x, y));
+        ASSERT_EQ(root.getComponentAt(onPage), &target) << "the pointer at " << onPage.toString() << " reaches "
+                                                        << target.getName();
+        target.SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(target).Click(static_cast<float>(x), static_cast<float>(y));
+        target.SetForcedHighlight(false);
     }
     // An item's or a title's place on the page.
     juce::Rectangle<int> OnPage(const juce::Component& c) { return root.getLocalArea(&c, c.getLocalBounds()); }
@@ -257,7 +270,7 @@ TEST_F(FilterListsPage, EachElementDrawsItsValuesImageWithItsTitleBesideItAndACl
     }
 
     // A click on the green element chooses Green: its title turns teal, the others stay.
-    ZephGuiTest::MouseEventBuilder(*items[1]).Click(16, 16);
+    ClickOn(*items[1], 16, 16);
     EXPECT_EQ(swatches->GetSelectedItems(), std::vector<std::string>{"Green"});
     for (std::size_t i = 0; i < 4; ++i)
         swatches->UpdateItem(i);
@@ -305,9 +318,13 @@ TEST_F(FilterListsPage, ATypesTitleChoosesItsTypeAndCarriesItsSubtypesWhileTheTy
 
     juce::Image page = ZephGuiTest::Snapshot(root);
     Keep(page, "filter-lists-types.png");
+    // The subtypes flow in rows of the type's width under its title.
+    EXPECT_EQ(subtypes->getX(), title->getX());
+    EXPECT_EQ(subtypes->GetItems()[0]->getY(), subtypes->GetItems()[1]->getY()) << "two subtypes share a row";
+    EXPECT_GT(CountNear(page, OnPage(*subtypes->GetItems()[0]), kText, 40), 8) << "a subtype's text is drawn";
     EXPECT_GT(CountNear(page, OnPage(*title), kText, 40), 8) << "the title's text is drawn";
 
-    ZephGuiTest::MouseEventBuilder(*title).Click(8, 8);
+    ClickOn(*title, 8, 8);
     EXPECT_EQ(values.GetSelectedItems(), std::vector<std::string>{"Bass"});
     EXPECT_TRUE(items[0]->GetToggleState());
     page = ZephGuiTest::Snapshot(root);
