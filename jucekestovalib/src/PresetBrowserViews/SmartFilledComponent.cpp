@@ -4,16 +4,20 @@
 
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
+#include "basictools/log/Log.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/PresetBrowserViews/ActiveFilterList.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 
@@ -39,6 +43,43 @@ std::string Join(const std::vector<std::string>& values)
 int Trunc(double value)
 {
     return static_cast<int>(value);
+}
+
+// "x, y, w, h": four integers (leading blanks, trailing text ignored); any other number of
+// pieces gives none. A piece without a leading number refuses the node.
+std::vector<std::int32_t> ReadBounds(const std::string& text, const char* attribute, const std::string& nodeName)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!piece.empty())
+            pieces.push_back(std::move(piece));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (pieces.size() != 4) {
+        CLog::LogMessage("gui", LOG_ERROR, "Attribute (", attribute, ") of ", nodeName,
+                         " needs four numbers x, y, w, h: \"", text, "\"");
+        return {};
+    }
+    std::vector<std::int32_t> bounds;
+    for (const std::string& piece : pieces) {
+        try {
+            std::size_t used = 0;
+            const long value = std::stol(piece, &used, 10);
+            if (value < INT32_MIN || value > INT32_MAX)
+                throw std::out_of_range(piece);
+            bounds.push_back(static_cast<std::int32_t>(value));
+        } catch (const std::exception&) {
+            throw CException(std::string("Attribute (") + attribute + ") of " + nodeName + ": \"" + piece +
+                                 "\" is not a number in \"" + text + "\"",
+                             "jucekestovalib/src/PresetBrowser/SmartFilledComponent", __LINE__);
+        }
+    }
+    return bounds;
 }
 
 // An item of a list: an editable button whose corners the list rounds like its own.
@@ -135,6 +176,47 @@ SmartFilledComponentAttributes SimpleFilledComponent::GetSmartFilledComponentAtt
         string("last-element-name", a.mLastElementName);
     }
     boolean("dynamic-width", a.mDynamicWidth);
+    boolean("display-title-out-of-element", a.mTitleOutOfElement);
+    // The errors below name the list as its node and title give it.
+    std::string owner = nodeName;
+    if (const XmlAttribute* title = node->first_attribute("title"))
+        owner += " \"" + std::string(title->value(), title->value_size()) + "\"";
+    std::string bounds;
+    if (text("title-bounds") != nullptr) {
+        string("title-bounds", bounds);
+        a.mTitleBounds = ReadBounds(bounds, "title-bounds", owner);
+    }
+    if (const XmlAttribute* at = text("title-fontsize-ratio")) {
+        const double ratio = ArithmeticExpression::evaluate(
+            ReplaceAliases(std::string(at->value(), at->value_size()), context.mStringConstants), context.mConstants);
+        if (ratio > 0.0 && std::isfinite(ratio))
+            a.mTitleFontRatio = static_cast<float>(ratio);
+        else
+            CLog::LogMessage("gui", LOG_ERROR, "Attribute (title-fontsize-ratio) of ", owner,
+                             " must be above 0, not ", ratio, ": the ratio stays 1");
+    }
+    if (const XmlAttribute* at = text("title-justification"))
+        a.mTitleJustification =
+            KDrawable::GetJustificationFromAttribute(std::string(at->value(), at->value_size()), owner);
+    boolean("element-resize", a.mElementResize);
+    if (text("element-bounds") != nullptr) {
+        bounds.clear();
+        string("element-bounds", bounds);
+        a.mElementBounds = ReadBounds(bounds, "element-bounds", owner);
+    }
+    string("image-path", a.mImagePath);
+    string("image-type", a.mImageType);
+    // A title or element placed without its four numbers would stand anywhere: it is not made.
+    if (a.mTitleOutOfElement && a.mTitleBounds.size() != 4) {
+        CLog::LogMessage("gui", LOG_ERROR, "Attribute (display-title-out-of-element) of ", owner,
+                         " without four title-bounds: the items get no title");
+        a.mTitleOutOfElement = false;
+    }
+    if (a.mElementResize && a.mElementBounds.size() != 4) {
+        CLog::LogMessage("gui", LOG_ERROR, "Attribute (element-resize) of ", owner,
+                         " without four element-bounds: the items keep their cells");
+        a.mElementResize = false;
+    }
     flag("separator", a.mSeparator);
     colour("separator-color", a.mSeparatorColour);
     flag("cross", a.mCross);
@@ -156,7 +238,11 @@ SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const Smar
       mNotMatching(a.mNotMatching), mMultipleSelection(a.mMultipleSelection),
       mMultipleSelectionUsingCommand(a.mMultipleSelectionUsingCommand), mEnableIcon(a.mEnableIcon),
       mCharactersBeforeEllipsis(a.mCharactersBeforeEllipsis), mLastElement(a.mLastElement),
-      mLastElementName(a.mLastElementName), mDynamicWidth(a.mDynamicWidth), mSeparator(a.mSeparator),
+      mLastElementName(a.mLastElementName), mDynamicWidth(a.mDynamicWidth),
+      mTitleOutOfElement(a.mTitleOutOfElement && a.mTitleBounds.size() == 4), mTitleBounds(a.mTitleBounds),
+      mTitleFontRatio(a.mTitleFontRatio), mTitleJustification(a.mTitleJustification),
+      mElementResize(a.mElementResize && a.mElementBounds.size() == 4), mElementBounds(a.mElementBounds),
+      mImagePath(a.mImagePath), mImageType(a.mImageType), mSeparator(a.mSeparator),
       mSeparatorColour(a.mSeparatorColour), mCross(a.mCross)
 {
     if (a.mOneRowOnly)
@@ -333,7 +419,7 @@ bool SimpleFilledComponent::IsLastElementItem(const SmartComponent* component) c
 
 // ---- Items ------------------------------------------------------------------------------------------------
 
-void SimpleFilledComponent::ApplyItemStyle(EditableButton& item)
+void SimpleFilledComponent::ApplyItemStyle(Button& item)
 {
     Button::ToggleAttributes toggle;
     toggle.mTextColourOn = mTextActive;
@@ -386,7 +472,7 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         }
     for (std::size_t i = 0; i < mItems.size(); ++i)
         if (i >= count)
-            mItems[i]->setVisible(false);
+            HideItem(*mItems[i]);
         else if (i >= mActiveCount)
             mItems[i]->setVisible(true);
     mActiveCount = count;
@@ -474,13 +560,142 @@ void SimpleFilledComponent::UpdateItem(std::size_t index)
         else if (mNotMatching == kObscure)
             item.setVisible(true);
     }
+    if (mElementResize) {
+        // The element is placed in its cell by the layout; its text stands beside it.
+        item.SetLayoutMode(kLayoutFixed);
+        // The element's image is no state image: the whole element takes the pointer.
+        item.SetAlphaHitTestOff(true);
+        item.SetTextX(item.getWidth() + 30);
+        const std::string image = GetItemImage(name, false);
+        if (!image.empty()) {
+            item.SetImageName("bg-image", image);
+            item.SetImageCorners(true);
+        } else {
+            item.RemoveImage("bg-image");
+            item.RemoveImage("bg-image-hover");
+        }
+    }
+    if (mTitleOutOfElement)
+        UpdateTitle(item, name, selected, available);
     DecorateItem(item, name, selected, available);
     item.repaint();
 }
 
 void SimpleFilledComponent::DecorateItem(EditableButton&, const std::string&, bool, bool) {}
 
-void SimpleFilledComponent::LayoutItem(std::size_t) {}
+void SimpleFilledComponent::HideItem(EditableButton& item)
+{
+    item.setVisible(false);
+    // Its title and lists stand in the list, outside the item.
+    for (const ChildEntry& entry : item.GetChildEntries())
+        entry.mChild->setVisible(false);
+}
+
+void SimpleFilledComponent::UpdateTitle(EditableButton& item, const std::string& name, bool selected, bool available)
+{
+    const std::string titleName = TitleName(name);
+    const std::string subtypesName = SubtypesName(name);
+    // The children of the value the item showed before go.
+    std::vector<SmartComponent*> stale;
+    for (const ChildEntry& entry : item.GetChildEntries())
+        if (entry.mName != titleName && entry.mName != subtypesName)
+            stale.push_back(entry.mChild.get());
+    for (SmartComponent* child : stale) {
+        if (auto* list = dynamic_cast<SmartFilledComponent*>(child); list != nullptr && list->GetController() != nullptr)
+            list->SetController(nullptr);
+        child->RemoveListener(this);
+        item.RemoveSmartChild(child);
+    }
+    SmartComponent* title = item.GetChild(titleName, false);
+    if (title == nullptr) {
+        const juce::Font font = item.GetFont().withHeight(item.GetFont().getHeight() * mTitleFontRatio);
+        std::unique_ptr<SmartComponent> made;
+        if (IsTypesList()) {
+            auto button = std::make_unique<Button>(titleName, true);
+            ApplyItemStyle(*button);
+            made = std::move(button);
+        } else {
+            made = std::make_unique<SmartComponent>(titleName);
+            made->setInterceptsMouseClicks(false, false);
+            made->SetDisableColour(item.GetDisableColour());
+        }
+        made->SetJustification(mTitleJustification);
+        made->SetFont(font);
+        made->SetLayoutMode(kLayoutFixed);
+        title = made.get();
+        item.AddSmartChild(std::move(made));
+        // A child of the item in the component tree, painted by the list: it stands outside the item.
+        addChildComponent(title);
+        PlaceElementAndTitle(item, false);
+    }
+    title->SetText(name);
+    // A types title is a button: its face follows the value's choice, however it was made.
+    if (auto* button = dynamic_cast<Button*>(title); button != nullptr && button->GetToggleState() != selected)
+        button->SetToggleState(selected);
+    title->SetTextColour(selected && IsSet(mTextActive) ? mTextActive : ListTextColour());
+    const juce::Component* parent = item.getParentComponent();
+    title->setEnabled(item.isEnabled() && (parent == nullptr || parent->isEnabled()));
+    title->setVisible(available && item.isVisible());
+    title->repaint();
+}
+
+void SimpleFilledComponent::PlaceElementAndTitle(EditableButton& item, bool moveElement)
+{
+    if (mElementResize && moveElement) {
+        const auto& e = mElementBounds;
+        item.setBounds(Trunc(e[0] * mScale + item.getX()), Trunc(e[1] * mScale + item.getY()), Trunc(e[2] * mScale),
+                       Trunc(e[3] * mScale));
+        // A round element with a thin ring.
+        static_cast<FilterValueItem&>(item).RoundCorners(KDrawable::kCornerAll, 200.0f);
+        item.SetBorderThickness(2.0f);
+        item.SetTextX(item.getWidth() + 30);
+    }
+    if (mTitleOutOfElement)
+        if (SmartComponent* title = item.GetChild(TitleName(item.GetText()), false)) {
+            const auto& t = mTitleBounds;
+            const int width = IsTypesList()
+                                  ? Trunc(std::ceil(title->GetFont().getStringWidthFloat(item.GetText()))) + 20
+                                  : Trunc(t[2] * mScale);
+            title->setBounds(Trunc(t[0] * mScale + item.getX()), Trunc(t[1] * mScale + item.getY()), width,
+                             Trunc(t[3] * mScale));
+        }
+}
+
+void SimpleFilledComponent::LayoutItem(std::size_t index)
+{
+    if (index < mItems.size() && (mElementResize || mTitleOutOfElement))
+        PlaceElementAndTitle(*mItems[index], true);
+}
+
+std::string SimpleFilledComponent::GetItemImage(const std::string& name, bool hover)
+{
+    const std::string key = hover ? name + "_hover" : name;
+    if (const auto cached = mImageCache.find(key); cached != mImageCache.end())
+        return cached->second;
+    if (mImagePath.empty())
+        return {};
+    const std::string folder = mImagePath + (hover ? "hover/" : "");
+    KestovaImageManager& images = *KestovaImageManager::GetInstance();
+    const auto find = [&](const std::string& candidate) {
+        std::string found;
+        try {
+            if (images.CheckImageExists(candidate, found, false, false))
+                return found;
+        } catch (const std::exception& error) {
+            // A name of another letter case: the image is not taken.
+            CLog::LogMessage("gui", LOG_ERROR, "Image of value ", name, " in ", getName(), ": ", error.what());
+        }
+        return std::string();
+    };
+    std::string image = find(folder + name + "." + mImageType);
+    if (image.empty())
+        image = find(folder + "default." + mImageType);
+    if (image.empty())
+        CLog::LogMessage("gui", LOG_WARNING, "No image for value ", name, " in ", getName(), " (", folder, name, ".",
+                         mImageType, " nor its default)");
+    mImageCache.emplace(key, image);
+    return image;
+}
 
 // ---- Colours --------------------------------------------------------------------------------------------
 
@@ -597,9 +812,18 @@ int SimpleFilledComponent::LayoutGrid(int perRow)
         LayoutItem(i);
         ++placed;
     }
-    if (window)
-        for (std::size_t i = 0; i < mActiveCount; ++i)
-            mItems[i]->setVisible(i >= begin && i < end);
+    if (window) {
+        for (std::size_t i = 0; i < mActiveCount; ++i) {
+            if (i >= begin && i < end) {
+                mItems[i]->setVisible(true);
+                const bool available = IsNameAvailable(mItems[i]->GetText());
+                for (const ChildEntry& entry : mItems[i]->GetChildEntries())
+                    entry.mChild->setVisible(available);
+            } else {
+                HideItem(*mItems[i]);
+            }
+        }
+    }
     return rows;
 }
 
@@ -701,8 +925,9 @@ void SimpleFilledComponent::onSmartComponentClicked(SmartComponent* component, c
         mLastAdditionalElementClicked();
         return;
     }
-    auto* item = dynamic_cast<EditableButton*>(component);
-    if (item == nullptr)
+    auto* item = dynamic_cast<Button*>(component);
+    if (item == nullptr || (dynamic_cast<EditableButton*>(component) == nullptr &&
+                            item->getName().indexOf(juce::String(getName() + " title ")) < 0))
         return;
     bool withModifier = false;
     if (mModifierSelection && mMultipleSelectionUsingCommand)

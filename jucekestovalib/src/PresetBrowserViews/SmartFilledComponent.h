@@ -51,6 +51,18 @@ struct SmartFilledComponentAttributes
     bool mLastElement = false;
     std::string mLastElementName;
     bool mDynamicWidth = false;
+    // Each item's value shown by a title beside it, at these four unscaled x, y, w, h relative
+    // to the item (empty when the text did not give four numbers).
+    bool mTitleOutOfElement = false;
+    std::vector<std::int32_t> mTitleBounds;
+    float mTitleFontRatio = 1.0f;
+    std::int32_t mTitleJustification = 36; // centred
+    // Each item drawn as a small element at these bounds in its cell (unscaled x, y, w, h).
+    bool mElementResize = false;
+    std::vector<std::int32_t> mElementBounds;
+    // Per-value images: image path + value + "." + image type.
+    std::string mImagePath;
+    std::string mImageType = "png";
     bool mSeparator = false;
     juce::Colour mSeparatorColour{Button::kNoColour};
     bool mCross = false;
@@ -96,6 +108,9 @@ public:
     virtual void AddNames(const std::vector<std::string>& names, bool withModifier, bool notify);
     virtual void ClearSelection();
     virtual juce::Colour GetItemBackground(std::size_t index, bool selected) const;
+    // The image of a value found by the image manager, or the folder's "default" image, or empty
+    // (no image path, or neither file found); every answer is kept for the list's life.
+    virtual std::string GetItemImage(const std::string& name, bool hover);
     virtual void LayoutItem(std::size_t index);
     virtual void DecorateItem(EditableButton& item, const std::string& name, bool selected, bool available);
 
@@ -119,6 +134,19 @@ public:
     // Items of the one-row window: -1 when the list shows every row.
     std::int32_t GetFirstVisible() const { return mFirstVisible; }
     void SetShowSelectedOnly(bool on) { mShowSelectedOnly = on; }
+    std::string TitleName(const std::string& value) const { return getName().toStdString() + " title " + value; }
+    std::string SubtypesName(const std::string& value) const
+    {
+        return getName().toStdString() + " subtypes filter " + value;
+    }
+    bool GetTitleOutOfElement() const { return mTitleOutOfElement; }
+    bool GetElementResize() const { return mElementResize; }
+    const std::vector<std::int32_t>& GetTitleBounds() const { return mTitleBounds; }
+    const std::vector<std::int32_t>& GetElementBounds() const { return mElementBounds; }
+    float GetTitleFontRatio() const { return mTitleFontRatio; }
+    std::int32_t GetTitleJustification() const { return mTitleJustification; }
+    const std::string& GetImagePath() const { return mImagePath; }
+    const std::string& GetImageType() const { return mImageType; }
     bool GetShowSelectedOnly() const { return mShowSelectedOnly; }
 
     void UpdateLayout() override;
@@ -127,10 +155,16 @@ public:
     void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
 protected:
-    void ApplyItemStyle(EditableButton& item);
+    void ApplyItemStyle(Button& item);
     void ApplyItemFont(EditableButton& item) const;
     std::vector<std::string> SplitNames(const std::string& text) const;
     juce::Colour ListTextColour() const { return GetTextColour(); }
+    // The value's title beside the item: created on first need, then given the value's state.
+    void UpdateTitle(EditableButton& item, const std::string& name, bool selected, bool available);
+    // The layout moves the element into its cell; a new title only takes its place.
+    void PlaceElementAndTitle(EditableButton& item, bool moveElement);
+    void HideItem(EditableButton& item);
+    bool IsTypesList() const { return getName() == "Types Filter"; }
     bool IsSet(juce::Colour colour) const { return colour.getARGB() != Button::kNoColour; }
 
     MessagePopup* mMessagePopup = nullptr;
@@ -162,6 +196,15 @@ protected:
     bool mLastElement;
     std::string mLastElementName;
     bool mDynamicWidth;
+    bool mTitleOutOfElement;
+    std::vector<std::int32_t> mTitleBounds;
+    float mTitleFontRatio;
+    std::int32_t mTitleJustification;
+    bool mElementResize;
+    std::vector<std::int32_t> mElementBounds;
+    std::string mImagePath;
+    std::string mImageType;
+    std::unordered_map<std::string, std::string> mImageCache;
     bool mSeparator;
     juce::Colour mSeparatorColour;
     bool mCross;

@@ -99,9 +99,9 @@ std::string SmartFilledWithImage::ImageChildName(const std::string& value) const
     return getName().toStdString() + " image " + value;
 }
 
-std::string SmartFilledWithImage::GetImageOf(const std::string&) const
+std::string SmartFilledWithImage::GetImageOf(const std::string& value)
 {
-    return {};
+    return GetItemImage(value, false);
 }
 
 juce::Rectangle<int> SmartFilledWithImage::ImageBounds(const EditableButton& item)
@@ -150,6 +150,7 @@ void SmartFilledWithImage::DecorateItem(EditableButton& item, const std::string&
             child->SetCornerSize(static_cast<float>(mImage.mCorner * GetScale()));
         image = child.get();
         item.AddSmartChild(std::move(child));
+        item.addChildComponent(image);
         image->setVisible(true);
     }
     image->SetImageName("bg-image", path);
@@ -182,10 +183,11 @@ SmartFilledBank::~SmartFilledBank()
     ExpireSlotConnections();
 }
 
-std::string SmartFilledBank::GetImageOf(const std::string& value) const
+std::string SmartFilledBank::GetImageOf(const std::string& value)
 {
     const auto* banks = dynamic_cast<const PacksController*>(GetController());
-    return banks != nullptr ? banks->GetValueImage(value) : std::string();
+    const std::string own = banks != nullptr ? banks->GetValueImage(value) : std::string();
+    return own.empty() ? SmartFilledWithImage::GetImageOf(value) : own;
 }
 
 void SmartFilledBank::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)
@@ -279,6 +281,8 @@ SmartFilledTypes::SmartFilledTypes(const std::string& name, const SmartFilledCom
     mSubtypeAttributes.mElementsPerRow = 0;
     mSubtypeAttributes.mPadding = 1;
     mSubtypeAttributes.mItemHeight = 30;
+    mSubtypeAttributes.mElementResize = false;
+    mSubtypeAttributes.mTitleOutOfElement = false;
 }
 
 SmartFilledComponent* SmartFilledTypes::FindSubtypes(EditableButton& item, const std::string& type)
@@ -301,6 +305,8 @@ void SmartFilledTypes::DecorateItem(EditableButton& item, const std::string& typ
                         item.getHeight() / 2);
         subtypes = list.get();
         item.AddSmartChild(std::move(list));
+        // Under the type's title, in the types list: outside the type's element.
+        addChildComponent(subtypes);
         const auto& taxonomy = TypesToSubtypes();
         const auto found = taxonomy.find(type);
         subtypes->SetNames(found != taxonomy.end() ? found->second : std::vector<std::string>{}, false, true);
@@ -313,15 +319,18 @@ void SmartFilledTypes::LayoutItem(std::size_t index)
     if (index >= mItems.size())
         return;
     EditableButton& item = *mItems[index];
+    const int width = item.getWidth();
+    SmartFilledComponent::LayoutItem(index); // the title's place
     const std::string type = item.GetText();
     SmartFilledComponent* subtypes = FindSubtypes(item, type);
-    SmartComponent* title = item.GetChild(getName().toStdString() + " title " + type, false);
+    SmartComponent* title = item.GetChild(TitleName(type), false);
     if (subtypes == nullptr || title == nullptr)
         return;
-    subtypes->setBounds(title->getX(), item.getY() + item.getHeight() / 2 + 10, item.getWidth() - 65,
-                        item.getHeight() / 2);
+    subtypes->setBounds(title->getX(), item.getY() + item.getHeight() / 2 + 10, width - 65, item.getHeight() / 2);
     subtypes->SetBorderThickness(2.0f);
     subtypes->SetCornerSize(static_cast<float>(10.0 * GetScale()));
+    // Made before the first layout gave the type its width: its values flow again in the new one.
+    subtypes->Reorganize();
 }
 
 } // namespace Kestova::JuceKestovaLib

@@ -45,8 +45,8 @@ public:
 
     void LayoutItem(std::size_t index) override;
     void DecorateItem(EditableButton& item, const std::string& value, bool selected, bool available) override;
-    // The image shown for a value: the bank's own for a bank list, else none.
-    virtual std::string GetImageOf(const std::string& value) const;
+    // The image shown for a value: the bank's own for a bank list, else the list's per-value image.
+    virtual std::string GetImageOf(const std::string& value);
 
 protected:
     std::string ImageChildName(const std::string& value) const;
@@ -74,7 +74,7 @@ public:
     // its controller to delete the bank.
     bool DeletePendingBank();
 
-    std::string GetImageOf(const std::string& value) const override;
+    std::string GetImageOf(const std::string& value) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
 private:

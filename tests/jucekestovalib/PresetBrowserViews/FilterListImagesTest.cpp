@@ -1,0 +1,336 @@
+// The filter value lists that show a value's image and title: how the title, element and image
+// attributes are read (good and bad texts), how a value's image is found and kept, and the test
+// screen tests/data/screens/filter_lists_page.xml built by the real builder: each round element
+// draws its value's image, the title stands beside it outside the element and turns to the
+// active colour when a click chooses the value; the types list's titles choose their type and
+// carry its subtypes.
+
+#include "../DeclarativeUI/BuilderTestSupport.h"
+#include "basictools/Exception.h"
+#include "basictools/resources/Resources.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/PresetBrowser/FilterControllers.h"
+#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledVariants.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace BuilderTest;
+using namespace Kestova::JuceKestovaLib;
+using namespace Kestova::JuceKestovaLib::DeclarativeUI;
+
+const juce::Colour kBackground(0xFF141519u);
+const juce::Colour kText(0xFFB9C2CCu);
+const juce::Colour kTeal(0xFF3FD0C8u);
+const juce::Colour kRed(0xFFD03030u);
+const juce::Colour kGreen(0xFF30B050u);
+const juce::Colour kBlue(0xFF3060D0u);
+const juce::Colour kDefault(0xFF808080u);
+
+struct AttributeCase
+{
+    const char* what;
+    const char* attributes; // of a <smartfilledcomponent item-h="20" .../>
+    const char* thrown = nullptr; // a piece of the refusal's text
+    std::vector<std::int32_t> titleBounds = {};
+    std::vector<std::int32_t> elementBounds = {};
+    bool titleOut = false;
+    bool elementResize = false;
+    float ratio = 1.0f;
+    std::int32_t justification = 36;
+    const char* imagePath = "";
+    const char* imageType = "png";
+    const char* logged = nullptr; // a piece of the error line
+};
+
+TEST(FilterListAttributes, TitleElementAndImageAttributesAreReadOrRefusedWithAClearError)
+{
+    const std::vector<AttributeCase> cases = {
+        {"nothing given keeps the defaults", ""},
+        {"title beside the element", R"(display-title-out-of-element="1" title-bounds="40,8,100,24")", nullptr,
+         {40, 8, 100, 24}, {}, true},
+        {"blanks, an empty piece and trailing text", R"(title-bounds=" 1, 2,,3 ,4px")", nullptr, {1, 2, 3, 4}},
+        {"three numbers give no bounds and no title", R"(display-title-out-of-element="1" title-bounds="1,2,3")",
+         nullptr, {}, {}, false, false, 1.0f, 36, "", "png", "title-bounds"},
+        {"a title without bounds is not made", R"(display-title-out-of-element="1")", nullptr, {}, {}, false, false,
+         1.0f, 36, "", "png", "display-title-out-of-element"},
+        {"a piece without a number refuses the node", R"(title-bounds="1,2,x,4")", "\"x\" is not a number"},
+        {"element bounds", R"(element-resize="1" element-bounds="4,4,32,32")", nullptr, {}, {4, 4, 32, 32}, false,
+         true},
+        {"an element without bounds keeps its cell", R"(element-resize="1")", nullptr, {}, {}, false, false, 1.0f, 36,
+         "", "png", "element-resize"},
+        {"a bad element piece", R"(element-resize="1" element-bounds="4,4,,w")", nullptr, {}, {}, false, false, 1.0f,
+         36, "", "png", "element-bounds"},
+        {"an element-resize that is no boolean", R"(element-resize="yes")", "element-resize"},
+        {"left justification", R"(title-justification="l")", nullptr, {}, {}, false, false, 1.0f,
+         juce::Justification::left | juce::Justification::verticallyCentred},
+        {"top right", R"(title-justification="tr")", nullptr, {}, {}, false, false, 1.0f,
+         juce::Justification::right | juce::Justification::top},
+        {"an unknown justification flag", R"(title-justification="q")", "Unknown justification flag"},
+        {"a ratio", R"(title-fontsize-ratio="0.5")", nullptr, {}, {}, false, false, 0.5f},
+        {"a ratio of 0 stays 1", R"(title-fontsize-ratio="0")", nullptr, {}, {}, false, false, 1.0f, 36, "", "png",
+         "title-fontsize-ratio"},
+        {"a ratio with text after it", R"(title-fontsize-ratio="2 big")", "Unknown character in expression"},
+        {"an image path through a string constant and a type", R"(image-path="SWATCHES" image-type="jpg")", nullptr,
+         {}, {}, false, false, 1.0f, 36, "swatches/", "jpg"},
+    };
+    for (const AttributeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = std::string("<smartfilledcomponent title=\"L\" item-h=\"20\" ") + c.attributes + "/>";
+        rapidxml::xml_document<> document;
+        document.parse<0>(text.data());
+        BuilderContext context;
+        context.mStringConstants["SWATCHES"] = "swatches/";
+        ZephGuiTest::LogCapture log;
+        std::optional<SmartFilledComponentAttributes> read;
+        std::string error;
+        try {
+            read = SimpleFilledComponent::GetSmartFilledComponentAttribute(document.first_node(), context);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (c.thrown != nullptr) {
+            EXPECT_FALSE(read.has_value()) << "the node is refused";
+            EXPECT_NE(error.find(c.thrown), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(read.has_value()) << error;
+        EXPECT_EQ(read->mTitleBounds, c.titleBounds);
+        EXPECT_EQ(read->mElementBounds, c.elementBounds);
+        EXPECT_EQ(read->mTitleOutOfElement, c.titleOut);
+        EXPECT_EQ(read->mElementResize, c.elementResize);
+        EXPECT_FLOAT_EQ(read->mTitleFontRatio, c.ratio);
+        EXPECT_EQ(read->mTitleJustification, c.justification);
+        EXPECT_EQ(read->mImagePath, c.imagePath);
+        EXPECT_EQ(read->mImageType, c.imageType);
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log.Contains(c.logged)) << "no error line naming " << c.logged;
+        }
+    }
+}
+
+// A scratch resources folder searched first for images.
+struct SwatchImages
+{
+    SwatchImages()
+    {
+        files.AddSolidImage("swatches/Red.png", 16, 16, kRed);
+        files.AddSolidImage("swatches/Green.png", 16, 16, kGreen);
+        files.AddSolidImage("swatches/Blue.png", 16, 16, kBlue);
+        files.AddSolidImage("swatches/default.png", 16, 16, kDefault);
+        files.AddSolidImage("swatches/hover/Red.png", 16, 16, kTeal);
+        files.AddSolidImage("bare/Red.png", 16, 16, kRed);
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(files.Root().string());
+    }
+    ZephGuiTest::TempResources files;
+};
+
+TEST(FilterListAttributes, AValuesImageIsItsOwnElseTheDefaultElseNoneAndEachAnswerIsKept)
+{
+    SwatchImages images;
+    const auto listWith = [](const std::string& path) {
+        SmartFilledComponentAttributes a;
+        a.mItemHeight = 20;
+        a.mImagePath = path;
+        return std::make_unique<SimpleFilledComponent>("Swatches", a);
+    };
+    auto list = listWith("swatches/");
+    const auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(endsWith(list->GetItemImage("Red", false), "swatches/Red.png")) << list->GetItemImage("Red", false);
+    EXPECT_TRUE(endsWith(list->GetItemImage("Red", true), "swatches/hover/Red.png"));
+    EXPECT_TRUE(endsWith(list->GetItemImage("Plain", false), "swatches/default.png")) << "the folder's default";
+    EXPECT_EQ(list->GetItemImage("Plain", true), "") << "no hover image and no hover default";
+
+    // Kept: the file going away changes nothing for this list; a new list looks again.
+    const std::string blue = list->GetItemImage("Blue", false);
+    std::filesystem::remove(images.files.Root() / "swatches" / "Blue.png");
+    EXPECT_EQ(list->GetItemImage("Blue", false), blue);
+    EXPECT_TRUE(endsWith(listWith("swatches/")->GetItemImage("Blue", false), "swatches/default.png"));
+
+    EXPECT_EQ(listWith("bare/")->GetItemImage("Plain", false), "") << "no image and no default";
+    EXPECT_EQ(listWith("")->GetItemImage("Red", false), "") << "no image path";
+}
+
+// A filter list's values without a database.
+struct FixedValues : SmartFilledController
+{
+    void Set(const TextList& values, const std::vector<std::string>& available)
+    {
+        mValues = values;
+        SetAvailableItems(available);
+        RefreshViews();
+    }
+};
+
+int CountNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x) {
+            const juce::Colour p = image.getPixelAt(x, y);
+            if (std::abs(p.getRed() - colour.getRed()) <= tolerance &&
+                std::abs(p.getGreen() - colour.getGreen()) <= tolerance &&
+                std::abs(p.getBlue() - colour.getBlue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+class FilterListsPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* data = std::getenv("ZEPH_TEST_DATA"); // set by CTest
+        ASSERT_NE(data, nullptr) << "run through CTest (ZEPH_TEST_DATA)";
+        const std::filesystem::path page = std::filesystem::path(data) / "screens" / "filter_lists_page.xml";
+        ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
+        root.setVisible(true);
+        swatches = dynamic_cast<SmartFilledComponent*>(builder.FindComponent("Swatch List"));
+        types = dynamic_cast<SmartFilledTypes*>(builder.FindComponent("Types Filter"));
+        ASSERT_NE(swatches, nullptr);
+        ASSERT_NE(types, nullptr);
+    }
+    void Keep(const juce::Image& image, const char* name)
+    {
+        if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')
+            ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / name);
+    }
+    // A press and release at (x, y) of `target`, which must be the component the page gives the
+    // pointer there; the target is held highlighted as the pointer over it would make it.
+    void ClickOn(SmartComponent& target, int x, int y)
+    {
+        const juce::Point<int> onPage = root.getLocalPoint(&target, juce::Point<int>(x, y));
+        ASSERT_EQ(root.getComponentAt(onPage), &target) << "the pointer at " << onPage.toString() << " reaches "
+                                                        << target.getName();
+        target.SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(target).Click(static_cast<float>(x), static_cast<float>(y));
+        target.SetForcedHighlight(false);
+    }
+    // An item's or a title's place on the page.
+    juce::Rectangle<int> OnPage(const juce::Component& c) { return root.getLocalArea(&c, c.getLocalBounds()); }
+
+    SwatchImages images;
+    ParameterTable parameters;
+    SmartComponent root{"Root"};
+    TestBuilder builder{parameters, &root};
+    SmartFilledComponent* swatches = nullptr;
+    SmartFilledTypes* types = nullptr;
+};
+
+TEST_F(FilterListsPage, EachElementDrawsItsValuesImageWithItsTitleBesideItAndAClickChoosesIt)
+{
+    swatches->SetNames({"Red", "Green", "Blue", "Plain"}, false, true);
+    const auto& items = swatches->GetItems();
+    ASSERT_EQ(swatches->GetActiveCount(), 4u);
+
+    // Grid cells of 157 (480 wide, 3 a row, gap 4.5); each element 32 x 32 at (4, 4) in its cell.
+    const int cellX[] = {0, 161, 323, 0};
+    const int cellY[] = {0, 0, 0, 44};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(items[i]->GetText());
+        EXPECT_EQ(items[i]->getBounds(), juce::Rectangle<int>(cellX[i] + 4, cellY[i] + 4, 32, 32));
+        auto* title = items[i]->GetChild("Swatch List title " + items[i]->GetText(), false);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getBounds(), juce::Rectangle<int>(cellX[i] + 44, cellY[i] + 12, 100, 24));
+        EXPECT_FALSE(title->getBounds().intersects(items[i]->getBounds())) << "the title stands outside";
+        EXPECT_EQ(title->GetText(), items[i]->GetText());
+    }
+
+    juce::Image page = ZephGuiTest::Snapshot(root);
+    Keep(page, "filter-lists-page.png");
+    const auto centre = [&](std::size_t i) { return OnPage(*items[i]).getCentre(); };
+    const auto corner = [&](std::size_t i) { return OnPage(*items[i]).getTopLeft() + juce::Point<int>(1, 1); };
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(page,
+                                         {{"Red element", centre(0).x, centre(0).y, kRed},
+                                          {"Green element", centre(1).x, centre(1).y, kGreen},
+                                          {"Blue element", centre(2).x, centre(2).y, kBlue},
+                                          {"Plain takes the default image", centre(3).x, centre(3).y, kDefault},
+                                          {"the element is round", corner(0).x, corner(0).y, kBackground, 12}},
+                                         "elements"));
+    // Each title's text is drawn in the list's text colour, beside its element and not on it.
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto* title = items[i]->GetChild("Swatch List title " + items[i]->GetText(), false);
+        EXPECT_GT(CountNear(page, OnPage(*title), kText, 40), 8) << items[i]->GetText();
+        EXPECT_EQ(CountNear(page, OnPage(*items[i]), kText, 30), 0) << "no text on the element " << items[i]->GetText();
+    }
+
+    // A click on the green element chooses Green: its title turns teal, the others stay.
+    ClickOn(*items[1], 16, 16);
+    EXPECT_EQ(swatches->GetSelectedItems(), std::vector<std::string>{"Green"});
+    for (std::size_t i = 0; i < 4; ++i)
+        swatches->UpdateItem(i);
+    page = ZephGuiTest::Snapshot(root);
+    Keep(page, "filter-lists-page-green.png");
+    auto* green = items[1]->GetChild("Swatch List title Green", false);
+    auto* red = items[0]->GetChild("Swatch List title Red", false);
+    EXPECT_GT(CountNear(page, OnPage(*green), kTeal, 40), 8);
+    EXPECT_EQ(CountNear(page, OnPage(*red), kTeal, 40), 0);
+
+    // Fewer values: the spare item goes with its title.
+    swatches->SetNames({"Red", "Blue"}, false, true);
+    EXPECT_FALSE(items[2]->isVisible());
+    for (const auto& entry : items[2]->GetChildEntries())
+        EXPECT_FALSE(entry.mChild->isVisible()) << entry.mName;
+    EXPECT_EQ(items[1]->GetChild("Swatch List title Green", false), nullptr) << "the old value's title went";
+    ASSERT_NE(items[1]->GetChild("Swatch List title Blue", false), nullptr);
+}
+
+TEST_F(FilterListsPage, ATypesTitleChoosesItsTypeAndCarriesItsSubtypesWhileTheTypeLeadsToPresets)
+{
+    FixedValues values;
+    types->SetController(&values);
+    values.Set({"Bass", "Pad"}, {"Bass"});
+    const auto& items = types->GetItems();
+    ASSERT_EQ(types->GetActiveCount(), 2u);
+
+    auto* title = dynamic_cast<Button*>(items[0]->GetChild("Types Filter title Bass", false));
+    ASSERT_NE(title, nullptr) << "the types list's titles are buttons";
+    auto* subtypes = dynamic_cast<SmartFilledComponent*>(items[0]->GetChild("Types Filter subtypes filter Bass", true));
+    ASSERT_NE(subtypes, nullptr);
+    EXPECT_EQ(subtypes->GetNames(), (std::vector<std::string>{"Bass Line", "Hard Bass", "Plucked Bass", "Sub Bass"}));
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_TRUE(subtypes->isVisible());
+    auto* padTitle = items[1]->GetChild("Types Filter title Pad", false);
+    auto* padSubtypes = items[1]->GetChild("Types Filter subtypes filter Pad", true);
+    ASSERT_NE(padTitle, nullptr);
+    ASSERT_NE(padSubtypes, nullptr);
+    EXPECT_FALSE(padTitle->isVisible()) << "Pad leads to no preset";
+    EXPECT_FALSE(padSubtypes->isVisible());
+    // Title at (10, 6) in its item, as wide as its text + 20.
+    EXPECT_EQ(title->getPosition(), items[0]->getPosition() + juce::Point<int>(10, 6));
+    EXPECT_EQ(title->getWidth(),
+              static_cast<int>(std::ceil(title->GetFont().getStringWidthFloat("Bass"))) + 20);
+
+    juce::Image page = ZephGuiTest::Snapshot(root);
+    Keep(page, "filter-lists-types.png");
+    // The subtypes flow in rows of the type's width under its title.
+    EXPECT_EQ(subtypes->getX(), title->getX());
+    EXPECT_EQ(subtypes->GetItems()[0]->getY(), subtypes->GetItems()[1]->getY()) << "two subtypes share a row";
+    EXPECT_GT(CountNear(page, OnPage(*subtypes->GetItems()[0]), kText, 40), 8) << "a subtype's text is drawn";
+    EXPECT_GT(CountNear(page, OnPage(*title), kText, 40), 8) << "the title's text is drawn";
+
+    ClickOn(*title, 8, 8);
+    EXPECT_EQ(values.GetSelectedItems(), std::vector<std::string>{"Bass"});
+    EXPECT_TRUE(items[0]->GetToggleState());
+    page = ZephGuiTest::Snapshot(root);
+    Keep(page, "filter-lists-types-bass.png");
+    EXPECT_GT(CountNear(page, OnPage(*title), kTeal, 40), 8) << "a chosen type's title is teal";
+    types->SetController(nullptr);
+}
+
+} // namespace
