@@ -36,8 +36,8 @@ protected:
     }
 
     // `read` on a controller of the parameter `name`, made and dropped on the message thread.
-    template <typename Read>
-    void Read(const std::string& name, Read&& read)
+    template <typename Reader>
+    void Read(const std::string& name, Reader&& read)
     {
         const std::uint32_t id = Id(name);
         OnMessageThread([&] {

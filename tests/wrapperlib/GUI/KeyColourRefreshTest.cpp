@@ -147,8 +147,9 @@ TEST_P(KeyColourRefresh, OnlyAVendorCallbackHostGetsOneRefreshOfSlotZerosValues)
         EXPECT_FLOAT_EQ(heard.calls[1].value, 0.25f) << "the current value";
         ASSERT_NE(controller->ColourTimer(), nullptr);
         EXPECT_FALSE(controller->ColourTimer()->isTimerRunning()) << "it fires once";
-        if (coloursBeforeTimer >= 0)
+        if (coloursBeforeTimer >= 0) {
             EXPECT_GT(keys.colours, coloursBeforeTimer) << "the host keyboard hears the key colours again";
+        }
     });
 }
 
