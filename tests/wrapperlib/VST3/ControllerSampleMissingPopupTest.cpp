@@ -71,7 +71,7 @@ protected:
             d.mName = name;
             d.mDefaultValue.SetData(nullptr, 0);
             d.mStorageFlags |= kVariableSize;
-            drums.AddDescriptor(d, false);
+            drums.AddDescriptor(d, true); // a data value: internal
         }
         ZephTest::WriteFile(scratch.Path() / "Drums_actions.xml",
                             "<rootnode><samplesmanager><indexer param=\"Index\" extension=\".wav;.aif\"/>"
@@ -114,7 +114,7 @@ protected:
     {
         std::vector<std::string> rows;
         for (const SampleMissingPopup::Entry& entry : parts->Popup()->GetEntries())
-            rows.push_back(std::to_string(entry.mSampleId / 60000u) + ":" + entry.mPath);
+            rows.push_back(std::to_string((entry.mSampleId & ~kInternalParamBit) / 60000u) + ":" + entry.mPath);
         return rows;
     }
     // Whether the popup follows the part's current manager: its sample's chooser offers that
@@ -156,11 +156,12 @@ TEST_F(SampleMissingPopupParts, AManagerLeavesThePopupBeforeItIsDeleted)
     });
 
     // Part 1 is emptied: its manager goes, and out of the popup first.
+    const std::uint32_t firstSample = Id("SampleA", 1);
     OnMessageThread([&] { controller->PreloadEngine(1, 0); });
     ASSERT_EQ(controller->GetSamplesManager(1), nullptr);
     OnMessageThread([&] {
         EXPECT_EQ(Rows(), (std::vector<std::string>{"2:/no-such-folder/Snare.wav"}));
-        EXPECT_FALSE(Follows(1));
+        EXPECT_EQ(parts->Popup()->PatternsFor(firstSample), "*") << "no manager of part 1 is left in it";
         EXPECT_TRUE(Follows(2));
     });
 
