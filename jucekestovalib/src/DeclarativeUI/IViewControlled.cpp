@@ -95,6 +95,17 @@ const std::string& IParameterController::GetTextDesc() const
     return EmptyText();
 }
 
+const std::string& IParameterController::GetTextDescSecond() const
+{
+    return EmptyText();
+}
+
+std::string IParameterController::GetStringValue() const
+{
+    const std::vector<std::uint8_t> bytes = GetData();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // ---- Construction ------------------------------------------------------------------------------
 
 IViewControlled::IViewControlled(IParameterControllerGenerator* generator, std::uint32_t paramId,

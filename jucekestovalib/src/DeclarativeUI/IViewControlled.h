@@ -106,6 +106,8 @@ public:
     virtual bool IsData() const { return false; }
     virtual std::size_t GetDataSize() const { return 0; }
     virtual std::vector<std::uint8_t> GetData() const { return {}; }
+    // The value's bytes as a text of as many characters (empty when it holds none).
+    virtual std::string GetStringValue() const;
     // Hands the parameter to the controller's MIDI-learn selection; the answer is not used here.
     virtual bool SelectForMidiAssignment(bool unselect, bool notify) = 0;
 
@@ -128,10 +130,16 @@ public:
     virtual std::string GetDisplayName() const { return GetName(); }
     virtual void GetValueText(std::string& text) const;
     virtual const std::string& GetTextDesc() const;
+    // The text kept after the description text, as it was stored.
+    virtual const std::string& GetTextDescSecond() const;
+    // The prefix of the names a MIDI assignment list shows for the parameter.
+    virtual std::string GetMidiPrefixName() const { return {}; }
     virtual std::vector<std::string> GetTextArray() const { return {}; }
     // A double click may put the parameter back to a default (the declaration's "resetable").
     virtual bool IsResetable() const { return true; }
     virtual bool IsMidiAssignable() const { return false; }
+    // A change of the parameter marks the loaded preset modified.
+    virtual bool MarksPresetModified() const { return true; }
     // Eligible for the two kinds of macro assignment.
     virtual bool IsMacroAssignable() const { return false; }
     virtual bool IsSecondMacroAssignable() const { return false; }

@@ -1,7 +1,8 @@
 // The macro marks of a widget bound to "Filter Cutoff" (a macro target) of the product controller
 // initialised on the bundle: the macro assign mode shows them, the mode's current target and the
 // macro assignment records mark the widget, a record for another parameter leaves it alone and a
-// wrongly sized record is logged and not read.
+// wrongly sized record is logged and not read. A widget's macro controller moved by a MIDI
+// controller hands its value to the widget's selected entries.
 
 #include "ScreenTestSupport.h"
 #include "support/LogCapture.h"
@@ -120,6 +121,61 @@ TEST(MacroMarks, TheAssignModeItsTargetAndTheAssignmentRecordsMarkAMacroTarget)
         EXPECT_FALSE(marks.mMacroModeShown);
         EXPECT_FALSE(marks.mSecondMacroModeShown);
         EXPECT_FALSE(marks.IsOverlayVisible());
+    });
+    controller->terminate();
+    controller->release();
+}
+
+// A widget with three entries and a macro controller of its own: a value a MIDI controller gives
+// the macro controller's parameter goes to the entries the widget has selected, and only then.
+TEST(MacroMarks, AMidiControllersValueOfTheMacroControllerGoesToTheSelectedEntries)
+{
+    ZephTest::Vst3::HostContext host;
+    auto* controller = new BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    OnMessageThread([&] {
+        const auto id = [&](const char* name) {
+            std::uint32_t index = 0;
+            EXPECT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, name, index)) << name;
+            return MakeParamId(0, index);
+        };
+        const std::uint32_t entries[] = {id("Osc_Level1"), id("Osc_Level2"), id("Osc_NoiseLevel")};
+        const std::uint32_t macro = id("Osc_Saw1");
+        const auto value = [&](std::uint32_t param) { return controller->GetParam(param).GetValue().GetFloat(); };
+
+        MacroFactory factory(*controller);
+        MacroKnob knob(factory, entries[0]);
+        knob.InitControllers({entries[1], entries[2]});
+        knob.SetParamSelected(1, 1);
+        knob.SetParamSelected(2, 0);
+        ASSERT_TRUE(knob.GetEntries()[0].mSelected);
+        ASSERT_FALSE(knob.GetEntries()[2].mSelected);
+        knob.SetMacroController(factory.CreateParameterController(macro, &knob, &knob));
+        for (const std::uint32_t entry : entries)
+            ASSERT_TRUE(controller->SetParamValue(2, entry, ParamValue(0.1f)));
+
+        struct Case
+        {
+            const char* name;
+            std::int32_t origin;
+            std::uint32_t param;
+            float written;
+            float selected; // what the two selected entries then hold
+        };
+        const Case cases[] = {
+            {"the host moves the macro controller: nothing copied", 0, macro, 0.2f, 0.1f},
+            {"the editor moves it: nothing copied", 2, macro, 0.3f, 0.1f},
+            {"a MIDI controller moves it: copied", 5, macro, 0.7f, 0.7f},
+            {"a MIDI controller moves an unselected entry: nothing copied", 5, entries[2], 0.9f, 0.7f},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(controller->SetParamValue(c.origin, c.param, ParamValue(c.written)));
+            EXPECT_FLOAT_EQ(value(entries[0]), c.selected);
+            EXPECT_FLOAT_EQ(value(entries[1]), c.selected);
+        }
+        EXPECT_FLOAT_EQ(value(entries[2]), 0.9f) << "the unselected entry keeps only its own writes";
+        EXPECT_FLOAT_EQ(value(macro), 0.7f);
     });
     controller->terminate();
     controller->release();

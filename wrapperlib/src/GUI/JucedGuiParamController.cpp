@@ -191,6 +191,19 @@ bool JucedGuiParamController::IsMacroTarget() const
     return d != nullptr && (d->mHostFlags & kHostCanAutomate) != 0 && d->mMappingCount <= 1;
 }
 
+bool JucedGuiParamController::MarksPresetModified() const
+{
+    const ParamDescriptor* d = DescriptorOf(mParamId);
+    return d == nullptr || !d->HasStorageFlag(kNotSetModified) || d->HasStorageFlag(kSavedInState)
+           || d->HasStorageFlag(kSavedInPreset);
+}
+
+std::string JucedGuiParamController::GetMidiPrefixName() const
+{
+    const ParamDescriptor* d = DescriptorOf(mParamId);
+    return d != nullptr ? d->mMidiPrefixName.str() : std::string();
+}
+
 bool JucedGuiParamController::IsBypass() const
 {
     const ParamDescriptor* d = DescriptorOf(mParamId);
@@ -297,6 +310,14 @@ std::vector<std::uint8_t> JucedGuiParamController::GetData() const
     if (!value.HoldsData() || value.GetDataBytes() == nullptr)
         return {};
     return {value.GetDataBytes(), value.GetDataBytes() + value.GetByteCount()};
+}
+
+std::string JucedGuiParamController::GetStringValue() const
+{
+    const ParamValue& value = mManager.GetParam(mParamId).GetValue();
+    if (!value.HoldsData() || value.GetDataBytes() == nullptr)
+        return {};
+    return std::string(reinterpret_cast<const char*>(value.GetDataBytes()), static_cast<std::size_t>(value.GetByteCount()));
 }
 
 bool JucedGuiParamController::SelectForMidiAssignment(bool unselect, bool toggle)

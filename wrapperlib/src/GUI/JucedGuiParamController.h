@@ -56,6 +56,8 @@ public:
     bool IsData() const override;
     std::size_t GetDataSize() const override;
     std::vector<std::uint8_t> GetData() const override;
+    // The data value's bytes as a text (empty for a float value).
+    std::string GetStringValue() const override;
     bool SelectForMidiAssignment(bool unselect, bool notify) override;
     bool NotifyTouched(bool rightButton, bool flag) override;
     bool BeginGesture() override;
@@ -65,6 +67,9 @@ public:
     const std::string& GetName() const override;
     std::string GetDisplayName() const override;
     std::vector<std::string> GetTextArray() const override;
+    // The description's "midiprefixname" (empty without one). The description keeps no text after
+    // its "text_desc", so GetTextDescSecond stays the interface's empty text.
+    std::string GetMidiPrefixName() const override;
     void GetValueText(std::string& text) const override;
     bool GetMappedRange(MappingTools::MappedRange& range) const override;
     // A host parameter the description lets MIDI learn ("midiassignable").
@@ -75,6 +80,9 @@ public:
     bool IsMacroTarget() const;
     bool IsMacroAssignable() const override { return IsMappable(); }
     bool IsSecondMacroAssignable() const override { return IsMacroTarget(); }
+    // False only for a parameter that is "notsetmodified" and kept neither in the state nor in
+    // presets (true without a description).
+    bool MarksPresetModified() const override;
     // The record starts from the learn state as it is (an editor opened while learn is on).
     void SetAssignable(JuceKestovaLib::DeclarativeUI::MidiAssignable* assignable) override;
 

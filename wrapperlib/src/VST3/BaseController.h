@@ -871,6 +871,8 @@ protected:
     // tree's sample-missing popup. Before a part's samples manager goes: out of the popup.
     void CheckResourcesVersion();
     void AttachSamplesManagersToPopup();
+    // One slot's manager, registered only: what it reports from then on reaches the popup.
+    void AttachSamplesManagerToPopup(std::int32_t slot);
     void DetachSamplesManagerFromPopup(std::int32_t slot);
     void ForgetConsoleParamNames(std::int32_t slot);
     // Slot 0's build message (the version check's).

@@ -64,7 +64,9 @@ void BaseController::ReadParamActionsFile(std::int32_t slot, const std::string& 
         GetAllParametersAndExtensions(element, *config);
         CheckSamplesParams(*config, MakeParamNameResolver(mParamDescProxy, actionSlot));
         SlotData& slotData = mSlots[static_cast<std::size_t>(actionSlot)];
-        // A second declaration replaces the first.
+        // A second declaration replaces the first (the open editor's sample-missing popup lets go
+        // of it before it goes).
+        DetachSamplesManagerFromPopup(actionSlot);
         slotData.mSamplesManager.reset();
         slotData.mSamplesConfig = std::move(config);
         const std::int32_t kind = actionSlot == 0 ? kProductInstrumentIndex : slotData.mInstrumentIndex;
@@ -82,6 +84,8 @@ void BaseController::ReadParamActionsFile(std::int32_t slot, const std::string& 
         slotData.mSamplesManager = SamplesManager::Create(element, MakeParamNameResolver(mParamDescProxy, actionSlot),
                                                           this, std::move(hooks), TakeSamplesManagerOrigin(),
                                                           static_cast<std::uint32_t>(kind));
+        // An editor open while a part changes instrument: its popup follows the new manager.
+        AttachSamplesManagerToPopup(actionSlot);
     };
     ParamActionsReader(*this, product, samples).CreateAndAddAllParamActions(slot, path, data.mParamActions);
 }

@@ -155,6 +155,15 @@ void BaseController::AttachSamplesManagersToPopup()
     }
 }
 
+void BaseController::AttachSamplesManagerToPopup(std::int32_t slot)
+{
+    SamplesManager* manager = mSlots[static_cast<std::size_t>(slot)].mSamplesManager.get();
+    if (manager == nullptr)
+        return;
+    if (JuceKestovaLib::SampleMissingPopup* popup = FindSampleMissingPopup(mViewComp.get()))
+        popup->AttachSamplesManager(manager);
+}
+
 void BaseController::DetachSamplesManagerFromPopup(std::int32_t slot)
 {
     SamplesManager* manager = mSlots[static_cast<std::size_t>(slot)].mSamplesManager.get();
