@@ -668,4 +668,18 @@ TEST(BridgeLogFakeHost, AParameterWhoseIdIsNotItsIndexIsReportedAsABadAccess)
     EXPECT_NE(text.find(detail), std::string::npos) << text;
 }
 
+TEST(BridgeLogGui, TheEditorObjectLogsItsEnd)
+{
+    BridgeLogFile log("gui debug\nfakehost assert\n");
+    auto instance = MakeInstance(ZEPH_BRIDGE_FIXTURE);
+    ASSERT_NE(instance, nullptr);
+    instance.reset();
+    const std::string text = log.Text();
+    if (text.empty())
+        GTEST_SKIP() << "the bridge's log was configured earlier in this process";
+    const std::size_t created = text.find("CWrapperGUI::CTOR");
+    ASSERT_NE(created, std::string::npos) << text;
+    EXPECT_NE(text.find("CWrapperGUI::DTOR", created), std::string::npos) << text;
+}
+
 } // namespace
