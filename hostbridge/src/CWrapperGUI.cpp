@@ -19,6 +19,11 @@ AAX_IEffectGUI* CWrapperGUI::Create()
 
 CWrapperGUI::~CWrapperGUI()
 {
+    try {
+        CLog::LogMessage("gui", LOG_DEBUG, "CWrapperGUI::DTOR");
+    } catch (...) {
+        // A destructor never throws; the line is only lost.
+    }
     mFakeHost = nullptr;
 }
 

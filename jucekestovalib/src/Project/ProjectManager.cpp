@@ -6,6 +6,7 @@
 #include "basictools/xml/XmlTools.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
 namespace Kestova::JuceKestovaLib {
@@ -274,8 +275,14 @@ bool ProjectManager::LoadingStep(const std::string& name, bool notifyList)
         return false;
     const fs::path unpack = archive.parent_path() / "tmp_loadproject";
     const fs::path top = unpack / (name + kExtension);
-    for (const auto& module : mModules)
-        module->RestoreFromFolder(top / module->GetDataPath().filename());
+    for (const auto& module : mModules) {
+        // A module that cannot place its data (an index out of range) is skipped; the others still load.
+        try {
+            module->RestoreFromFolder(top / module->GetDataPath().filename());
+        } catch (const std::out_of_range&) {
+            LogWarning("internal", "Error in project openning: " + module->GetDataFileName() + " not found in archive.\n");
+        }
+    }
     std::error_code error;
     fs::remove_all(unpack, error);
     if (error)

@@ -374,8 +374,10 @@ ModulationManager::ModulationManager(const std::string& name, IParameterControll
                 UpdateSourcesAssignedToDest(d, NeutralOf(d));
         });
     };
-    RegisterSlot<void(int, float)>("SrcSCAmountChanged", blockChanged(kFirstSidechainAmount));
-    RegisterSlot<void(int, float)>("SrcSCChanged", blockChanged(kFirstSidechain));
+    const std::function<void(int, float)> sidechainAmountChanged = blockChanged(kFirstSidechainAmount);
+    const std::function<void(int, float)> sidechainChanged = blockChanged(kFirstSidechain);
+    RegisterSlot<void(int, float)>("SrcSCAmountChanged", sidechainAmountChanged);
+    RegisterSlot<void(int, float)>("SrcSCChanged", sidechainChanged);
     if (mSignalAssignedToDest)
         RegisterSignal("SrcAssignedToCurrentDst", &mSrcAssignedToCurrentDst);
 
@@ -393,6 +395,18 @@ ModulationManager::ModulationManager(const std::string& name, IParameterControll
                           " discrete values. It should have " + std::to_string(mDestinationCount + 1) +
                           " values. (counting the value 0 for no dest)");
     }
+    // A source widget reports its edits through "ParameterValueChangedWithParamId"; one without it
+    // cannot take part.
+    const auto connectChanges = [this](IViewControlled* widget, const char* what,
+                                       const std::function<void(int, float)>& slot) {
+        auto* component = dynamic_cast<SmartComponent*>(widget);
+        SignalSlotEntry entry;
+        if (component == nullptr || !component->GetSignal("ParameterValueChangedWithParamId", entry))
+            KESTOVA_THROW(std::string("ModulationManager: ") + what +
+                          " component should have a signal ParameterValueChangedWithParamId");
+        if (auto* signal = boost::any_cast<Signal<void(int, float)>*>(&entry.mHolder))
+            mConnections.emplace_back((*signal)->connect(slot));
+    };
     for (ModulationSource& source : mSources) {
         if (source.mButton != nullptr) {
             if (source.mButton->GetParamIdFromIdx(0) != mNamed[kCurrentSource])
@@ -406,15 +420,16 @@ ModulationManager::ModulationManager(const std::string& name, IParameterControll
             if (mHoverOnSource)
                 source.mButton->AddListener(this);
         }
-        if (source.mAmount != nullptr) {
-            auto* component = dynamic_cast<SmartComponent*>(source.mAmount);
-            SignalSlotEntry entry;
-            if (component == nullptr || !component->GetSignal("ParameterValueChangedWithParamId", entry))
-                KESTOVA_THROW("ModulationManager: Src Amount component should have a signal "
-                              "ParameterValueChangedWithParamId");
-            if (auto* signal = boost::any_cast<Signal<void(int, float)>*>(&entry.mHolder))
-                mConnections.emplace_back((*signal)->connect([this](int id, float v) { OnSrcAmountChanged(id, v); }));
-        }
+        if (source.mAmount != nullptr)
+            connectChanges(source.mAmount, "Src Amount", [this](int id, float v) { OnSrcAmountChanged(id, v); });
+        if (source.mSidechainAmount != nullptr && mNamed[kFirstSidechainAmount] != -1)
+            connectChanges(source.mSidechainAmount, "Src SC Amount", sidechainAmountChanged);
+        if (source.mSidechain != nullptr && mNamed[kFirstSidechain] != -1)
+            connectChanges(source.mSidechain, "Src SC", sidechainChanged);
+        // An activated change is decoded against the sidechain-amount block, which ignores it
+        // unless it falls inside that block.
+        if (source.mActivated != nullptr && mNamed[kFirstActivated] != -1)
+            connectChanges(source.mActivated, "Src Activated", sidechainAmountChanged);
     }
     for (ModulationDestination& destination : mDestinations) {
         if (destination.mWidget != nullptr && (mHoverOnSource || destination.mOnlyOneSource))

@@ -87,20 +87,24 @@ void ModuleManager::InitAfterAllGUILoaded()
     }
 }
 
+#define UPDATE_VIEW_LOCATION                                                                        \
+    LogForms::Location { LogForms::SourceFileName(__FILE__), __LINE__,                              \
+                         "Kestova::JuceKestovaLib::ModuleManager::UpdateViewFromModel" }
+
 void ModuleManager::UpdateViewFromModel(std::int32_t paramId)
 {
     const auto at = std::find(mSlotIds.begin(), mSlotIds.end(), static_cast<std::uint32_t>(paramId));
     if (at == mSlotIds.end()) {
         ++mIncorrect;
-        CLog::LogMessage("parameters", LOG_WARNING, "Module Manager - Incorrect index value");
+        KLOG_WHEN_ENABLED("parameters", LOG_ERROR, UPDATE_VIEW_LOCATION, "Module Manager - Incorrect index value");
         return;
     }
     const auto k = static_cast<std::size_t>(at - mSlotIds.begin());
     const std::int32_t m = SlotValue(k);
     if (m != mEmptyIndex && !IsModule(m)) {
         ++mIncorrect;
-        CLog::LogMessage("parameters", LOG_WARNING, "Module Manager - Incorrect index value (", std::to_string(m),
-                         ") in ", getName().toStdString());
+        KLOG_WHEN_ENABLED("parameters", LOG_ERROR, UPDATE_VIEW_LOCATION, "Module Manager - Incorrect index value (",
+                          std::to_string(m), ") in ", getName().toStdString());
         return;
     }
     const std::int32_t old = mCurrent[k];
@@ -131,5 +135,7 @@ void ModuleManager::UpdateViewFromModel(std::int32_t paramId)
     }
     repaint();
 }
+
+#undef UPDATE_VIEW_LOCATION
 
 } // namespace Kestova::JuceKestovaLib

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <stdexcept>
 
 namespace {
 
@@ -104,6 +105,30 @@ public:
 private:
     fs::path mFolder;
     std::vector<std::string>& mCalls;
+};
+
+// A module whose data is one file; once broken, asking for its data path raises out_of_range.
+class BreakableModule : public IProjectModule
+{
+public:
+    BreakableModule(fs::path file, const bool& broken)
+        : IProjectModule(file.parent_path()), mFile(std::move(file)), mBroken(broken)
+    {
+    }
+    void OnProjectLoaded() override {}
+    void OnNewProject(bool) override {}
+    bool OnBeforeSave(const fs::path&) override { return true; }
+    fs::path GetDataPath() const override
+    {
+        if (mBroken)
+            throw std::out_of_range("module index");
+        return mFile;
+    }
+    std::string GetDataFileName() const override { return "settings.xml"; }
+
+private:
+    fs::path mFile;
+    const bool& mBroken;
 };
 
 struct FakeView : IProjectView
@@ -439,6 +464,37 @@ TEST_F(ProjectManagerTest, TheSaveQuestionComesOnlyWithTwoSavedConcertsAndUnsave
     EXPECT_FALSE(manager->NewProject("one")) << "taken in another case";
     EXPECT_FALSE(manager->NewProject("CON"));
     manager->SetProjectView(nullptr);
+}
+
+TEST_F(ProjectManagerTest, AModuleThatFailsToRestoreIsLoggedAndTheNextModuleStillLoads)
+{
+    bool broken = false;
+    const fs::path settings = Product() / "User" / "settings.xml";
+    auto manager = std::make_unique<ProjectManager>("Playlist", Product());
+    manager->AddModule(std::make_unique<BreakableModule>(settings, broken));
+    manager->AddModule(std::make_unique<FolderModule>(Songs(), calls));
+    manager->Init();
+    WriteSongs("Saved");
+    ZephTest::WriteFile(settings, "saved settings");
+    manager->SaveProjectAs("Gig");
+    const auto saved = Snapshot(Songs());
+    WriteSongs("Changed");
+    ZephTest::WriteFile(settings, "changed settings");
+
+    ZephTest::LogCapture capture({"internal"});
+    broken = true;
+    bool loaded = false;
+    EXPECT_NO_THROW(loaded = manager->LoadProject("Gig", true, true, true));
+    EXPECT_TRUE(loaded);
+    const std::vector<std::string> warnings = capture.Messages("internal", "warning");
+    ASSERT_EQ(warnings.size(), 1u) << capture.All();
+    EXPECT_EQ(warnings.front().rfind("Error in project openning: settings.xml not found in archive.", 0), 0u);
+    EXPECT_EQ(ZephTest::ReadFile(settings), "changed settings") << "the failed module's data is left as it was";
+    EXPECT_EQ(Snapshot(Songs()), saved) << "the module after it is restored";
+    EXPECT_EQ(calls.back(), "loaded");
+    EXPECT_EQ(manager->GetCurrentProjectName(), "Gig");
+    EXPECT_FALSE(fs::exists(Projects() / "tmp_loadproject"));
+    broken = false;
 }
 
 } // namespace

@@ -125,6 +125,62 @@ TEST(ModulationManager, DeclarationsThatCannotWork)
     EXPECT_NE(r.error.find("MM: Component Nowhere not found."), std::string::npos) << r.error;
 }
 
+// A source's sidechain-amount, sidechain and activated widgets report their edits to the manager:
+// an edit of the current destination's sidechain data recomputes which sources are assigned to it.
+TEST(ModulationManager, TheSidechainAndActivatedWidgetsOfASourceAreHeardByTheManager)
+{
+    Routing r;
+    r.parameters.Add(12, {"Dst", {"None", "D0", "D1", "D2"}, 0.0f, 0.0f});
+    for (std::uint32_t k = 0; k < 6; ++k) {
+        r.parameters.Add(200 + k, {"Sca" + std::to_string(k), {}, 0.0f, 0.0f});
+        r.parameters.Add(300 + k, {"Act" + std::to_string(k), {}, 1.0f, 1.0f});
+        r.parameters.Add(400 + k, {"Sc" + std::to_string(k), {"Off", "A", "B"}, 0.0f, 0.0f});
+    }
+    std::string gui = Routing::Gui();
+    gui.replace(gui.find("<softknob title=\"Plain\""), 0,
+                R"(<softknob title="SCA0" param="Sca0" x="0" y="100" w="40" h="40"/>
+                   <softknob title="SC0" param="Sc0" x="50" y="100" w="40" h="40"/>
+                   <softknob title="ACT0" param="Act0" x="100" y="100" w="40" h="40"/>)");
+    gui.replace(gui.find(R"(<modulationmanager title="MM">)"), 30,
+                R"(<modulationmanager title="MM" signal-assigned-to-dst="1">)");
+    gui.replace(gui.find(R"(<multiple_params param="Src" title="current-mod-src"/>)"), 0,
+                R"(<multiple_params param="Dst" title="current-mod-dest"/>
+                   <multiple_params param="Sca0" title="first-sidechain-amount"/>
+                   <multiple_params param="Sc0" title="first-sidechain"/>
+                   <multiple_params param="Act0" title="first-activated"/>)");
+    gui.replace(gui.find(R"(<src title="SA" group="5"/>)"), 27,
+                R"(<src title="SA" group="5" sc-amount="SCA0" sidechain="SC0" activated="ACT0"/>)");
+    ASSERT_TRUE(r.Build(gui)) << r.error;
+    auto* manager = r.Action<ModulationManager>("MM");
+    ASSERT_NE(manager, nullptr);
+    std::vector<std::pair<int, int>> assigned;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(manager->GetSignal("SrcAssignedToCurrentDst", entry));
+    boost::any_cast<Signal<void(int, int)>*>(entry.mHolder)->connect([&](int a, int s) { assigned.emplace_back(a, s); });
+    r.SetParameter(12, 1.0f / 3.0f);
+    manager->UpdateViewFromModel(12); // destination 0 is the current one
+    assigned.clear();
+
+    const auto edit = [&](const std::string& widget, int id, float value) {
+        SignalSlotEntry changed;
+        EXPECT_TRUE(r.Component(widget)->GetSignal("ParameterValueChangedWithParamId", changed)) << widget;
+        auto* signal = boost::any_cast<Signal<void(int, float)>*>(changed.mHolder);
+        EXPECT_EQ(signal->num_slots(), 1u) << widget << " is not connected to the manager";
+        (*signal)(id, value);
+    };
+    // Source A routes its sidechain to source B with a non-zero amount: B counts as assigned.
+    r.SetParameter(400, 1.0f);
+    r.SetParameter(200, 0.8f);
+    edit("SC0", 400, 1.0f);
+    EXPECT_EQ(assigned, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}})) << "a sidechain edit";
+    assigned.clear();
+    edit("SCA0", 200, 0.8f);
+    EXPECT_EQ(assigned, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}})) << "a sidechain-amount edit";
+    assigned.clear();
+    edit("ACT0", 300, 0.0f);
+    EXPECT_TRUE(assigned.empty()) << "an activated id lies outside the sidechain-amount block";
+}
+
 // The relays: a slot of the manager reaches a slot of every member of its groups, and a signal
 // of the manager combines one signal of every member.
 TEST(ModulationManager, GroupRelaysReachAndGatherTheMembersOfTheirGroups)

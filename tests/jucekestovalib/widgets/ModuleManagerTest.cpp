@@ -4,11 +4,13 @@
 
 #include "jucekestovalib/src/widgets/ModuleManager.h"
 
+#include "support/LogCapture.h"
 #include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +77,7 @@ TEST_F(Modules, IncorrectValuesAreLoggedAndChangeNothing)
     auto manager = Make(Item(1), Item(2), 0, 4);
     manager->UpdateAfterChildrenLoading();
     const juce::Rectangle<int> before = manager->GetModule(2)->getBounds();
+    ZephTest::LogCapture capture({"parameters"});
     model[1].value = Item(3);
     manager->UpdateViewFromModel(1);
     EXPECT_EQ(manager->GetIncorrectValues(), 1);
@@ -82,6 +85,12 @@ TEST_F(Modules, IncorrectValuesAreLoggedAndChangeNothing)
     EXPECT_EQ(manager->GetModule(2)->getBounds(), before);
     manager->UpdateViewFromModel(77);
     EXPECT_EQ(manager->GetIncorrectValues(), 2) << "an id that is no slot";
+    const std::vector<std::string> errors = capture.Messages("parameters", "error");
+    ASSERT_EQ(errors.size(), 2u) << capture.All();
+    const std::regex located(R"(ModuleManager\.cpp:[0-9]+ \[ Kestova::JuceKestovaLib::ModuleManager::UpdateViewFromModel \] )"
+                             "Module Manager - Incorrect index value.*");
+    for (const std::string& error : errors)
+        EXPECT_TRUE(std::regex_match(error, located)) << error;
     EXPECT_THROW(ModuleManager("One", &model, {1}, 0), std::exception);
 }
 
