@@ -646,28 +646,6 @@ private:
     ZephTest::ScopedEnv mResources;
 };
 
-// Logged at the error level, the check also raises: the fixture, whose first parameter has the
-// id 1000, cannot be initialised while "fakehost" logs.
-TEST(BridgeLogFakeHost, AParameterWhoseIdIsNotItsIndexIsReportedAsABadAccess)
-{
-    BridgeLogFile log("fakehost debug\n");
-    std::string error;
-    {
-        ZephTest::ScratchFolder home;
-        ZephTest::ScopedEnv plugin("ZEPH_HOSTBRIDGE_PLUGIN", ZEPH_BRIDGE_FIXTURE);
-        ZephTest::ScopedEnv homeEnv("HOME", home.Path().c_str());
-        ASSERT_FALSE(Registered().effects.empty());
-        auto instance = BridgeInstance::Create(Registered().effects[0], {}, error);
-    }
-    const std::string text = log.Text();
-    if (text.empty())
-        GTEST_SKIP() << "the bridge's log was configured earlier in this process";
-    const std::string detail = "Bad access to parameters info\n[LOG] ## inParamIndex = 0\n[LOG] ## info.id = "
-                               + std::to_string(Fx::IdOf(Fx::kGain)) + "\n[LOG] ## outName = Gain";
-    EXPECT_NE(text.find("assert fail  => inParamIndex == info.id\nat file : "), std::string::npos) << text;
-    EXPECT_NE(text.find(detail), std::string::npos) << text;
-}
-
 TEST(BridgeLogGui, TheEditorObjectLogsItsEnd)
 {
     BridgeLogFile log("gui debug\nfakehost assert\n");

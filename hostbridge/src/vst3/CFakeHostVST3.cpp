@@ -13,7 +13,6 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <string>
 
 namespace Kestova::HostBridge {
 
@@ -138,9 +137,6 @@ bool CFakeHostVST3::GetParameterInfo(std::int32_t index, std::string& name, floa
         return false;
     value = static_cast<float>(mVst3Loader->Controller()->getParamNormalized(info.id));
     name = Utf8Of(info.title);
-    AssertCheck(static_cast<Vst::ParamID>(index) == info.id, "inParamIndex == info.id", __FILE__, __LINE__, "fakehost",
-                "Bad access to parameters info\n[LOG] ## inParamIndex = " + std::to_string(index)
-                    + "\n[LOG] ## info.id = " + std::to_string(info.id) + "\n[LOG] ## outName = " + name);
     automatable = (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
     return (info.flags & (Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsHidden)) == 0;
 }
