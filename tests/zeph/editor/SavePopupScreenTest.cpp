@@ -24,6 +24,7 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -204,13 +205,36 @@ TEST_F(LibraryScreens, TheSavePopupsListsOfferTheDatabasesValuesAndSaveTheValues
     });
     ASSERT_NE(traitItem, nullptr);
 
-    // The screen as it is now (ZEPH_KEEP_SNAPSHOTS=1 keeps it). Its lists are not probed: on this
-    // screen the unbound lists draw their items without face or text (each item is as narrow as
-    // an empty text makes it), a fault of the list left to its owner.
+    // What the screen shows: the chosen values' names in the active colour (teal), the others not.
     juce::Image shot;
-    OnMessageThread([&] { shot = ZephGuiTest::Snapshot(*screen); });
+    std::map<std::string, juce::Rectangle<int>> areas;
+    OnMessageThread([&] {
+        shot = ZephGuiTest::Snapshot(*screen);
+        const auto at = [&](juce::Component* c) { return screen->getLocalArea(c, c->getLocalBounds()); };
+        areas = {{style, at(styleItem)}, {"Warm", at(warm)}, {trait, at(traitItem)},
+                 {"(not chosen) " + list(0)->GetItems()[0]->GetText(), at(list(0)->GetItems()[0])}};
+    });
+    const auto png = [&] {
+        const fs::path file = ZephGuiTest::ArtifactFolder() / "save-popup-characteristics.png";
+        return ZephGuiTest::WritePng(shot, file) ? file.string() : std::string("not written");
+    };
     if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')
-        ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "save-popup-characteristics.png");
+        png();
+    const juce::Colour teal(0xFF3FD0C8u);
+    for (const auto& [name, area] : areas) {
+        int tealPixels = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x) {
+                const juce::Colour c = shot.getPixelAt(x, y);
+                tealPixels += std::abs(c.getRed() - teal.getRed()) + std::abs(c.getGreen() - teal.getGreen()) +
+                                          std::abs(c.getBlue() - teal.getBlue()) < 60 ? 1 : 0;
+            }
+        const bool chosen = name.rfind("(not chosen)", 0) != 0;
+        if (chosen)
+            EXPECT_GT(tealPixels, 10) << name << " is drawn chosen; " << png();
+        else
+            EXPECT_EQ(tealPixels, 0) << name << "; " << png();
+    }
 
     OnMessageThread([&] {
         popup->GetNameEditor()->GetEditor().setText("Chosen Traits", false);
