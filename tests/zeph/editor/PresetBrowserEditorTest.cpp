@@ -997,6 +997,37 @@ TEST_F(PresetBrowserFilters, AClickOnAValueOfAOneValueListClosesTheHoverPanel)
     });
 }
 
+// The keyboard's tree browsing: entering a type leaves the panels open; reaching a subtype (a
+// leaf of the tree) hides the hover panel and tells the screen to close its filter panels.
+TEST_F(PresetBrowserFilters, ALeafReachedInTheKeyboardsTreeClosesTheFilterPanels)
+{
+    OpenBrowser();
+    DeclarativeUI::SmartComponent* panel = Find("Filter Hover Panel");
+    ASSERT_NE(panel, nullptr);
+    SignalSink closed;
+    OnMessageThread([&] {
+        ASSERT_TRUE(closed.Listen(*view_, "CloseFilterPanels", "Void"));
+        const juce::Point<int> origin = view_->localPointToGlobal(juce::Point<int>());
+        view_->ShowFilterHoverPanel(&browser->GetTypes(), origin.x + 400, origin.y + 300, "Keys", "", "");
+        ASSERT_TRUE(panel->isVisible());
+        // The encoder's first turn starts at the first type, entering it shows its subtypes.
+        browser->StepPreset(1);
+        ASSERT_NE(browser->GetCurrentNode(), nullptr);
+        browser->EnterSelectedNode();
+        const ExploreNode* type = browser->GetCurrentNode();
+        ASSERT_NE(type, nullptr);
+        ASSERT_EQ(type->mKind, ExploreNode::kType);
+        ASSERT_FALSE(type->mChildren.empty()) << type->mName << ": the factory bank's types have subtypes";
+        EXPECT_TRUE(panel->isVisible()) << "a type with subtypes is not a leaf";
+        EXPECT_EQ(closed.count, 0);
+        browser->EnterSelectedNode();
+        ASSERT_NE(browser->GetCurrentNode(), nullptr);
+        EXPECT_TRUE(browser->GetCurrentNode()->mChildren.empty()) << "a subtype";
+        EXPECT_FALSE(panel->isVisible()) << "the leaf hides the hover panel";
+        EXPECT_EQ(closed.count, 1) << "and closes the filter panels once";
+    });
+}
+
 TEST_F(PresetBrowserFilters, TwoChosenValuesShowTwoChipsAndRemovingOneKeepsTheOther)
 {
     OpenBrowser();

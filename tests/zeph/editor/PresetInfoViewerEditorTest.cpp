@@ -973,6 +973,47 @@ TEST_F(PresetInfoViewerEditor, InSoundDesignModeFactoryPresetsAreEditableAndItsK
     OnMessageThread([&] { browser->SetSoundDesignMode(false); });
 }
 
+// Which presets the manager announced as current ("bank/name"), in order.
+struct CurrentPresetNames : Kestova::WrapperLib::IPresetManager::IListener
+{
+    explicit CurrentPresetNames(Kestova::WrapperLib::IPresetManager& manager) : mManager(manager) {}
+    static std::string Of(const PresetDataId& id) { return id.mPackName + "/" + id.mName; }
+    void OnCurrentPresetChanged() override { names.push_back(Of(mManager.GetCurrentPresetId())); }
+    Kestova::WrapperLib::IPresetManager& mManager;
+    std::vector<std::string> names;
+};
+
+// The sound designers' next key highlights the next row at once and loads it only when its
+// delay (the load timer, 1000 ms) has run out, once.
+TEST_F(PresetInfoViewerEditor, InSoundDesignModeTheNextKeyLoadsTheHighlightedRowOnceItsDelayRanOut)
+{
+    ClickRow(RowOf("Bell Tone", "Essentials"));
+    CurrentPresetNames loads(controller->Presets());
+    const auto current = [&] { return CurrentPresetNames::Of(controller->Presets().GetCurrentPresetId()); };
+    std::string next;
+    OnMessageThread([&] {
+        browser->SetSoundDesignMode(true);
+        controller->Presets().AddListener(&loads);
+        const int before = browser->GetModel().mSelectedRow;
+        ASSERT_GE(before, 0);
+        ASSERT_LT(static_cast<std::size_t>(before + 1), browser->GetModel().mResults.size());
+        next = CurrentPresetNames::Of(browser->GetModel().mResults[static_cast<std::size_t>(before + 1)].mIdentity);
+        ASSERT_NE(next, "Essentials/Bell Tone");
+        ASSERT_TRUE(viewer->keyPressed(juce::KeyPress('d', 0, 'd')));
+        EXPECT_EQ(browser->GetModel().mHighlightedRow, before + 1) << "the next row is highlighted at once";
+        EXPECT_EQ(current(), "Essentials/Bell Tone") << "and not loaded yet";
+        EXPECT_EQ(browser->GetTimerPeriod(1), 1000) << "its load waits the key's delay";
+    });
+    ASSERT_FALSE(next.empty());
+    EXPECT_TRUE(Delivered([&] { return current() == next; })) << "the highlighted row loads once the delay ran out";
+    OnMessageThread([&] {
+        EXPECT_EQ(loads.names, std::vector<std::string>{next}) << "one load, of the highlighted row";
+        EXPECT_EQ(browser->GetTimerPeriod(1), 0) << "nothing left pending";
+        controller->Presets().RemoveListener(&loads);
+        browser->SetSoundDesignMode(false);
+    });
+}
+
 TEST_F(PresetInfoViewerEditor, WithSeveralPresetsShownOnlyTheCharacteristicsChangedInTheEditorChangeInEach)
 {
     const std::string acid = KeyOfPath(UserPath(kMyBank, "Acid Line"));
