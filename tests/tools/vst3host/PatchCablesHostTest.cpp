@@ -107,7 +107,9 @@ TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUnd
     const std::string amount = " --click " + At(kGrid) + " --drag 214,509,-70,0 --click " + At(kPatch);
     const HostRun run = Editor(probes + setup + " --level 100 --click " + At(kPatch) + " --shot "
                                + Shot("patch-view.png") + drag + " --shot " + Shot("patch-cable.png") + amount
-                               + " --idle-step 2 --level 100 --right-click " + At(kRow3)
+                               // (the cable's swing comes to rest before the idle count: a loaded machine can
+                               // leave a gap between two of its frames longer than a step's quiet span)
+                               + " --wait-still 20,1 --idle-step 2 --level 100 --right-click " + At(kRow3)
                                + " --wait-window 10 --screen-shot " + Shot("patch-cable-menu.png")
                                + " --key Up --key Return --shot " + Shot("patch-cable-removed.png")
                                + " --level 100 --click " + At(kUndoAt) + " --shot "
