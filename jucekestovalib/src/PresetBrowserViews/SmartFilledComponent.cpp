@@ -284,8 +284,14 @@ SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const Smar
 SimpleFilledComponent::~SimpleFilledComponent()
 {
     ExpireSlotConnections();
-    for (EditableButton* item : mItems)
+    // The items' own children (a value's title, image, subtype list) hear from here too: none may
+    // tell this list of its end once the list is half gone.
+    for (EditableButton* item : mItems) {
         item->RemoveListener(this);
+        for (const ChildEntry& entry : item->GetChildEntries())
+            if (entry.mChild != nullptr)
+                entry.mChild->RemoveListener(this);
+    }
 }
 
 std::vector<std::string> SimpleFilledComponent::SplitNames(const std::string& text) const
