@@ -279,25 +279,23 @@ void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accep
 
 tresult ControllerProcessing::Process(ProcessData& data) noexcept
 {
-    if (data.numSamples <= HostBlockPieces::kMaxPieceFrames) {
-        const tresult result = ProcessBlock(data);
-        if (data.processMode == kOffline)
-            FinishControllerEventsOffline();
-        return result;
-    }
-    // Offline bounces come in long blocks: the mixer takes them a piece at a time.
-    if (!mPieces->Fits(data)) {
-        mProcessCalled.store(true, std::memory_order_relaxed);
-        WriteSilence(data);
-        CLog::LogMessage("process", LOG_ERROR, "a block of ", data.numSamples,
-                         " frames with more buses or channels than it can be split into was answered with silence");
-        return kResultFalse;
-    }
     tresult result = kResultOk;
-    for (int32 start = 0; start < data.numSamples; start += HostBlockPieces::kMaxPieceFrames)
-        if (ProcessBlock(mPieces->Piece(data, start)) != kResultOk)
-            result = kResultFalse;
-    mPieces->FinishOutputs(data);
+    if (data.numSamples <= HostBlockPieces::kMaxPieceFrames) {
+        result = ProcessBlock(data);
+    } else {
+        // Offline bounces come in long blocks: the mixer takes them a piece at a time.
+        if (!mPieces->Fits(data)) {
+            mProcessCalled.store(true, std::memory_order_relaxed);
+            WriteSilence(data);
+            CLog::LogMessage("process", LOG_ERROR, "a block of ", data.numSamples,
+                             " frames with more buses or channels than it can be split into was answered with silence");
+            return kResultFalse;
+        }
+        for (int32 start = 0; start < data.numSamples; start += HostBlockPieces::kMaxPieceFrames)
+            if (ProcessBlock(mPieces->Piece(data, start)) != kResultOk)
+                result = kResultFalse;
+        mPieces->FinishOutputs(data);
+    }
     if (data.processMode == kOffline)
         FinishControllerEventsOffline();
     return result;
