@@ -1301,9 +1301,11 @@ int RunEditor(const EditorOptions& options)
         }
         // An open editor's footprint is not the same from one opening to the next: under load an
         // OpenGL opening may hold a block of some 36 MB in a driver thread's heap for its whole
-        // life, or not, by how its first frames fell. A leak raises both the lowest and the highest
-        // reading from the first half of the rounds (the one before them included) to the second;
-        // that block moves at most one of them. So both are printed for both halves.
+        // life, or not, by how its first frames fell, and openings in a row may all hold it or
+        // take turns. A leak raises the lowest, the middle and the highest reading from the first
+        // half of the rounds (the one before them included) to the second; that block, held by
+        // one half's openings in turn and by none of the other's, moves one or two of them. So all
+        // three are printed for both halves.
         std::vector<long> readings{ResidentKilobytes()};
         for (int round = 1; round <= options.reopen; ++round) {
             const auto start = Clock::now();
@@ -1318,7 +1320,12 @@ int RunEditor(const EditorOptions& options)
         const auto secondHalf = readings.begin() + static_cast<std::ptrdiff_t>((readings.size() + 1) / 2);
         const auto [firstLow, firstHigh] = std::minmax_element(readings.begin(), secondHalf);
         const auto [secondLow, secondHigh] = std::minmax_element(secondHalf, readings.end());
-        std::printf("rss_kb\t%ld\t%ld\t%ld\t%ld\n", *firstLow, *secondLow, *firstHigh, *secondHigh);
+        const auto middle = [](std::vector<long> half) {
+            std::sort(half.begin(), half.end());
+            return half[half.size() / 2];
+        };
+        std::printf("rss_kb\t%ld\t%ld\t%ld\t%ld\t%ld\t%ld\n", *firstLow, *secondLow, *firstHigh, *secondHigh,
+                    middle({readings.begin(), secondHalf}), middle({secondHalf, readings.end()}));
     }
 
     if (options.reference) {

@@ -41,9 +41,10 @@
 //   host-name <name>                    the name the host reports to the plug-in
 //   reopen   <round> <ms> <kb> <threads> each close and reopen, the resident anonymous memory
 //                                       and the process's threads after it
-//   rss_kb   <low1> <low2> <high1> <high2> resident anonymous memory over the reopen rounds
-//                                       (after a first round, the allocator's free pages given
-//                                       back): the lowest and highest reading of each half
+//   rss_kb   <low1> <low2> <high1> <high2> <mid1> <mid2> resident anonymous memory over the
+//                                       reopen rounds (after a first round, the allocator's free
+//                                       pages given back): the lowest, highest and middle reading
+//                                       of each half
 //   open-reference <ms>                 the same for an empty host window of the editor's size
 //   idle     <seconds> <cpu_percent>    the whole process's CPU while the open editor idles
 //   idle-reference <seconds> <cpu_percent> the same with an empty host window in its place

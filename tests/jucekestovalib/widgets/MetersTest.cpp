@@ -658,20 +658,23 @@ TEST_F(Meters, AKnobHandedFromTheComponentLayerToTheFrameAsksForTheFrameThatDraw
     context.setComponentPaintingEnabled(false);
     context.setContinuousRepainting(false);
     context.attachTo(window);
-    // Settled: the context's own first frames are over (no frame for 300 ms).
-    int last = -1;
-    auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            const int now = counted.frames.load();
-            if (now != last) {
-                last = now;
-                since = std::chrono::steady_clock::now();
-            }
-            return now > 0 && std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300);
-        },
-        30))
-        << "the display gives no OpenGL frames";
+    // Settled: no frame for half a second (a loaded machine spaces the context's own first frames
+    // far apart, so a shorter quiet span could end between two of them).
+    const auto settle = [&counted] {
+        int last = -1;
+        auto since = std::chrono::steady_clock::now();
+        return PumpUntil(
+            [&] {
+                const int now = counted.frames.load();
+                if (now != last) {
+                    last = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return now > 0 && std::chrono::steady_clock::now() - since > std::chrono::milliseconds(500);
+            },
+            30);
+    };
+    ASSERT_TRUE(settle()) << "the display gives no OpenGL frames";
 
     RootViewState state;
     RootViewState* const previous = knob->GetRootViewState();
@@ -687,6 +690,7 @@ TEST_F(Meters, AKnobHandedFromTheComponentLayerToTheFrameAsksForTheFrameThatDraw
     paint(); // the frame draws it from now on
     ASSERT_TRUE(PumpUntil([&] { return counted.frames.load() > before; }, 10))
         << "the handing paint asked for no frame";
+    ASSERT_TRUE(settle());
     const int drawn = counted.frames.load();
     paint(); // already the frame's: nothing more to draw
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);

@@ -662,8 +662,8 @@ TEST_F(HostedEditorLife, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
 // freed each round) and in software. The host measures after one round (what a second opening
 // sets up once for the process), counts the pages the allocator keeps free as given back, and
 // compares the last ten rounds with the first ten (and the reading before them): a leak raises
-// both their lowest and their highest reading, while one opening may hold a driver's block that
-// the next does not, which moves only one. Half the rounds may grow by half of 16 MB.
+// their lowest, middle and highest reading, while one opening may hold a driver's block that the
+// next does not, which moves one or two of them. Half the rounds may grow by half of 16 MB.
 TEST_F(HostedEditorLife, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithoutGrowing)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -683,9 +683,11 @@ TEST_F(HostedEditorLife, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWit
         ASSERT_EQ(run.All("rss_kb").size(), 1u) << run.output;
         const Record rss = run.All("rss_kb")[0];
 #if !defined(__SANITIZE_ADDRESS__)
-        ASSERT_EQ(rss.size(), 5u) << run.output;
-        const long growth = std::min(std::atol(rss[2].c_str()) - std::atol(rss[1].c_str()),
-                                     std::atol(rss[4].c_str()) - std::atol(rss[3].c_str()));
+        ASSERT_EQ(rss.size(), 7u) << run.output;
+        const auto rise = [&rss](std::size_t first) {
+            return std::atol(rss[first + 1].c_str()) - std::atol(rss[first].c_str());
+        };
+        const long growth = std::min({rise(1), rise(3), rise(5)});
         RecordProperty(way + "_growth_kb", std::to_string(growth));
         // (AddressSanitizer holds freed memory back in its quarantine: the process grows by design.)
         std::string rounds;

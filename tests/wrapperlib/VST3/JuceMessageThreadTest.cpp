@@ -261,8 +261,10 @@ struct PointerTarget final : juce::Component
 
 // Xlib takes events off the display's socket whenever it reads a reply (a pointer query here; a
 // paint's check in real use), and the socket the host watches then stays quiet: the events must
-// still reach the window on the host loop's next turn, not at the user's next move.
-TEST(JuceMessageThread, PointerEventsXlibHoldsReachTheWindowOnTheHostLoopsNextTurn)
+// still reach the window on the host loop's next turn, not at the user's next move. The test moves
+// the pointer, so it is a suite of its own that runs on an X server of its own: on a shared display
+// another suite's window, opened over this one, took the pointer's enter event.
+TEST(JuceMessageThreadPointer, PointerEventsXlibHoldsReachTheWindowOnTheHostLoopsNextTurn)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no X display";
