@@ -205,6 +205,13 @@ protected:
     // The editor's scale changed: the popup menus' font follows it.
     virtual void OnScaleChanged(float scale);
     virtual bool BuildCustomSharedComponent(XmlNode* /*node*/) { return true; }
+    // An item of a kind no factory of this builder makes: `unknown` is set and nothing is made.
+    virtual std::unique_ptr<SmartComponent> CreateCustomItem(XmlNode* /*element*/, const std::string& /*name*/,
+                                                             bool& unknown)
+    {
+        unknown = true;
+        return nullptr;
+    }
     virtual bool CreateSlider(std::unique_ptr<SmartComponent>& slider, XmlNode* element,
                               const std::string& elementName, const std::string& componentName);
     virtual std::unique_ptr<SmartComponent> CreateCustomComponent(XmlNode* /*element*/, const std::string& /*name*/)

@@ -266,6 +266,9 @@ public:
     virtual std::size_t StoreImportedPresets(std::vector<JuceKestovaLib::PresetData>& /*presets*/) { return 0; }
     virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool /*copyValues*/) {}
     virtual void ConvertCurrentEditedPresetFromMultiToSingle() {}
+    // Part slot `slot` (1 or 2) is about to hold another instrument (or none): its engine is gone,
+    // its view and parameters still those of the instrument leaving. Nothing by default.
+    virtual void OnSlotInstrumentChanging(std::int32_t /*slot*/) {}
 
     // ---- Projects -------------------------------------------------------------------------------
     // What imports a project (concert) archive; the controller provides one or none.

@@ -379,6 +379,14 @@ TEST_F(PartViewsEditor, APartChosenEditedClosedAndClearedFromTheEditor)
     EXPECT_EQ(controller->Presets().GetEditedPart(), 0);
 
     // CLEAR empties the part: its engine and view go, the sound lists no part.
+    const auto partValues = [&] {
+        std::size_t count = 0;
+        for (const auto& [name, value] : controller->Presets().GetEditedPreset().mValues)
+            count += name.rfind("_Slot1_", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    ASSERT_GT(partValues(), 0u) << "the sound holds the part's values";
+    EXPECT_EQ(controller->Presets().GetEditedPreset().mId.mInstrumentPart1, 51);
     ClickOn("Parts Tab");
     ClickOn("Part 1 Clear");
     Settle();
@@ -393,6 +401,9 @@ TEST_F(PartViewsEditor, APartChosenEditedClosedAndClearedFromTheEditor)
     EXPECT_FLOAT_EQ(Param(0, "SlotActive1"), 0.0f);
     EXPECT_FALSE(controller->GetProcessing()->IsSlotGuiVisible(1));
     EXPECT_TRUE(controller->Presets().LayeredParts().empty());
+    // Nor does it keep the part's values or instrument, which a save would otherwise still write.
+    EXPECT_EQ(partValues(), 0u);
+    EXPECT_EQ(controller->Presets().GetEditedPreset().mId.mInstrumentPart1, 0);
     const std::vector<float> after = PlayA4();
     EXPECT_LT(Magnitude(after, kFifth), 0.01 * Magnitude(after, kA4)) << "no fifth once the part is gone";
 }
@@ -684,7 +695,8 @@ TEST_F(PartViewsEditor, ThePartViewsEdges)
     OnMessageThread([&] { controller->DeleteSlotView(1); });
     EXPECT_FLOAT_EQ(GuiVisible(1), 0.0f);
 
-    // The parts' sample folders: the plug-in's browser is no sound store, nothing changes.
+    // The parts' sample folders: no slot here has a samples manager (the plug-in's own instrument
+    // uses none, and the browser is the plain one), so nothing changes.
     const Kestova::WrapperLib::SamplesConfig* samples = controller->GetSlot(0).mSamplesConfig.get();
     OnMessageThread([&] { controller->UpdateSampleFolders(); });
     EXPECT_EQ(controller->GetSlot(0).mSamplesConfig.get(), samples);

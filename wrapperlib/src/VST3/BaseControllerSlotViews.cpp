@@ -13,8 +13,10 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/SoundStore/SoundStoreController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
+#include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
 #include <algorithm>
 #include <set>
@@ -421,13 +423,25 @@ void BaseController::DeleteAllSlotViews()
 
 void BaseController::UpdateSampleFolders()
 {
-    // Only a sound store knows the folder of its current product; the plug-in's browser is none,
-    // so every slot keeps the folder its samples declaration names.
-    if (!UsesSoundStoreBrowser())
-        return;
-    for (const SlotData& data : mSlots)
-        if (data.mSamplesConfig != nullptr)
-            CLog::LogMessage("samples", LOG_NOTICE, "no sound store hands a samples folder to ", data.mInstrumentName);
+    // Only a sound store knows the folder of its current product: with another browser every slot
+    // keeps the folder its samples declaration names. The browser is asked for only when a slot
+    // has samples to place.
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        SlotData& data = mSlots[static_cast<std::size_t>(slot)];
+        if (data.mSamplesManager == nullptr || mPresetManager == nullptr)
+            continue;
+        const auto* store = dynamic_cast<const SoundStore::SoundStoreController*>(mPresetManager->GetBrowserController());
+        if (store == nullptr)
+            continue;
+        const std::string product = store->GetCurrentProductFolderName();
+        if (product.empty() || store->GetPackFolder().empty())
+        {
+            CLog::LogMessage("samples", LOG_NOTICE, "no store product holds samples for part ", slot);
+            continue;
+        }
+        data.mSamplesManager->GetSamplesFolderForInstrument((store->GetPackFolder() / product).string());
+    }
 }
 
 } // namespace Kestova::WrapperLib

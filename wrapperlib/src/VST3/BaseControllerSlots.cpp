@@ -13,6 +13,7 @@
 #include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/ControllerConsole.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
 #include <algorithm>
@@ -103,6 +104,10 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
         if (queues != nullptr)
             queues->SetUpFeedbackStreams(static_cast<std::uint32_t>(slot), 0, engines->GetSampleRate());
     }
+    // The preset manager hears of the change while the part's view and parameters are still the
+    // leaving instrument's.
+    if (mPresetManager != nullptr)
+        mPresetManager->OnSlotInstrumentChanging(slot);
     DeleteSlotView(slot);
     data.mParamActions.clear();
     // The editor's sample-missing popup stops following the manager before it goes.

@@ -528,6 +528,39 @@ void PresetManager::PreloadParts(const JuceKestovaLib::PresetData& preset)
     }
 }
 
+void PresetManager::OnSlotInstrumentChanging(std::int32_t slot)
+{
+    if (slot != 1 && slot != 2)
+        return;
+    PresetData& edited = mState.mPreset;
+    // A single of the multi-instrument host is its one part, addressed without part prefixes: no
+    // multi preset. The plug-in's own sound is one while it lists parts.
+    const bool multi = JuceKestovaLib::IsHostInstrument(edited.mId.mInstrumentId) ? edited.mId.mMode == 1
+                                                                                : !edited.mParts.empty();
+    const auto part = static_cast<std::size_t>(slot - 1);
+    if (!multi || part >= edited.mParts.size())
+        return;
+    // The part's entry describes the instrument leaving: the sound stops listing it, so that a
+    // save or a later read never pairs it with the instrument that comes. The load that follows
+    // (if any) merges the new part in.
+    LogNotice("preset", "part " + std::to_string(slot) + " leaves " + mController.GetSlot(slot).mInstrumentName
+                            + ": the current preset no longer lists " + edited.mParts[part].ToString() + "\n");
+    RemovePartValues(edited, slot);
+    edited.mParts[part] = PresetDataId();
+    if (part < edited.mPartChildren.size())
+        edited.mPartChildren[part].clear();
+    if (slot == 1)
+    {
+        edited.mId.mInstrumentPart1 = 0;
+        edited.mId.mInstrumentPart1VariationIdx = -1;
+    }
+    else
+    {
+        edited.mId.mInstrumentPart2 = 0;
+        edited.mId.mInstrumentPart2VariationIdx = -1;
+    }
+}
+
 void PresetManager::LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset, std::int32_t slot)
 {
     PresetData& edited = mState.mPreset;

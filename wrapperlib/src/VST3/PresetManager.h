@@ -165,6 +165,10 @@ public:
     // it, with the part values copied when asked; one undo step. And back.
     void ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues) override;
     void ConvertCurrentEditedPresetFromMultiToSingle() override;
+    // While a multi preset is current (a host's multi, or the plug-in's sound with parts), the
+    // part that changes instrument is taken out of the edited preset: its identity, children,
+    // instrument fields and values.
+    void OnSlotInstrumentChanging(std::int32_t slot) override;
     // Loads the stored preset of `identity` (its child `sourceChild`, 0 for -1) into part `part`
     // of the edited slot, as one undo step. False, with nothing changed, when the preset cannot
     // be found or read.

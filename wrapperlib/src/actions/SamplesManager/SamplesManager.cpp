@@ -529,6 +529,11 @@ void SamplesManager::NotifySampleChanged(std::uint32_t sampleParamId, SampleLoad
             listener->OnSampleChanged(sampleParamId, result, fullPath);
 }
 
+void SamplesManager::GetSamplesFolderForInstrument(const std::string& folder)
+{
+    mFactorySamplesFolder = folder + "/" + JuceKestovaLib::GetInstrumentFullName(mInstrumentIndex) + "/Samples/";
+}
+
 void SamplesManager::OnCurrentPresetChanged()
 {
     for (std::size_t i = 0; i < mIndexerParamIds.size() && i < mIndexers.size(); ++i) {

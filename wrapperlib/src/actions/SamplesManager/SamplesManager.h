@@ -85,6 +85,10 @@ public:
     SampleLoadResult SetSample(const std::string& path, std::uint32_t sampleParamId, bool apply) override;
     SampleLoadResult SetPathParam(const std::string& path, std::uint32_t paramId) override;
     std::string GetFactorySamplesFolder() const override { return mFactorySamplesFolder; }
+    // The samples folder becomes <folder>/<instrument's full name>/Samples/ (UTF-8): where a
+    // product of the sound store keeps this instrument's samples. Indexed references follow it
+    // from the next preset change on.
+    void GetSamplesFolderForInstrument(const std::string& folder);
     AudioSample GetSample(std::uint32_t sampleParamId) override;
     const std::vector<std::uint32_t>& GetSampleParamIds() const override { return mSampleParamIds; }
     const std::vector<std::string>& GetExtensions() const override { return mExtensions; }
