@@ -659,6 +659,9 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
     if (sendsMidi)
         live.Start();
     std::map<Step::Kind, int> counts;
+    // What each widget showed when a text or wait-text record last read it: a wait for a change
+    // counts from there.
+    std::map<std::string, std::string> textsRead;
     LoadCounter loads;
     HostEditLog edits(live);
     RunOnMessageThread([&] {
@@ -903,20 +906,27 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 break;
             }
             std::printf("text\t%s\t%s\t%s\n", stage.c_str(), step.text.c_str(), EscapedText(shown).c_str());
+            textsRead[step.text] = shown;
             break;
         }
         case Step::Kind::kWaitText: {
             // What a widget shows once the editor got to a change (a menu's choice is applied
             // after the menu has closed), not a pause that stands in for it.
+            // Without a text to wait for, any text other than the one last read of that widget (any
+            // but an empty one when none was read): a value the editor formats late, not known
+            // beforehand.
             stage = "wait-text" + ordinal;
             probe = false;
             const auto start = Clock::now();
+            const bool change = step.paths.empty();
+            const auto before = textsRead.find(step.text);
+            const std::string previous = before != textsRead.end() ? before->second : std::string();
             std::string shown;
             bool found = false;
             bool met = false;
             for (;;) {
                 RunOnMessageThread([&] { found = EditorText(instance, step.text, shown); }, "wait-text");
-                met = found && shown == step.paths.front();
+                met = found && (change ? shown != previous : shown == step.paths.front());
                 if (met || MillisecondsSince(start) >= step.delay * 1000.0)
                     break;
                 Pump(20);
@@ -927,6 +937,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             }
             std::printf("wait-text\t%s\t%.1f\t%d\t%s\n", stage.c_str(), MillisecondsSince(start), met ? 1 : 0,
                         EscapedText(shown).c_str());
+            textsRead[step.text] = shown;
             break;
         }
         case Step::Kind::kWaitPixel: {

@@ -109,7 +109,8 @@ struct EditorOptions
             kReport,     // the value of `text` (a parameter title) now
             kDrop,       // the files of `paths` dropped at (x, y) through the X drag-and-drop protocol
             kText,       // the text the editor's widget named `text` shows now
-            kWaitText,   // until the editor's widget named `text` shows `paths[0]`, at most `delay` seconds
+            kWaitText,   // until the editor's widget named `text` shows `paths[0]` (with no `paths`, a text
+                         // other than the one last read of it), at most `delay` seconds
             kWaitPixel,  // until the window pixel at (x, y) lies within `velocity` of the colour
                          // `text` (RRGGBB) on each channel, at most `delay` seconds; `shotPath`
                          // keeps the frame it ended with

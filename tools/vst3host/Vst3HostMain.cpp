@@ -172,6 +172,9 @@ int Usage()
                  "                          text with line breaks as \\n; an error when there is no such widget)\n"
                  "  --wait-text S:NAME=TEXT until the editor's widget NAME shows TEXT, at most S seconds\n"
                  "                          (\"wait-text\": stage, ms, met, the text last shown)\n"
+                 "  --wait-text-change S:NAME  until NAME shows a text other than the one the last text or\n"
+                 "                          wait-text record of it read (with none, any but an empty one),\n"
+                 "                          at most S seconds (a \"wait-text\" record)\n"
                  "  --wait S                the message loop runs S seconds\n"
                  "  --wait-pixel X,Y,RRGGBB,TOL,S[,FILE]  until the window pixel at X,Y is within TOL of the\n"
                  "                          colour on each channel, at most S seconds (\"wait-pixel\": stage, ms,\n"
@@ -408,6 +411,19 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             EditorOptions::Step step;
             step.kind = arg == "--report" ? EditorOptions::Step::Kind::kReport : EditorOptions::Step::Kind::kText;
             step.text = value;
+            options.steps.push_back(step);
+        } else if (arg == "--wait-text-change") {
+            // SECONDS:NAME
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kWaitText;
+            const auto colon = value.find(':');
+            if (colon == std::string::npos || colon + 1 == value.size())
+                return false;
+            char* end = nullptr;
+            step.delay = std::strtod(value.c_str(), &end);
+            if (end != value.c_str() + colon || !(step.delay >= 0.0 && step.delay <= 600.0))
+                return false;
+            step.text = value.substr(colon + 1);
             options.steps.push_back(step);
         } else if (arg == "--wait-text") {
             // SECONDS:NAME=TEXT

@@ -72,18 +72,27 @@ TEST(HostedMessageLine, TheCutoffsBubbleReadsItsEngineFrequencyInHzAndFollowsADr
     // The line, then the bubble beside the hovered widget.
     const std::string line = " --text 'Message Manager_Notif' --text 'Message Manager_Popup'";
     // A note-off of a note that never sounded starts the host's real-time processing, which
-    // carries the editor's requests to the engine and its answers back.
-    const std::string steps = kFilterTabClick + " --midi 0:803C00 --move " + kCutoff + " --wait 1" + line + " --report 'Filter Cutoff'"
-                              + " --shot " + Shot("message-line-cutoff.png") + " --press " + kCutoff + " --move "
-                              + kCutoffRaised + " --wait 1" + line + " --report 'Filter Cutoff'" + " --shot "
-                              + Shot("message-line-cutoff-dragged.png") + " --lift " + kCutoffRaised + " --move " + kSlope
-                              + " --wait 1" + line + " --report 'Filter Slope'" + " --shot " + Shot("message-line-slope.png");
+    // carries the editor's requests to the engine and its answers back. After each pointer step
+    // the bubble's next text is waited for (the engine's answer comes when it comes), and the
+    // line's name of the widget.
+    const std::string bubble = " --wait-text-change 10:'Message Manager_Popup'";
+    const auto named = [](const std::string& title) { return " --wait-text " + Quote("10:Message Manager_Notif=" + title); };
+    const std::string steps = kFilterTabClick + " --midi 0:803C00 --move " + kCutoff + bubble + named("Filter Cutoff") + line
+                              + " --report 'Filter Cutoff'" + " --shot " + Shot("message-line-cutoff.png") + " --press "
+                              + kCutoff + " --move " + kCutoffRaised + bubble + line + " --report 'Filter Cutoff'"
+                              + " --shot " + Shot("message-line-cutoff-dragged.png") + " --lift " + kCutoffRaised
+                              + " --move " + kSlope + bubble + named("Filter Slope") + line + " --report 'Filter Slope'"
+                              + " --shot " + Shot("message-line-slope.png");
     const HostRun run = RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + steps, kScreen,
                                 XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> texts = Texts(run);
     ASSERT_EQ(texts.size(), 6u) << run.output;
     EXPECT_EQ(run.All("midi").size(), 1u) << run.output;
+    const std::vector<Record> waits = run.All("wait-text");
+    ASSERT_EQ(waits.size(), 5u) << run.output;
+    for (const Record& wait : waits)
+        EXPECT_TRUE(wait.size() > 3 && wait[3] == "1") << wait[1] << " did not come within 10 s\n" << run.output;
 
     // The line names the knob; the bubble has the engine's text for it.
     const double resting = Reported(run, "Filter Cutoff", 0);

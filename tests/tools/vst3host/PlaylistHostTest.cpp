@@ -87,6 +87,22 @@ std::string At(Point point)
     return std::to_string(point.first) + "," + std::to_string(point.second);
 }
 
+// The face of a selected row, in the result list and in the songs view.
+const char* const kSelected = "1F4A4A";
+
+// The result list's row r clicked (with Ctrl held, added to the selection). The list takes a click
+// as a single one only once its double-click window has passed: the next step waits until the row
+// shows selected (its top edge, clear of the text).
+std::string Pick(int r)
+{
+    return " --click " + At(Row(r)) + " --wait-pixel " + At({Row(r).first, 194 + 24 * r}) + "," + kSelected + ",6,10";
+}
+
+// The PRESETS page, then its songs panel.
+const std::string kOpenSongs = " --click " + At(kPresetsTab) + " --click " + At(kSongsButton);
+// A hold: the name popup's field takes the keys half a second after the popup opens.
+const std::string kNameFieldHold = " --wait 0.9";
+
 double Field(const HostRun& run, const std::string& stage, std::size_t field)
 {
     for (const Record& record : run.All("level"))
@@ -130,10 +146,9 @@ protected:
 
 TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPresets)
 {
-    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
+    const std::string open = kOpenSongs;
     // The result rows 0, 1, 2 are Acid Line, Bell Tone and Bright Pluck (the list sorts by name).
-    const std::string select = " --key Control_L:down --click " + At(Row(0)) + " --wait 0.6 --click " + At(Row(1))
-                               + " --wait 0.6 --click " + At(Row(2)) + " --wait 0.6 --key Control_L:up";
+    const std::string select = " --key Control_L:down" + Pick(0) + Pick(1) + Pick(2) + " --key Control_L:up";
     // Pressed on a selected row, carried left onto the lower half of the song's header.
     const std::string dragRows = " --press " + At(Row(0)) + " --move 436,190 --move 300,182 --move 120,180 --lift 100,180";
     // The first entry pressed and carried onto the lower half of the second.
@@ -141,10 +156,13 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     // The second song's header lies below the first song's header and three entries, and a gap.
     const Point secondHeader{100, 162 + 4 * 24 + 10 + 12};
     const HostRun edits =
-        Editor(open + " --click " + At(kNewSong) + " --wait 0.5 --type Verse --key Return --wait 0.3" + select + dragRows
-               + " --wait 0.5 --click " + At(kWarningOk) + " --wait 0.3" + dragEntry + " --wait 0.5 --click "
-               + At(kNewSong) + " --wait 0.5 --type Encore --key Return --wait 0.5 --click " + At(secondHeader)
-               + " --wait 0.3 --key Delete --wait 0.5 --click " + At(kPopupOk) + " --wait 0.5");
+        Editor(open + " --click " + At(kNewSong) + " --type Verse --key Return" + select + dragRows + " --click "
+               + At(kWarningOk) + dragEntry + " --click " + At(kNewSong) + " --type Encore --key Return --click "
+               + At(secondHeader) + " --key Delete --click " + At(kPopupOk));
+    const std::vector<Record> picks = edits.All("wait-pixel");
+    ASSERT_EQ(picks.size(), 3u) << edits.output;
+    for (const Record& pick : picks)
+        EXPECT_TRUE(pick.size() > 3 && pick[3] == "1") << pick[1] << ": the row did not show selected\n" << edits.output;
     ASSERT_EQ(edits.status, 0) << edits.output;
     EXPECT_EQ(Songs(Playlists() / "plugin.concert.xml"),
               (std::vector<std::string>{"Verse: Bell Tone Acid Line Bright Pluck"}))
@@ -168,11 +186,13 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     // Then LIVE: a click on the stage view's Bright Pluck lights it, and a program change 1 moves
     // the light to the song's second preset (Acid Line).
     // Between them the Up key in the songs view: the entry before (Acid Line) is chosen and plays.
-    const std::string live = " --click " + At(kLiveButton) + " --wait 0.5 --click " + At(kLiveThird)
-                             + " --wait 0.5 --midi 0:C001 --wait 0.8";
+    // The light is waited for where it goes (wait-pixel1, wait-pixel2).
+    const std::string live = " --click " + At(kLiveButton) + " --click " + At(kLiveThird) + " --wait-pixel "
+                             + At(kLiveThird) + "," + kLit + ",0,10 --midi 0:C001 --wait-pixel " + At(kLiveSecond) + ","
+                             + kLit + ",0,10";
     // Each sound is measured once its load has ended (the plug-in asks the host to read its values
-    // again), and a moment more for the values to reach the processor's next block.
-    const std::string loaded = " --wait-load 5 --wait 0.2";
+    // again; the frame it brings settled).
+    const std::string loaded = " --wait-load 5";
     const HostRun play = Editor(" --probe " + At({290, entry3.second}) + " --probe " + At(kLiveSecond) + " --probe "
                                 + At(kLiveThird) + open + " --click " + At(Row(2)) + loaded + quiet
                                 + " --click " + At(Row(26)) + loaded + quiet + " --click " + At(entry3)
@@ -182,7 +202,7 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     ASSERT_EQ(loads.size(), 4u) << play.output;
     for (const Record& load : loads)
         EXPECT_TRUE(load.size() > 3 && load[3] == "1") << "each click and the Up key load a preset\n" << play.output;
-    EXPECT_EQ(PixelAt(play, "wait5", {290, entry3.second}), "1F4A4A") << "the clicked entry is selected";
+    EXPECT_EQ(PixelAt(play, "level3", {290, entry3.second}), kSelected) << "the clicked entry is selected";
     const double rowLevel = Field(play, "level1", 3), subLevel = Field(play, "level2", 3),
                  entryLevel = Field(play, "level3", 3);
     const double rowCentroid = Field(play, "level1", 4), subCentroid = Field(play, "level2", 4),
@@ -196,11 +216,11 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     const double upCentroid = Field(play, "level4", 4);
     std::printf("[playlist keys] centroid %.0f Hz on Bright Pluck, %.0f Hz after Up\n", entryCentroid, upCentroid);
     EXPECT_LT(upCentroid, 0.5 * entryCentroid) << "Up plays the entry before\n" << play.output;
-    EXPECT_EQ(PixelAt(play, "wait6", {290, entry3.second}), "1F4A4A") << play.output;
-    EXPECT_EQ(PixelAt(play, "wait8", kLiveThird), kLit) << play.output;
-    EXPECT_NE(PixelAt(play, "wait8", kLiveSecond), kLit) << play.output;
-    EXPECT_EQ(PixelAt(play, "wait9", kLiveSecond), kLit) << "the program change moved the light";
-    EXPECT_NE(PixelAt(play, "wait9", kLiveThird), kLit) << play.output;
+    EXPECT_EQ(PixelAt(play, "level4", {290, entry3.second}), kSelected) << play.output;
+    EXPECT_EQ(PixelAt(play, "wait-pixel1", kLiveThird), kLit) << play.output;
+    EXPECT_NE(PixelAt(play, "wait-pixel1", kLiveSecond), kLit) << play.output;
+    EXPECT_EQ(PixelAt(play, "wait-pixel2", kLiveSecond), kLit) << "the program change moved the light";
+    EXPECT_NE(PixelAt(play, "wait-pixel2", kLiveThird), kLit) << play.output;
     EXPECT_GT(std::abs(subCentroid - rowCentroid), 0.5 * rowCentroid)
         << "the measure tells the presets apart: " << subLevel << " dB\n"
         << play.output;
@@ -246,8 +266,7 @@ TEST_F(PlaylistHost, TheStageViewChoosesAConcertShowsASongAndStepsThroughItsPres
                 {{"Opener", {"Acid Line", "Bell Tone"}}, {"Encore", {"Round Sub", "Bright Pluck", "Glass Air"}}});
     SaveConcert(product, work.Path() / "staging", "Beta", {{"Warmup", {"Soft Mallet"}}});
     ASSERT_TRUE(fs::exists(product / "projects" / "Alpha.kplst"));
-    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton)
-                             + " --wait 0.3 --click " + At(kLiveButton) + " --wait 0.5";
+    const std::string open = kOpenSongs + " --click " + At(kLiveButton);
     const fs::path opened = ArtifactFolder() / "live-opened.png";
     const fs::path menu = ArtifactFolder() / "live-concerts.png";
     const fs::path chosen = ArtifactFolder() / "live-concert-chosen.png";
@@ -257,12 +276,15 @@ TEST_F(PlaylistHost, TheStageViewChoosesAConcertShowsASongAndStepsThroughItsPres
     for (int i = 0; i < 3; ++i)
         probes += " --probe " + At(LiveSong(i)) + " --probe " + At(LiveEntry(i));
     const std::string title = " --text 'Playlist Live Title'";
+    // The concert chosen in the menu loads once the menu has closed: its second song's button is
+    // waited for (wait-pixel1); the third preset clicked, its light (wait-pixel2).
     const HostRun run = Editor(
-        probes + open + " --shot " + Quote(opened.string()) + title + " --click " + At(kConcertButton) + " --wait-window 10 --screen-shot " + Quote(menu.string())
-        + " --key Down --key Return --wait 1.5 --shot " + Quote(chosen.string()) + title + " --click "
-        + At(LiveSong(1)) + " --wait-load 5 --wait 0.5 --shot " + Quote(song.string()) + title + " --click "
-        + At(LiveEntry(2)) + " --wait-load 5 --wait 0.5" + title + " --click " + At(kLiveNextPreset) + " --wait 0.5"
-        + title + " --key Up --wait-load 5 --wait 0.5 --shot " + Quote(stepped.string()) + title);
+        probes + open + " --shot " + Quote(opened.string()) + title + " --click " + At(kConcertButton)
+        + " --wait-window 10 --screen-shot " + Quote(menu.string()) + " --key Down --key Return --wait-pixel "
+        + At(LiveSong(1)) + "," + kUnlitFace + ",0,10 --shot " + Quote(chosen.string()) + title + " --click "
+        + At(LiveSong(1)) + " --wait-load 5 --shot " + Quote(song.string()) + title + " --click " + At(LiveEntry(2))
+        + " --wait-load 5 --wait-pixel " + At(LiveEntry(2)) + "," + kLit + ",0,10" + title + " --click "
+        + At(kLiveNextPreset) + title + " --key Up --wait-load 5 --shot " + Quote(stepped.string()) + title);
     ASSERT_EQ(run.status, 0) << run.output;
     std::vector<std::string> titles;
     for (const Record& record : run.All("text"))
@@ -274,12 +296,14 @@ TEST_F(PlaylistHost, TheStageViewChoosesAConcertShowsASongAndStepsThroughItsPres
         << run.output;
     for (const Record& load : run.All("load"))
         EXPECT_TRUE(load.size() > 3 && load[3] == "1") << "each click and key loads a preset\n" << run.output;
+    for (const Record& wait : run.All("wait-pixel"))
+        EXPECT_TRUE(wait.size() > 3 && wait[3] == "1") << wait[1] << " did not come within 10 s\n" << run.output;
     // At the start the current concert's (Beta's) one song is shown with its one preset, unlit.
-    EXPECT_EQ(PixelAt(run, "wait3", LiveSong(0)), kLit) << run.output;
-    EXPECT_EQ(PixelAt(run, "wait3", LiveEntry(0)), kUnlitFace) << run.output;
-    EXPECT_EQ(PixelAt(run, "wait3", LiveEntry(1)), kColumnFace) << run.output;
+    EXPECT_EQ(PixelAt(run, "click3", LiveSong(0)), kLit) << run.output;
+    EXPECT_EQ(PixelAt(run, "click3", LiveEntry(0)), kUnlitFace) << run.output;
+    EXPECT_EQ(PixelAt(run, "click3", LiveEntry(1)), kColumnFace) << run.output;
     // The song column: Opener lit once Alpha is loaded, Encore once clicked; no third song.
-    const std::string shown = "wait4", clicked = "wait5", third = "wait6", next = "wait7", up = "wait8";
+    const std::string shown = "wait-pixel1", clicked = "shot3", third = "wait-pixel2", next = "click7", up = "shot4";
     EXPECT_EQ(PixelAt(run, shown, LiveSong(0)), kLit) << run.output;
     EXPECT_NE(PixelAt(run, shown, LiveSong(1)), kLit) << run.output;
     EXPECT_EQ(PixelAt(run, shown, LiveSong(2)), kColumnFace) << "no third song";
@@ -304,15 +328,12 @@ TEST_F(PlaylistHost, ConcertsAreNamedSavedAndAClickOnOneLoadsItsSongs)
     const Point secondRow{1157, 340};
     const fs::path modified = work.Path() / "concert-modified.png";
     const fs::path opened = work.Path() / "concert-opened.png";
-    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
     const std::string probes = " --probe " + At(saveButton) + " --probe " + At(firstRow) + " --probe " + At(secondRow);
-    // The popup's editor takes the keys half a second after it opens.
     const HostRun run = Editor(
-        probes + open + " --click " + At(newConcert) + " --wait 0.9 --type Alpha --key Return --wait 0.6 --click "
-        + At(kNewSong) + " --wait 0.5 --type Verse --key Return --wait 0.6 --shot " + Quote(modified.string())
-        + " --click " + At(saveButton) + " --wait 0.6 --click " + At(newConcert)
-        + " --wait 0.9 --type Beta --key Return --wait 0.8 --click " + At(firstRow) + " --wait 1.5 --shot "
-        + Quote(opened.string()));
+        probes + kOpenSongs + " --click " + At(newConcert) + kNameFieldHold + " --type Alpha --key Return --click "
+        + At(kNewSong) + " --type Verse --key Return --shot " + Quote(modified.string()) + " --click " + At(saveButton)
+        + " --click " + At(newConcert) + kNameFieldHold + " --type Beta --key Return --click " + At(firstRow)
+        + " --shot " + Quote(opened.string()));
     ASSERT_EQ(run.status, 0) << run.output;
     const fs::path projects = work.Path() / "data" / "Kestova" / "zeph_vst3" / "projects";
     EXPECT_TRUE(fs::exists(projects / "Alpha.kplst")) << run.output;
@@ -320,17 +341,17 @@ TEST_F(PlaylistHost, ConcertsAreNamedSavedAndAClickOnOneLoadsItsSongs)
     // Alpha's songs are back in the songs view after the click on its row.
     EXPECT_EQ(Songs(Playlists() / "plugin.concert.xml"), (std::vector<std::string>{"Untitled Song:", "Verse:"}))
         << run.output;
-    // wait4: Alpha is current and saved, no SAVE; wait6: after the new song, SAVE shows; wait7:
+    // key1: Alpha is current and saved, no SAVE; key2: after the new song, SAVE shows; click5:
     // saved, it is gone again (the panel's own colour).
-    EXPECT_EQ(PixelAt(run, "wait4", saveButton), "1A1E23") << run.output;
-    EXPECT_EQ(PixelAt(run, "wait4", firstRow), "1F4A4A") << "the current concert's row";
-    EXPECT_NE(PixelAt(run, "wait6", saveButton), "1A1E23") << run.output;
-    EXPECT_EQ(PixelAt(run, "wait7", saveButton), "1A1E23") << run.output;
-    // wait9: Beta is current; wait10: the click made Alpha current, its row on the active colour.
-    EXPECT_EQ(PixelAt(run, "wait9", secondRow), "1F4A4A") << run.output;
-    EXPECT_NE(PixelAt(run, "wait9", firstRow), "1F4A4A") << run.output;
-    EXPECT_EQ(PixelAt(run, "wait10", firstRow), "1F4A4A") << run.output;
-    EXPECT_NE(PixelAt(run, "wait10", secondRow), "1F4A4A") << run.output;
+    EXPECT_EQ(PixelAt(run, "key1", saveButton), "1A1E23") << run.output;
+    EXPECT_EQ(PixelAt(run, "key1", firstRow), kSelected) << "the current concert's row";
+    EXPECT_NE(PixelAt(run, "key2", saveButton), "1A1E23") << run.output;
+    EXPECT_EQ(PixelAt(run, "click5", saveButton), "1A1E23") << run.output;
+    // key3: Beta is current; click7: the click made Alpha current, its row on the active colour.
+    EXPECT_EQ(PixelAt(run, "key3", secondRow), kSelected) << run.output;
+    EXPECT_NE(PixelAt(run, "key3", firstRow), kSelected) << run.output;
+    EXPECT_EQ(PixelAt(run, "click7", firstRow), kSelected) << run.output;
+    EXPECT_NE(PixelAt(run, "click7", secondRow), kSelected) << run.output;
 }
 
 // A concert's row menu, opened by a real right click on the row: it hangs at the pointer with
@@ -351,9 +372,8 @@ TEST_F(PlaylistHost, AConcertsRowMenuDeletesItAfterItsQuestionAndExportsItToTheC
     const fs::path out = work.Path() / "out";
     fs::create_directories(out);
     const fs::path exported = out / "BetaNight.kplst";
-    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
-    const std::string concerts = " --click " + At(newConcert) + " --wait 0.9 --type Alpha --key Return --wait 0.6 --click "
-                                 + At(newConcert) + " --wait 0.9 --type Beta --key Return --wait 0.8";
+    const std::string concerts = " --click " + At(newConcert) + kNameFieldHold + " --type Alpha --key Return --click "
+                                 + At(newConcert) + kNameFieldHold + " --type Beta --key Return";
     // Alpha's row is the first; after its deletion Beta's is. The question opens once the menu's
     // modal loop has returned, which can be frames after the menu's window went: its Delete
     // button's face is waited for (wait-pixel1), then the columns' face where it lay, the question
@@ -363,10 +383,11 @@ TEST_F(PlaylistHost, AConcertsRowMenuDeletesItAfterItsQuestionAndExportsItToTheC
                                + " --wait-pixel " + At(questionDelete) + "," + kQuestionButton + ",6,10 --click "
                                + At(questionDelete) + " --wait-pixel " + At(questionDelete) + "," + kColumnFace
                                + ",6,10";
+    // The export is written as the chooser's modal loop returns, before the steps end.
     const std::string exportTo = " --right-click " + At(firstRow) + " --wait-window 10 --click " + At(exportItem)
-                                 + " --wait-window 10 --wait 0.5 --click " + At(fileBox) + " --wait 0.3 --type "
-                                 + Quote(exported.string()) + " --key Return --wait 0.3 --key Return --wait 1";
-    const HostRun run = Editor(" --probe " + At(questionDelete) + open + concerts + remove + exportTo);
+                                 + " --wait-window 10 --click " + At(fileBox) + " --type " + Quote(exported.string())
+                                 + " --key Return --key Return";
+    const HostRun run = Editor(" --probe " + At(questionDelete) + kOpenSongs + concerts + remove + exportTo);
     ASSERT_EQ(run.status, 0) << run.output;
     const fs::path projects = work.Path() / "data" / "Kestova" / "zeph_vst3" / "projects";
     EXPECT_FALSE(fs::exists(projects / "Alpha.kplst")) << run.output;
@@ -392,32 +413,30 @@ TEST_F(PlaylistHost, AConcertsRowMenuDeletesItAfterItsQuestionAndExportsItToTheC
 // state and reopens the editor: the songs and their notes are still there.
 TEST_F(PlaylistHost, AnEntrysMenuKeysAndADropOnTheResultListEditTheSongAndItsNotesAreKept)
 {
-    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
-    const std::string select = " --key Control_L:down --click " + At(Row(0)) + " --wait 0.6 --click " + At(Row(1))
-                               + " --wait 0.6 --click " + At(Row(2)) + " --wait 0.6 --key Control_L:up";
+    const std::string open = kOpenSongs;
+    const std::string select = " --key Control_L:down" + Pick(0) + Pick(1) + Pick(2) + " --key Control_L:up";
     const std::string dragRows = " --press " + At(Row(0)) + " --move 436,190 --move 300,182 --move 120,180 --lift 100,180";
-    const std::string fill = open + " --click " + At(kNewSong) + " --wait 0.5 --type Verse --key Return --wait 0.3"
-                             + select + dragRows + " --wait 0.5 --click " + At(kWarningOk) + " --wait 0.3";
+    const std::string fill = open + " --click " + At(kNewSong) + " --type Verse --key Return" + select + dragRows
+                             + " --click " + At(kWarningOk);
     // The menu hangs right under the pointer, 18 pixels an entry: Copy, Paste, Delete, Duplicate,
     // a separator, Save As Preset.
     const Point duplicateItem{Item(1).first + 50, Item(1).second + 8 + 3 * 18};
     const Point saveItem{Item(3).first + 50, Item(3).second + kSaveAsPresetOffset};
     const std::string duplicate = " --right-click " + At(Item(1)) + " --wait-window 10 --screen-shot "
-                                  + Quote((work.Path() / "entry-menu.png").string()) + " --click " + At(duplicateItem)
-                                  + " --wait 0.6";
+                                  + Quote((work.Path() / "entry-menu.png").string()) + " --click " + At(duplicateItem);
     // The second entry carried onto the result list, and the question's Ok.
     const std::string dropOnList = " --press " + At(Item(2)) + " --move 100,240 --move 300,260 --move 436,300 --lift 436,300"
-                                   + " --wait 0.6 --click " + At(kPopupOk) + " --wait 0.6";
-    // Bright Pluck copied after Acid Line; then Acid Line duplicated.
-    const std::string keys = " --click " + At(Item(3)) + " --wait 0.5 --key Control_L+c --click " + At(Item(1))
-                             + " --wait 0.5 --key Control_L+v --wait 0.6 --click " + At(Item(1))
-                             + " --wait 0.5 --key Control_L+d --wait 0.6";
-    const std::string notes = " --click " + At(Item(0)) + " --wait 0.4 --click " + At(kNotesField) + " --wait 0.3 --type "
-                              + Quote("Slow intro") + " --key Return --wait 0.5";
-    // The form's name field takes the keys half a second after the form opens.
+                                   + " --click " + At(kPopupOk);
+    // Bright Pluck copied after Acid Line; then Acid Line duplicated (the pause a hold: the second
+    // click on that entry would be read as a double click, which renames it).
+    const std::string keys = " --click " + At(Item(3)) + " --key Control_L+c --click " + At(Item(1))
+                             + " --key Control_L+v --wait 0.5 --click " + At(Item(1)) + " --key Control_L+d";
+    const std::string notes = " --click " + At(Item(0)) + " --click " + At(kNotesField) + " --type " + Quote("Slow intro")
+                              + " --key Return";
+    // A hold: the form's name field takes the keys half a second after the form opens.
     const std::string save = " --right-click " + At(Item(3)) + " --wait-window 10 --screen-shot "
                              + Quote((work.Path() / "save-menu.png").string()) + " --click " + At(saveItem)
-                             + " --wait 1 --key Control_L+a --type " + Quote("Stage Pluck") + " --key Return --wait 1";
+                             + " --wait 1 --key Control_L+a --type " + Quote("Stage Pluck") + " --key Return";
     const fs::path state = work.Path() / "songs.state";
     const HostRun edits = Editor(fill + duplicate + dropOnList + keys + notes + save + " --save-state "
                                  + Quote(state.string()));
@@ -439,7 +458,7 @@ TEST_F(PlaylistHost, AnEntrysMenuKeysAndADropOnTheResultListEditTheSongAndItsNot
     // The state given back and the editor reopened: the song and its notes are there, and the
     // song chosen shows its notes field (the field's own face where the panel's lay).
     const HostRun back = Editor(" --load-state " + Quote(state.string()) + " --reopen 1 --probe " + At(kNotesField)
-                                + open + " --click " + At(Item(0)) + " --wait 0.5");
+                                + open + " --click " + At(Item(0)));
     ASSERT_EQ(back.status, 0) << back.output;
     EXPECT_EQ(Songs(file), (std::vector<std::string>{"Verse: Acid Line Acid Line Bright Pluck Bell Tone Bright Pluck"}))
         << back.output;
@@ -463,19 +482,23 @@ TEST_F(PlaylistHost, UpdatePresetMarksTheConcertChangedAndClosingItAsksToSave)
     const Point betaRow{1157, 260};
     // The song's first entry: the row dropped on its header goes in front of Bell Tone.
     const Point kAddedEntry = Item(1);
-    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
+    const std::string open = kOpenSongs;
     const std::string name = " --text 'Current Concert Name Display'";
     // Acid Line carried onto the lower half of Opener's header, and the warning's Ok.
     const std::string dragRow = " --press " + At(Row(0)) + " --move 436,190 --move 300,182 --move 120,180 --lift 100,180";
     const fs::path filled = ArtifactFolder() / "concert-entry-added.png";
     const fs::path changed = ArtifactFolder() / "concert-update-preset.png";
     const fs::path asked = ArtifactFolder() / "concert-close-question.png";
+    // The menu's choice is applied once the menu has closed: the name's "*" is waited for; so is
+    // the question the click on the other concert asks.
+    const std::string question = "Do you want to save changes on Playlist Alpha before closing it ?";
     const HostRun run = Editor(
-        open + name + dragRow + " --wait 0.5 --click " + At(kWarningOk) + " --wait 0.3 --shot " + Quote(filled.string()) + " --click "
-        + At(saveButton) + " --wait 0.6" + name + " --click " + At(kAddedEntry) + " --wait-load 5 --wait 0.5"
-        + " --click 1263,107 --wait 0.5 --drag 388,187,0,-40 --wait 0.5" + open + name + " --click " + At(menuButton)
-        + " --wait-window 10 --key Up --key Return --wait 0.8 --shot " + Quote(changed.string()) + name
-        + " --click " + At(betaRow) + " --wait 0.8 --shot " + Quote(asked.string()) + " --text 'MessagePopup Message'");
+        open + name + dragRow + " --click " + At(kWarningOk) + " --shot " + Quote(filled.string()) + " --click "
+        + At(saveButton) + name + " --click " + At(kAddedEntry) + " --wait-load 5 --click 1263,107 --drag 388,187,0,-40"
+        + open + name + " --click " + At(menuButton) + " --wait-window 10 --key Up --key Return --wait-text "
+        + Quote("10:Current Concert Name Display=Alpha*") + " --shot " + Quote(changed.string()) + name + " --click "
+        + At(betaRow) + " --wait-text " + Quote("10:MessagePopup Message=" + question) + " --shot "
+        + Quote(asked.string()) + " --text 'MessagePopup Message'");
     ASSERT_EQ(run.status, 0) << run.output;
     std::vector<std::string> texts;
     for (const Record& record : run.All("text"))
@@ -485,7 +508,7 @@ TEST_F(PlaylistHost, UpdatePresetMarksTheConcertChangedAndClosingItAsksToSave)
     EXPECT_EQ(texts[1], "Alpha") << "saved with its new entry: " << filled << "\n" << run.output;
     EXPECT_EQ(texts[2], "Alpha") << "a changed sound alone is no change of the concert\n" << run.output;
     EXPECT_EQ(texts[3], "Alpha*") << "Update Preset wrote the entry's copy: " << changed << "\n" << run.output;
-    EXPECT_EQ(texts[4], "Do you want to save changes on Playlist Alpha before closing it ?") << asked;
+    EXPECT_EQ(texts[4], question) << asked;
     const std::vector<std::string> songs = Songs(Playlists() / "plugin.concert.xml");
     EXPECT_EQ(songs, (std::vector<std::string>{"Opener: Acid Line Bell Tone"})) << run.output;
 }
