@@ -97,6 +97,11 @@ public:
 
 private:
     SmartFilledComponent* FindSubtypes(EditableButton& item, const std::string& type);
+    SmartFilledComponent* AddSubtypesList(EditableButton& item, DeclarativeUI::SmartComponent& title,
+                                          const std::string& type);
+
+    // The subtypes' font height against the type item's font size.
+    static constexpr float kSubtypeFontRatio = 0.23f;
 
     SmartFilledComponentAttributes mSubtypeAttributes;
 };
