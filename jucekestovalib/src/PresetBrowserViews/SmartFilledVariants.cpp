@@ -12,7 +12,6 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -309,16 +308,13 @@ SmartFilledComponent* SmartFilledTypes::AddSubtypesList(EditableButton& item, Sm
     auto made = std::make_unique<SmartFilledComponent>(SubtypesName(type), mSubtypeAttributes);
     SmartFilledComponent& list = *made;
     list.SetTextColour(GetTextColour());
-    const juce::Font& typeFont = item.GetFont();
-    const float typePoints = typeFont.getHeight() * typeFont.getTypefacePtr()->getHeightToPointsFactor();
-    list.SetFont(typeFont.withHeight(kSubtypeFontRatio * typePoints));
+    // The items keep the kept attributes' height (30) and the list's font: items of
+    // trunc(30 x scale / 6) pixels in a font of 0.23 of the type's size could not be read.
     list.SetCorners(KDrawable::kCornerAll);
-    list.SetItemHeight(static_cast<std::int32_t>(std::trunc(30.0 * mScale / 6.0)));
     list.SetJustification(juce::Justification::centred);
     list.setBounds(title.getX(), item.getY() + item.getHeight() / 2 + 10, item.getWidth() - 65, item.getHeight() / 2);
     list.SetBorderShown(true);
     list.SetBorderThickness(HasBorder() ? BorderThicknessPixels() : 0.0f);
-    list.InitialiseAtCurrentWidth();
     item.AddSmartChild(std::move(made));
 
     // Bound to the browser's subtypes list as the view of this type; the type's earlier view

@@ -100,9 +100,6 @@ private:
     SmartFilledComponent* AddSubtypesList(EditableButton& item, DeclarativeUI::SmartComponent& title,
                                           const std::string& type);
 
-    // The subtypes' font height against the type item's font size.
-    static constexpr float kSubtypeFontRatio = 0.23f;
-
     SmartFilledComponentAttributes mSubtypeAttributes;
 };
 

@@ -370,24 +370,21 @@ TEST_F(FilterListsPage, ASubtypeClickedUnderItsTypeFiltersThePresetsThroughTheBr
         EXPECT_EQ(list->GetNames(), all.GetSubtypesOfType(type)) << "each type shows its own subtypes: " << type;
     }
 
-    // Its place under the title and its look: items trunc(30 x scale / 6) high at scale 1, the
-    // type's font at 0.23 of its size, four round corners, the types list's text colour.
-    const juce::Font& typeFont = items[0]->GetFont();
-    const float typePoints = typeFont.getHeight() * typeFont.getTypefacePtr()->getHeightToPointsFactor();
+    // Its place under the title and its look: four round corners, the types list's text colour
+    // and border, items of the kept height (30) whose texts flow in rows.
     EXPECT_EQ(subtypes->getX(), title->getX());
     EXPECT_EQ(subtypes->getY(), items[0]->getY() + items[0]->getHeight() / 2 + 10);
     EXPECT_EQ(subtypes->getWidth(), items[0]->getWidth() - 65);
-    EXPECT_EQ(subtypes->GetItemHeight(), 5);
     EXPECT_EQ(subtypes->GetCornerFlags(), KDrawable::kCornerAll);
-    EXPECT_NEAR(subtypes->GetFont().getHeight(), 0.23f * typePoints, 0.01f);
     EXPECT_TRUE(subtypes->HasBorder());
     EXPECT_EQ(subtypes->GetTextColour(), kText);
     for (std::size_t i = 0; i < subtypes->GetActiveCount(); ++i)
-        EXPECT_EQ(subtypes->GetItems()[i]->getHeight(), 5) << subtypes->GetItems()[i]->GetText();
+        EXPECT_EQ(subtypes->GetItems()[i]->getHeight(), 30) << subtypes->GetItems()[i]->GetText();
+    EXPECT_EQ(subtypes->GetItems()[0]->getY(), subtypes->GetItems()[1]->getY()) << "two subtypes share a row";
 
     juce::Image page = ZephGuiTest::Snapshot(root);
     Keep(page, "filter-lists-subtypes.png");
-    EXPECT_GT(CountNear(page, OnPage(*subtypes), kText, 60), 2) << "the subtypes' texts are drawn";
+    EXPECT_GT(CountNear(page, OnPage(*subtypes->GetItems()[0]), kText, 40), 8) << "a subtype's text is drawn";
 
     // A click on the second subtype chooses it in the browser's subtypes list, and the presets
     // shown are that subtype's.
