@@ -925,13 +925,6 @@ void SimpleFilledComponent::InitAfterAllGUILoaded()
     mInitialised = true;
 }
 
-void SimpleFilledComponent::InitialiseAtCurrentWidth()
-{
-    mReferenceWidth = getWidth() > 0 ? static_cast<float>(getWidth()) : 1.0f;
-    mScale = 1.0f;
-    mInitialised = true;
-}
-
 void SimpleFilledComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
     if (IsLastElementItem(component)) {

@@ -148,13 +148,9 @@ public:
     const std::string& GetImagePath() const { return mImagePath; }
     const std::string& GetImageType() const { return mImageType; }
     bool GetShowSelectedOnly() const { return mShowSelectedOnly; }
-    std::int32_t GetItemHeight() const { return mItemHeight; }
-    void SetItemHeight(std::int32_t height) { mItemHeight = height; }
     // The list's own corners (the items take them at the next layout) and its border.
     void SetCorners(std::int32_t flags) { mCornerFlags = flags; }
     void SetBorderShown(bool shown) { mBorder = shown; }
-    // A list made after the GUI was ready: its present width is its unscaled width.
-    void InitialiseAtCurrentWidth();
 
     void UpdateLayout() override;
     void InitAfterAllGUILoaded() override;
