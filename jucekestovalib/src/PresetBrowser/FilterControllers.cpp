@@ -362,6 +362,45 @@ TextList FilterSubtypesController::GetSubtypesOfType(const std::string& type) co
     return {};
 }
 
+void FilterSubtypesController::RegisterTypeView(const std::string& type, IView* view)
+{
+    auto entry = std::find_if(mTypeViews.begin(), mTypeViews.end(), [&](const auto& e) { return e.first == type; });
+    if (entry != mTypeViews.end())
+        mTypeViews.erase(entry);
+    if (view == nullptr)
+        return;
+    DetachView(view); // one type per view
+    mTypeViews.emplace_back(type, view);
+    view->OnFilterChanged(*this);
+}
+
+SmartFilledController::IView* FilterSubtypesController::GetTypeView(const std::string& type) const
+{
+    for (const auto& [name, view] : mTypeViews)
+        if (name == type)
+            return view;
+    return nullptr;
+}
+
+void FilterSubtypesController::DetachView(IView* view)
+{
+    for (auto& entry : mTypeViews)
+        if (entry.second == view)
+            entry.second = nullptr;
+}
+
+void FilterSubtypesController::RefreshViews()
+{
+    SmartFilledController::RefreshViews();
+    if (mOwner == nullptr)
+        return;
+    // Only the types the types list shows; a view may detach another while it is told.
+    const TextList types = mOwner->GetTypes().GetValues();
+    for (const std::string& type : types)
+        if (IView* view = GetTypeView(type))
+            view->OnFilterChanged(*this);
+}
+
 // ---- Characteristics ----------------------------------------------------------------------------
 
 SqlText FilterCharacteristicsController::BuildValuesQuery(const std::string& joins, const SqlText& conditions,

@@ -149,8 +149,21 @@ public:
     void LoadValues(const SqlText& valuesQuery) override;
     TextList GetSubtypesOfType(const std::string& type) const;
 
+    // The type views: under each type of the types list, a view of that type's subtypes only.
+    // Registering a type again replaces its entry (the old view is no longer told); the new view
+    // is told at once. A null view empties the type's entry.
+    void RegisterTypeView(const std::string& type, IView* view);
+    // The view shown under `type`, null when none.
+    IView* GetTypeView(const std::string& type) const;
+    // The view goes: its entry keeps the type and loses the view.
+    void DetachView(IView* view);
+    const std::vector<std::pair<std::string, IView*>>& GetTypeViews() const { return mTypeViews; }
+    // The views of the whole list, then the view of each type the types list shows.
+    void RefreshViews() override;
+
 private:
     std::vector<std::pair<std::string, TextList>> mSubtypesByType;
+    std::vector<std::pair<std::string, IView*>> mTypeViews;
 };
 
 class FilterCharacteristicsController : public SmartFilledController

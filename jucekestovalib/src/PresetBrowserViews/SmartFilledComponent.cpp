@@ -967,6 +967,8 @@ void SmartFilledComponent::SetController(SmartFilledController* controller)
     if (auto* characteristics = dynamic_cast<FilterCharacteristicsController*>(mController);
         characteristics != nullptr && !mKind.empty() && characteristics->GetKindView(mKind) == this)
         characteristics->RegisterKindView(mKind, nullptr);
+    if (auto* subtypes = dynamic_cast<FilterSubtypesController*>(mController); subtypes != nullptr)
+        subtypes->DetachView(this);
     if (mController != nullptr)
         mController->RemoveView(this);
     mController = controller;
@@ -975,6 +977,9 @@ void SmartFilledComponent::SetController(SmartFilledController* controller)
     if (auto* characteristics = dynamic_cast<FilterCharacteristicsController*>(mController);
         characteristics != nullptr && !mKind.empty())
         characteristics->RegisterKindView(mKind, this); // tells this view at once
+    else if (auto* subtypes = dynamic_cast<FilterSubtypesController*>(mController);
+             subtypes != nullptr && !mSubtypesOf.empty())
+        subtypes->RegisterTypeView(mSubtypesOf, this); // tells this view at once
     else
         mController->AddView(this);
     RefreshFromController();
@@ -985,6 +990,9 @@ std::vector<std::string> SmartFilledComponent::GetShownValues(const SmartFilledC
     if (const auto* characteristics = dynamic_cast<const FilterCharacteristicsController*>(&controller);
         characteristics != nullptr && !mKind.empty())
         return characteristics->GetKindValues(mKind);
+    if (const auto* subtypes = dynamic_cast<const FilterSubtypesController*>(&controller);
+        subtypes != nullptr && !mSubtypesOf.empty())
+        return subtypes->GetSubtypesOfType(mSubtypesOf);
     return controller.GetValues();
 }
 

@@ -148,6 +148,9 @@ public:
     const std::string& GetImagePath() const { return mImagePath; }
     const std::string& GetImageType() const { return mImageType; }
     bool GetShowSelectedOnly() const { return mShowSelectedOnly; }
+    // The list's own corners (the items take them at the next layout) and its border.
+    void SetCorners(std::int32_t flags) { mCornerFlags = flags; }
+    void SetBorderShown(bool shown) { mBorder = shown; }
 
     void UpdateLayout() override;
     void InitAfterAllGUILoaded() override;
@@ -250,6 +253,12 @@ public:
     // SetController; empty (the default) shows every value.
     void SetCharacteristicKind(std::string kind) { mKind = std::move(kind); }
     const std::string& GetCharacteristicKind() const { return mKind; }
+    // A list of one type's subtypes (under that type in the types list): bound to the subtypes
+    // list it shows that type's subtypes only, as the subtypes list's view of the type. Given
+    // before SetController.
+    void SetSubtypesOfType(std::string type) { mSubtypesOf = std::move(type); }
+    const std::string& GetSubtypesOfType() const { return mSubtypesOf; }
+    const std::function<void()>& GetAfterToggle() const { return mAfterToggle; }
 
     void SetDisplayMode(bool showSelectedOnly);
     // Makes item `index` (of the shown names) the controller's current item, which marks it and
@@ -286,6 +295,7 @@ private:
     HoverHandler mHover;
     std::function<void()> mSingleChoiceClick;
     std::string mKind;
+    std::string mSubtypesOf;
     bool mRefreshing = false;
 };
 

@@ -7,7 +7,6 @@
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
-#include "jucekestovalib/src/Preset/PresetTaxonomy.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
@@ -295,23 +294,44 @@ void SmartFilledTypes::DecorateItem(EditableButton& item, const std::string& typ
     SmartFilledComponent* subtypes = FindSubtypes(item, type);
     if (subtypes == nullptr) {
         // Subtype lists live under the types' titles; a type shown without one has none.
-        SmartComponent* title = item.GetChild(getName().toStdString() + " title " + type, false);
+        SmartComponent* title = item.GetChild(TitleName(type), false);
         if (title == nullptr)
             return;
-        auto list = std::make_unique<SmartFilledComponent>(getName().toStdString() + " subtypes filter " + type,
-                                                           mSubtypeAttributes);
-        list->SetTextColour(GetTextColour());
-        list->setBounds(title->getX(), item.getY() + item.getHeight() / 2 + 10, item.getWidth() - 65,
-                        item.getHeight() / 2);
-        subtypes = list.get();
-        item.AddSmartChild(std::move(list));
-        // Under the type's title, in the types list: outside the type's element.
-        addChildComponent(subtypes);
-        const auto& taxonomy = TypesToSubtypes();
-        const auto found = taxonomy.find(type);
-        subtypes->SetNames(found != taxonomy.end() ? found->second : std::vector<std::string>{}, false, true);
+        subtypes = AddSubtypesList(item, *title, type);
     }
     subtypes->setVisible(available);
+}
+
+SmartFilledComponent* SmartFilledTypes::AddSubtypesList(EditableButton& item, SmartComponent& title,
+                                                        const std::string& type)
+{
+    auto made = std::make_unique<SmartFilledComponent>(SubtypesName(type), mSubtypeAttributes);
+    SmartFilledComponent& list = *made;
+    list.SetTextColour(GetTextColour());
+    // The items keep the kept attributes' height (30) and the list's font: items of
+    // trunc(30 x scale / 6) pixels in a font of 0.23 of the type's size could not be read.
+    list.SetCorners(KDrawable::kCornerAll);
+    list.SetJustification(juce::Justification::centred);
+    list.setBounds(title.getX(), item.getY() + item.getHeight() / 2 + 10, item.getWidth() - 65, item.getHeight() / 2);
+    list.SetBorderShown(true);
+    list.SetBorderThickness(HasBorder() ? BorderThicknessPixels() : 0.0f);
+    item.AddSmartChild(std::move(made));
+
+    // Bound to the browser's subtypes list as the view of this type; the type's earlier view
+    // (another item that showed the type) leaves the screen.
+    SmartFilledController* types = GetController();
+    if (types != nullptr && types->GetOwner() != nullptr) {
+        FilterSubtypesController& all = types->GetOwner()->GetSubtypes();
+        if (auto* old = dynamic_cast<SmartFilledComponent*>(all.GetTypeView(type)); old != nullptr && old != &list)
+            if (juce::Component* parent = old->getParentComponent())
+                parent->removeChildComponent(old);
+        list.SetSubtypesOfType(type);
+        list.SetAfterToggle(GetAfterToggle());
+        list.SetController(&all); // fills it with the type's subtypes
+    }
+    // Under the type's title, in the types list: outside the type's element.
+    addAndMakeVisible(list);
+    return &list;
 }
 
 void SmartFilledTypes::LayoutItem(std::size_t index)
@@ -328,7 +348,7 @@ void SmartFilledTypes::LayoutItem(std::size_t index)
         return;
     subtypes->setBounds(title->getX(), item.getY() + item.getHeight() / 2 + 10, width - 65, item.getHeight() / 2);
     subtypes->SetBorderThickness(2.0f);
-    subtypes->SetCornerSize(static_cast<float>(10.0 * GetScale()));
+    subtypes->SetCornerSize(static_cast<float>(10.0 * mScale));
     // Made before the first layout gave the type its width: its values flow again in the new one.
     subtypes->Reorganize();
 }

@@ -97,6 +97,8 @@ public:
 
 private:
     SmartFilledComponent* FindSubtypes(EditableButton& item, const std::string& type);
+    SmartFilledComponent* AddSubtypesList(EditableButton& item, DeclarativeUI::SmartComponent& title,
+                                          const std::string& type);
 
     SmartFilledComponentAttributes mSubtypeAttributes;
 };

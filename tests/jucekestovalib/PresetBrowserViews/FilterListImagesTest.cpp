@@ -6,14 +6,18 @@
 // carry its subtypes.
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
+#include "jucekestovalib/PresetBrowser/PresetRootGenerator.h"
 #include "basictools/Exception.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/FilterControllers.h"
+#include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledVariants.h"
 #include "jucekestovalib/src/widgets/Button.h"
+#include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -224,6 +229,9 @@ protected:
     // An item's or a title's place on the page.
     juce::Rectangle<int> OnPage(const juce::Component& c) { return root.getLocalArea(&c, c.getLocalBounds()); }
 
+    // Declared before the page: the page's lists leave the browser's lists before it goes.
+    ZephTest::ScratchFolder presets;
+    std::unique_ptr<PresetBrowserController> browser;
     SwatchImages images;
     ParameterTable parameters;
     SmartComponent root{"Root"};
@@ -302,7 +310,7 @@ TEST_F(FilterListsPage, ATypesTitleChoosesItsTypeAndCarriesItsSubtypesWhileTheTy
     ASSERT_NE(title, nullptr) << "the types list's titles are buttons";
     auto* subtypes = dynamic_cast<SmartFilledComponent*>(items[0]->GetChild("Types Filter subtypes filter Bass", true));
     ASSERT_NE(subtypes, nullptr);
-    EXPECT_EQ(subtypes->GetNames(), (std::vector<std::string>{"Bass Line", "Hard Bass", "Plucked Bass", "Sub Bass"}));
+    EXPECT_TRUE(subtypes->GetNames().empty()) << "a types list of no browser has no subtypes to show";
     EXPECT_TRUE(title->isVisible());
     EXPECT_TRUE(subtypes->isVisible());
     auto* padTitle = items[1]->GetChild("Types Filter title Pad", false);
@@ -318,10 +326,7 @@ TEST_F(FilterListsPage, ATypesTitleChoosesItsTypeAndCarriesItsSubtypesWhileTheTy
 
     juce::Image page = ZephGuiTest::Snapshot(root);
     Keep(page, "filter-lists-types.png");
-    // The subtypes flow in rows of the type's width under its title.
     EXPECT_EQ(subtypes->getX(), title->getX());
-    EXPECT_EQ(subtypes->GetItems()[0]->getY(), subtypes->GetItems()[1]->getY()) << "two subtypes share a row";
-    EXPECT_GT(CountNear(page, OnPage(*subtypes->GetItems()[0]), kText, 40), 8) << "a subtype's text is drawn";
     EXPECT_GT(CountNear(page, OnPage(*title), kText, 40), 8) << "the title's text is drawn";
 
     ClickOn(*title, 8, 8);
@@ -330,6 +335,89 @@ TEST_F(FilterListsPage, ATypesTitleChoosesItsTypeAndCarriesItsSubtypesWhileTheTy
     page = ZephGuiTest::Snapshot(root);
     Keep(page, "filter-lists-types-bass.png");
     EXPECT_GT(CountNear(page, OnPage(*title), kTeal, 40), 8) << "a chosen type's title is teal";
+    types->SetController(nullptr);
+}
+
+// Bound to a browser's types list, each type's subtype list is the browser's view of that type's
+// subtypes: it shows them, a click on one filters the presets by it through the browser's
+// subtypes list, and the selection made there shows in the list. Its look follows the types list.
+TEST_F(FilterListsPage, ASubtypeClickedUnderItsTypeFiltersThePresetsThroughTheBrowsersSubtypesList)
+{
+    PresetRootTest::GenerateRoot(presets.Path(), 52); // every type with two to four subtypes
+    browser = std::make_unique<PresetBrowserController>((presets.Path() / "db.db3").string(),
+                                                        std::vector<std::string>{"Zeph V", "Poly Synth V"},
+                                                        kInstrumentZeph, "");
+    browser->SetPresetRoot(presets.Path().string());
+    browser->InitFilters(false);
+    types->SetController(&browser->GetTypes());
+    FilterSubtypesController& all = browser->GetSubtypes();
+    const auto& items = types->GetItems();
+    ASSERT_GE(types->GetActiveCount(), 2u);
+    ASSERT_EQ(items[0]->GetText(), "Bass");
+    auto* title = items[0]->GetChild("Types Filter title Bass", false);
+    auto* subtypes = dynamic_cast<SmartFilledComponent*>(items[0]->GetChild("Types Filter subtypes filter Bass", true));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(subtypes, nullptr);
+    EXPECT_EQ(subtypes->GetController(), &all);
+    EXPECT_EQ(all.GetTypeView("Bass"), static_cast<SmartFilledController::IView*>(subtypes));
+    const TextList bass = all.GetSubtypesOfType("Bass");
+    ASSERT_GE(bass.size(), 2u);
+    EXPECT_EQ(subtypes->GetNames(), bass);
+    for (std::size_t i = 1; i < types->GetActiveCount(); ++i) {
+        const std::string type = items[i]->GetText();
+        auto* list = dynamic_cast<SmartFilledComponent*>(items[i]->GetChild("Types Filter subtypes filter " + type, true));
+        ASSERT_NE(list, nullptr) << type;
+        EXPECT_EQ(list->GetNames(), all.GetSubtypesOfType(type)) << "each type shows its own subtypes: " << type;
+    }
+
+    // Its place under the title and its look: four round corners, the types list's text colour
+    // and border, items of the kept height (30) whose texts flow in rows.
+    EXPECT_EQ(subtypes->getX(), title->getX());
+    EXPECT_EQ(subtypes->getY(), items[0]->getY() + items[0]->getHeight() / 2 + 10);
+    EXPECT_EQ(subtypes->getWidth(), items[0]->getWidth() - 65);
+    EXPECT_EQ(subtypes->GetCornerFlags(), KDrawable::kCornerAll);
+    EXPECT_TRUE(subtypes->HasBorder());
+    EXPECT_EQ(subtypes->GetTextColour(), kText);
+    for (std::size_t i = 0; i < subtypes->GetActiveCount(); ++i)
+        EXPECT_EQ(subtypes->GetItems()[i]->getHeight(), 30) << subtypes->GetItems()[i]->GetText();
+    EXPECT_EQ(subtypes->GetItems()[0]->getY(), subtypes->GetItems()[1]->getY()) << "two subtypes share a row";
+
+    juce::Image page = ZephGuiTest::Snapshot(root);
+    Keep(page, "filter-lists-subtypes.png");
+    EXPECT_GT(CountNear(page, OnPage(*subtypes->GetItems()[0]), kText, 40), 8) << "a subtype's text is drawn";
+
+    // A click on the second subtype chooses it in the browser's subtypes list, and the presets
+    // shown are that subtype's.
+    const std::size_t before = browser->GetModel().mResults.size();
+    ASSERT_GT(before, 0u);
+    EditableButton& chosen = *subtypes->GetItems()[1];
+    ClickOn(chosen, chosen.getWidth() / 2, chosen.getHeight() / 2);
+    EXPECT_EQ(all.GetSelectedItems(), TextList{bass[1]});
+    EXPECT_TRUE(chosen.GetToggleState());
+    EXPECT_FALSE(subtypes->GetItems()[0]->GetToggleState());
+    const auto& rows = browser->GetModel().mResults;
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), before);
+    for (const PresetResultRow& row : rows)
+        EXPECT_EQ(row.mIdentity.mSubtype, bass[1]) << row.mIdentity.mName;
+
+    // The browser's selection shows in the list: cleared there, the subtype is off.
+    all.SetSelection({}, true);
+    EXPECT_FALSE(chosen.GetToggleState());
+    EXPECT_EQ(browser->GetModel().mResults.size(), before);
+
+    // The type registered again: the new view takes the type's entry, the old one is not told.
+    SmartFilledComponent again("Again", types->GetSubtypeAttributes());
+    again.setBounds(0, 0, 300, 40);
+    again.SetSubtypesOfType("Bass");
+    again.SetController(&all);
+    EXPECT_EQ(all.GetTypeView("Bass"), static_cast<SmartFilledController::IView*>(&again));
+    ASSERT_EQ(again.GetNames(), bass);
+    all.SetSelection({bass[0]}, false);
+    EXPECT_TRUE(again.GetItems()[0]->GetToggleState());
+    EXPECT_FALSE(subtypes->GetItems()[0]->GetToggleState()) << "the replaced view is not told";
+    again.SetController(nullptr);
+    EXPECT_EQ(all.GetTypeView("Bass"), nullptr) << "the entry keeps the type and loses its view";
     types->SetController(nullptr);
 }
 
