@@ -272,13 +272,18 @@ void WaitForJuceTimerThread()
 // At the process's exit the objects a module made go before the loader's unload hook runs; with an
 // instance left alive, JUCE's threads would run on in them (its timer thread locks a static that
 // is gone by then). The unload's stop runs first: registered once JUCE's timer thread runs, it
-// runs before what that thread uses goes. On an unload it finds the stop done.
-void StopBeforeTheModulesObjectsGo()
+// runs before what that thread uses goes. On an unload it finds the stop done. It is a static's
+// destructor rather than a std::atexit function: the runtime files it under this module, so it
+// runs at the module's unload or the process's exit, whichever comes first, under every runtime
+// (ThreadSanitizer's own atexit list keeps a function past its module's unload and calls into the
+// unmapped code at exit).
+struct StopBeforeTheModulesObjectsGo
 {
-    JuceMessageThread::StopForUnload();
-}
-
-std::atomic<bool> gExitStopRegistered{false};
+    StopBeforeTheModulesObjectsGo() = default;
+    StopBeforeTheModulesObjectsGo(const StopBeforeTheModulesObjectsGo&) = delete;
+    StopBeforeTheModulesObjectsGo& operator=(const StopBeforeTheModulesObjectsGo&) = delete;
+    ~StopBeforeTheModulesObjectsGo() { JuceMessageThread::StopForUnload(); }
+};
 
 void RunLoopHandler::onFDIsSet(Linux::FileDescriptor fd)
 {
@@ -338,8 +343,7 @@ JuceMessageThread::User::User()
     RefreshDriver(state);
     if (state.sharedThread.joinable() && !IsSharedThread())
         WaitForJuceTimerThread();
-    if (!gExitStopRegistered.exchange(true))
-        std::atexit(StopBeforeTheModulesObjectsGo);
+    static const StopBeforeTheModulesObjectsGo exitStop;
 }
 
 JuceMessageThread::User::~User()
