@@ -446,8 +446,15 @@ void BrowserToolbarPreset::ResetBanner()
 void BrowserToolbarPreset::OnCurrentPresetChanged()
 {
     ShowPresetName(GetShownPresetText());
-    if (mSlotIndex == 0 && mBrowserView != nullptr)
+    if (mSlotIndex == 0 && mBrowserView != nullptr) {
         mBrowserView->SelectCurrentPresetInResults();
+        // Beside a closed store the list of the library takes the keys (the arrows step it).
+        PresetBrowserResultList* list = mBrowserView->GetResultList();
+        if (mBrowserView->IsStoreLibraryMode() && list != nullptr && list->isShowing()) {
+            list->setWantsKeyboardFocus(true);
+            list->grabKeyboardFocus();
+        }
+    }
     const PresetDataId shown = GetShownPresetId();
     if (IsMultiOnMainSlot())
         mStopLoadPresetMulti();
@@ -515,7 +522,7 @@ void BrowserToolbarPreset::SavePreset(bool saveAs, int part)
     }
     if (identity.mPlaylistPreset != 0) {
         WrapperLib::PluginBrowserController& browser = GetBrowserController();
-        const WrapperLib::PlaylistController* playlist = browser.GetPlaylistController();
+        const WrapperLib::PlaylistController* playlist = browser.FindPlaylistController();
         if (playlist == nullptr || playlist->GetCurrentItemIndex() == -1) {
             LogNotice("preset", "Can t save preset if the file have already been deleted, use save as instead p b t " +
                                     identity.ToString() + "\n");
