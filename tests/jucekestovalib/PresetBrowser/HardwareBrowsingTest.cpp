@@ -268,8 +268,9 @@ TEST_F(HardwareBrowsing, TheViewsButtonsStandForTheNodesByName)
     EXPECT_EQ(library.mChildren[1]->mViewComponent, &view["Liked Sounds Button"]);
     EXPECT_EQ(library.mChildren[2]->mViewComponent, &view["My Presets Button"]);
     EXPECT_EQ(RootChild("My Banks").mViewComponent, &view["Packs Filter Button"]);
-    if (mBrowser.GetVariations().IsInUse())
+    if (mBrowser.GetVariations().IsInUse()) {
         EXPECT_EQ(RootChild("Instruments").mViewComponent, &view["Variations Filter Button"]);
+    }
 
     // Another view's going leaves this one attached; this one's going drops its buttons.
     FakeExploreView other({});
@@ -323,8 +324,9 @@ TEST_F(HardwareBrowsing, TheLibrarysModesGoThroughTheirButtonsWhenTheViewHasThem
         ASSERT_NE(mBrowser.GetCurrentNode(), nullptr);
         ASSERT_EQ(mBrowser.GetCurrentNode()->mKind, ExploreNode::kLibrary) << withButtons;
         ASSERT_EQ(mBrowser.GetCurrentNode()->mSelectedChild, 0) << "at \"Recently Played\"";
-        if (withButtons)
+        if (withButtons) {
             EXPECT_TRUE(view["Recently Played Sounds Button"].highlighted);
+        }
         mBrowser.EnterSelectedNode();
         if (withButtons) {
             EXPECT_EQ(view["Recently Played Sounds Button"].clicks, 1);
