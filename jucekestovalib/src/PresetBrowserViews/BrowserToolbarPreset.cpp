@@ -446,15 +446,11 @@ void BrowserToolbarPreset::ResetBanner()
 void BrowserToolbarPreset::OnCurrentPresetChanged()
 {
     ShowPresetName(GetShownPresetText());
-    if (mSlotIndex == 0 && mBrowserView != nullptr) {
+    // The keyboard stays where it is, also in the browser's store library mode: a load ends after
+    // its delay, and taking the keys for the result list then would take them from the search bar
+    // the user went to meanwhile (Ctrl+F).
+    if (mSlotIndex == 0 && mBrowserView != nullptr)
         mBrowserView->SelectCurrentPresetInResults();
-        // Beside a closed store the list of the library takes the keys (the arrows step it).
-        PresetBrowserResultList* list = mBrowserView->GetResultList();
-        if (mBrowserView->IsStoreLibraryMode() && list != nullptr && list->isShowing()) {
-            list->setWantsKeyboardFocus(true);
-            list->grabKeyboardFocus();
-        }
-    }
     const PresetDataId shown = GetShownPresetId();
     if (IsMultiOnMainSlot())
         mStopLoadPresetMulti();
