@@ -626,25 +626,28 @@ TEST(BridgeVendor, APluginOfAnotherVendorLeavesOnlyMasterBypass)
     EXPECT_EQ(size, 0u);
 }
 
-// The bridge module keeps its own process log, configured once from the "log.conf" its resources
-// search finds (ZEPH_DEV_RESOURCES puts a folder in front). Each of these suites runs in a process
-// of its own under CTest; in a process whose bridge log was configured before, they skip.
-class BridgeLogFile
+// Logged at the error level, the check also raises: the fixture, whose published parameters'
+// ids are not their indexes (the first has the id 1000), cannot be initialised while "fakehost"
+// logs.
+TEST(BridgeLogFakeHost, APublishedParameterWhoseIdIsNotItsIndexIsReportedAsABadAccess)
 {
-public:
-    explicit BridgeLogFile(const std::string& levels)
-        : mResources("ZEPH_DEV_RESOURCES", mFolder.Path().c_str())
+    BridgeLogFile log("fakehost debug\n");
+    std::string error;
     {
-        ZephTest::WriteFile(mFolder.Path() / "log.conf",
-                            "LogInRelease 0\nExtendedFilename 0\nOutputFile " + File().string() + "\n" + levels);
+        ZephTest::ScratchFolder home;
+        ZephTest::ScopedEnv plugin("ZEPH_HOSTBRIDGE_PLUGIN", ZEPH_BRIDGE_FIXTURE);
+        ZephTest::ScopedEnv homeEnv("HOME", home.Path().c_str());
+        ASSERT_FALSE(Registered().effects.empty());
+        auto instance = BridgeInstance::Create(Registered().effects[0], {}, error);
     }
-    std::filesystem::path File() const { return mFolder.Path() / "bridge.log"; }
-    std::string Text() const { return std::filesystem::exists(File()) ? ZephTest::ReadFile(File()) : std::string(); }
-
-private:
-    ZephTest::ScratchFolder mFolder;
-    ZephTest::ScopedEnv mResources;
-};
+    const std::string text = log.Text();
+    if (text.empty())
+        GTEST_SKIP() << "the bridge's log was configured earlier in this process";
+    const std::string detail = "Bad access to parameters info\n[LOG] ## inParamIndex = 0\n[LOG] ## info.id = "
+                               + std::to_string(Fx::IdOf(Fx::kGain)) + "\n[LOG] ## outName = Gain";
+    EXPECT_NE(text.find("assert fail  => inParamIndex == info.id\nat file : "), std::string::npos) << text;
+    EXPECT_NE(text.find(detail), std::string::npos) << text;
+}
 
 TEST(BridgeLogGui, TheEditorObjectLogsItsEnd)
 {

@@ -524,6 +524,26 @@ TEST_F(BridgeInProcess, AMissingOrBrokenBundleLeavesOnlyMasterBypassAndSilence)
     }
 }
 
+// This plug-in numbers its published parameters by their indexes; its MIDI controller helpers,
+// hidden, have ids of their own. With the fake host's checks logged (and raising), it starts and
+// publishes every parameter without one bad access.
+TEST(BridgeLogPlugin, ThePluginsOwnParametersPassTheIdCheck)
+{
+    BridgeLogFile log("fakehost debug\n");
+    std::size_t published = 0;
+    {
+        auto instance = MakeInstance(ZEPH_VST3_BUNDLE);
+        ASSERT_NE(instance, nullptr);
+        published = ParameterIds(instance->Parameters()).size();
+    }
+    const std::string text = log.Text();
+    if (text.empty())
+        GTEST_SKIP() << "the bridge's log was configured earlier in this process";
+    EXPECT_GT(published, 100u);
+    EXPECT_EQ(text.find("Bad access to parameters info"), std::string::npos) << text.substr(0, 4000);
+    EXPECT_EQ(text.find("assert fail"), std::string::npos) << text.substr(0, 4000);
+}
+
 } // namespace
 
 // Held, arpeggiated and pedal-held notes through the bridge's VST 3 and VST 2 builds, then All

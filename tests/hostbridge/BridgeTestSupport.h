@@ -121,6 +121,26 @@ inline void Play(BridgeInstance& instance, int blocks, std::int32_t frames = 256
     }
 }
 
+// The bridge module keeps its own process log, configured once from the "log.conf" its resources
+// search finds (ZEPH_DEV_RESOURCES puts a folder in front). Each of these suites runs in a process
+// of its own under CTest; in a process whose bridge log was configured before, they skip.
+class BridgeLogFile
+{
+public:
+    explicit BridgeLogFile(const std::string& levels)
+        : mResources("ZEPH_DEV_RESOURCES", mFolder.Path().c_str())
+    {
+        ZephTest::WriteFile(mFolder.Path() / "log.conf",
+                            "LogInRelease 0\nExtendedFilename 0\nOutputFile " + File().string() + "\n" + levels);
+    }
+    std::filesystem::path File() const { return mFolder.Path() / "bridge.log"; }
+    std::string Text() const { return std::filesystem::exists(File()) ? ZephTest::ReadFile(File()) : std::string(); }
+
+private:
+    ZephTest::ScratchFolder mFolder;
+    ZephTest::ScopedEnv mResources;
+};
+
 inline std::uint32_t ReadU32(const unsigned char* at)
 {
     return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8)

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string>
 
 namespace Kestova::HostBridge {
 
@@ -138,7 +139,16 @@ bool CFakeHostVST3::GetParameterInfo(std::int32_t index, std::string& name, floa
     value = static_cast<float>(mVst3Loader->Controller()->getParamNormalized(info.id));
     name = Utf8Of(info.title);
     automatable = (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
-    return (info.flags & (Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsHidden)) == 0;
+    const bool published = (info.flags & (Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsHidden)) == 0;
+    // The host addresses a published parameter by its index, so its id must be that index. Hidden
+    // and read-only ones are never published: a plug-in may number them as it likes (this one's
+    // MIDI controller helpers sit after its parameters under ids of their own).
+    if (published)
+        AssertCheck(static_cast<Vst::ParamID>(index) == info.id, "inParamIndex == info.id", __FILE__, __LINE__,
+                    "fakehost",
+                    "Bad access to parameters info\n[LOG] ## inParamIndex = " + std::to_string(index)
+                        + "\n[LOG] ## info.id = " + std::to_string(info.id) + "\n[LOG] ## outName = " + name);
+    return published;
 }
 
 void CFakeHostVST3::FillProcessContext(HostBridge_AlgorithmContext& context, std::int64_t sampleOffset)

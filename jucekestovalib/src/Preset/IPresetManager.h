@@ -98,6 +98,9 @@ public:
 
     // The current sound: the edited preset with the values selected for saving stored over it.
     virtual void GetCurrentPresetData(JuceKestovaLib::PresetData& preset) = 0;
+    // The macros of part `mode` (0: the preset's own) take their default names; false without
+    // a controller to ask.
+    virtual bool ResetMacroNames(std::int32_t /*mode*/) { return false; }
 
     // Parameter names and id lists through the wrapper; empty without one.
     std::string GetParamDisplayName(std::uint32_t paramId) const

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -74,35 +75,73 @@ void PresetBrowserController::BuildExploreTree()
     mRootNode.mChildren.reserve(20);
     mRootNode.mKind = ExploreNode::kLeaf;
     mRootNode.mSelectedChild = 0;
+    const auto button = [this](const char* name) -> IExploreView::IButton* {
+        return mBrowserView != nullptr ? mBrowserView->FindExploreButton(name) : nullptr;
+    };
     if (mVariations.IsInUse()) {
         ExploreNode& instruments = mRootNode.AddChild("Instruments", ExploreNode::kInstruments, &mVariations);
+        instruments.mViewComponent = button("Variations Filter Button");
         for (const std::string& value : mVariations.GetValues())
             instruments.AddChild(value, ExploreNode::kLeaf);
     }
     if (mTypes.IsInUse()) {
         ExploreNode& types = mRootNode.AddChild("Types", ExploreNode::kTypes, &mTypes);
+        types.mViewComponent = button("Types Filter Button");
         for (const std::string& type : mTypes.GetValues()) {
             ExploreNode& node = types.AddChild(type, ExploreNode::kType, &mSubtypes);
+            node.mViewComponent = types.mViewComponent;
             for (const std::string& subtype : mSubtypes.GetSubtypesOfType(type))
                 node.AddChild(subtype, ExploreNode::kLeaf);
         }
     }
     ExploreNode& library = mRootNode.AddChild("My Library", ExploreNode::kLibrary);
     library.mChildren.reserve(20);
-    library.AddChild("Recently Played", ExploreNode::kRecentlyPlayed);
-    library.AddChild("Liked Sounds", ExploreNode::kLikedSounds);
-    library.AddChild("My Presets", ExploreNode::kMyPresets);
+    library.AddChild("Recently Played", ExploreNode::kRecentlyPlayed).mViewComponent =
+        button("Recently Played Sounds Button");
+    library.AddChild("Liked Sounds", ExploreNode::kLikedSounds).mViewComponent = button("Liked Sounds Button");
+    library.AddChild("My Presets", ExploreNode::kMyPresets).mViewComponent = button("My Presets Button");
     if (mPacks.IsInUse()) {
         ExploreNode& banks = mRootNode.AddChild("My Banks", ExploreNode::kBanks, &mPacks);
+        banks.mViewComponent = button("Packs Filter Button");
         for (const std::string& pack : mPacks.GetValues())
             banks.AddChild(pack, ExploreNode::kLeaf);
     }
 }
 
+void PresetBrowserController::setBrowserComponent(IExploreView* view)
+{
+    if (view == nullptr)
+        throw std::runtime_error("Failed to load preset browser");
+    mBrowserView = view;
+    // The tree's nodes refer to the view's buttons.
+    BuildExploreTree();
+}
+
+void PresetBrowserController::DetachBrowserComponent(const IExploreView* view)
+{
+    if (view == nullptr || view != mBrowserView)
+        return;
+    mBrowserView = nullptr;
+    BuildExploreTree();
+}
+
 void PresetBrowserController::HighlightSelectedChild()
 {
-    if (mCurrentNode != nullptr && mCurrentNode->mFilter != nullptr)
+    if (mCurrentNode == nullptr)
+        return;
+    if (mCurrentNode->mFilter != nullptr)
         mCurrentNode->mFilter->SetCurrentItem(mCurrentNode->mSelectedChild);
+    // Siblings may share one button (every type stands for "Types Filter Button"): the others
+    // lose their look first, so the selected child's button ends highlighted.
+    IExploreView::IButton* selected = nullptr;
+    const std::int32_t index = mCurrentNode->mSelectedChild;
+    if (index >= 0 && static_cast<std::size_t>(index) < mCurrentNode->mChildren.size())
+        selected = mCurrentNode->mChildren[static_cast<std::size_t>(index)]->mViewComponent;
+    for (const auto& child : mCurrentNode->mChildren)
+        if (child->mViewComponent != nullptr && child->mViewComponent != selected)
+            child->mViewComponent->SetHighlighted(false);
+    if (selected != nullptr)
+        selected->SetHighlighted(true);
 }
 
 void PresetBrowserController::MoveTreeSelection(std::int32_t delta)
@@ -170,6 +209,12 @@ void PresetBrowserController::ActivateSelection()
             LoadHighlightedPreset();
         return;
     }
+    // Browsing from the top shows the library's explore page, unless every sound is listed.
+    if (mCurrentNode == &mRootNode && mBrowserView != nullptr) {
+        IExploreView::IButton* allSounds = mBrowserView->FindExploreButton("All Sounds Button");
+        if (allSounds == nullptr || !allSounds->IsShowing() || !allSounds->IsOn())
+            mBrowserView->OpenLibraryAndExplorePages();
+    }
     const std::int32_t index = mCurrentNode->mSelectedChild;
     if (index < 0 || index >= static_cast<std::int32_t>(mCurrentNode->mChildren.size()))
         return;
@@ -179,6 +224,13 @@ void PresetBrowserController::ActivateSelection()
         filter->SetSelection({child.mName}, false);
         filter->RefreshViews();
         filter->NotifySelectionChanged();
+    }
+    // The node's button does what a click on it does (its connections choose the mode); a
+    // button already on is not clicked again.
+    if (child.mViewComponent != nullptr) {
+        if (!child.mViewComponent->IsOn())
+            child.mViewComponent->Click();
+        return;
     }
     switch (child.mKind) {
     case ExploreNode::kMyPresets:

@@ -69,4 +69,12 @@ GroupedTexts PresetBrowserController::GetCharacteristicsByType()
     return offered;
 }
 
+TextList PresetBrowserController::GetCharacteristicNames()
+{
+    TextList names;
+    for (const auto& [category, values] : GetCharacteristicsByType())
+        names.insert(names.end(), values.begin(), values.end());
+    return names;
+}
+
 } // namespace Kestova::JuceKestovaLib

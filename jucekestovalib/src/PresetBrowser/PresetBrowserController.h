@@ -57,6 +57,32 @@ struct PresetDisplayInfo
     std::string GetHardwareDisplayText() const;
 };
 
+// The browser view as the explore tree reaches it: its mode and filter buttons by name ("Types
+// Filter Button", "Liked Sounds Button", ...) and the pages it opens. The browser view implements
+// it and hands itself to its controller (setBrowserComponent); the buttons stay valid while the
+// view is attached.
+class IExploreView
+{
+public:
+    class IButton
+    {
+    public:
+        virtual ~IButton() = default;
+        virtual bool IsOn() const = 0;
+        virtual bool IsShowing() const = 0;
+        // A click as the user makes one: the button's connections and listeners follow it.
+        virtual void Click() = 0;
+        // The hover look that follows the encoder's choice.
+        virtual void SetHighlighted(bool on) = 0;
+    };
+
+    virtual ~IExploreView() = default;
+    // Null when the view has no button of that name.
+    virtual IButton* FindExploreButton(const std::string& name) = 0;
+    // The library page, then its explore page ("OpenGuiPageLibrary", "OpenGuiPageExplore").
+    virtual void OpenLibraryAndExplorePages() = 0;
+};
+
 // One node of the tree the keyboard's encoder browses: the filter categories and their values,
 // the library's list modes and the banks.
 struct ExploreNode
@@ -82,6 +108,8 @@ struct ExploreNode
     std::int32_t mKind = kLeaf;
     // -1 while no child is highlighted.
     std::int32_t mSelectedChild = 0;
+    // The view's button that stands for the node; none for leaves and without a view.
+    IExploreView::IButton* mViewComponent = nullptr;
 
     ExploreNode& AddChild(std::string name, std::int32_t kind, SmartFilledController* filter = nullptr);
 };
@@ -295,6 +323,8 @@ public:
     // table; otherwise the values the presets carry ("Vintage Factory" first, then by lower-cased
     // name), each category completed with the standard values no preset carries.
     GroupedTexts GetCharacteristicsByType();
+    // Those characteristics as one list, category after category in the map's order.
+    TextList GetCharacteristicNames();
     std::vector<PresetDataId> GetPresetsForMenu(std::int32_t presetMode, std::int32_t instrument);
     std::vector<PresetDataId> GetPresetsOfPackAndType(std::int32_t presetMode, const std::string& packName,
                                                       std::int32_t factoryMode, const std::string& typeName,
@@ -422,6 +452,12 @@ public:
     // ---- Hardware browsing: the explore tree (HardwareBrowsing.cpp) -----------------------------
     // Rebuilt from the filter lists in use; browsing that was under way ends.
     void BuildExploreTree();
+    // The browser view whose buttons the tree's nodes stand for; the tree is rebuilt on them.
+    // std::runtime_error "Failed to load preset browser" for a null view (nothing is stored).
+    void setBrowserComponent(IExploreView* view);
+    // The view goes: when it is the one attached, the tree is rebuilt without buttons.
+    void DetachBrowserComponent(const IExploreView* view);
+    IExploreView* GetBrowserComponent() const { return mBrowserView; }
     const ExploreNode& GetRootNode() const { return mRootNode; }
     const ExploreNode* GetCurrentNode() const { return mCurrentNode; }
     bool IsHardwareBrowsing() const { return mHardwareBrowsing; }
@@ -544,6 +580,7 @@ private:
     std::function<void()> mResultsChangedHandler;
     std::function<void()> mCloseFilterPanels;
 
+    IExploreView* mBrowserView = nullptr;
     ExploreNode mRootNode;
     ExploreNode* mCurrentNode = nullptr;
     bool mHardwareBrowsing = false;

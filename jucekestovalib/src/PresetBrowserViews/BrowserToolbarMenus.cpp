@@ -367,7 +367,7 @@ void BrowserToolbarPreset::ShowPresetMenu()
     WrapperLib::PluginBrowserController& browser = GetBrowserController();
     const PresetDataId& current = mPresetManager.GetCurrentPresetId();
     const bool canSave = mPresetManager.IsSoundDesignMode() || !current.mIsFactory || current.mPlaylistPreset != 0;
-    const WrapperLib::PlaylistController* playlist = browser.GetPlaylistController();
+    const WrapperLib::PlaylistController* playlist = browser.FindPlaylistController();
     juce::PopupMenu menu;
     if (canSave)
         menu.addItem(kPresetSave, "Save");
@@ -628,7 +628,7 @@ bool BrowserToolbarPreset::ImportFile(const std::string& file, bool tellSuccess)
             return false;
         }
     } else if (extension == ".ovplaylist") {
-        WrapperLib::PlaylistController* playlist = browser.GetPlaylistController();
+        WrapperLib::PlaylistController* playlist = browser.FindPlaylistController();
         if (playlist == nullptr || !playlist->ImportPlaylists(file)) {
             KLOG_AT("playlist", LOG_ERROR, failure);
             ShowErrorPopup("Error", failure);
@@ -721,7 +721,7 @@ void BrowserToolbarPreset::ConfirmAndDeleteShownPreset()
 
 void BrowserToolbarPreset::AddCurrentPresetToPlaylist()
 {
-    WrapperLib::PlaylistController* playlist = GetBrowserController().GetPlaylistController();
+    WrapperLib::PlaylistController* playlist = GetBrowserController().FindPlaylistController();
     if (playlist == nullptr)
         return;
     if (playlist->GetPlaylists().empty())

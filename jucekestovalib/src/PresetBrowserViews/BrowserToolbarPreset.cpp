@@ -446,6 +446,9 @@ void BrowserToolbarPreset::ResetBanner()
 void BrowserToolbarPreset::OnCurrentPresetChanged()
 {
     ShowPresetName(GetShownPresetText());
+    // The keyboard stays where it is, also in the browser's store library mode: a load ends after
+    // its delay, and taking the keys for the result list then would take them from the search bar
+    // the user went to meanwhile (Ctrl+F).
     if (mSlotIndex == 0 && mBrowserView != nullptr)
         mBrowserView->SelectCurrentPresetInResults();
     const PresetDataId shown = GetShownPresetId();
@@ -515,7 +518,7 @@ void BrowserToolbarPreset::SavePreset(bool saveAs, int part)
     }
     if (identity.mPlaylistPreset != 0) {
         WrapperLib::PluginBrowserController& browser = GetBrowserController();
-        const WrapperLib::PlaylistController* playlist = browser.GetPlaylistController();
+        const WrapperLib::PlaylistController* playlist = browser.FindPlaylistController();
         if (playlist == nullptr || playlist->GetCurrentItemIndex() == -1) {
             LogNotice("preset", "Can t save preset if the file have already been deleted, use save as instead p b t " +
                                     identity.ToString() + "\n");

@@ -130,7 +130,7 @@ std::unique_ptr<SmartComponent> PlaylistComponent::Create(XmlNode* element, cons
     if (presetManager == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     WrapperLib::PluginBrowserController* browser = BrowserOf(*presetManager);
-    PlaylistController* playlists = browser->GetPlaylistController();
+    PlaylistController* playlists = browser->FindPlaylistController();
     if (playlists == nullptr)
         throw std::runtime_error("The playlist controller hasn't been created yet");
     auto view = std::make_unique<PlaylistComponent>(name, *presetManager, *playlists, context.mSlotIndex);

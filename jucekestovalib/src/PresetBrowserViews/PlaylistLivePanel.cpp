@@ -51,7 +51,7 @@ PlaylistLivePanel::PlaylistLivePanel(const std::string& name, WrapperLib::IPrese
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager)
 {
     mModel = std::make_unique<PlaylistLivePanelModel>(presetManager);
-    mPlaylists = presetManager.GetBrowserController()->GetPlaylistController();
+    mPlaylists = presetManager.GetBrowserController()->FindPlaylistController();
     // Told after the model (which registered first), and again once its posted song switch ran.
     if (mPlaylists != nullptr)
         mPlaylists->AddView(this);
@@ -94,7 +94,7 @@ juce::PopupMenu PlaylistLivePanel::BuildConcertMenu(std::vector<std::string>& na
     juce::PopupMenu menu;
     names.clear();
     WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController();
-    if (browser == nullptr || browser->GetPlaylistController() == nullptr)
+    if (browser == nullptr || browser->FindPlaylistController() == nullptr)
         return menu;
     JuceKestovaLib::ProjectManager& projects = browser->GetProjectManager();
     names = projects.GetProjectList();
@@ -134,7 +134,7 @@ void PlaylistLivePanel::ShowConcertMenu()
 void PlaylistLivePanel::ChooseConcert(const std::string& name)
 {
     WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController();
-    if (browser == nullptr || browser->GetPlaylistController() == nullptr)
+    if (browser == nullptr || browser->FindPlaylistController() == nullptr)
         return;
     JuceKestovaLib::ProjectManager& projects = browser->GetProjectManager();
     if (name == projects.GetCurrentProjectName())

@@ -29,6 +29,22 @@ constexpr const char* kColumn2Preference = "Pref_presetbrowserresultlist_column2
 constexpr const char* kFavoritesPreference = "Pref_presetbrowserresultlist_favorites";
 constexpr const char* kFeaturedPreference = "Pref_presetbrowserresultlist_featured";
 
+// The buttons the explore tree's nodes stand for, in the order they are looked up.
+constexpr const char* kExploreButtonNames[] = {"My Presets Button",        "Liked Sounds Button",
+                                              "Recently Played Sounds Button", "All Sounds Button",
+                                              "My Banks Button",          "Home Page Button",
+                                              "Variations Filter Button", "Types Filter Button",
+                                              "Packs Filter Button"};
+
+juce::MouseEvent SyntheticMouseEvent(juce::Component& component)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &component, &component, juce::Time::getCurrentTime(),
+                            {}, juce::Time::getCurrentTime(), 1, false);
+}
+
 // The multi-instrument host's instrument indexes.
 bool IsHostMulti(const PresetDataId& id)
 {
@@ -37,6 +53,50 @@ bool IsHostMulti(const PresetDataId& id)
 }
 
 } // namespace
+
+// One mode or filter button as the explore tree drives it: a click and the hover look through
+// synthetic events of the main mouse source, as the pointer would make them.
+class PresetBrowser::ExploreButton : public IExploreView::IButton
+{
+public:
+    explicit ExploreButton(Button& button) : mButton(&button) {}
+
+    bool IsOn() const override { return mButton != nullptr && mButton->GetToggleState(); }
+    bool IsShowing() const override { return mButton != nullptr && mButton->isShowing(); }
+    void Click() override
+    {
+        if (mButton == nullptr)
+            return;
+        // A release counts only over the button: it is held under the pointer for the click.
+        mButton->SetForcedHighlight(true);
+        const juce::MouseEvent event = SyntheticMouseEvent(*mButton);
+        mButton->mouseDown(event);
+        if (mButton != nullptr)
+            mButton->mouseUp(event);
+        if (mButton == nullptr)
+            return;
+        mButton->SetForcedHighlight(mHighlighted);
+        mButton->repaint();
+    }
+    void SetHighlighted(bool on) override
+    {
+        if (mButton == nullptr)
+            return;
+        mHighlighted = on;
+        mButton->SetForcedHighlight(on);
+        const juce::MouseEvent event = SyntheticMouseEvent(*mButton);
+        if (on)
+            mButton->mouseEnter(event);
+        else
+            mButton->mouseExit(event);
+        if (mButton != nullptr)
+            mButton->repaint();
+    }
+
+private:
+    juce::Component::SafePointer<Button> mButton;
+    bool mHighlighted = false;
+};
 
 std::unique_ptr<SmartComponent> PresetBrowser::Create(XmlNode*, const std::string& name, BuilderContext&,
                                                       WrapperLib::IPresetManager* presetManager)
@@ -56,6 +116,8 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     RegisterSignal("SetBankName", &mSetBankName);
     RegisterSignal("FilesDropped", &mFilesDropped);
     RegisterSignal("SetBankImage", &mSetBankImage);
+    RegisterSignal("OpenGuiPageLibrary", &mOpenGuiPageLibrary);
+    RegisterSignal("OpenGuiPageExplore", &mOpenGuiPageExplore);
 
     // Rows the controller's own refreshes found (its database watch) are shown at once.
     mController.SetResultsChangedHandler([this] {
@@ -180,6 +242,8 @@ void PresetBrowser::AttachIndexingArc(IStatusBar* arc)
 
 PresetBrowser::~PresetBrowser()
 {
+    // The tree's nodes let go of this view's buttons before they go.
+    mController.DetachBrowserComponent(this);
     mController.GetProgress().SetIndexingObserver({});
     mController.SetResultsChangedHandler({});
     mController.SetFilterPanelsCloser({});
@@ -232,12 +296,17 @@ void PresetBrowser::FindChildComponents()
     mSearchBar = dynamic_cast<SmartSearchBarPresetBrowser*>(GetChild("searchbar", true));
     if (mSearchBar != nullptr)
         mSearchBar->SetResultList(mResultList);
+    for (const char* name : kExploreButtonNames)
+        if (auto* button = dynamic_cast<Button*>(GetChild(name, true)))
+            mExploreButtons[name] = std::make_unique<ExploreButton>(*button);
     mMyBanksButton = dynamic_cast<Button*>(GetChild("My Banks Button", true));
     mHomePageButton = dynamic_cast<Button*>(GetChild("Home Page Button", true));
     mHoverPanel = GetChild("Filter Hover Panel", true);
     mHoverTitle = GetChild("Filter Hover Title", true);
     mHoverText = GetChild("Filter Hover Text", true);
     mHoverImage = GetChild("Filter Hover Image", true);
+    // The keyboard's explore tree stands on the buttons just found.
+    mController.setBrowserComponent(this);
     AttachIndexingArc(dynamic_cast<IStatusBar*>(GetChild("Browser Indexing", true)));
     mChildrenFound = true;
 
@@ -527,6 +596,23 @@ void PresetBrowser::onSmartComponentResized(SmartComponent* component)
         StackFilterLists();
 }
 
+bool PresetBrowser::IsStoreLibraryMode() const
+{
+    return mController.HasSoundStore() && !mController.IsStorePageOpen();
+}
+
+IExploreView::IButton* PresetBrowser::FindExploreButton(const std::string& name)
+{
+    const auto it = mExploreButtons.find(name);
+    return it != mExploreButtons.end() ? it->second.get() : nullptr;
+}
+
+void PresetBrowser::OpenLibraryAndExplorePages()
+{
+    mOpenGuiPageLibrary();
+    mOpenGuiPageExplore();
+}
+
 void PresetBrowser::onSmartComponentDeleted(SmartComponent* component)
 {
     mFilterLists.erase(std::remove(mFilterLists.begin(), mFilterLists.end(), component), mFilterLists.end());
@@ -769,7 +855,8 @@ void PresetBrowser::OnCurrentPresetChanged()
 
 PresetBrowserFrame::PresetBrowserFrame(const std::string& name) : SmartComponent(name)
 {
-    for (const char* signal : {"CloseFilterPanels", "ResultListSelectionChanged"})
+    for (const char* signal : {"CloseFilterPanels", "ResultListSelectionChanged", "OpenGuiPageLibrary",
+                               "OpenGuiPageExplore"})
         RegisterSignal(signal, &mSilent);
     RegisterSignal("NewPresetToDisplay", &mSilentTextInt);
     RegisterSignal("ShowHideBanksPanel", &mSilentInt);

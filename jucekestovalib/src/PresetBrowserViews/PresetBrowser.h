@@ -17,6 +17,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,7 +38,8 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
                       public DeclarativeUI::ISmartComponentListener,
                       public PresetBrowserResultList::IListener,
                       public PresetBrowserResultListHeader::IListener,
-                      public WrapperLib::IPresetManager::IListener
+                      public WrapperLib::IPresetManager::IListener,
+                      public IExploreView
 {
 public:
     static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
@@ -57,6 +59,9 @@ public:
     // Selects (and scrolls to) the row of the loaded preset; no row when it is not listed.
     void SelectCurrentPresetInResults();
     void SelectResultRow(int row, bool scroll);
+    // The browser lists the library beside a store whose page is not open: the store's
+    // controller is the browser's and it shows no open store page.
+    virtual bool IsStoreLibraryMode() const;
     // Runs the controller's query again and shows its rows.
     void RefreshResults();
 
@@ -102,6 +107,13 @@ public:
 
     // ---- The preset manager ------------------------------------------------------------------------
     void OnCurrentPresetChanged() override;
+
+    // ---- What the keyboard's explore tree drives -----------------------------------------------------
+    // The mode and filter buttons found among the children ("My Presets Button", "Liked Sounds
+    // Button", "Recently Played Sounds Button", "All Sounds Button", "My Banks Button", "Home Page
+    // Button", "Variations Filter Button", "Types Filter Button", "Packs Filter Button").
+    IButton* FindExploreButton(const std::string& name) override;
+    void OpenLibraryAndExplorePages() override;
 
     // ---- Children ----------------------------------------------------------------------------------
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
@@ -153,6 +165,8 @@ private:
     SmartComponent* mHoverText = nullptr;
     SmartComponent* mHoverImage = nullptr;
     SmartFilledController* mHoveredFilter = nullptr;
+    class ExploreButton;
+    std::map<std::string, std::unique_ptr<ExploreButton>> mExploreButtons;
     bool mChildrenFound = false;
     std::vector<SmartFilledComponent*> mFilterLists;
     // The explore panels' lists: second views of the filters, outside the filter column.
@@ -180,6 +194,8 @@ private:
     DeclarativeUI::Signal<void(const std::string&)> mSetBankName;
     DeclarativeUI::Signal<void(const std::string&)> mFilesDropped;
     DeclarativeUI::Signal<void(const std::string&)> mSetBankImage;
+    DeclarativeUI::Signal<void()> mOpenGuiPageLibrary;
+    DeclarativeUI::Signal<void()> mOpenGuiPageExplore;
 };
 
 // What a builder without a preset manager (the screen viewer) makes of "presetbrowser": the frame

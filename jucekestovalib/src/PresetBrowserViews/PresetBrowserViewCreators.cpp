@@ -161,7 +161,7 @@ void RegisterPresetBrowserViewCreators(WidgetFactory& factory)
             return std::make_unique<PlaylistFrame>(r.componentName);
         // Songs whose database could not be opened: the rest of the editor still opens, and the
         // view shows nothing and writes nothing.
-        if (manager->GetBrowserController() != nullptr && manager->GetBrowserController()->GetPlaylistController() == nullptr) {
+        if (manager->GetBrowserController() != nullptr && manager->GetBrowserController()->FindPlaylistController() == nullptr) {
             CLog::LogMessage("gui", LOG_ERROR, "No playlist controller (its database could not be opened): " +
                                                    r.componentName + " shows no songs");
             return std::make_unique<PlaylistFrame>(r.componentName);
@@ -171,7 +171,7 @@ void RegisterPresetBrowserViewCreators(WidgetFactory& factory)
     factory.Register("liveplaylistpanel", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         WrapperLib::IPresetManager* manager = r.builder.GetPresetManager();
         if (manager == nullptr || r.context.mSlotIndex != 0 ||
-            (manager->GetBrowserController() != nullptr && manager->GetBrowserController()->GetPlaylistController() == nullptr))
+            (manager->GetBrowserController() != nullptr && manager->GetBrowserController()->FindPlaylistController() == nullptr))
             return std::make_unique<LivePanelFrame>(r.componentName);
         return PlaylistLivePanel::Create(r.element, r.componentName, r.context, manager);
     });

@@ -278,7 +278,7 @@ void PresetInfoViewer::ApplyEdit(const PresetInfoEdit& edit, const PresetSelecti
     bool loadedEdited = false;
     const PresetDataId loaded = mPresetManager.GetCurrentPresetId();
     // A song's copy (hidden from the browser) renamed here renames its song entry too.
-    WrapperLib::PlaylistController* playlist = mController.GetPlaylistController();
+    WrapperLib::PlaylistController* playlist = mController.FindPlaylistController();
     if (IsSongCopyShown() && !edit.mName.empty() && edit.mName != loaded.mName &&
         playlist != nullptr && playlist->GetCurrentItemIndex() >= 0) {
         const std::int32_t item = playlist->GetCurrentItemIndex();
@@ -376,7 +376,7 @@ void PresetInfoViewer::DeletePresetsWithConfirmation(int value)
 
 bool PresetInfoViewer::DeletePresetsConfirmed()
 {
-    WrapperLib::PlaylistController* playlist = mController.GetPlaylistController();
+    WrapperLib::PlaylistController* playlist = mController.FindPlaylistController();
     const std::string entryPath = playlist != nullptr ? playlist->GetCurrentItem().mFilePath : std::string();
     if (!entryPath.empty()) {
         playlist->RemovePresetsFromDatabase({entryPath});

@@ -268,7 +268,7 @@ void PresetInfoViewer::UpdateInfo()
         if ((instrument == 1 || instrument == 50 || instrument == 60) && id.mMode != 1)
             instrument = id.mInstrumentPart1 != 0 && id.mInstrumentPart2 != 0 ? id.mInstrumentPart1 : 0;
         summary.Set(F::kInstrumentKey, std::to_string(instrument));
-        if (WrapperLib::PlaylistController* playlist = mController.GetPlaylistController()) {
+        if (WrapperLib::PlaylistController* playlist = mController.FindPlaylistController()) {
             const auto entry = playlist->GetCurrentItem();
             if (!entry.mFilePath.empty() && entry.mName == id.mName) {
                 summary.Set(F::kFilePath, entry.mFilePath);

@@ -101,11 +101,32 @@ void ControllerSoundDesigner::ResetMacros()
             NotifyObservers();
             return;
         }
-        // The preset's own macros and those of its two parts. A multi-part preset is not played
-        // through this plug-in for it: the plug-in gives back the record it was given, and the
-        // musician would hear the pack's presets replace the sound being played.
+        // The preset's own macros and those of its two parts.
         for (std::int32_t part = 0; part <= 2; ++part)
             preset.mRecord.ResetMacros(part);
+        // A multi of the multi-instrument host playing two instruments goes through the plug-in:
+        // it plays the preset, its parts' macros take their default names, and what it holds then
+        // (the parts' macro entries stripped) is what the file keeps.
+        const PresetDataId& id = preset.mRecord.mId;
+        if (id.mMode == 1 && (id.mInstrumentId == kInstrumentHostV4 || id.mInstrumentId == kInstrumentHostV5) &&
+            id.mInstrumentPart1 != 0 && id.mInstrumentPart2 != 0) {
+            if (mPresetManager == nullptr || !mPresetManager->Load(preset.mRecord, 0)) {
+                SetStatus(kStatusError, "Error when loading preset " + identity.mName);
+                NotifyObservers();
+                return;
+            }
+            mPresetManager->ResetMacroNames(1);
+            mPresetManager->ResetMacroNames(2);
+            PresetData played;
+            mPresetManager->GetCurrentPresetData(played);
+            played.ResetMacros(1);
+            played.ResetMacros(2);
+            preset.mRecord.mValues = std::move(played.mValues);
+            preset.mRecord.mStringValues = std::move(played.mStringValues);
+            preset.mRecord.mId = std::move(played.mId);
+            preset.mRecord.mParts = std::move(played.mParts);
+            preset.mRecord.mPartChildren = std::move(played.mPartChildren);
+        }
         items.push_back({preset.mPath, std::move(preset.mRecord), {}});
         AddProgress(mProgress, 1.0 / static_cast<double>(list.size()));
     }

@@ -212,6 +212,7 @@ public:
     // Opens the store on the pack holding that purchasable preset and points at the preset.
     void SelectStorePreset(const std::string& presetName) override;
     bool HasSoundStore() const override { return true; }
+    bool IsStorePageOpen() const override { return mView != nullptr && mStoreOpen; }
     const PackRecord& GetCurrentPack() const { return mCurrentPack; }
     void UpdateResults();
     const std::vector<StoreResultRow>& GetResults() const { return mResults; }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -191,6 +193,152 @@ TEST_F(HardwareBrowsing, NextOutsideTheTreeLoadsTheNextRowThroughTheDeferredLoad
     ASSERT_EQ(mTarget.loaded.size(), 1u);
     EXPECT_EQ(mTarget.loaded[0], mBrowser.GetModel().mResults[static_cast<std::size_t>(row)].mIdentity.mName);
     EXPECT_EQ(mBrowser.GetTimerPeriod(1), 0) << "one load per start";
+}
+
+// A browser view with the mode and filter buttons it is given, recording what the tree does to
+// them. A click toggles the button, as a latching button's click does.
+class FakeExploreView : public IExploreView
+{
+public:
+    struct FakeButton : IButton
+    {
+        bool IsOn() const override { return on; }
+        bool IsShowing() const override { return showing; }
+        void Click() override
+        {
+            ++clicks;
+            on = !on;
+        }
+        void SetHighlighted(bool state) override { highlighted = state; }
+        bool on = false;
+        bool showing = true;
+        bool highlighted = false;
+        int clicks = 0;
+    };
+
+    explicit FakeExploreView(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            buttons[name];
+    }
+    IButton* FindExploreButton(const std::string& name) override
+    {
+        const auto it = buttons.find(name);
+        return it != buttons.end() ? &it->second : nullptr;
+    }
+    void OpenLibraryAndExplorePages() override { ++pagesOpened; }
+    FakeButton& operator[](const std::string& name) { return buttons.at(name); }
+
+    std::map<std::string, FakeButton> buttons;
+    int pagesOpened = 0;
+};
+
+const std::initializer_list<const char*> kAllExploreButtons = {
+    "My Presets Button",   "Liked Sounds Button",      "Recently Played Sounds Button",
+    "All Sounds Button",   "Variations Filter Button", "Types Filter Button",
+    "Packs Filter Button", "My Banks Button",          "Home Page Button"};
+
+TEST_F(HardwareBrowsing, TheViewsButtonsStandForTheNodesByName)
+{
+    EXPECT_THROW(
+        {
+            try {
+                mBrowser.setBrowserComponent(nullptr);
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "Failed to load preset browser");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(mBrowser.GetBrowserComponent(), nullptr) << "nothing stored";
+    EXPECT_EQ(RootChild("Types").mViewComponent, nullptr) << "no view, no buttons";
+
+    FakeExploreView view(kAllExploreButtons);
+    mBrowser.setBrowserComponent(&view);
+    const ExploreNode& types = RootChild("Types");
+    EXPECT_EQ(types.mViewComponent, &view["Types Filter Button"]);
+    for (const auto& type : types.mChildren) {
+        EXPECT_EQ(type->mViewComponent, &view["Types Filter Button"]) << type->mName;
+        for (const auto& leaf : type->mChildren)
+            EXPECT_EQ(leaf->mViewComponent, nullptr) << leaf->mName;
+    }
+    const ExploreNode& library = RootChild("My Library");
+    EXPECT_EQ(library.mViewComponent, nullptr);
+    EXPECT_EQ(library.mChildren[0]->mViewComponent, &view["Recently Played Sounds Button"]);
+    EXPECT_EQ(library.mChildren[1]->mViewComponent, &view["Liked Sounds Button"]);
+    EXPECT_EQ(library.mChildren[2]->mViewComponent, &view["My Presets Button"]);
+    EXPECT_EQ(RootChild("My Banks").mViewComponent, &view["Packs Filter Button"]);
+    if (mBrowser.GetVariations().IsInUse()) {
+        EXPECT_EQ(RootChild("Instruments").mViewComponent, &view["Variations Filter Button"]);
+    }
+
+    // Another view's going leaves this one attached; this one's going drops its buttons.
+    FakeExploreView other({});
+    mBrowser.DetachBrowserComponent(&other);
+    EXPECT_EQ(RootChild("Types").mViewComponent, &view["Types Filter Button"]);
+    mBrowser.DetachBrowserComponent(&view);
+    EXPECT_EQ(mBrowser.GetBrowserComponent(), nullptr);
+    EXPECT_EQ(RootChild("Types").mViewComponent, nullptr);
+}
+
+TEST_F(HardwareBrowsing, TheEncoderClicksTheButtonsOfWhatItEntersAndOpensTheExplorePage)
+{
+    FakeExploreView view(kAllExploreButtons);
+    mBrowser.setBrowserComponent(&view);
+    ASSERT_GE(RootChild("Types").mChildren.size(), 2u);
+
+    // The first turn enters "Types" from the top: the pages open, its button is clicked and the
+    // first type's button (the same one) shows the encoder's place.
+    mBrowser.StepPreset(1);
+    EXPECT_EQ(view.pagesOpened, 1);
+    EXPECT_EQ(view["Types Filter Button"].clicks, 1);
+    EXPECT_TRUE(view["Types Filter Button"].highlighted);
+    // Turning on and entering a type clicks no button already on.
+    mBrowser.StepPreset(1);
+    mBrowser.EnterSelectedNode();
+    EXPECT_EQ(view["Types Filter Button"].clicks, 1);
+    EXPECT_EQ(mBrowser.GetTypes().GetSelection(), std::set<std::string>{mBrowser.GetTypes().GetValues()[1]});
+
+    // While every sound is listed the pages stay as they are.
+    view["All Sounds Button"].on = true;
+    mBrowser.GoBack();
+    EXPECT_EQ(view.pagesOpened, 1);
+    // A hidden "All Sounds" button does not count as on.
+    view["All Sounds Button"].showing = false;
+    mBrowser.GoBack();
+    EXPECT_EQ(view.pagesOpened, 2);
+}
+
+// The library's modes: through their buttons when the view has them (the buttons' own
+// connections choose the mode), else directly.
+TEST_F(HardwareBrowsing, TheLibrarysModesGoThroughTheirButtonsWhenTheViewHasThem)
+{
+    for (const bool withButtons : {true, false}) {
+        FakeExploreView view = withButtons ? FakeExploreView(kAllExploreButtons) : FakeExploreView({"Types Filter Button"});
+        mBrowser.setBrowserComponent(&view);
+        mBrowser.GoBack();
+        for (int step = 0; step < 8 && mBrowser.GetCurrentNode() != nullptr
+                           && mBrowser.GetCurrentNode()->mKind != ExploreNode::kLibrary;
+             ++step)
+            mBrowser.HardwareNext(false);
+        ASSERT_NE(mBrowser.GetCurrentNode(), nullptr);
+        ASSERT_EQ(mBrowser.GetCurrentNode()->mKind, ExploreNode::kLibrary) << withButtons;
+        ASSERT_EQ(mBrowser.GetCurrentNode()->mSelectedChild, 0) << "at \"Recently Played\"";
+        if (withButtons) {
+            EXPECT_TRUE(view["Recently Played Sounds Button"].highlighted);
+        }
+        mBrowser.EnterSelectedNode();
+        if (withButtons) {
+            EXPECT_EQ(view["Recently Played Sounds Button"].clicks, 1);
+            EXPECT_FALSE(mBrowser.GetFilterRequest().mRecentsOnly) << "the button's connection chooses the mode";
+        } else {
+            EXPECT_TRUE(mBrowser.GetFilterRequest().mRecentsOnly) << "without a button the tree chooses it";
+        }
+        mBrowser.LeaveHardwareBrowsing();
+        mBrowser.DetachBrowserComponent(&view);
+        mBrowser.GoBack(); // clears the list modes
+        mBrowser.LeaveHardwareBrowsing();
+    }
 }
 
 TEST(PresetDisplayInfo, TwoCentredLinesOfSixteen)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace BrowserTest;
@@ -107,6 +109,30 @@ TEST(MenuQueries, FileNamesAndSubtypes)
         EXPECT_EQ(IsValidFileName(test.mName), test.mValid) << test.mName;
     EXPECT_FALSE(IsValidFileName(std::string("a\0b", 3)));
     EXPECT_EQ(FindTypeOfSubtype(""), (std::pair<std::string, bool>{"", false}));
+}
+
+// The characteristics offered for editing as one list: each once, category by category, and
+// every characteristic a listed preset carries among them.
+TEST(MenuQueries, CharacteristicNamesRunCategoryByCategory)
+{
+    SharedRoot& root = SharedRoot::Get();
+    const TextList names = root.Controller().GetCharacteristicNames();
+    const GroupedTexts byType = root.Controller().GetCharacteristicsByType();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a name listed twice";
+    std::size_t at = 0;
+    for (const auto& [category, values] : byType) {
+        ASSERT_LE(at + values.size(), names.size()) << category;
+        EXPECT_EQ(TextList(names.begin() + static_cast<std::ptrdiff_t>(at),
+                           names.begin() + static_cast<std::ptrdiff_t>(at + values.size())),
+                  values)
+            << "the names of " << category << " are not one run in their order";
+        at += values.size();
+    }
+    EXPECT_EQ(at, names.size());
+    for (std::size_t i = 0; i < kGenerated; i += 97)
+        for (const std::string& name : AllCharacteristics(root.Model()[i].mId))
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST(ConsoleQueries, LookupsByNameAndPrefix)

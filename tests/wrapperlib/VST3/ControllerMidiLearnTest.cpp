@@ -351,7 +351,7 @@ TEST_F(MidiLearn, BankSelectPicksTheRoundedBankOnTheFilteredChannel)
     // The banks are the songs: five of them.
     OnMessageThread([&] {
         controller->mPresetManager->GetBrowserController()->CreatePlaylistController();
-        playlist = controller->mPresetManager->GetBrowserController()->GetPlaylistController();
+        playlist = controller->mPresetManager->GetBrowserController()->FindPlaylistController();
         for (int song = 0; playlist != nullptr && song < 5; ++song)
             playlist->CreateNewPlaylist();
     });

@@ -6,6 +6,7 @@
 
 #include "ControllerParamsSupport.h"
 
+#include "basictools/Exception.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "support/LogCapture.h"
 #include "support/Regex.h"
 
 namespace {
@@ -34,7 +36,7 @@ protected:
         if (!CreatedAtSetUp())
             return;
         OnMessageThread([&] { Browser().CreatePlaylistController(); });
-        ASSERT_NE(Browser().GetPlaylistController(), nullptr);
+        ASSERT_NE(Browser().FindPlaylistController(), nullptr);
     }
     virtual bool CreatedAtSetUp() const { return true; }
 
@@ -332,6 +334,25 @@ class FirstStart : public Playlists
 protected:
     bool CreatedAtSetUp() const override { return false; }
 };
+
+// Before the playlist controller exists, asking for it is an error said in the log; the
+// lookup for callers that can do without one answers none.
+TEST_F(FirstStart, AskingForThePlaylistsBeforeTheyExistIsAnErrorOnInit)
+{
+    ZephTest::LogCapture log({"init"});
+    EXPECT_EQ(Browser().FindPlaylistController(), nullptr);
+    try {
+        Browser().GetPlaylistController();
+        ADD_FAILURE() << "no exception";
+    } catch (const Kestova::CException& error) {
+        EXPECT_NE(std::string(error.what()).find("The playlist controller is notinitialized yet."), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(log.LevelOf("PresetBrowserController : PlaylistController not initialized yet !"), "error");
+    Run([&] { Browser().CreatePlaylistController(); });
+    EXPECT_EQ(Browser().GetPlaylistController(), Browser().FindPlaylistController());
+    EXPECT_NE(Browser().GetPlaylistController(), nullptr);
+}
 
 TEST_F(FirstStart, TheOlderFileIsTakenOverOnce)
 {

@@ -106,7 +106,7 @@ protected:
         root = fs::weakly_canonical(machines.Path());
         controller->Start(true);
         OnMessageThread([&] { Browser().CreatePlaylistController(); });
-        ASSERT_NE(Browser().GetPlaylistController(), nullptr);
+        ASSERT_NE(Browser().FindPlaylistController(), nullptr);
     }
     void TearDown() override
     {

@@ -141,7 +141,7 @@ TEST_F(SoundDesignBatch, MacrosInstrumentAndTheInstrumentCheck)
     EXPECT_EQ(RowNames("Macro Pack", kOther), (std::vector<std::string>{"Bell", "Pad"}));
 }
 
-TEST_F(SoundDesignBatch, AMultiPartPresetLosesTheMacrosOfBothPartsWithoutReplacingTheSoundBeingPlayed)
+TEST_F(SoundDesignBatch, AMultiPartPresetGoesThroughThePlugInAndLosesTheMacrosOfBothParts)
 {
     // A preset of the multi-part host playing this instrument in both parts, with macros in each.
     PresetData multi = CleanPreset("Host Pack", "Two Parts");
@@ -174,11 +174,23 @@ TEST_F(SoundDesignBatch, AMultiPartPresetLosesTheMacrosOfBothPartsWithoutReplaci
     }
     EXPECT_EQ(stored.mParts.size(), 2u);
     EXPECT_EQ(stored.mId.mInstrumentPart2, kInstrumentZeph);
-    // The plug-in still plays what it played.
+    // The plug-in played it to give its parts' macros their default names: it plays it now, and
+    // what the file keeps is what the plug-in held then.
     PresetDataId after;
-    OnMessageThread([&] { after = controller->mPresetManager->GetCurrentPresetId(); });
-    EXPECT_EQ(after.mName, before.mName);
-    EXPECT_EQ(after.mInstrumentId, before.mInstrumentId);
+    PresetData played;
+    OnMessageThread([&] {
+        after = controller->mPresetManager->GetCurrentPresetId();
+        controller->mPresetManager->GetCurrentPresetData(played);
+    });
+    EXPECT_NE(before.mName, "Two Parts");
+    EXPECT_EQ(after.mName, "Two Parts");
+    EXPECT_EQ(after.mInstrumentId, kInstrumentHostV5);
+    EXPECT_EQ(stored.mId.mName, played.mId.mName);
+    EXPECT_EQ(stored.mParts.size(), played.mParts.size());
+    for (const char* prefix : {"_Slot1_", "_Slot2_"})
+        EXPECT_EQ(stored.mValues.at(std::string(prefix) + "Filter_Freq"),
+                  played.mValues.at(std::string(prefix) + "Filter_Freq"))
+            << prefix;
 }
 
 TEST_F(SoundDesignBatch, TheFilterListsTheMatchesInTheResultListAndItsSpreadsheet)

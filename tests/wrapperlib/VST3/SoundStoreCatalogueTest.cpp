@@ -713,6 +713,24 @@ struct RecordingView final : IStoreView
 // name answers the Bank kind, not the store's), one that the library lacks answers the store's
 // kinds; choosing it opens the store on it, a store preset opens its pack and points at the
 // preset. Without a store page nothing opens.
+// The store's page counts as open only while a store view shows it and until it closes: the
+// browser beside it lists the library (its store library mode) otherwise.
+TEST_F(StoreCatalogueTest, TheStorePageIsOpenOnlyWhileAViewShowsIt)
+{
+    MakeWithFake();
+    SoundStoreController& s = *store;
+    EXPECT_FALSE(s.IsStorePageOpen());
+    s.SetStoreOpen(true);
+    EXPECT_FALSE(s.IsStorePageOpen()) << "no view shows the page";
+    RecordingView view;
+    s.SetStoreView(&view);
+    EXPECT_TRUE(s.IsStorePageOpen());
+    s.SetStoreOpen(false);
+    timers->Advance(s, 20);
+    EXPECT_FALSE(s.IsStorePageOpen()) << "closed";
+    s.SetStoreView(nullptr);
+}
+
 TEST_F(StoreCatalogueTest, TheBrowsersSearchFindsStorePacksAndOpensTheStoreOnThem)
 {
     MakeWithFake();

@@ -89,7 +89,7 @@ TEST(BrowserSetup, TheEditorsFileNamesTheBrowsedInstruments)
             ASSERT_NE(controller->Browser(), nullptr);
             EXPECT_EQ(controller->Browser()->GetInstrumentNames(), c.names);
             EXPECT_EQ(controller->Browser()->GetDatabasePath(), (scratch.Path() / "db.db3").string());
-            EXPECT_NE(controller->Browser()->GetPlaylistController(), nullptr);
+            EXPECT_NE(controller->Browser()->FindPlaylistController(), nullptr);
         }
         controller->release();
     }
@@ -111,7 +111,7 @@ TEST(BrowserSetup, AnInitialisedPlugInMakesItsBrowserOnFirstUse)
         EXPECT_EQ(controller->Presets().GetBrowserController(), first);
     }));
     ASSERT_NE(first, nullptr);
-    EXPECT_NE(first->GetPlaylistController(), nullptr);
+    EXPECT_NE(first->FindPlaylistController(), nullptr);
     controller->terminate();
     controller->release();
 }

@@ -1064,7 +1064,7 @@ TEST(PlaylistEditorWithoutSongs, TheEditorOpensAndTheSongsViewsShowAndWriteNothi
         controller->Presets().SetBrowserController(std::make_unique<Kestova::WrapperLib::PluginBrowserController>(
             (root.Path() / "db.db3").string(), controller->Presets(), std::vector<std::string>{"Zeph V"}));
         ASSERT_NE(controller->Presets().GetBrowserController(), nullptr);
-        EXPECT_EQ(controller->Presets().GetBrowserController()->GetPlaylistController(), nullptr);
+        EXPECT_EQ(controller->Presets().GetBrowserController()->FindPlaylistController(), nullptr);
     });
     ZephGuiTest::LogCapture log("LogInRelease 1\ngui debug\npreset debug\ninternal debug\n");
     IPlugView* view = controller->createView("editor");

@@ -783,7 +783,7 @@ TEST_F(PresetBrowserEditor, WhileAPlaylistPlaysTheArrowKeysThatReachTheBrowserSt
     juce::Component playlistView;
     std::vector<std::string> paths;
     OnMessageThread([&] {
-        Kestova::WrapperLib::PlaylistController* playlists = browser->GetPlaylistController();
+        Kestova::WrapperLib::PlaylistController* playlists = browser->FindPlaylistController();
         ASSERT_NE(playlists, nullptr);
         for (int row = 0; row < 3; ++row)
             paths.push_back(browser->GetModel().mResults[static_cast<std::size_t>(row)].mFilePath);

@@ -1052,7 +1052,7 @@ TEST_F(PresetInfoViewerEditor, RenamingASongsCopyRenamesItsEntryAndLeavesTheLibr
 {
     Kestova::WrapperLib::PlaylistController* playlist = nullptr;
     OnMessageThread([&] {
-        playlist = browser->GetPlaylistController();
+        playlist = browser->FindPlaylistController();
         ASSERT_NE(playlist, nullptr);
         ASSERT_TRUE(playlist->CreatePlaylist("Live", -1, false));
         PresetData preset;

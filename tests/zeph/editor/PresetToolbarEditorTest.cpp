@@ -1114,7 +1114,7 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
         browser->CreatePlaylistController((root.Path() / "Songs").string());
         ASSERT_TRUE(browser->LoadResultRow(0));
     });
-    ASSERT_NE(browser->GetPlaylistController(), nullptr);
+    ASSERT_NE(browser->FindPlaylistController(), nullptr);
     ASSERT_TRUE(browser->GetPlaylistController()->GetPlaylists().empty());
     openPresetMenu();
     EXPECT_EQ(offered, std::vector<std::string>{"Save As"}) << "a factory preset is neither saved over nor deleted";

@@ -2,11 +2,13 @@
 // root of the test's own (a copy of the factory bank): the save popup with its three characteristic
 // lists (tests/data/screens/save_popup_page.xml, built by the product's builder), filled from the
 // database and driven with mouse events, saves the values chosen there; a browser screen without
-// the concert panel says so in the log; a preset load is framed by the "PresetLoading" log lines.
+// the concert panel says so in the log; a preset load is framed by the "PresetLoading" log lines;
+// a browser screen with the mode and filter buttons is driven through them by the explore tree.
 
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -296,6 +298,82 @@ TEST_F(LibraryScreens, ABrowserScreenWithoutTheConcertPanelSaysSoInTheLog)
     const std::string line = "Mandatory ProjectComponent named Project Main Panel not found.";
     EXPECT_EQ(log.Count(line), 1u) << log.All();
     EXPECT_EQ(log.LevelOf(line), "error");
+}
+
+// The keyboard's explore tree drives the browser's mode and filter buttons, found by name on a
+// screen that has them: its first turn opens the library's explore page through the browser's
+// signals and clicks the types' button, which then shows the encoder's place; entering "Recently
+// Played" clicks its button, whose connection chooses the mode. The screen going takes the
+// buttons out of the tree.
+TEST_F(LibraryScreens, TheExploreTreeDrivesTheBrowsersButtonsByName)
+{
+    ASSERT_TRUE(Build(ScreensFolder() / "browser_explore_buttons.xml"));
+    Button* types = nullptr;
+    Button* recent = nullptr;
+    juce::Image shot;
+    OnMessageThread([&] {
+        auto* view = dynamic_cast<PresetBrowser*>(Find("Preset Browser"));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(browser->GetBrowserComponent(), static_cast<IExploreView*>(view));
+        types = dynamic_cast<Button*>(Find("Types Filter Button"));
+        recent = dynamic_cast<Button*>(Find("Recently Played Sounds Button"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_NE(recent, nullptr);
+        ASSERT_FALSE(Find("Library Page")->isVisible());
+        ASSERT_FALSE(types->GetToggleState());
+
+        browser->StepPreset(1);
+        EXPECT_TRUE(Find("Library Page")->isVisible()) << "\"OpenGuiPageLibrary\" reached the page";
+        EXPECT_TRUE(Find("Explore Page")->isVisible()) << "\"OpenGuiPageExplore\" reached the page";
+        EXPECT_TRUE(types->GetToggleState()) << "the types' button was clicked";
+        EXPECT_TRUE(types->IsHighlighted()) << "the encoder stands on a type";
+        shot = ZephGuiTest::Snapshot(*screen);
+    });
+    ASSERT_NE(types, nullptr);
+    const auto png = [&] {
+        const fs::path file = ZephGuiTest::ArtifactFolder() / "browser-explore-buttons.png";
+        return ZephGuiTest::WritePng(shot, file) ? file.string() : std::string("not written");
+    };
+    if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')
+        png();
+    // The types' button is drawn on (its active background), the banks' one beside it is not.
+    juce::Rectangle<int> typesArea, banksArea;
+    OnMessageThread([&] {
+        const auto at = [&](const char* name) {
+            juce::Component* c = Find(name);
+            return screen->getLocalArea(c, c->getLocalBounds());
+        };
+        typesArea = at("Types Filter Button");
+        banksArea = at("Packs Filter Button");
+    });
+    const juce::Colour off(0xFF181B20u);
+    const auto near = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+                   std::abs(a.getBlue() - b.getBlue()) < 24;
+    };
+    const juce::Colour typesCorner = shot.getPixelAt(typesArea.getX() + 3, typesArea.getY() + 3);
+    const juce::Colour banksCorner = shot.getPixelAt(banksArea.getX() + 3, banksArea.getY() + 3);
+    EXPECT_FALSE(near(typesCorner, off)) << typesCorner.toDisplayString(false) << "; " << png();
+    EXPECT_TRUE(near(banksCorner, off)) << banksCorner.toDisplayString(false) << "; " << png();
+
+    OnMessageThread([&] {
+        browser->GoBack();
+        for (int step = 0; step < 8 && browser->GetCurrentNode() != nullptr
+                           && browser->GetCurrentNode()->mKind != ExploreNode::kLibrary;
+             ++step)
+            browser->HardwareNext(false);
+        ASSERT_NE(browser->GetCurrentNode(), nullptr);
+        ASSERT_EQ(browser->GetCurrentNode()->mKind, ExploreNode::kLibrary);
+        EXPECT_TRUE(recent->IsHighlighted()) << "the encoder stands on \"Recently Played\"";
+        browser->EnterSelectedNode();
+        EXPECT_TRUE(recent->GetToggleState());
+        EXPECT_TRUE(browser->GetFilterRequest().mRecentsOnly) << "the button's connection chose the mode";
+        browser->LeaveHardwareBrowsing();
+        screen.reset();
+        EXPECT_EQ(browser->GetBrowserComponent(), nullptr);
+        EXPECT_EQ(browser->GetRootNode().mChildren.empty() ? nullptr : browser->GetRootNode().mChildren[0]->mViewComponent,
+                  nullptr);
+    });
 }
 
 TEST_F(LibraryScreens, APresetLoadIsFramedByThePresetLoadingLines)

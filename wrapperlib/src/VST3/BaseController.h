@@ -298,7 +298,8 @@ public:
     static std::int32_t VariationIndexFor(std::size_t count, float value);
     // Every macro of "Macro Edited" drives at least one parameter (true without macros).
     bool AreAllMacrosMapped();
-    bool ResetMacroNames(bool flag);
+    // The macros of part `mode` (0: the preset's own) take their default names.
+    bool ResetMacroNames(std::int32_t mode);
     // A copy of the preset manager's current sound; an empty record without a manager.
     JuceKestovaLib::PresetData GetCurrentPresetData();
 

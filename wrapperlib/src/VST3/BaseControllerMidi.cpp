@@ -228,7 +228,7 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t helperId, float x, 
             PluginBrowserController* browser = mPresetManager ? mPresetManager->GetBrowserController() : nullptr;
             if (browser == nullptr)
                 throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-            if (PlaylistController* playlist = browser->GetPlaylistController();
+            if (PlaylistController* playlist = browser->FindPlaylistController();
                 playlist != nullptr && bank >= 0 && bank < playlist->GetBankCount())
                 playlist->SetCurrentBank(bank);
         }

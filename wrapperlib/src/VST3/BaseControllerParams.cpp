@@ -530,7 +530,7 @@ void BaseController::SelectProgram(std::int32_t program)
     // presets the list is partial (or ordered otherwise), so the pass (tens of ms) ends first.
     if (browser->IsBackgroundPassRunning())
         browser->WaitForBackgroundPass();
-    if (PlaylistController* playlist = browser->GetPlaylistController(); playlist != nullptr && playlist->GetEntryCount() > 0)
+    if (PlaylistController* playlist = browser->FindPlaylistController(); playlist != nullptr && playlist->GetEntryCount() > 0)
         playlist->SelectItemByProgramChange(program);
     else
         browser->SelectProgram(program);

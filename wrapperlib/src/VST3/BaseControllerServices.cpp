@@ -160,10 +160,10 @@ void BaseController::AutomapMacros()
         mParamMappingMgr->LoadCurrentSlot(2, true, true);
 }
 
-bool BaseController::ResetMacroNames(bool flag)
+bool BaseController::ResetMacroNames(std::int32_t mode)
 {
     if (mParamMappingMgr)
-        mParamMappingMgr->ResetMacroNames(flag);
+        mParamMappingMgr->ResetMacroNames(mode);
     return true;
 }
 

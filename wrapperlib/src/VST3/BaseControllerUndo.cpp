@@ -31,7 +31,7 @@ std::string PlaylistKey(IPresetManager& presets)
     PluginBrowserController* browser = presets.GetBrowserController();
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    const PlaylistController* playlist = browser->GetPlaylistController();
+    const PlaylistController* playlist = browser->FindPlaylistController();
     return playlist != nullptr ? playlist->GetCurrentKey() : std::string();
 }
 

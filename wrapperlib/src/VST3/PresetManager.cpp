@@ -69,6 +69,11 @@ void PresetManager::GetCurrentPresetData(PresetData& preset)
     mWrapper->CollectPresetData(preset, 0);
 }
 
+bool PresetManager::ResetMacroNames(std::int32_t mode)
+{
+    return mController.ResetMacroNames(mode);
+}
+
 bool PresetManager::IsRestoringState() const
 {
     return mController.IsStateRestoring();

@@ -40,6 +40,7 @@ public:
 
     IPresetParamWrapper* GetPresetParamWrapper() const override { return mWrapper.get(); }
     void GetCurrentPresetData(JuceKestovaLib::PresetData& preset) override;
+    bool ResetMacroNames(std::int32_t mode) override;
     PresetParamWrapper& GetParamWrapper() const { return *mWrapper; }
 
     JuceKestovaLib::SPresetState& GetPresetState() override { return mState; }

@@ -254,7 +254,7 @@ bool PresetManager::SavePresetFileAndUpdatePresetList(const PresetData& preset, 
 
     bool written = false;
     std::string path;
-    PlaylistController* playlist = Browser() ? Browser()->GetPlaylistController() : nullptr;
+    PlaylistController* playlist = Browser() ? Browser()->FindPlaylistController() : nullptr;
     if (saved.mId.mPlaylistPreset != 0 && playlist != nullptr) {
         // A playlist entry is its own copy: the save goes over that copy, never into the library.
         saved.mId.mPlaylistPresetMappingInitialized = true;

@@ -147,7 +147,7 @@ void PresetUndoableChange::Load(const JuceKestovaLib::PresetData& preset, const 
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     // The entry of the restored sound becomes current again, with nothing saved or loaded.
-    if (PlaylistController* playlist = browser->GetPlaylistController())
+    if (PlaylistController* playlist = browser->FindPlaylistController())
         if (const std::int32_t item = playlist->FindItemByPath(key); item >= 0)
             playlist->SelectItem(item, true, true);
 }

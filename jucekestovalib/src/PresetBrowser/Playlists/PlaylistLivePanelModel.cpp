@@ -16,7 +16,7 @@ PlaylistLivePanelModel::PlaylistLivePanelModel(IPresetManager& presetManager, Po
     PluginBrowserController* browser = presetManager.GetBrowserController();
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    mPlaylists = browser->GetPlaylistController();
+    mPlaylists = browser->FindPlaylistController();
     if (!mPost)
         mPost = [](std::function<void()> work) { juce::MessageManager::callAsync(std::move(work)); };
     RegisterSignal("song-name-changed", &mSongNameChanged);

@@ -5,6 +5,7 @@
 
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistProjectModule.h"
 
+#include "basictools/Exception.h"
 #include "basictools/log/Log.h"
 #include "basictools/resources/Resources.h"
 
@@ -63,6 +64,15 @@ std::string PluginBrowserController::MakeStandInDatabasePath()
         return {};
     }
     return pattern + "/db.db3";
+}
+
+PlaylistController* PluginBrowserController::GetPlaylistController() const
+{
+    if (mPlaylist != nullptr)
+        return mPlaylist.get();
+    CLog::LogMessage("init", LOG_ERROR, "PresetBrowserController : PlaylistController not initialized yet !");
+    throw CException("The playlist controller is notinitialized yet.",
+                     "Kestova::JuceKestovaLib::PresetBrowserController::GetPlaylistController", __LINE__);
 }
 
 void PluginBrowserController::CreatePlaylistController(const std::string& playlistFolder)

@@ -97,7 +97,10 @@ public:
     // once per installation, then the playlist file is loaded. Its folder of song copies is
     // `playlistFolder`, by default "User/Playlist" beside the database.
     void CreatePlaylistController(const std::string& playlistFolder = {});
-    PlaylistController* GetPlaylistController() const { return mPlaylist.get(); }
+    // The playlist controller; CException (logged on "init") before CreatePlaylistController ran.
+    PlaylistController* GetPlaylistController() const;
+    // The same, null before it was created: for callers that do without a playlist.
+    PlaylistController* FindPlaylistController() const { return mPlaylist.get(); }
     // What the browser tells of the database pass and of imports (the bar under the search and
     // the arc in the caption row); it outlives every editor.
     JuceKestovaLib::BrowserProgress& GetProgress() { return mProgress; }
@@ -118,6 +121,8 @@ public:
 
     // ---- The sound store, when this browser has one (the plain browser has none) ---------------
     virtual bool HasSoundStore() const { return false; }
+    // The store's page is shown and open (never for the plain browser).
+    virtual bool IsStorePageOpen() const { return false; }
     // Opens the store on the pack of that name.
     virtual void SelectPackByName(const std::string& /*name*/) {}
     // The store pack holding a purchasable preset of that name; empty when none does.

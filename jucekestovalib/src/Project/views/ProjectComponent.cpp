@@ -210,7 +210,7 @@ void ProjectComponent::InitAfterAllGUILoaded()
     SetCurrentProjectName(current.empty() ? std::string(kNoConcertName) : current);
 }
 
-WrapperLib::PlaylistController* ProjectComponent::Playlists() const { return mBrowser.GetPlaylistController(); }
+WrapperLib::PlaylistController* ProjectComponent::Playlists() const { return mBrowser.FindPlaylistController(); }
 
 ProjectManager& ProjectComponent::GetProjectManager() const { return mBrowser.GetProjectManager(); }
 

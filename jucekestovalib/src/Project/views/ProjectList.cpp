@@ -103,7 +103,7 @@ ProjectManager& ProjectList::Projects() const
 
 WrapperLib::PlaylistController* ProjectList::Playlists() const
 {
-    return mBrowser.GetPlaylistController();
+    return mBrowser.FindPlaylistController();
 }
 
 ProjectList::~ProjectList()
