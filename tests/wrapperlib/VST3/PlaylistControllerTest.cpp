@@ -374,6 +374,10 @@ TEST_F(FirstStart, TheOlderFileIsTakenOverOnce)
     float done = 0.0f;
     EXPECT_TRUE(controller->mPresetManager->GetPreferenceValue("LegacyPlaylistAlreadyLoaded", done));
     EXPECT_EQ(done, 1.0f);
+    // The songs-into-concerts take-over is marked done too: there is a concert already.
+    done = 0.0f;
+    EXPECT_TRUE(controller->mPresetManager->GetPreferenceValue("LegacyPlaylistQw7AlreadyLoaded", done));
+    EXPECT_EQ(done, 1.0f);
     Kestova::JuceKestovaLib::ProjectManager& projects = Browser().GetProjectManager();
     EXPECT_EQ(projects.GetCurrentProjectName(), "Orvane 3 Playlists");
     EXPECT_FALSE(projects.IsModified()) << "saved as taken over";

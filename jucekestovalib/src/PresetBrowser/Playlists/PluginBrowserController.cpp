@@ -22,7 +22,9 @@ namespace Kestova::WrapperLib {
 
 namespace {
 constexpr const char* kProjectTerm = "Playlist";
-constexpr const char* kSongsTurnedIntoConcerts = "SongsTurnedIntoConcerts";
+constexpr const char* kSongsTurnedIntoConcerts = "LegacyPlaylistQw7AlreadyLoaded";
+// The name the same mark had in earlier builds: a preference file that holds it is done as well.
+constexpr const char* kSongsTurnedIntoConcertsEarlier = "SongsTurnedIntoConcerts";
 } // namespace
 
 PluginBrowserController::PluginBrowserController(std::string databasePath, IPresetManager& presetManager,
@@ -127,7 +129,8 @@ void PluginBrowserController::TurnSongsIntoConcerts()
     // concert of its own. The songs on screen stay as they are, with no concert current, so
     // nothing the user sees or plays changes.
     float done = 0.0f;
-    if (!mPlaylist || mPresetManager.GetPreferenceValue(kSongsTurnedIntoConcerts, done))
+    if (!mPlaylist || mPresetManager.GetPreferenceValue(kSongsTurnedIntoConcerts, done)
+        || mPresetManager.GetPreferenceValue(kSongsTurnedIntoConcertsEarlier, done))
         return;
     const auto& songs = mPlaylist->GetPlaylists();
     const bool noConcert = mProjects->GetCurrentProjectName().empty() && mProjects->GetProjectList().empty();
