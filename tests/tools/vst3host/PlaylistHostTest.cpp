@@ -12,6 +12,8 @@
 
 #include "HostRunner.h"
 #include "SongFolderModule.h"
+#include "jucekestovalib/PresetBrowser/DatabaseTestSupport.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Project/ProjectManager.h"
 #include "support/TestSupport.h"
 
@@ -511,5 +513,97 @@ TEST_F(PlaylistHost, UpdatePresetMarksTheConcertChangedAndClosingItAsksToSave)
     EXPECT_EQ(texts[4], question) << asked;
     const std::vector<std::string> songs = Songs(Playlists() / "plugin.concert.xml");
     EXPECT_EQ(songs, (std::vector<std::string>{"Opener: Acid Line Bell Tone"})) << run.output;
+}
+
+// The information panel beside the result list on a song's copy: the copy's entry clicked (it
+// loads), DONE closes the songs and shows the panel on what plays; the comment typed into its
+// COMMENT field and Return write it into the copy's file and its row (the factory preset the copy
+// came from keeps its own). A second run on the same data shows the comment again; DELETE asks
+// its question, whose Ok removes the copy: its file, its entry in the song and its rows go, the
+// factory preset stays. The panel lies at (1026, 128), 270 wide: DELETE in its top row, the
+// comment field from y 386 to 458.
+TEST_F(PlaylistHost, ASongCopysCommentIsEditedInTheInfoPanelAndItsDeleteRemovesTheCopy)
+{
+    using Kestova::JuceKestovaLib::PresetData;
+    using Kestova::JuceKestovaLib::PresetDataId;
+    const Point songsDone{290, 143};
+    const Point commentField{1160, 420};
+    const Point infoDelete{1160, 141};
+    // The entry's row and an empty row of the songs view, right of the names.
+    const Point entryRow{290, Item(1).second};
+    const Point emptyRow{290, Item(4).second};
+    const std::string comment = "Opening sound";
+    const std::string question = "Are you sure you want to delete 1 preset ?";
+    const std::string shown = " --wait-text " + Quote("10:Preset Name Editor=Acid Line");
+    const std::string dragRow = " --press " + At(Row(0)) + " --move 436,190 --move 300,182 --move 120,180 --lift 100,180";
+    const fs::path edited = ArtifactFolder() / "info-comment-edited.png";
+    const HostRun edit = Editor(kOpenSongs + " --click " + At(kNewSong) + " --type Verse --key Return" + Pick(0) + dragRow
+                                + " --click " + At(kWarningOk) + " --click " + At(Item(1)) + " --wait-load 5 --click "
+                                + At(songsDone) + shown + " --click " + At(commentField) + " --type " + Quote(comment)
+                                + " --key Return --text 'Preset Comments Editor' --shot " + Quote(edited.string()));
+    ASSERT_EQ(edit.status, 0) << edit.output;
+    const std::vector<Record> loads = edit.All("load");
+    ASSERT_EQ(loads.size(), 1u) << edit.output;
+    EXPECT_TRUE(loads[0].size() > 3 && loads[0][3] == "1") << "the entry's click loads its copy\n" << edit.output;
+    ASSERT_EQ(Songs(Playlists() / "plugin.concert.xml"), (std::vector<std::string>{"Verse: Acid Line"})) << edit.output;
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(Playlists() / "Verse"))
+        if (entry.is_regular_file())
+            copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u) << edit.output;
+    const fs::path copy = copies[0];
+    const std::string copyPath = copy.string();
+    // The copy's own folder in the song's (song / id / User / bank / name).
+    const fs::path copyFolder = Playlists() / "Verse" / *copy.lexically_relative(Playlists() / "Verse").begin();
+    PresetDataId copied;
+    ASSERT_TRUE(PresetData::ReadPresetId(copy, copied)) << copy;
+    EXPECT_EQ(copied.mComment, comment) << "the comment is written into the copy's file: " << edited << "\n"
+                                        << edit.output;
+    const fs::path factoryFile =
+        fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V" / "Factory" / "Essentials" / "Acid Line";
+    PresetDataId factory;
+    ASSERT_TRUE(PresetData::ReadPresetId(factoryFile, factory)) << factoryFile;
+    EXPECT_NE(factory.mComment, comment) << "the factory preset keeps its comment";
+    const fs::path database = work.Path() / "data" / "Kestova" / "Presets" / "db.db3";
+    const std::string name = "Acid Line";
+    const std::string key = DatabaseTest::Query(database, "SELECT key_id FROM Preset_Id WHERE file_path = ?", &copyPath);
+    ASSERT_FALSE(key.empty()) << "no row for " << copyPath;
+    EXPECT_EQ(DatabaseTest::Query(database, "SELECT comment FROM Preset_Id WHERE file_path = ?", &copyPath), comment);
+    ASSERT_EQ(DatabaseTest::Query(database, "SELECT COUNT(*) FROM Preset_Id WHERE name = ?", &name), "2")
+        << "the factory preset's row and the copy's";
+
+    // The second run: the copy shows its comment again (only the copy has it); DELETE's question
+    // is waited for, and its Ok's effect: the question gone from the list it lay over.
+    const fs::path asked = ArtifactFolder() / "info-delete-question.png";
+    const fs::path after = ArtifactFolder() / "info-delete-songs.png";
+    const HostRun remove = Editor(
+        " --probe " + At(entryRow) + " --probe " + At(emptyRow) + kOpenSongs + " --click " + At(Item(1))
+        + " --wait-load 5 --click " + At(songsDone) + shown + " --wait-text "
+        + Quote("10:Preset Comments Editor=" + comment) + " --click " + At(infoDelete) + " --wait-text "
+        + Quote("10:MessagePopup Message=" + question) + " --shot " + Quote(asked.string()) + " --click "
+        + At(kPopupOk) + " --wait-pixel " + At(kPopupOk) + "," + kColumnFace + ",6,10 --click " + At(kSongsButton)
+        + " --shot " + Quote(after.string()));
+    ASSERT_EQ(remove.status, 0) << remove.output;
+    const std::vector<Record> waits = remove.All("wait-text");
+    ASSERT_EQ(waits.size(), 3u) << remove.output;
+    for (const Record& wait : waits)
+        EXPECT_TRUE(wait.size() > 3 && wait[3] == "1") << wait[1] << " did not come: " << (wait.size() > 4 ? wait[4] : "")
+                                                       << "\n" << remove.output;
+    const std::vector<Record> gone = remove.All("wait-pixel");
+    ASSERT_EQ(gone.size(), 1u) << remove.output;
+    EXPECT_TRUE(gone[0].size() > 3 && gone[0][3] == "1") << "the question stayed after its Ok: " << asked << "\n"
+                                                         << remove.output;
+    EXPECT_FALSE(fs::exists(copy)) << remove.output;
+    EXPECT_FALSE(fs::exists(copyFolder)) << "the copy's folder goes";
+    EXPECT_EQ(Songs(Playlists() / "plugin.concert.xml"), (std::vector<std::string>{"Verse:"})) << remove.output;
+    EXPECT_EQ(DatabaseTest::Query(database, "SELECT COUNT(*) FROM Preset_Id WHERE file_path = ?", &copyPath), "0");
+    EXPECT_EQ(DatabaseTest::Query(database, "SELECT COUNT(*) FROM Preset_Id WHERE key_id = ?", &key), "0");
+    EXPECT_EQ(DatabaseTest::Query(database, "SELECT COUNT(*) FROM Preset_Playlists WHERE preset_key = ?", &key), "0");
+    EXPECT_EQ(DatabaseTest::Query(database, "SELECT COUNT(*) FROM Preset_Id WHERE name = ?", &name), "1")
+        << "the factory preset's row stays";
+    EXPECT_TRUE(fs::exists(factoryFile));
+    // The songs view: the entry current before (its row on the chosen face), no entry after.
+    EXPECT_EQ(PixelAt(remove, "click3", entryRow), kSelected) << remove.output;
+    EXPECT_EQ(PixelAt(remove, "shot2", entryRow), PixelAt(remove, "shot2", emptyRow)) << after << "\n" << remove.output;
 }
 } // namespace playlist_host_test
