@@ -940,6 +940,32 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             textsRead[step.text] = shown;
             break;
         }
+        case Step::Kind::kWaitHeld: {
+            // A value the engine writes back reaches the controller from its own timer: the step
+            // waits for the value, then for the frame that shows it.
+            stage = "held" + ordinal;
+            if (FindParameter(instance, step.text) == nullptr) {
+                error = "no parameter " + step.text;
+                break;
+            }
+            const auto start = Clock::now();
+            double held = std::nan("");
+            bool met = false;
+            for (;;) {
+                RunOnMessageThread([&] { held = HeldValue(instance, step.text); }, "wait-held");
+                const bool same = std::abs(held - step.value) <= 0.0005;
+                met = !std::isnan(held) && (step.keyAction == 1 ? !same : same);
+                if (met || MillisecondsSince(start) >= step.delay * 1000.0)
+                    break;
+                Pump(20);
+            }
+            std::printf("held\t%s\t%.1f\t%d\t%.4f\n", stage.c_str(), MillisecondsSince(start), met ? 1 : 0, held);
+            if (met)
+                settle();
+            else
+                capture();
+            break;
+        }
         case Step::Kind::kWaitPixel: {
             // What the window shows, not how long it took: a view drawn late (an OpenGL frame on a
             // busy display) is waited for until it shows what the step looks for.

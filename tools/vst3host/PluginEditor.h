@@ -123,6 +123,9 @@ struct EditorOptions
                            // frame the step before ended on, at most `delay` seconds
             kConsole,      // the command line `text` sent to the plug-in's console (the host announced
                            // as its stand-alone host first)
+            kWaitHeld,     // until the plug-in's edit controller holds `value` for the parameter titled
+                           // `text` (within 0.0005; with `keyAction` 1, any value but it), at most
+                           // `delay` seconds
         };
         Kind kind = Kind::kClick;
         int x = 0;

@@ -175,6 +175,9 @@ int Usage()
                  "  --wait-text-change S:NAME  until NAME shows a text other than the one the last text or\n"
                  "                          wait-text record of it read (with none, any but an empty one),\n"
                  "                          at most S seconds (a \"wait-text\" record)\n"
+                 "  --wait-held S:TITLE=X   until the plug-in's edit controller holds normalized X for the\n"
+                 "                          parameter (TITLE!=X: any other value), at most S seconds\n"
+                 "                          (\"held\": stage, ms, met, the value last held), then a settled frame\n"
                  "  --wait S                the message loop runs S seconds\n"
                  "  --wait-pixel X,Y,RRGGBB,TOL,S[,FILE]  until the window pixel at X,Y is within TOL of the\n"
                  "                          colour on each channel, at most S seconds (\"wait-pixel\": stage, ms,\n"
@@ -439,6 +442,26 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
                 return false;
             step.text = value.substr(colon + 1, equals - colon - 1);
             step.paths = {value.substr(equals + 1)};
+            options.steps.push_back(step);
+        } else if (arg == "--wait-held") {
+            // SECONDS:TITLE=X or SECONDS:TITLE!=X
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kWaitHeld;
+            const auto colon = value.find(':');
+            const auto equals = value.rfind('=');
+            if (colon == std::string::npos || equals == std::string::npos || equals <= colon + 1)
+                return false;
+            char* end = nullptr;
+            step.delay = std::strtod(value.c_str(), &end);
+            if (end != value.c_str() + colon || !(step.delay >= 0.0 && step.delay <= 600.0))
+                return false;
+            const bool other = value[equals - 1] == '!';
+            step.keyAction = other ? 1 : 0;
+            step.text = value.substr(colon + 1, equals - colon - 1 - (other ? 1 : 0));
+            const double held = std::strtod(value.c_str() + equals + 1, &end);
+            if (step.text.empty() || end == value.c_str() + equals + 1 || *end != 0 || !(held >= 0.0 && held <= 1.0))
+                return false;
+            step.value = static_cast<float>(held);
             options.steps.push_back(step);
         } else if (arg == "--drag") {
             // X,Y,DX,DY, or X,Y,DY for a vertical drag.

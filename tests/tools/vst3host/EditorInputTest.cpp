@@ -34,6 +34,16 @@ using ZephTest::HostChecks::kScreen;
 
 const std::string kLitFill = "1F4A4A"; // a lit button's fill, a history row's current mark
 const std::string kUnlit = "252A31";
+// The preset browser's list: the separator under a row, and its ground where no row is.
+const std::string kRowSeparator = "2A2E34";
+const std::string kListGround = "1A1E23";
+
+// A step that lasts until the window pixel at `point` shows `colour` (at most 20 s): the list's
+// rows as a search, a filter or a load leaves them, which comes after the step that asked for it.
+std::string WaitForPixel(std::pair<int, int> point, const std::string& colour)
+{
+    return " --wait-pixel " + std::to_string(point.first) + "," + std::to_string(point.second) + "," + colour + ",0,20";
+}
 
 // A lit OSC 1 PULSE, OSC 2 PULSE and OSC 2 SYNC button's top left inside corner.
 const std::pair<int, int> kPulse1{50, 185};
@@ -68,11 +78,13 @@ protected:
 
     // A first start of the editor over the run's own data folder: it makes the per-user preset
     // root and indexes the presets into its database, so that the next start lists every row as it
-    // opens (a busy machine may take seconds over a first index).
+    // opens (a busy machine may take seconds over a first index: the browser's list is waited for
+    // until its eighth row shows).
     void IndexPresets()
     {
-        const HostRun first = Editor(" --wait 3");
+        const HostRun first = Editor(" --click " + Spot(Header::kPresets) + WaitForPixel({700, 383}, kRowSeparator));
         ASSERT_EQ(first.status, 0) << first.output;
+        ASSERT_EQ(Field(first, "wait-pixel", "wait-pixel1", 3), 1.0) << "the presets were never listed: " << first.output;
         ASSERT_TRUE(std::filesystem::exists(work.Path() / "data" / "Kestova" / "Presets" / "db.db3")) << first.output;
     }
 };
@@ -212,12 +224,12 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     const std::pair<int, int> underFirstRow{700, 215};
     const std::pair<int, int> underSecondRow{700, 239};
     const std::string separator = "2A2E34";
-    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + " --click " + Spot(Header::kPresets) + " --type Growl --wait 1.5"
-                               + " --shot " + Shot("search-typed.png"));
+    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + " --click " + Spot(Header::kPresets) + " --type Growl"
+                               + WaitForPixel(underSecondRow, kListGround) + " --shot " + Shot("search-typed.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "click1", underSecondRow), separator) << "the whole list first";
-    EXPECT_EQ(PixelAt(run, "wait1", underFirstRow), separator) << run.output;
-    EXPECT_NE(PixelAt(run, "wait1", underSecondRow), separator) << "only the typed name's row";
+    EXPECT_EQ(PixelAt(run, "wait-pixel1", underFirstRow), separator) << run.output;
+    EXPECT_NE(PixelAt(run, "wait-pixel1", underSecondRow), separator) << "only the typed name's row";
 }
 
 // With a result row clicked (the list takes the keys), Ctrl+F gives the search bar the keyboard:
@@ -227,13 +239,13 @@ TEST_F(EditorInput, CtrlFGivesTheSearchBarTheKeysBackFromTheResultList)
 {
     const std::pair<int, int> underSixthRow{700, 335};
     const std::string separator = "2A2E34";
-    const HostRun run = Editor(Probe(underSixthRow) + " --click " + Spot(Header::kPresets) + " --wait 1 --click 700,203"
-                               + " --key Control_L+f --type pad --wait 1.5 --text searchbar --shot " + Shot("search-ctrl-f.png"));
+    const HostRun run = Editor(Probe(underSixthRow) + " --click " + Spot(Header::kPresets) + WaitForPixel(underSixthRow, separator)
+                               + " --click 700,203 --key Control_L+f --type pad" + WaitForPixel(underSixthRow, kListGround) + " --text searchbar --shot " + Shot("search-ctrl-f.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_FALSE(run.All("text").empty()) << run.output;
     EXPECT_EQ(run.All("text")[0].back(), "pad") << run.output;
     EXPECT_EQ(PixelAt(run, "click2", underSixthRow), separator) << "the whole list first";
-    EXPECT_NE(PixelAt(run, "wait2", underSixthRow), separator) << "the rows filtered: " << run.output;
+    EXPECT_NE(PixelAt(run, "wait-pixel2", underSixthRow), separator) << "the rows filtered: " << run.output;
 }
 
 // In the browser's filter column each characteristic kind has its list (STYLES, GENRES,
@@ -246,24 +258,27 @@ TEST_F(EditorInput, AGenresClickAndATypeChosenInTheExplorePanelFilterThePresets)
     const std::pair<int, int> underSeventhRow{700, 359};
     const std::pair<int, int> underEighthRow{700, 383};
     const std::pair<int, int> emptyList{700, 600};
-    const std::string synthwave = " --click 159,578 --wait 1";
+    const std::string synthwave = " --click 159,578";
     IndexPresets();
     const HostRun run = Editor(Probe(underSixthRow) + Probe(underSeventhRow) + Probe(underEighthRow) + Probe(emptyList)
-                               + " --click " + Spot(Header::kPresets) + synthwave + " --shot " + Shot("genre-chosen.png") + synthwave
-                               + " --click 1040,107 --click 606,212 --wait 1 --shot " + Shot("explore-pad.png"));
+                               + " --click " + Spot(Header::kPresets) + synthwave + WaitForPixel(underSeventhRow, kListGround)
+                               + " --shot " + Shot("genre-chosen.png") + synthwave + WaitForPixel(underEighthRow, kRowSeparator)
+                               + " --click 1040,107 --click 606,212" + WaitForPixel(underEighthRow, kListGround) + " --shot "
+                               + Shot("explore-pad.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     const auto row = [&](const std::string& stage, std::pair<int, int> point) {
         return PixelAt(run, stage, point) != PixelAt(run, stage, emptyList);
     };
-    // click1 the browser opened, wait1 Synthwave chosen, wait2 taken back, click4 EXPLORE, wait3 Pad.
+    // click1 the browser opened, wait-pixel1 Synthwave chosen, wait-pixel2 taken back, click4
+    // EXPLORE, wait-pixel3 Pad.
     EXPECT_TRUE(row("click1", underEighthRow)) << "every preset at first: " << run.output;
-    EXPECT_TRUE(row("wait1", underSixthRow)) << "screenshot genre-chosen.png";
-    EXPECT_FALSE(row("wait1", underSeventhRow)) << "Synthwave's six presets alone: screenshot genre-chosen.png";
-    EXPECT_TRUE(row("wait2", underEighthRow)) << "every preset again";
+    EXPECT_TRUE(row("wait-pixel1", underSixthRow)) << "screenshot genre-chosen.png";
+    EXPECT_FALSE(row("wait-pixel1", underSeventhRow)) << "Synthwave's six presets alone: screenshot genre-chosen.png";
+    EXPECT_TRUE(row("wait-pixel2", underEighthRow)) << "every preset again";
     EXPECT_NE(PixelAt(run, "click4", emptyList), PixelAt(run, "click1", emptyList)) << "the explore panel over the rows";
-    EXPECT_EQ(PixelAt(run, "wait3", emptyList), PixelAt(run, "click1", emptyList)) << "closed by the choice";
-    EXPECT_TRUE(row("wait3", underSeventhRow)) << "screenshot explore-pad.png";
-    EXPECT_FALSE(row("wait3", underEighthRow)) << "the seven pads alone: screenshot explore-pad.png";
+    EXPECT_EQ(PixelAt(run, "wait-pixel3", emptyList), PixelAt(run, "click1", emptyList)) << "closed by the choice";
+    EXPECT_TRUE(row("wait-pixel3", underSeventhRow)) << "screenshot explore-pad.png";
+    EXPECT_FALSE(row("wait-pixel3", underEighthRow)) << "the seven pads alone: screenshot explore-pad.png";
 }
 
 // A bank of the user's own ("Mine", one preset in the per-user preset root beside the bundle's
@@ -290,15 +305,16 @@ TEST_F(EditorInput, ABankOfTheUsersOwnIsListedUnderMyBanksAndItsClickChoosesIt)
     const std::pair<int, int> emptyList{700, 600};
     const std::pair<int, int> mineInBanks{122, 160};
     const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + Probe(emptyList) + Probe(mineInBanks)
-                               + " --click " + Spot(Header::kPresets) + " --wait 1 --click 55,230 --wait 1 --shot " + Shot("my-banks.png"));
+                               + " --click " + Spot(Header::kPresets) + WaitForPixel(underSecondRow, kRowSeparator) + " --click 55,230"
+                               + WaitForPixel(underSecondRow, kListGround) + " --shot " + Shot("my-banks.png"));
     ASSERT_EQ(run.status, 0) << run.output;
-    // wait1 the browser open, wait2 after the click on MY BANKS' "Mine".
-    EXPECT_NE(PixelAt(run, "wait1", underSecondRow), PixelAt(run, "wait1", emptyList)) << "every preset at first";
-    EXPECT_NE(PixelAt(run, "wait1", mineInBanks), kLitFill);
-    EXPECT_NE(PixelAt(run, "wait2", underFirstRow), PixelAt(run, "wait2", emptyList)) << "screenshot my-banks.png";
-    EXPECT_EQ(PixelAt(run, "wait2", underSecondRow), PixelAt(run, "wait2", emptyList))
+    // wait-pixel1 the browser open, wait-pixel2 after the click on MY BANKS' "Mine".
+    EXPECT_NE(PixelAt(run, "wait-pixel1", underSecondRow), PixelAt(run, "wait-pixel1", emptyList)) << "every preset at first";
+    EXPECT_NE(PixelAt(run, "wait-pixel1", mineInBanks), kLitFill);
+    EXPECT_NE(PixelAt(run, "wait-pixel2", underFirstRow), PixelAt(run, "wait-pixel2", emptyList)) << "screenshot my-banks.png";
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", underSecondRow), PixelAt(run, "wait-pixel2", emptyList))
         << "the bank's one preset alone: screenshot my-banks.png";
-    EXPECT_EQ(PixelAt(run, "wait2", mineInBanks), kLitFill) << "chosen in BANKS too: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", mineInBanks), kLitFill) << "chosen in BANKS too: " << run.output;
 }
 
 // The header menu's "Save Preset As...", clicked as soon as the menu shows, opens the save form
@@ -322,8 +338,9 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     const std::string form = " --click 985,28 --wait-window 10 --click 1040,68 --type Zorb --click 700,387 --type Meeple"
                              " --click 850,353 --type lax --click 846,455 --wait-window 10 --click 588,477 --wait-pixel 965,550,2C343E,6,10"
                              " --click 903,531 --wait-text '10:Save Type Selector text=Sub Bass' --shot "
-                             + Shot("save-form-filled.png") + " --click 818,531 --wait 0.5";
-    const std::string search = " --click " + Spot(Header::kPresets) + " --type Zorblax --wait 1.5 --shot " + Shot("save-found.png");
+                             + Shot("save-form-filled.png") + " --click 818,531";
+    const std::string search = " --click " + Spot(Header::kPresets) + " --type Zorblax" + WaitForPixel(firstRow, kLitFill)
+                               + " --shot " + Shot("save-found.png");
     // The saved preset goes to the run's own preset folder (a copy of the bundle's shipped banks,
     // without its database), never into the bundle.
     namespace fs = std::filesystem;
@@ -348,10 +365,10 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     EXPECT_EQ(PixelAt(run, "type2", nameField), PixelAt(run, "type2", commentField))
         << "NAME keeps no typing look once AUTHOR has the keys: " << run.output;
     EXPECT_NE(PixelAt(run, "type2", authorField), PixelAt(run, "type2", commentField)) << run.output;
-    // click9 the browser unfiltered, wait5 after the name typed into its search bar.
+    // click9 the browser unfiltered, wait-pixel2 after the name typed into its search bar.
     EXPECT_NE(PixelAt(run, "click9", firstRow), kLitFill) << run.output;
-    EXPECT_EQ(PixelAt(run, "wait2", firstRow), kLitFill) << "screenshot: save-found.png";
-    EXPECT_EQ(PixelAt(run, "wait2", secondRow), PixelAt(run, "wait2", emptyList)) << "the saved preset alone";
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", firstRow), kLitFill) << "screenshot: save-found.png";
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", secondRow), PixelAt(run, "wait-pixel2", emptyList)) << "the saved preset alone";
 }
 
 using ZephTest::HostChecks::Channel;
@@ -400,7 +417,7 @@ TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
                                + Probe(messageLine)
                                + " --click " + Spot(Header::kFilterTab) + learnMenu + " --screen-shot " + Shot("learn-menu.png") + firstRow
                                + " --midi 0.3:B0147F --shot " + Shot("learn-assigned.png") + learnMenu + thirdRow
-                               + " --midi 0.3:B01400 --midi 0.3:B0147F --wait 0.3 --shot " + Shot("learn-cc-message.png")
+                               + " --midi 0.3:B01400 --midi 0.3:B0147F" + WaitForPixel(messageLine, "1F4A4A") + " --shot " + Shot("learn-cc-message.png")
                                + learnMenu + secondRow
                                + " --midi 0.3:B01400" + learnMenu + firstRow + " --shot " + Shot("learn-forgotten.png"));
     ASSERT_EQ(run.status, 0) << run.output;
@@ -421,7 +438,7 @@ TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
     EXPECT_EQ(PixelAt(run, "midi3", ringHigh), "3FD0C8") << "the ring lit at 0.95";
     // The message line: not there before any controller moved, there once the learned one did.
     EXPECT_EQ(PixelAt(run, "click2", messageLine), "181B20");
-    EXPECT_EQ(PixelAt(run, "wait1", messageLine), "1F4A4A") << "screenshot: learn-cc-message.png";
+    EXPECT_EQ(PixelAt(run, "wait-pixel1", messageLine), "1F4A4A") << "screenshot: learn-cc-message.png";
     // click4 Forget: CC 20 moves nothing (midi4); learn (click5) shows the knob learnable again.
     EXPECT_EQ(PixelAt(run, "midi4", ringHigh), "3FD0C8") << "screenshot: learn-forgotten.png";
     EXPECT_EQ(MarkOf(PixelAt(run, "click5", cutoffFace)), Mark::kLearnable) << PixelAt(run, "click5", cutoffFace);
@@ -467,21 +484,23 @@ TEST_F(EditorInput, TheEffectPresetMenuLiesOnTheScreenAndItsEntriesLoad)
     const std::pair<int, int> lastRing{936, 296};
     const std::string track = "2E343C";
     const std::string ground = "1A1E23";
-    const std::string openMenu = " --click 1080,152";
+    const std::string openMenu = " --click 1080,152 --wait-window 10";
+    // The effects page fills its slot's page after the tab's own repaint, which on a slow
+    // (instrumented, two-core) run comes after the click's step has settled; a preset's page
+    // after its menu has closed: each is waited for on its first or last knob.
     const HostRun run = Editor(Probe(byLowestPreset) + Probe(belowMenu) + Probe(firstRing) + Probe(lastRing)
-                               + " --click " + Spot(Header::kEffectsTab) + " --wait 0.5" + openMenu + " --screen-shot " + Shot("effect-preset-menu.png")
-                               + " --click 1067,485 --wait 0.5" + openMenu + " --click 1067,340 --wait 0.5");
+                               + " --click " + Spot(Header::kEffectsTab) + WaitForPixel(firstRing, ground) + openMenu
+                               + " --screen-shot " + Shot("effect-preset-menu.png") + " --click 1067,485"
+                               + WaitForPixel(firstRing, track) + openMenu + " --click 1067,340" + WaitForPixel(lastRing, ground));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", byLowestPreset), "2C343E") << "the menu's ground";
     EXPECT_NE(PixelAt(run, "screen1", belowMenu), "2C343E") << "the menu ends above: screenshot effect-preset-menu.png";
-    // Read after a pause: the effects page fills its slot's page after the tab's own repaint,
-    // which on a slow (instrumented, two-core) run comes after the click's step has settled.
-    EXPECT_EQ(PixelAt(run, "wait1", firstRing), ground) << "the empty slot has no knobs: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait-pixel1", firstRing), ground) << "the empty slot has no knobs: " << run.output;
     // The reverb's page has eight knobs, the delay's five.
-    EXPECT_EQ(PixelAt(run, "wait2", firstRing), track) << "Plate Small Room loaded";
-    EXPECT_NE(PixelAt(run, "wait2", lastRing), ground) << "the reverb's page";
-    EXPECT_EQ(PixelAt(run, "wait3", firstRing), track) << "Delay Slapback loaded";
-    EXPECT_EQ(PixelAt(run, "wait3", lastRing), ground) << "the delay's page";
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", firstRing), track) << "Plate Small Room loaded";
+    EXPECT_NE(PixelAt(run, "wait-pixel2", lastRing), ground) << "the reverb's page";
+    EXPECT_EQ(PixelAt(run, "wait-pixel3", firstRing), track) << "Delay Slapback loaded";
+    EXPECT_EQ(PixelAt(run, "wait-pixel3", lastRing), ground) << "the delay's page";
 }
 
 // A note played into the plug-in while the editor is open (the host's audio thread carries it)

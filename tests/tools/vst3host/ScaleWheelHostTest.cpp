@@ -47,6 +47,7 @@ std::pair<int, int> OnBand(int band, double radius)
 }
 
 using ZephTest::HostChecks::At;
+using ZephTest::HostChecks::Field;
 
 std::filesystem::path Artifacts()
 {
@@ -94,9 +95,11 @@ TEST(HostedScaleWheel, DraggingABandWritesItsWeightAndAutomationRedrawsTheWheel)
     for (int r = 30; r <= 85; r += 5)
         probes += " --probe " + At(OnBand(4, r));
     probes += " --probe " + std::to_string(kBarX) + ",480 --probe " + std::to_string(kBarX) + ",640";
-    const std::string steps = " --midi 0:903C64 --wait 2" + std::string(" --press ") + At(press) + " --move "
-                              + At(OnBand(0, 80.0)) + " --move " + At(out) + " --lift " + At(out) + " --wait 2"
-                              + " --midi 0:803C00 --wait 0.3 --shot " + Quote(shot)
+    // The wheel at rest after the note (no playing mark left on it) is what the automation is
+    // measured against.
+    const std::string steps = " --midi 0:903C64" + std::string(" --press ") + At(press) + " --move "
+                              + At(OnBand(0, 80.0)) + " --move " + At(out) + " --lift " + At(out)
+                              + " --midi 0:803C00 --wait-still 10 --shot " + Quote(shot)
                               + " --automate 'Arp User Scale Weight 5=1'";
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch-param " + Quote(weight1) + probes + setup + steps,
@@ -114,7 +117,7 @@ TEST(HostedScaleWheel, DraggingABandWritesItsWeightAndAutomationRedrawsTheWheel)
     // Automation of E's weight: the wheel swells at E's angle (from r0 out to the rim).
     int changed = 0;
     for (int r = 30; r <= 85; r += 5)
-        changed += Distance(PixelAt(run, "wait3", OnBand(4, r)), PixelAt(run, "automated", OnBand(4, r))) > 8 ? 1 : 0;
+        changed += Distance(PixelAt(run, "shot1", OnBand(4, r)), PixelAt(run, "automated", OnBand(4, r))) > 8 ? 1 : 0;
     EXPECT_GE(changed, 8) << "of 12 probes along E's band\n" << run.output;
 }
 
@@ -164,39 +167,46 @@ TEST(HostedScaleWheel, TheArpeggiatorsWrittenValuesShowInTheEditor)
         watch += " --watch " + Quote(kDeviations[static_cast<std::size_t>(lane - 1)]);
         amounts += " --automate 'Arp Lane " + std::to_string(lane) + " Random=1'";
     }
-    // Major is item 1 of the 15 scales; a pitch of 1 is item 1 of 12.
+    // Major is item 1 of the 15 scales; a pitch of 1 is item 1 of 12. Each stage waits until the
+    // controller holds the value it is about (the engine's written-back values come from its timers).
+    const std::string pitchOne = std::to_string(1.5 / 12.0);
+    std::string drawn;
+    for (const std::string& deviation : kDeviations)
+        drawn += " --wait-held " + Quote("10:" + deviation + "!=0");
     const std::string steps = kArpTab + " --automate 'Arpeggiator=1' --automate 'Arp Sync=0' --midi 0:903C64"
-                              + " --automate 'Arp Pitch=0' --wait 0.5 --automate 'Arp Pitch=" + std::to_string(1.5 / 12.0)
-                              + "' --wait 0.5 --automate 'Arp Scale=" + std::to_string(1.5 / 15.0) + "' --wait 1"
-                              + amounts + " --wait 0.5 --click 84,483 --wait 1 --shot " + Quote(shot)
-                              + " --midi 0:803C00";
+                              + " --automate 'Arp Pitch=0' --wait-held '10:Arp Pitch=0' --automate 'Arp Pitch=" + pitchOne
+                              + "' --wait-held '10:Arp Pitch=" + pitchOne + "' --automate 'Arp Scale=" + std::to_string(1.5 / 15.0)
+                              + "' --wait-held '10:Arp Pitch=0'" + amounts + " --wait-held '10:Arp Lane 6 Random=1'"
+                              + " --click 84,483" + drawn + " --shot " + Quote(shot) + " --midi 0:803C00";
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + watch + probes + steps,
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output.substr(0, 4000);
 
-    // wait1: the host's 0; wait2: the host's 1; wait3: the engine's 0 after Major.
-    EXPECT_NEAR(HeldAt(run, "wait2", "Arp Pitch"), 1.5 / 12.0, 1e-3) << run.output.substr(0, 4000);
-    EXPECT_NEAR(HeldAt(run, "wait3", "Arp Pitch"), 0.0, 1e-3) << "the controller holds the engine's 0";
+    // held1: the host's 0; held2: the host's 1; held3: the engine's 0 after Major.
+    for (const std::string stage : {"held1", "held2", "held3", "held4", "held10"})
+        EXPECT_EQ(Field(run, "held", stage, 3), 1.0) << stage << ": " << run.output.substr(0, 4000);
+    EXPECT_NEAR(HeldAt(run, "held2", "Arp Pitch"), 1.5 / 12.0, 1e-3) << run.output.substr(0, 4000);
+    EXPECT_NEAR(HeldAt(run, "held3", "Arp Pitch"), 0.0, 1e-3) << "the controller holds the engine's 0";
     int shownOne = 0;
     int backToZero = 0;
     for (const auto& point : box) {
-        shownOne += Distance(PixelAt(run, "wait1", point), PixelAt(run, "wait2", point)) > 40 ? 1 : 0;
-        backToZero += Distance(PixelAt(run, "wait1", point), PixelAt(run, "wait3", point)) <= 8 ? 1 : 0;
+        shownOne += Distance(PixelAt(run, "held1", point), PixelAt(run, "held2", point)) > 40 ? 1 : 0;
+        backToZero += Distance(PixelAt(run, "held1", point), PixelAt(run, "held3", point)) <= 8 ? 1 : 0;
     }
     EXPECT_GE(shownOne, 4) << "the box showed 1";
     EXPECT_EQ(backToZero, static_cast<int>(box.size())) << "the box shows 0 again, as for the host's 0";
 
-    // wait4: the amounts set, before RANDOMIZE; wait5: after it.
+    // held4: the amounts set, before RANDOMIZE; held10: every drawn deviation held after it.
     for (std::size_t lane = 0; lane < 6; ++lane) {
-        const double before = HeldAt(run, "wait4", kDeviations[lane]);
-        const double after = HeldAt(run, "wait5", kDeviations[lane]);
+        const double before = HeldAt(run, "held4", kDeviations[lane]);
+        const double after = HeldAt(run, "held10", kDeviations[lane]);
         EXPECT_NEAR(before, 0.0, 1e-6) << kDeviations[lane] << " starts at -1";
         EXPECT_GT(std::abs(after - before), 1e-3) << kDeviations[lane] << ": the drawn value reached the controller";
         int moved = 0;
         for (std::size_t k = 0; k < kRingPoints; ++k) {
             const auto& point = rings[lane * kRingPoints + k];
-            moved += Distance(PixelAt(run, "wait4", point), PixelAt(run, "wait5", point)) > 30 ? 1 : 0;
+            moved += Distance(PixelAt(run, "held4", point), PixelAt(run, "held10", point)) > 30 ? 1 : 0;
         }
         EXPECT_GE(moved, 3) << kDeviations[lane] << "'s knob turned (" << after << ")";
     }
@@ -299,9 +309,10 @@ TEST(HostedScaleWheel, TheValueBubbleNamesTheBandUnderThePointer)
 {
     ZephTest::ScratchFolder work;
     const std::string steps = kArpTab + " --automate 'Arp User Scale Weight 5=0.974' --automate 'Arp User Scale Weight 1=0.25'"
-                              " --move " + At(OnBand(4, 60.0)) + " --wait 1 --text 'Message Manager_Popup'"
-                              " --text 'Message Manager_Notif' --move " + At(OnBand(0, 60.0))
-                              + " --wait 1 --text 'Message Manager_Popup' --text 'Message Manager_Notif'";
+                              " --move " + At(OnBand(4, 60.0)) + " --wait-text '10:Message Manager_Popup=0.974'"
+                              " --text 'Message Manager_Popup' --text 'Message Manager_Notif' --move " + At(OnBand(0, 60.0))
+                              + " --wait-text '10:Message Manager_Popup=0.250' --text 'Message Manager_Popup'"
+                              " --text 'Message Manager_Notif'";
     const HostRun run = RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + steps, kScreen,
                                 XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;

@@ -347,6 +347,35 @@ bool WindowSettles(unsigned long window)
     return false;
 }
 
+// Polls (`seconds` at most) until a top-level window shows that `before` did not list (a menu, a
+// list's popup), answering it, or 0.
+unsigned long NewWindow(const std::vector<unsigned long>& before, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        for (unsigned long shown : XWindow::ShownTopLevels())
+            if (std::find(before.begin(), before.end(), shown) == before.end())
+                return shown;
+        if (std::chrono::steady_clock::now() >= end)
+            return 0;
+        Sleep(20); // the poll's pace
+    }
+}
+
+// Polls (`seconds` at most) until window `window` no longer shows among the top-level windows.
+bool WindowGone(unsigned long window, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const std::vector<unsigned long> shown = XWindow::ShownTopLevels();
+        if (std::find(shown.begin(), shown.end(), window) == shown.end())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        Sleep(20); // the poll's pace
+    }
+}
+
 class StandaloneHost : public ::testing::Test
 {
 protected:
@@ -400,7 +429,9 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
     ASSERT_TRUE(ConsoleAnswers(run)) << "the plug-in's message thread never answered";
     ASSERT_TRUE(WindowSettles(window)) << "the editor never stopped drawing";
     std::string error;
-    // Each note is held long enough for three of the measured stretches, also on a busy machine.
+    // Each note is held long enough for three of the measured stretches, also on a busy machine
+    // (a hold: the note's length in the take), and a quarter of a second apart from the next (a
+    // hold: the gap that keeps two notes apart in the take).
     const auto tap = [&](const std::string& keys, int holdMs = 750) {
         ASSERT_TRUE(XWindow::Key(keys, XWindow::KeyAction::kDown, pump, error)) << error;
         Sleep(holdMs);
@@ -421,9 +452,9 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
         tap("52", 60);
     for (int repeat = 0; repeat < 10; ++repeat)
         ASSERT_TRUE(XWindow::Key("38", XWindow::KeyAction::kDown, pump, error)) << error;
-    Sleep(800);
+    Sleep(800); // a hold: the repeated note's length in the take
     ASSERT_TRUE(XWindow::Key("38", XWindow::KeyAction::kUp, pump, error)) << error;
-    Sleep(1000);
+    Sleep(1000); // a hold: the last note's release, recorded before the program ends
     XWindow::Close();
     kill(pid, SIGTERM);
     EXPECT_EQ(program.Finish(), 0) << program.output;
@@ -655,13 +686,17 @@ TEST_F(StandaloneHost, TheSettingsWindowChoosesTheSocketCardItsRateAndBlockAndAS
         ASSERT_TRUE(WindowSettles(dialog)) << program.output;
         std::string error;
         // A list (its centre: the rows lie 34 pixels apart below the first at 25) opened with a
-        // click; the item above or below the chosen one picked with the keys.
+        // click; the item above or below the chosen one picked with the keys once its popup shows
+        // (before, the keys would reach the list's box), and the popup gone before the next list.
+        const std::vector<unsigned long> shownWithDialog = XWindow::ShownTopLevels();
         const auto choose = [&](int row, const char* key) {
             ASSERT_TRUE(XWindow::Press(dialog, 1, 305, 25 + 34 * row, 0, 0, pump));
-            Sleep(500);
+            const unsigned long popup = NewWindow(shownWithDialog, 30.0);
+            ASSERT_NE(popup, 0u) << "row " << row << ": no list showed\n" << program.output;
+            ASSERT_TRUE(WindowSettles(popup)) << program.output;
             ASSERT_TRUE(XWindow::Key(key, XWindow::KeyAction::kTap, pump, error)) << error;
-            Sleep(100);
             ASSERT_TRUE(XWindow::Key("Return", XWindow::KeyAction::kTap, pump, error)) << error;
+            ASSERT_TRUE(WindowGone(popup, 30.0)) << "row " << row << ": the list stayed\n" << program.output;
         };
         choose(0, "Up"); // No audio device -> Socket card
         Record device = program.WaitFor("device");
@@ -669,12 +704,10 @@ TEST_F(StandaloneHost, TheSettingsWindowChoosesTheSocketCardItsRateAndBlockAndAS
         EXPECT_EQ(device[1], "Socket card") << program.output;
         EXPECT_EQ(device[2], "Test card");
         EXPECT_EQ(device[3], "48000") << "the card opens at the rate played before";
-        Sleep(300);
         choose(2, "Up"); // 48000 -> 44100 Hz
         device = program.WaitFor("device");
         ASSERT_GE(device.size(), 5u) << program.output;
         EXPECT_EQ(device[3], "44100") << program.output;
-        Sleep(300);
         const std::string blockBefore = device[4];
         choose(3, blockBefore == "128" ? "Down" : "Up");
         device = program.WaitFor("device");
@@ -682,8 +715,8 @@ TEST_F(StandaloneHost, TheSettingsWindowChoosesTheSocketCardItsRateAndBlockAndAS
         EXPECT_NE(device[4], blockBefore) << program.output;
         block = device[4];
         EXPECT_TRUE(program.WaitFor("settings-saved").size() >= 2) << program.output;
-        Sleep(500);
-        // The window as it shows, kept among the test's artifacts for a look.
+        // The window as it shows once drawn, kept among the test's artifacts for a look.
+        ASSERT_TRUE(WindowSettles(dialog)) << program.output;
         {
             int width = 0;
             int height = 0;
@@ -771,7 +804,6 @@ TEST_F(StandaloneHost, ASocketCardThatBreaksTheWireOrIsUnsafeIsClosedWithItsReas
         ASSERT_GE(notice.size(), 2u) << c.name << "\n" << program.output;
         EXPECT_NE(notice[1].find("The audio device stopped"), std::string::npos) << c.name << ": " << notice[1];
         EXPECT_NE(notice[1].find(c.reason), std::string::npos) << c.name << ": " << notice[1];
-        Sleep(300);
         kill(std::stoi(ready[1]), SIGTERM);
         EXPECT_EQ(program.Finish(), 0) << c.name << "\n" << program.output;
     }
@@ -854,10 +886,15 @@ TEST_F(StandaloneHost, TheEditorsMainMenuOpensTheHostsSettingsThroughItsInterfac
     ZephTest::ScopedEnv display("DISPLAY", server.Display().c_str());
     ASSERT_TRUE(XWindow::Open());
     const auto pump = [] { Sleep(15); };
-    Sleep(1500);
+    // The press waits until the window shows the editor, drawn and idle; the keys until the menu
+    // has shown (before, they would reach the editor).
+    ASSERT_TRUE(WindowSettles(window)) << program.output;
+    const std::vector<unsigned long> shown = XWindow::ShownTopLevels();
     // The menu button at (985, 27) of the editor, which lies below the host's strip.
     ASSERT_TRUE(XWindow::Press(window, 1, 985, 27 + 28, 0, 0, pump));
-    Sleep(800);
+    const unsigned long menu = NewWindow(shown, 30.0);
+    ASSERT_NE(menu, 0u) << "no menu showed\n" << program.output;
+    ASSERT_TRUE(WindowSettles(menu)) << program.output;
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
@@ -866,7 +903,7 @@ TEST_F(StandaloneHost, TheEditorsMainMenuOpensTheHostsSettingsThroughItsInterfac
     std::string error;
     for (int step = 0; step < kMenuStepsToAudioSettings; ++step)
         ASSERT_TRUE(XWindow::Key("Down", XWindow::KeyAction::kTap, pump, error)) << error;
-    Sleep(200);
+    ASSERT_TRUE(WindowSettles(menu)) << program.output;
     if (XWindow::CaptureScreen(width, height, pixels))
         KeepPng("standalone-main-menu-chosen.png", width, height, pixels);
     ASSERT_TRUE(XWindow::Key("Return", XWindow::KeyAction::kTap, pump, error)) << error;
@@ -893,7 +930,7 @@ TEST_F(StandaloneHost, TheConsoleSetsAndReadsAParameterAndPlaysANoteInTheHost)
     const Record ready = program.WaitFor("ready");
     ASSERT_GE(ready.size(), 10u) << program.output;
     const auto console = [&](const std::string& line, std::string& output) { return RunConsole(work.Path() / "run", Quote(line), output); };
-    Sleep(1000);
+    ASSERT_TRUE(ConsoleAnswers(work.Path() / "run")) << "the plug-in's message thread never answered";
     std::string output;
     EXPECT_EQ(console("set \"Filter Cutoff\" 0.25n", output), 0) << output;
     EXPECT_EQ(output, "\"Filter Cutoff\" -> 0.250000n\n");
@@ -931,9 +968,9 @@ TEST_F(StandaloneHost, TheConsoleSetsAndReadsAParameterAndPlaysANoteInTheHost)
     EXPECT_EQ(output, "Error: command 'play' not found. Type 'help' for a list of commands.\n");
     const double before = static_cast<double>(std::stoll(ready[3])); // the rate
     EXPECT_EQ(console("note on 0 C3 100", output), 0) << output;
-    Sleep(1500);
+    Sleep(1500); // a hold: the note's length in the take
     EXPECT_EQ(console("note off 0 all", output), 0) << output;
-    Sleep(500);
+    Sleep(500); // a hold: its release, recorded before the program ends
     kill(std::stoi(ready[1]), SIGTERM);
     EXPECT_EQ(program.Finish(), 0) << program.output;
     const StereoTake take = ReadWav(wav);
@@ -1036,7 +1073,7 @@ TEST_F(StandaloneHost, TheConsoleLoadsAPresetByNameCompletesNamesAndTheTakeHolds
         RunConsoleRead(run, "--complete 2 " + Quote("load \"Round Sub\" \"\""), output);
         bothBanks = output == "Essentials\nMine\n";
         if (!bothBanks)
-            Sleep(500);
+            Sleep(500); // the poll's pace
     }
     EXPECT_TRUE(bothBanks) << "the banks holding Round Sub: " << output;
     EXPECT_EQ(RunConsoleRead(run, "--complete 3 " + Quote("load \"Round Sub\" Essentials \"\""), output), 0) << output;
@@ -1070,12 +1107,12 @@ TEST_F(StandaloneHost, TheConsoleLoadsAPresetByNameCompletesNamesAndTheTakeHolds
     // preset with the cutoff the console sets.
     const auto play = [&](const char* what) {
         EXPECT_EQ(RunConsole(run, Quote("note on 0 C3 100"), output), 0) << what << ": " << output;
-        Sleep(1200);
+        Sleep(1200); // a hold: the note's length in the take, its measured stretch within it
         EXPECT_EQ(RunConsole(run, Quote("note off 0 all"), output), 0) << what << ": " << output;
-        Sleep(1500);
+        Sleep(1500); // a hold: its release over before the next note
     };
+    // The console answers a set once it ran on the plug-in's message thread: the next note plays it.
     EXPECT_EQ(RunConsole(run, Quote("set Filter_Freq 0.05n"), output), 0) << output;
-    Sleep(500);
     play("the default sound, dark");
     EXPECT_EQ(RunConsole(run, "--listen 1 " + Quote(std::string("load \"") + kLoadedPreset + "\""), output), 0) << output;
     EXPECT_NE(output.find(std::string("zeph-console: notification: Preset loaded: ") + kLoadedPreset), std::string::npos) << output;
@@ -1253,7 +1290,7 @@ TEST_F(StandaloneHost, WithSixtyFourIdleOrNonReadingPeersTheConsoleAnswersOrSays
                         send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             });
         if (c.idleMs > 0)
-            Sleep(c.idleMs);
+            Sleep(c.idleMs); // a hold: the peers' idle time is the case
         const auto start = std::chrono::steady_clock::now();
         const int status = RunConsole(run, Quote("get \"Filter Cutoff\""), output);
         const auto took =
@@ -1277,7 +1314,7 @@ TEST_F(StandaloneHost, WithSixtyFourIdleOrNonReadingPeersTheConsoleAnswersOrSays
     for (int k = 0; k < 50 && output.find("Filter Cutoff: ") != 0; ++k) {
         RunConsole(run, Quote("get \"Filter Cutoff\""), output);
         if (output.find("Filter Cutoff: ") != 0)
-            Sleep(100);
+            Sleep(100); // the poll's pace
     }
     EXPECT_EQ(output.find("Filter Cutoff: "), 0u) << "the console does not answer once the peers have gone: " << output;
     kill(std::stoi(ready[1]), SIGTERM);
@@ -1366,17 +1403,17 @@ TEST_F(StandaloneHost, TheConsolesAllNotesOffAllSoundOffAndPanicStopAHeldNote)
     const std::vector<std::string> stops = {"note off 0 all", "midi b07800", "set \"All Sounds Off\" 1", ""};
     for (const std::string& stop : stops) {
         EXPECT_EQ(RunConsole(run, Quote("note on 0 C3 100"), output), 0) << output;
-        Sleep(1000);
+        Sleep(1000); // a hold: the note sounding before it is stopped
         if (!stop.empty()) {
             EXPECT_EQ(RunConsole(run, Quote(stop), output), 0) << stop << ": " << output;
         }
-        Sleep(1200);
+        Sleep(1200); // a hold: the silence after the stop (or the note going on) measured in the take
         if (stop == "set \"All Sounds Off\" 1") {
             EXPECT_EQ(RunConsole(run, Quote("set \"All Sounds Off\" 0"), output), 0) << output;
         }
     }
     EXPECT_EQ(RunConsole(run, Quote("note off 0 C3 0"), output), 0) << output;
-    Sleep(500);
+    Sleep(500); // a hold: the last note's release, recorded before the program ends
     kill(std::stoi(ready[1]), SIGTERM);
     EXPECT_EQ(program.Finish(), 0) << program.output;
 

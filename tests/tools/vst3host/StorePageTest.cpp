@@ -85,6 +85,27 @@ std::string WaitForTeal(Point point, int seconds)
     return " --wait-pixel " + Spot(point) + "," + kTeal + ",8," + std::to_string(seconds);
 }
 
+// The same for one of the dark greys, which lie a few steps apart.
+std::string WaitForColour(Point point, const std::string& colour, int seconds)
+{
+    return " --wait-pixel " + Spot(point) + "," + colour + ",2," + std::to_string(seconds);
+}
+
+// The pack page's preset list as its page opened it (no state of its own to wait for): the
+// window drawn and quiet.
+const std::string kPackPageShown = " --wait-still 20";
+// A row's click plays its preset: until the plug-in has told the host its values changed.
+const std::string kRowLoaded = " --wait-load 30";
+
+// A shell word of `text`, an apostrophe in it too (HostRunner's Quote leaves it to end the quote).
+std::string Word(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string Artifact(const std::string& name)
 {
     const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
@@ -206,7 +227,7 @@ ServedStore DarkStore(const fs::path& work, bool wrongDigest, std::string& dark)
 }
 
 // PRESETS, then STORE.
-const std::string kOpened = Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1.5";
+const std::string kOpened = Click(kPresetsTab) + Click(kStore);
 
 TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFromThePackPage)
 {
@@ -249,15 +270,17 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
                                Probe(kFirstRow) + Probe(kStoreEdge) +
                                Probe(kPaidAction) + Probe(kCartTile) + Probe(kBadge) + Probe(kFirstTileAction) + Probe(kComment);
     const std::string steps =
-        " --level 100" + Click(kPresetsTab) + " --wait 2 --shot " + Artifact("store-badge.png") + Click(kStore) +
-        " --wait 1 --shot " + Artifact("store-page.png") +
-        Click(kPaidAction) + " --wait 1 --shot " + Artifact("store-cart.png") + Click(kCartRemove) + " --wait 1 --shot " +
-        Artifact("store-cart-emptied.png") + Click(kAction) + WaitForTeal(kProgress, 5) + " --shot " +
+        " --level 100" + Click(kPresetsTab) + WaitForTeal(kBadge, 30) + " --shot " + Artifact("store-badge.png") +
+        Click(kStore) + WaitForTeal(kAction, 30) + " --shot " + Artifact("store-page.png") + Click(kPaidAction) +
+        WaitForColour(kCartTile, "20252B", 10) + " --shot " + Artifact("store-cart.png") + Click(kCartRemove) +
+        WaitForColour(kCartTile, "181B20", 10) + " --shot " + Artifact("store-cart-emptied.png") + Click(kAction) +
+        WaitForTeal(kProgress, 5) + " --shot " +
         Artifact("store-downloading.png") +
         WaitForTeal(kInstalledMark, ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 30) + " --shot " +
-        Artifact("store-installed.png") + Click(kName) + " --wait 1 --shot " + Artifact("store-pack-page.png") +
-        Click(kFirstRow) + " --wait 1 --level 100 --shot " + Artifact("store-comment.png") + Click(kSearchBar) + " --type Loopback --wait 1.5 --shot " +
-        Artifact("store-search.png") + " --key Escape --wait 0.5 --shot " + Artifact("store-closed.png");
+        Artifact("store-installed.png") + Click(kName) + kPackPageShown + " --shot " + Artifact("store-pack-page.png") +
+        Click(kFirstRow) + kRowLoaded + WaitForColour(kComment, "20252B", 10) + " --level 100 --shot " +
+        Artifact("store-comment.png") + Click(kSearchBar) + " --type Loopback" + WaitForColour(kFirstTileAction, kButton, 20) +
+        " --shot " + Artifact("store-search.png") + " --key Escape --shot " + Artifact("store-closed.png");
     const HostRun run = RunHost(work.Path(), "editor " + Quote(copy.string()) + " --change-timeout 1" + probes + steps,
                                 "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -319,11 +342,11 @@ TEST(HostedStorePage, TheHeaderSortsThePresetListAndEscapeClosesTheStore)
     // The only tile's action and name; the header's "Designer" title; the list's first row.
     const Point action{128, 329}, mark{144, 163}, name{64, 258}, designer{400, 377};
     const std::string steps =
-        Probe(kStoreEdge) + Probe(designer) + Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1" +
-        Click(action) + WaitForTeal(mark, 30) + Click(name) + " --wait 1" + Click(kFirstRow) + " --wait 1 --level 100" +
-        Click(designer) + " --wait 0.5" + Click(kFirstRow) + " --wait 1 --level 100 --shot " +
-        Artifact("store-sorted-by-designer.png") + Click(designer) + " --wait 0.5" + Click(kFirstRow) +
-        " --wait 1 --level 100 --key Escape --wait 0.5 --shot " + Artifact("store-escape-closed.png");
+        Probe(kStoreEdge) + Probe(designer) + Click(kPresetsTab) + Click(kStore) + WaitForTeal(action, 30) +
+        Click(action) + WaitForTeal(mark, 30) + Click(name) + kPackPageShown + Click(kFirstRow) + kRowLoaded + " --level 100" +
+        Click(designer) + Click(kFirstRow) + kRowLoaded + " --level 100 --shot " + Artifact("store-sorted-by-designer.png") +
+        Click(designer) + Click(kFirstRow) + kRowLoaded + " --level 100 --key Escape --shot " +
+        Artifact("store-escape-closed.png");
     const HostRun run = store.Run(work.Path(), steps);
     ASSERT_EQ(run.status, 0) << run.output;
     const double byName = LevelField(run, "level1", 4);
@@ -354,8 +377,9 @@ TEST(HostedStorePage, ARowOfAnotherInstrumentIsDimAndItsClickLoadsNothing)
     const Point action{128, 329}, mark{144, 163}, name{64, 258};
     const Point secondRow{kFirstRow.first, kFirstRow.second + 26};
     const std::string steps =
-        Click(kPresetsTab) + " --wait 2" + Click(kStore) + " --wait 1" + Click(action) + WaitForTeal(mark, 30) +
-        " --level 100" + Click(name) + " --wait 1 --level 100" + Click(kFirstRow) + " --wait 1 --level 100" +
+        Click(kPresetsTab) + Click(kStore) + WaitForTeal(action, 30) + Click(action) + WaitForTeal(mark, 30) +
+        " --level 100" + Click(name) + kRowLoaded + " --level 100" + Click(kFirstRow) + kRowLoaded + " --level 100" +
+        // A hold: the time in which a load the click asked for would have come.
         Click(secondRow) + " --wait 1 --level 100 --shot " + Artifact("store-foreign-row.png");
     const HostRun run = store.Run(work.Path(), steps);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -396,9 +420,9 @@ TEST(HostedStorePage, EscapeClosesTheStoreWhicheverWidgetHasTheKeys)
     // The store's LIBRARY tab, beside HOME; a point of the browser's filter column, which the store
     // covers (away from STORE, which the pointer leaves lit).
     const Point library{140, 108}, filters{170, 300};
-    const HostRun run = store.Run(work.Path(), Probe(filters) + kOpened + " --key Escape --wait 0.5" + Click(kStore) +
-                                                   " --wait 1" + Click(library) + " --wait 1 --shot " + Artifact("store-library.png") +
-                                                   " --key Escape --wait 0.5 --shot " + Artifact("store-escape-library.png"));
+    const HostRun run = store.Run(work.Path(), Probe(filters) + kOpened + " --key Escape" + Click(kStore) + Click(library) +
+                                                   " --shot " + Artifact("store-library.png") + " --key Escape --shot " +
+                                                   Artifact("store-escape-library.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string browser = PixelAt(run, "click1", filters);
     EXPECT_NE(PixelAt(run, "click2", filters), browser) << "the store covers the browser\n" << run.output;
@@ -415,36 +439,37 @@ TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
     std::string dark;
     const ServedStore store = DarkStore(work.Path(), true, dark);
     ASSERT_FALSE(dark.empty());
-    const Point name{64, 258}, pageAction{300, 325};
+    const Point name{64, 258}, pageAction{300, 325}, tileAction{128, 329};
 
     fs::remove(store.data / "Kestova" / "zeph_vst3" / "tmp" / "SoundStore.json");
-    const HostRun none = store.Run(work.Path(), kOpened + " --text " + Quote("Store Status Text") + " --shot " +
+    const std::string noServer =
+        "No store server is set up on this computer, so the store has no catalogue of packs to show.";
+    const HostRun none = store.Run(work.Path(), kOpened + " --wait-text " + Word("20:Store Status Text=" + noServer) +
+                                                    " --text " + Quote("Store Status Text") + " --shot " +
                                                     Artifact("store-no-catalogue.png"));
     ASSERT_EQ(none.status, 0) << none.output;
-    EXPECT_EQ(TextAt(none, "text1"),
-              "No store server is set up on this computer, so the store has no catalogue of packs to show.")
-        << none.output;
+    EXPECT_EQ(TextAt(none, "text1"), noServer) << none.output;
 
     // Nothing listens on port 9 of the loopback address.
     store.Settings("http://127.0.0.1:9/catalogue.json");
-    const HostRun unreachable = store.Run(work.Path(), kOpened + " --wait 1 --text " + Quote("Store Status Text") +
-                                                           " --shot " + Artifact("store-unreachable.png"));
+    const std::string notReached = "The store's server could not be reached, so there are no packs to show. Check the "
+                                   "internet connection; the store tries again each time it is opened.";
+    const HostRun unreachable = store.Run(work.Path(), kOpened + " --wait-text " + Word("20:Store Status Text=" + notReached) +
+                                                           " --text " + Quote("Store Status Text") + " --shot " +
+                                                           Artifact("store-unreachable.png"));
     ASSERT_EQ(unreachable.status, 0) << unreachable.output;
-    EXPECT_EQ(TextAt(unreachable, "text1"),
-              "The store's server could not be reached, so there are no packs to show. Check the internet "
-              "connection; the store tries again each time it is opened.")
-        << unreachable.output;
+    EXPECT_EQ(TextAt(unreachable, "text1"), notReached) << unreachable.output;
 
     // The served archive is not the one the catalogue describes: GET on the pack page refuses it.
     store.Settings(store.server->Url("catalogue.json"));
+    const std::string problem =
+        "This pack could not be installed: the download is not the file the store offers (it may be damaged).";
     const HostRun refused =
-        store.Run(work.Path(), kOpened + Click(name) + " --wait 1" +
-                                   Click(pageAction) + " --wait 3 --text " + Quote("Store Pack Problem") + " --shot " +
-                                   Artifact("store-pack-refused.png"));
+        store.Run(work.Path(), kOpened + WaitForTeal(tileAction, 30) + Click(name) + WaitForTeal(pageAction, 30) +
+                                   Click(pageAction) + " --wait-text " + Word("30:Store Pack Problem=" + problem) +
+                                   " --text " + Quote("Store Pack Problem") + " --shot " + Artifact("store-pack-refused.png"));
     ASSERT_EQ(refused.status, 0) << refused.output;
-    EXPECT_EQ(TextAt(refused, "text1"),
-              "This pack could not be installed: the download is not the file the store offers (it may be damaged).")
-        << refused.output;
+    EXPECT_EQ(TextAt(refused, "text1"), problem) << refused.output;
     // Fetched when its page opened (its presets are tried from the download) and again for GET.
     EXPECT_EQ(store.server->RequestCount("packs/loopback.zip"), 2) << refused.output;
     EXPECT_FALSE(fs::exists(store.data / "Kestova" / "Presets" / "Zeph V" / "User" / kStorePack / kStorePreset));
@@ -465,7 +490,7 @@ TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
     const std::string kWaiting = "373C41";
     const std::string getShown = WaitForTeal(action, 30);
     const HostRun first =
-        store.Run(work.Path(), Click(kPresetsTab) + " --wait 2" + Click(kStore) + getShown + " --shot " +
+        store.Run(work.Path(), Click(kPresetsTab) + Click(kStore) + getShown + " --shot " +
                                    Artifact("store-first-start.png"));
     ASSERT_EQ(first.status, 0) << first.output;
     ASSERT_EQ(Field(first, "wait-pixel", "wait-pixel1", 3), 1.0) << "store-first-start.png: the pack\n" << first.output;
@@ -474,7 +499,7 @@ TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
     const fs::path pressed = work.Path() / "get-pressed.png";
     store.server->HoldUntil("catalogue.json", [pressed] { return fs::exists(pressed); });
     const HostRun second = store.Run(
-        work.Path(), Probe(action) + Probe(mark) + Probe(kCartTile) + Click(kPresetsTab) + " --wait 2" + Click(kStore) +
+        work.Path(), Probe(action) + Probe(mark) + Probe(kCartTile) + Click(kPresetsTab) + Click(kStore) +
                          getShown + " --text " + Quote("Store Status Text") + " --shot " +
                          Artifact("store-second-start.png") + Click(action) + " --wait-pixel " + Spot(action) + "," +
                          kWaiting + ",8,20," + Quote(pressed.string()) + WaitForTeal(mark, 30) + " --text " +
@@ -518,11 +543,11 @@ TEST(HostedStorePage, TheSearchOpensTheStoreOnAPackTheCartSumsItsPricesAndAnInst
     const Point action{128, 329}, mark{144, 163}, secondAction{332, 320}, thirdAction{524, 320};
     const std::string result = "Store (Bank) " + std::string(kStorePack) + " Filter Result";
     const std::string first =
-        Probe(kStoreEdge) + Probe(action) + Probe(mark) + " --level 100" + Click(kPresetsTab) + " --wait 2" +
+        Probe(kStoreEdge) + Probe(action) + Probe(mark) + " --level 100" + Click(kPresetsTab) +
         Click(searchBar) + " --type Loopback --wait-text " + Quote("10:" + result + "=" + kStorePack) + " --shot " +
         Artifact("store-search-popup.png") + Click(storeResult) + " --wait-load 30 --level 100 --shot " +
-        Artifact("store-opened-from-search.png") + " --key Escape --wait 0.5" + Click(kStore) + " --wait 1" +
-        Click(secondAction) + " --wait 0.5" + Click(thirdAction) + " --wait-text " +
+        Artifact("store-opened-from-search.png") + " --key Escape" + Click(kStore) + WaitForTeal(thirdAction, 30) +
+        Click(secondAction) + Click(thirdAction) + " --wait-text " +
         Quote("10:Store Cart Nb Banks=2 banks") + " --text " + Quote("Store Cart Total") + " --shot " +
         Artifact("store-cart-of-two.png") + Click(action) + WaitForTeal(mark, 30) + " --shot " +
         Artifact("store-got.png");
@@ -547,7 +572,7 @@ TEST(HostedStorePage, TheSearchOpensTheStoreOnAPackTheCartSumsItsPricesAndAnInst
     const fs::path shown = work.Path() / "installed-before-catalogue.png";
     store.server->HoldUntil("catalogue.json", [shown] { return fs::exists(shown); });
     const HostRun next =
-        store.Run(work.Path(), Probe(action) + Probe(mark) + Click(kPresetsTab) + " --wait 2" + Click(kStore) +
+        store.Run(work.Path(), Probe(action) + Probe(mark) + Click(kPresetsTab) + Click(kStore) +
                                    " --wait-pixel " + Spot(mark) + "," + kTeal + ",8,30," + Quote(shown.string()) +
                                    " --wait-text " + Quote("10:Store Status Text=") + " --wait-still 5 --shot " +
                                    Artifact("store-installed-next-start.png"));
