@@ -45,9 +45,14 @@ struct HostRun
     }
 };
 
+// One shell word of `text`, whatever it holds (an apostrophe ends the quote, is escaped, and a new
+// quote begins).
 inline std::string Quote(const std::string& text)
 {
-    return "'" + text + "'";
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 enum class XServer

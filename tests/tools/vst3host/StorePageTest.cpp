@@ -97,15 +97,6 @@ const std::string kPackPageShown = " --wait-still 20";
 // A row's click plays its preset: until the plug-in has told the host its values changed.
 const std::string kRowLoaded = " --wait-load 30";
 
-// A shell word of `text`, an apostrophe in it too (HostRunner's Quote leaves it to end the quote).
-std::string Word(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 std::string Artifact(const std::string& name)
 {
     const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
@@ -444,7 +435,7 @@ TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
     fs::remove(store.data / "Kestova" / "zeph_vst3" / "tmp" / "SoundStore.json");
     const std::string noServer =
         "No store server is set up on this computer, so the store has no catalogue of packs to show.";
-    const HostRun none = store.Run(work.Path(), kOpened + " --wait-text " + Word("20:Store Status Text=" + noServer) +
+    const HostRun none = store.Run(work.Path(), kOpened + " --wait-text " + Quote("20:Store Status Text=" + noServer) +
                                                     " --text " + Quote("Store Status Text") + " --shot " +
                                                     Artifact("store-no-catalogue.png"));
     ASSERT_EQ(none.status, 0) << none.output;
@@ -454,7 +445,7 @@ TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
     store.Settings("http://127.0.0.1:9/catalogue.json");
     const std::string notReached = "The store's server could not be reached, so there are no packs to show. Check the "
                                    "internet connection; the store tries again each time it is opened.";
-    const HostRun unreachable = store.Run(work.Path(), kOpened + " --wait-text " + Word("20:Store Status Text=" + notReached) +
+    const HostRun unreachable = store.Run(work.Path(), kOpened + " --wait-text " + Quote("20:Store Status Text=" + notReached) +
                                                            " --text " + Quote("Store Status Text") + " --shot " +
                                                            Artifact("store-unreachable.png"));
     ASSERT_EQ(unreachable.status, 0) << unreachable.output;
@@ -466,7 +457,7 @@ TEST(HostedStorePage, TheStoreSaysWhyItHasNoPacksAndWhyAPackWasNotInstalled)
         "This pack could not be installed: the download is not the file the store offers (it may be damaged).";
     const HostRun refused =
         store.Run(work.Path(), kOpened + WaitForTeal(tileAction, 30) + Click(name) + WaitForTeal(pageAction, 30) +
-                                   Click(pageAction) + " --wait-text " + Word("30:Store Pack Problem=" + problem) +
+                                   Click(pageAction) + " --wait-text " + Quote("30:Store Pack Problem=" + problem) +
                                    " --text " + Quote("Store Pack Problem") + " --shot " + Artifact("store-pack-refused.png"));
     ASSERT_EQ(refused.status, 0) << refused.output;
     EXPECT_EQ(TextAt(refused, "text1"), problem) << refused.output;
