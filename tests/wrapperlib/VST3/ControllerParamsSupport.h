@@ -6,6 +6,7 @@
 // host, a recording listener for the editor.
 
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -225,6 +227,38 @@ protected:
     }
 
     std::size_t LogCount(const std::string& text) const { return log.Count(text); }
+
+    // Both parts play the instrument `index` named "Drums", whose samples declaration (written into
+    // `resources`, the resources folder the test has set) gives each part a samples manager: one
+    // sample, indexed by the file extensions `extensions`. Slot 0's parameters are made first.
+    void GiveBothPartsDrumSamples(std::int32_t index, const std::filesystem::path& resources, const std::string& extensions)
+    {
+        InstrumentParamDesc& drums = Descriptors(static_cast<std::size_t>(index));
+        for (const char* name : {"Index", "SampleA", "PathA"}) {
+            ParamDescriptor d;
+            d.mName = name;
+            d.mDefaultValue.SetData(nullptr, 0);
+            d.mStorageFlags |= kVariableSize;
+            drums.AddDescriptor(d, true); // a data value: internal
+        }
+        ZephTest::WriteFile(resources / "Drums_actions.xml",
+                            "<rootnode><samplesmanager><indexer param=\"Index\" extension=\"" + extensions + "\"/>"
+                            "<sample param=\"SampleA\" processor_param=\"PathA\"/></samplesmanager></rootnode>");
+        bool created = true;
+        OnMessageThread([&] {
+            created = controller->CreateAndAddAllParameters(0, BaseController::kProductInstrumentIndex);
+            for (const std::int32_t slot : {1, 2}) {
+                SlotData& part = controller->GetSlot(slot);
+                part.mInstrumentIndex = index;
+                part.mInstrumentName = "Drums";
+                created = created && controller->CreateAndAddAllParameters(slot, index);
+                controller->CreateAndAddAllParamActions(slot, "Drums");
+            }
+        });
+        ASSERT_TRUE(created);
+        for (const std::int32_t slot : {1, 2})
+            ASSERT_NE(controller->GetSamplesManager(slot), nullptr) << slot;
+    }
 
     ZephTest::LogCapture log{"parameters", "internal", "midi", "message"};
     RecordingHandler handler;

@@ -65,33 +65,9 @@ protected:
 
         previousResources = Kestova::Resources::GetInstance()->GetResourcesFolder();
         Kestova::Resources::GetInstance()->SetResourcesFolder(scratch.Path().string() + "/");
-        InstrumentParamDesc& drums = Descriptors(kDrums);
-        for (const char* name : {"Index", "SampleA", "PathA"}) {
-            ParamDescriptor d;
-            d.mName = name;
-            d.mDefaultValue.SetData(nullptr, 0);
-            d.mStorageFlags |= kVariableSize;
-            drums.AddDescriptor(d, true); // a data value: internal
-        }
-        ZephTest::WriteFile(scratch.Path() / "Drums_actions.xml",
-                            "<rootnode><samplesmanager><indexer param=\"Index\" extension=\".wav;.aif\"/>"
-                            "<sample param=\"SampleA\" processor_param=\"PathA\"/></samplesmanager></rootnode>");
         controller->Start(false);
         controller->StartGuiServices();
-        bool created = true;
-        OnMessageThread([&] {
-            created = controller->CreateAndAddAllParameters(0, BaseController::kProductInstrumentIndex);
-            for (const std::int32_t slot : {1, 2}) {
-                SlotData& part = controller->GetSlot(slot);
-                part.mInstrumentIndex = kDrums;
-                part.mInstrumentName = "Drums";
-                created = created && controller->CreateAndAddAllParameters(slot, kDrums);
-                controller->CreateAndAddAllParamActions(slot, "Drums");
-            }
-        });
-        ASSERT_TRUE(created);
-        for (const std::int32_t slot : {1, 2})
-            ASSERT_NE(controller->GetSamplesManager(slot), nullptr) << slot;
+        GiveBothPartsDrumSamples(kDrums, scratch.Path(), ".wav;.aif");
     }
     void TearDown() override
     {
