@@ -93,6 +93,18 @@ inline HostRun RunHost(const std::filesystem::path& folder, const std::string& a
     // it) unless the test names the libraries that count as missing itself (an empty list: none,
     // the editor draws through OpenGL where the display offers it).
     environment += "ZEPH_UNAVAILABLE_LIBRARIES=\"${ZEPH_UNAVAILABLE_LIBRARIES-libGL.so.1}\" ";
+    // Every instance of the plug-in serves its console on the user's run folder; runs side by side
+    // (CTest's jobs) would answer each other's commands there. A run keeps its console in a folder
+    // of its own unless the test has given it one inside its working folder (or runs the host as
+    // another user, for whom a folder of this user's would be closed).
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (hostPrefix.empty() && (runtime == nullptr || std::string(runtime).rfind(folder.string(), 0) != 0)) {
+        const std::filesystem::path own = folder / "run";
+        std::error_code ignored;
+        std::filesystem::create_directories(own, ignored);
+        std::filesystem::permissions(own, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ignored);
+        environment += "XDG_RUNTIME_DIR=" + Quote(own.string()) + " ";
+    }
     const std::string command = "cd " + Quote(folder.string()) + " && " + environment + launcher + hostPrefix + Quote(ZEPH_VST3_HOST)
                                 + " " + arguments + " 2>&1";
     HostRun run;
