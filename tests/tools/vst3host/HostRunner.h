@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -97,13 +98,19 @@ inline HostRun RunHost(const std::filesystem::path& folder, const std::string& a
     // (CTest's jobs) would answer each other's commands there. A run keeps its console in a folder
     // of its own unless the test has given it one inside its working folder (or runs the host as
     // another user, for whom a folder of this user's would be closed).
+    // The folder is the system's temporary one: a test may check that its working folder stays
+    // empty.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::filesystem::path ownRuntime;
     if (hostPrefix.empty() && (runtime == nullptr || std::string(runtime).rfind(folder.string(), 0) != 0)) {
-        const std::filesystem::path own = folder / "run";
+        static std::atomic<unsigned> runs{0};
         std::error_code ignored;
-        std::filesystem::create_directories(own, ignored);
-        std::filesystem::permissions(own, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ignored);
-        environment += "XDG_RUNTIME_DIR=" + Quote(own.string()) + " ";
+        ownRuntime = std::filesystem::temp_directory_path(ignored)
+                     / ("zeph-run-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
+        std::filesystem::create_directories(ownRuntime, ignored);
+        std::filesystem::permissions(ownRuntime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                     ignored);
+        environment += "XDG_RUNTIME_DIR=" + Quote(ownRuntime.string()) + " ";
     }
     const std::string command = "cd " + Quote(folder.string()) + " && " + environment + launcher + hostPrefix + Quote(ZEPH_VST3_HOST)
                                 + " " + arguments + " 2>&1";
@@ -126,6 +133,10 @@ inline HostRun RunHost(const std::filesystem::path& folder, const std::string& a
     }
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!ownRuntime.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(ownRuntime, ignored);
+    }
     return run;
 }
 

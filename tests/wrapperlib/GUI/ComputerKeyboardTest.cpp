@@ -109,6 +109,9 @@ protected:
 
     JuceMessageThread::User juce;
     Fake fake;
+    // A dialog the fake may name as modal: it outlives the keyboard, whose timer asks for the modal
+    // components until the keyboard goes.
+    juce::Component dialog{"dialog"};
     std::unique_ptr<ComputerKeyboard> keyboard;
 };
 
@@ -230,14 +233,16 @@ TEST_F(Keyboard, ModifiersOtherHostsAndNonInstrumentsPassEveryKeyOn)
 
 TEST_F(Keyboard, AKeyReleasedWhileADialogIsModalGoesUpAtTheNextCheckAndAPopupMenuReleasesAll)
 {
-    juce::Component dialog("dialog");
     Down('a');
     Down('s');
     fake.down.erase('a'); // released while the dialog had the key events: no key-state event came
     JuceMessageThread::CallOnMessageThread([this] { keyboard->CheckModalState(); });
     EXPECT_EQ(fake.played.size(), 2u) << "without a modal component the check leaves the keys";
-    fake.modal = {&dialog};
-    JuceMessageThread::CallOnMessageThread([this] { keyboard->CheckModalState(); });
+    // Set on the message thread, where the keyboard's own timer reads it.
+    JuceMessageThread::CallOnMessageThread([this] {
+        fake.modal = {&dialog};
+        keyboard->CheckModalState();
+    });
     EXPECT_EQ(fake.played, (std::vector<std::pair<int, bool>>{{48, true}, {50, true}, {48, false}}));
     fake.played.clear();
     JuceMessageThread::CallOnMessageThread([&] {
