@@ -33,7 +33,7 @@ juce::Font IconFont()
 }
 
 // The current row's ground: the hover colour taken a sixth of the way to white, alpha kept.
-juce::Colour Lightened(juce::Colour c)
+juce::Colour CurrentRowGround(juce::Colour c)
 {
     const auto towardWhite = [](juce::uint8 v) { return static_cast<juce::uint8>(255 - (255 - v) * 5 / 6); };
     return juce::Colour(towardWhite(c.getRed()), towardWhite(c.getGreen()), towardWhite(c.getBlue()), c.getAlpha());
@@ -64,7 +64,7 @@ void VelocityCurvePopupItem::AddToMenu(VelocityCurveMenu& menu, int id, const st
     item->SetTextColour(menu.mTextColour);
     item->SetHoverColour(menu.mHoverColour);
     if (isCurrent)
-        item->SetBackgroundColour(Lightened(menu.mHoverColour));
+        item->SetBackgroundColour(CurrentRowGround(menu.mHoverColour));
     menu.mMenu.addCustomItem(id, *item, item->getWidth(), menu.mItemHeight, true, nullptr, juce::String::fromUTF8(name.c_str()));
     menu.mItems[static_cast<std::size_t>(id - 1)] = std::move(item);
 }
