@@ -428,6 +428,10 @@ public:
     // Told the answer of every load handed to the loader, before a prepared load is applied (the
     // preset toolbar tells the user of a failed one); none by default.
     void SetLoadResultHandler(std::function<void(int)> handler) { mLoadResultHandler = std::move(handler); }
+    // Set by the information panel while it applies an edit and refreshes the results: no preset
+    // is loaded meanwhile (the refresh would otherwise load the sound whose information changed).
+    void SetInfoEditing(bool on) { mInfoEditing = on; }
+    bool IsInfoEditing() const { return mInfoEditing; }
     // Told after every filter run of RefreshResults (the browser view shows the new rows); none
     // by default.
     void SetResultsChangedHandler(std::function<void()> handler) { mResultsChangedHandler = std::move(handler); }
@@ -577,6 +581,7 @@ private:
     PresetLoader* mLoader = nullptr;
     int mLastLoadResult = -1;
     std::function<void(int)> mLoadResultHandler;
+    bool mInfoEditing = false;
     std::function<void()> mResultsChangedHandler;
     std::function<void()> mCloseFilterPanels;
 

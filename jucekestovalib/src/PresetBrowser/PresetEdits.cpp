@@ -560,6 +560,10 @@ bool PresetBrowserController::LoadPresetFile(std::uint32_t part, const std::stri
 {
     if (part == 0 && path.empty())
         return false;
+    if (mInfoEditing) {
+        CLog::LogMessage("preset", LOG_WARNING, "Do not load the preset when we changed its info through the info panel");
+        return false;
+    }
     if (mLoader == nullptr)
         return false;
     std::string full = path;

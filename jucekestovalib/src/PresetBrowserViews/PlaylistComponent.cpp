@@ -3,6 +3,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistComponent.h"
 
 #include "basictools/log/Log.h"
+#include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
@@ -380,7 +381,7 @@ void PlaylistComponent::PlaylistButtonTextValidated(std::int32_t song, const std
         ShowMessage("Action canceled", "This name is not allowed or already used.");
         return;
     }
-    CLog::LogMessage("gui", LOG_NOTICE, "Update Playlist " + text + " in index " + std::to_string(song));
+    KLOG_AT("gui", LOG_NOTICE, "Update Playlist ", text, " in index ", song);
     Post([this, song, text] {
         if (mPlaylists.RenamePlaylist(song, text))
             mPlaylistAdded();

@@ -215,7 +215,18 @@ bool PresetInfoViewer::ApplyChanges()
     }
     // The new bank, type and subtype have their keys now.
     edit = BuildEdit(editSummary);
-    ApplyEdit(edit, editSummary);
+    {
+        // No load while the edit and its refresh of the results run (also when the edit throws).
+        struct InfoEditing
+        {
+            explicit InfoEditing(PresetBrowserController& browser) : mBrowser(browser) { mBrowser.SetInfoEditing(true); }
+            ~InfoEditing() { mBrowser.SetInfoEditing(false); }
+            InfoEditing(const InfoEditing&) = delete;
+            InfoEditing& operator=(const InfoEditing&) = delete;
+            PresetBrowserController& mBrowser;
+        } const editing(mController);
+        ApplyEdit(edit, editSummary);
+    }
     // The panel shows what the presets now hold (the notifications of the edit were its own).
     mApplying = false;
     UpdateInfo();

@@ -656,7 +656,7 @@ std::string TutorialAction::CheckAgainstScreen()
                 NextStep();
             CloseTutorial();
         } catch (const std::exception& error) {
-            const std::string failure = "Tutorial " + mTutorials[i].mName + ": " + error.what();
+            const std::string failure = "[XML] Fail to load tutorial " + mTutorials[i].mName + ": " + error.what();
             CloseTutorial();
             return failure;
         }

@@ -117,7 +117,7 @@ void MessagePopup::SetButton(std::size_t index, const std::string& text, std::fu
 void MessagePopup::SetCheckbox(const std::string& text, std::function<bool()> callback, std::vector<int> buttons)
 {
     if (mCheckbox == nullptr || mCheckboxText == nullptr) {
-        CLog::LogMessage("gui", LOG_WARNING, "MessagePopup ", getName().toStdString(), " has no check box");
+        CLog::LogMessage("gui", LOG_WARNING, "Trying to use a checkbox in a popup that does not have it.");
         return;
     }
     mCheckboxPresent = true;

@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,21 @@ TEST_F(PresetEdits, ListModesKeepOnlyTheirRows)
         EXPECT_FALSE(row.mIdentity.mIsFactory) << row.mIdentity.mName;
     mController.ClearListModes(true);
     EXPECT_GT(mController.GetModel().mResults.size(), 20u);
+}
+
+// While the information panel applies an edit (and the results refresh), no preset is loaded: a
+// load asked meanwhile is refused with a warning and leaves the sound as it is.
+TEST_F(PresetEdits, NoPresetIsLoadedWhileTheInformationPanelAppliesAnEdit)
+{
+    ZephTest::LogCapture log({"preset"});
+    mController.SetInfoEditing(true);
+    EXPECT_FALSE(mController.LoadPresetFile(0, PathOf(2).string(), true));
+    EXPECT_TRUE(mTarget.loaded.empty());
+    EXPECT_EQ(log.LevelOf("Do not load the preset when we changed its info through the info panel"), "warning");
+
+    mController.SetInfoEditing(false);
+    EXPECT_TRUE(mController.LoadPresetFile(0, PathOf(2).string(), true));
+    EXPECT_EQ(mTarget.loaded, std::vector<std::string>{"Preset 2"});
 }
 
 } // namespace

@@ -188,6 +188,7 @@ TEST(TutorialPlayer, StartingOutsideTheListAndBadStepsAreRefusedSafely)
     EXPECT_EQ(p.action->GetCurrentTutorialIndex(), -1) << "an index outside the list is ignored";
     EXPECT_THROW(p.action->StartTutorial(0), std::exception) << "a highlight naming no component";
     EXPECT_FALSE(p.builder->CheckTutorialsAreValid());
+    EXPECT_EQ(p.builder->GetLastError().rfind("[XML] Fail to load tutorial T: ", 0), 0u) << p.builder->GetLastError();
     EXPECT_NE(p.builder->GetLastError().find("Highlight comp  Missing Component does not exists."), std::string::npos)
         << p.builder->GetLastError();
     EXPECT_EQ(TutorialAction::ReduceHostName("Ableton Live 11 Suite"), "Ableton Live");

@@ -348,6 +348,7 @@ TEST_F(PresetInfoViewerEditor, ANameTypedInThePanelRenamesTheFileAndKeepsTheRows
     EXPECT_GE(RowOf("Glass Air Two", kMyBank), 0) << "the rows show the new name";
     EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Glass Air Two") << "the loaded preset follows";
     OnMessageThread([&] { EXPECT_FALSE(Popup()->isVisible()) << "no refusal"; });
+    OnMessageThread([&] { EXPECT_FALSE(browser->IsInfoEditing()) << "loads are allowed again once the edit is applied"; });
 }
 
 TEST_F(PresetInfoViewerEditor, NameFieldsRefuseA33rdCharacterAndCharactersANameCannotHold)

@@ -55,6 +55,8 @@ protected:
                                                                                          const std::string& name) override;
     std::uint32_t ResolveParamId(const std::string& componentName, const std::string& parameterText,
                                  bool& internal) override;
+    // The preset manager's sound-design mode ("SOUND_DESIGN_MODE" of the main section).
+    bool IsSoundDesignMode() override;
 
 private:
     IParamManager& mManager;
