@@ -2,6 +2,7 @@
 
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 
+#include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
@@ -15,6 +16,14 @@ const char* const EditableButton::kNameCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 
 namespace {
+
+constexpr const char* kDeleteMarkFont = "Kestova.ttf";
+constexpr const char* kDeleteCrossGlyph = "\xEE\xA4\x85"; // U+E905
+
+bool IsSetStateColour(juce::Colour colour)
+{
+    return colour.getARGB() != Button::kNoColour;
+}
 
 bool ReadButtonFlag(const char* name, XmlNode* element, BuilderContext& context)
 {
@@ -141,11 +150,49 @@ void EditableButton::CreateDeleteButton(const std::string& glyph)
     mDeleteButton = std::make_unique<Button>(getName().toStdString() + " delete", false);
     // A click on the mark reaches this button; its owner tells a delete click by the place.
     mDeleteButton->setInterceptsMouseClicks(false, false);
-    mDeleteButton->KDrawable::SetText(glyph);
-    mDeleteButton->SetTextColour(GetHoverColour());
-    addChildComponent(mDeleteButton.get());
+    try {
+        mDeleteButton->SetIconFont(kDeleteMarkFont);
+    } catch (const std::exception& e) {
+        // Without the icon font the glyph shows in the default one.
+        CLog::LogMessage("gui", LOG_ERROR, "Delete mark of ", getName().toStdString(), ": ", e.what());
+    }
+    mDeleteButton->SetFont(juce::Font());
+    mDeleteButton->SetTextColour(HoverTextColour());
+    mDeleteButton->SetIconFontSize(2.0f);
+    // The cross is drawn smaller than the text beside it; other marks at the text's height.
+    mDeleteScale = glyph == kDeleteCrossGlyph ? 0.6f : 1.0f;
+    ConfigureSubButton(*mDeleteButton, glyph, "", mDeleteScale);
     mDeleteButton->setVisible(!mHoverOnlyDelete);
     UpdateLayout();
+}
+
+void EditableButton::ConfigureSubButton(Button& sub, const std::string& text, const std::string& onText, float scale)
+{
+    sub.SetIconText(text);
+    sub.SetIconFontSize(TextPixelHeight() * scale);
+    if (!onText.empty())
+        sub.SetIconTextOn(onText);
+    sub.SetHoverColour(UnsetColour());
+    sub.SetStateTextColours(HoverTextColour(), OnTextColour(), OnTextColour());
+    addChildComponent(&sub);
+    sub.repaint();
+}
+
+float EditableButton::TextPixelHeight() const
+{
+    if (GetIcon().mIconOn && GetIcon().mIconFontRatio > 0.0f)
+        return GetIconFontSize();
+    return GetEffectiveFont().getHeight();
+}
+
+juce::Colour EditableButton::HoverTextColour() const
+{
+    return IsSetStateColour(GetHoverTextColour()) ? GetHoverTextColour() : GetTextColour();
+}
+
+juce::Colour EditableButton::OnTextColour() const
+{
+    return IsSetStateColour(GetOnTextColour()) ? GetOnTextColour() : GetTextColour();
 }
 
 void EditableButton::SetHoverOnlyDelete(bool on)
@@ -230,9 +277,12 @@ void EditableButton::UpdateLayout()
         mIcon->setBounds(m / 2, m, s, s);
     if (mEditor != nullptr)
         mEditor->setBounds(TextStart(), 0, getWidth() - TextStart(), getHeight());
-    if (mDeleteButton != nullptr)
+    if (mDeleteButton != nullptr) {
         mDeleteButton->setBounds(static_cast<int>(static_cast<float>(getWidth() - m) - static_cast<float>(s) * 1.2f),
                                  m + 1, s, s);
+        // The mark keeps its height beside the text at every size.
+        mDeleteButton->SetIconFontSize(TextPixelHeight() * mDeleteScale);
+    }
 }
 
 void EditableButton::textEditorReturnKeyPressed(juce::TextEditor& editor)

@@ -37,7 +37,12 @@ public:
     void HideEditor();
     bool IsEditorShown() const { return mEditor != nullptr && mEditor->isVisible(); }
     JuceKestovaLib::TextBox* GetEditor() const { return mEditor.get(); }
+    // The delete mark: `glyph` of the icon font, in this button's hover text colour.
     void CreateDeleteButton(const std::string& glyph);
+    // Makes `sub` look like part of this button: it draws `text` (and `onText`, when not empty, in
+    // its on look) as an icon glyph `scale` times this button's text height, off in this button's
+    // hover text colour and on or hovered in its on colour, without a hover veil of its own.
+    void ConfigureSubButton(Button& sub, const std::string& text, const std::string& onText, float scale);
     Button* GetDeleteButton() const { return mDeleteButton.get(); }
     void SetHoverOnlyDelete(bool on);
     void SetIcon(std::unique_ptr<DeclarativeUI::SmartComponent> icon);
@@ -66,11 +71,17 @@ private:
     int IconSize() const { return getHeight() * 3 / 4; }
     int Margin() const { return std::max(0, (getHeight() - IconSize()) / 2); }
     int TextStart() const;
+    // The pixel height of this button's own text: its icon glyph's when it draws one, else its font's.
+    float TextPixelHeight() const;
+    // The hover and on text colours, this button's text colour where they are unset.
+    juce::Colour HoverTextColour() const;
+    juce::Colour OnTextColour() const;
 
     std::unique_ptr<JuceKestovaLib::TextBox> mEditor;
     std::unique_ptr<Button> mDeleteButton;
     std::unique_ptr<DeclarativeUI::SmartComponent> mIcon;
     bool mHoverOnlyDelete = false;
+    float mDeleteScale = 1.0f;
     int mMaxDisplayed = 0;
     std::string mFullText;
     bool mSettingText = false;

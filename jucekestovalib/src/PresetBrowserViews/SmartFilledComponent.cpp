@@ -1213,14 +1213,9 @@ void ActiveFiltersComponent::DecorateItem(EditableButton& item, const std::strin
     const juce::Colour text = IsSet(mTitleText) ? mTitleText : ListTextColour();
     item.SetStateTextColours(text, text);
     item.SetBackgroundColour(IsSet(mItemBackground) ? mItemBackground : juce::Colours::transparentBlack);
-    if (mCross && item.GetDeleteButton() == nullptr) {
-        // The cross of the icon font, in the chip's text colour.
+    // The cross of the icon font, in the chip's hover text colour.
+    if (mCross && item.GetDeleteButton() == nullptr)
         item.CreateDeleteButton(juce::String::charToString(static_cast<juce::juce_wchar>(0xE905)).toStdString());
-        if (Button* cross = item.GetDeleteButton()) {
-            cross->SetFontByName("Kestova.ttf");
-            cross->SetTextColour(text);
-        }
-    }
 }
 
 void ActiveFiltersComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)

@@ -161,11 +161,11 @@ void ProjectManager::SetModified(bool modified)
                 if (!xml_tools::WriteDocumentToFile(path.string(), &document))
                     LogError("internal", "Cannot write project_info.xml file.\n");
             } else {
-                LogError("internal", "Cannot parse project_info.xml file. File is corupted.\n");
+                LogError("internal", std::string(kIndexCorruptText) + "\n");
             }
         }
     } catch (const std::exception&) {
-        LogError("internal", "Cannot parse project_info.xml file. File is corupted.\n");
+        LogError("internal", std::string(kIndexCorruptText) + "\n");
     }
     NotifyName();
 }

@@ -114,9 +114,13 @@ public:
 
 private:
     enum class IndexRead { kMissing, kRead, kMalformed };
-    // Reads the index: entries, and the "current" element's name and flag when present.
+    // The error line of an index that does not read; the start-up read spells it its own way.
+    static constexpr const char* kIndexCorruptText = "Cannot parse project_info.xml file. File is corupted.";
+    static constexpr const char* kIndexStateCorruptText = "Cannot parse project_info.xml file. File is corrupted.";
+    // Reads the index: entries, and the "current" element's name and flag when present. An index
+    // that does not read is logged as `corruptText` followed by the reason.
     IndexRead ReadIndexFile(std::vector<ProjectIndexEntry>& entries, std::optional<std::string>& currentName,
-                            std::optional<std::string>& currentChanged);
+                            std::optional<std::string>& currentChanged, const char* corruptText = kIndexCorruptText);
     bool ShouldAskSaveQuestion();
     void NotifyName();
     void CreationStep(const std::string& name);

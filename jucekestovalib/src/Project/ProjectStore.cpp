@@ -130,7 +130,8 @@ void ProjectManager::WriteFolderContentArchive(const fs::path& folder, const fs:
 
 ProjectManager::IndexRead ProjectManager::ReadIndexFile(std::vector<ProjectIndexEntry>& entries,
                                                         std::optional<std::string>& currentName,
-                                                        std::optional<std::string>& currentChanged)
+                                                        std::optional<std::string>& currentChanged,
+                                                        const char* corruptText)
 {
     const fs::path path = GetIndexFilePath();
     std::error_code error;
@@ -144,11 +145,11 @@ ProjectManager::IndexRead ProjectManager::ReadIndexFile(std::vector<ProjectIndex
     try {
         root = xml_tools::ReadXMLFileRoot(path.string(), document, text, false);
     } catch (const std::exception& failure) {
-        LogError("internal", std::string("Cannot parse project_info.xml file. File is corupted. ") + failure.what() + "\n");
+        LogError("internal", std::string(corruptText) + " " + failure.what() + "\n");
         return IndexRead::kMalformed;
     }
     if (root == nullptr) {
-        LogError("internal", "Cannot parse project_info.xml file. File is corupted. (no rootnode)\n");
+        LogError("internal", std::string(corruptText) + " (no rootnode)\n");
         return IndexRead::kMalformed;
     }
     for (auto cursor = xml_tools::FindFirstChildNamed(root, "project"); cursor; cursor.Next()) {
@@ -222,7 +223,7 @@ bool ProjectManager::ReadIndexState()
     std::vector<ProjectIndexEntry> entries;
     std::optional<std::string> name;
     std::optional<std::string> changed;
-    if (ReadIndexFile(entries, name, changed) != IndexRead::kRead)
+    if (ReadIndexFile(entries, name, changed, kIndexStateCorruptText) != IndexRead::kRead)
         return false;
     if (name) {
         if (!name->empty()) {

@@ -292,6 +292,19 @@ void Button::SetIconText(const std::string& text)
     repaint();
 }
 
+float Button::GetIconFontSize() const
+{
+    const float width = static_cast<float>(getWidth());
+    return width > 0.0f ? mIcon.mIconFontRatio * width : mIcon.mIconFontRatio;
+}
+
+void Button::SetIconFontSize(float pixels)
+{
+    const float width = static_cast<float>(getWidth());
+    mIcon.mIconFontRatio = width > 0.0f ? pixels / width : pixels;
+    UpdateTextLayout();
+}
+
 // ---- Layout -----------------------------------------------------------------------------------
 
 void Button::UpdateAfterChildrenLoading()

@@ -80,6 +80,17 @@ public:
         SetTextColour(mState ? on : off);
         repaint();
     }
+    // The three state text colours at once (hover applies to the off look under the pointer);
+    // from then on they follow the toggle state.
+    void SetStateTextColours(juce::Colour off, juce::Colour on, juce::Colour hover)
+    {
+        mToggleColoursApplied = true;
+        mTextColourHover = hover;
+        SetStateTextColours(off, on);
+    }
+    // The on-look and hover text colours (kNoColour while unset).
+    juce::Colour GetOnTextColour() const { return mTextColourOn; }
+    juce::Colour GetHoverTextColour() const { return mTextColourHover; }
     void SetLatching(bool on) { mLatching = on; }
 
     juce::Image GetStateImage(bool on);
@@ -87,6 +98,12 @@ public:
     void UpdateTextLayout();
     void SetIconFont(const std::string& fontName);
     void SetIconText(const std::string& text);
+    // The icon text the on look shows instead.
+    void SetIconTextOn(const std::string& text) { mIconTextOn = text; }
+    // The icon glyph's height in pixels; kept as a fraction of the width once the width is known,
+    // as pixels before.
+    float GetIconFontSize() const;
+    void SetIconFontSize(float pixels);
     void PaintIconText(juce::Graphics& g);
     const IconAttributes& GetIcon() const { return mIcon; }
     // The icon glyph's box in pixels (empty while the icon is off).

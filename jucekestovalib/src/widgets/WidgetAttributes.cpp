@@ -99,18 +99,8 @@ const AttributeTable& Button::GetAttributes() const
              [](Button& b, const AttributeValue& v) { b.mIconTextOn = static_cast<const std::string&>(v); });
         text("icon-font", [](const Button& b) { return b.mIcon.mIconFontName; },
              [](Button& b, const AttributeValue& v) { b.SetIconFont(v); });
-        number(
-            "icon-fontsize", 14.0f,
-            [](const Button& b) {
-                const float width = static_cast<float>(b.getWidth());
-                return width > 0.0f ? b.mIcon.mIconFontRatio * width : b.mIcon.mIconFontRatio;
-            },
-            [](Button& b, const AttributeValue& v) {
-                const float width = static_cast<float>(b.getWidth());
-                const float value = v;
-                b.mIcon.mIconFontRatio = width > 0.0f ? value / width : value;
-                b.UpdateTextLayout();
-            });
+        number("icon-fontsize", 14.0f, [](const Button& b) { return b.GetIconFontSize(); },
+               [](Button& b, const AttributeValue& v) { b.SetIconFontSize(v); });
         // A margin is a fraction of the width while the margins are relative.
         const auto marginGetter = [](float IconAttributes::*margin) {
             return [margin](const Button& b) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <regex>
 #include <stdexcept>
@@ -284,6 +285,42 @@ TEST_F(ProjectManagerTest, AMalformedIndexIsLoggedAndNeverWrittenOver)
     EXPECT_TRUE(manager->DeleteProject("New"));
     EXPECT_EQ(ZephTest::ReadFile(Projects() / "project_info.xml"), broken);
     EXPECT_GT(capture.Count("Cannot parse project_info.xml file. File is corupted."), 0u);
+}
+
+// Each reader of a malformed index says so with its own error line on "internal": the start-up
+// read spells "corrupted", the name reader and the flag writer keep "corupted".
+TEST_F(ProjectManagerTest, EachReaderOfAMalformedIndexLogsItsOwnLine)
+{
+    struct ReaderCase
+    {
+        const char* reader;
+        std::function<void(ProjectManager&)> read;
+        const char* line;
+        const char* notLogged;
+    };
+    const char* const kCorupted = "Cannot parse project_info.xml file. File is corupted.";
+    const char* const kCorrupted = "Cannot parse project_info.xml file. File is corrupted.";
+    const std::vector<ReaderCase> cases = {
+        {"the start-up read", [](ProjectManager& m) { EXPECT_FALSE(m.ReadIndexState()); }, kCorrupted, kCorupted},
+        {"the current name", [](ProjectManager& m) { EXPECT_EQ(m.ReadCurrentProjectName(), ""); }, kCorupted,
+         kCorrupted},
+        {"the modified flag", [](ProjectManager& m) { m.SetModified(!m.IsModified()); }, kCorupted, kCorrupted},
+    };
+    const std::string broken = "<rootnode><project name=\"Old\" date=\"1\"/><current name=";
+    for (const ReaderCase& c : cases) {
+        SCOPED_TRACE(c.reader);
+        fs::remove_all(Projects());
+        auto manager = MakeManager();
+        fs::create_directories(Projects());
+        ZephTest::WriteFile(Projects() / "project_info.xml", broken);
+        ZephTest::LogCapture capture({"internal"});
+        c.read(*manager);
+        const std::vector<std::string> errors = capture.Messages("internal", "error");
+        ASSERT_EQ(errors.size(), 1u) << capture.All();
+        EXPECT_EQ(errors[0].rfind(c.line, 0), 0u) << errors[0];
+        EXPECT_EQ(capture.Count(c.notLogged), 0u) << capture.All();
+        EXPECT_EQ(ZephTest::ReadFile(Projects() / "project_info.xml"), broken) << "never written over";
+    }
 }
 
 TEST_F(ProjectManagerTest, HostileImportsAreRefusedWithTheirMessageAndLeaveNoConcert)

@@ -3,7 +3,7 @@
 // screen tests/data/screens/filter_lists_page.xml built by the real builder: each round element
 // draws its value's image, the title stands beside it outside the element and turns to the
 // active colour when a click chooses the value; the types list's titles choose their type and
-// carry its subtypes.
+// carry its subtypes; a chip of the active filters draws its delete cross beside its name.
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 #include "jucekestovalib/PresetBrowser/PresetRootGenerator.h"
@@ -11,6 +11,7 @@
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/PresetBrowser/FilterControllers.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
@@ -202,6 +203,8 @@ protected:
     {
         const char* data = std::getenv("ZEPH_TEST_DATA"); // set by CTest
         ASSERT_NE(data, nullptr) << "run through CTest (ZEPH_TEST_DATA)";
+        // The product's fonts (the chips' cross is a glyph of its icon font).
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
         const std::filesystem::path page = std::filesystem::path(data) / "screens" / "filter_lists_page.xml";
         ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
         root.setVisible(true);
@@ -419,6 +422,71 @@ TEST_F(FilterListsPage, ASubtypeClickedUnderItsTypeFiltersThePresetsThroughTheBr
     again.SetController(nullptr);
     EXPECT_EQ(all.GetTypeView("Bass"), nullptr) << "the entry keeps the type and loses its view";
     types->SetController(nullptr);
+}
+
+
+// How many rows of `area` hold a pixel within `tolerance` of `colour`, from the first to the last.
+int InkRows(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int first = -1, last = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        if (CountNear(image, {area.getX(), y, area.getWidth(), 1}, colour, tolerance) > 0) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// A chip of the active filters carries the icon font's cross at the right of its name, six tenths
+// as high as the name's text; the cross is drawn in the chip's hover text colour while it is off
+// and in the chip's on colour while it is on.
+TEST_F(FilterListsPage, AChipsCrossIsTheIconGlyphAtSixTenthsOfItsNamesHeightInTheColourOfItsState)
+{
+    const juce::Colour kMark(0xFFE6E9ECu);
+    auto* active = dynamic_cast<ActiveFiltersComponent*>(builder.FindComponent("Active Filters"));
+    ASSERT_NE(active, nullptr);
+    active->SetNames({"Pad", "Keys"}, false, true);
+    ASSERT_EQ(active->GetActiveCount(), 2u);
+    EditableButton& chip = *active->GetItems()[0];
+    ASSERT_EQ(chip.GetText(), "Pad");
+    Button* cross = chip.GetDeleteButton();
+    ASSERT_NE(cross, nullptr);
+    EXPECT_TRUE(cross->isVisible());
+    EXPECT_EQ(cross->getParentComponent(), &chip);
+    EXPECT_TRUE(chip.getLocalBounds().contains(cross->getBounds())) << cross->getBounds().toString();
+
+    // The glyph's ink at 0.6 of the name's font height, as the icon font draws it.
+    const float height = chip.GetEffectiveFont().getHeight() * 0.6f;
+    juce::Font iconFont = KFont::GetInstance()->GetFont("Kestova.ttf");
+    iconFont.setHeight(height);
+    juce::GlyphArrangement glyph;
+    glyph.addLineOfText(iconFont, juce::String::charToString(static_cast<juce::juce_wchar>(0xE905)), 0.0f, 0.0f);
+    juce::Path outline;
+    glyph.createPath(outline);
+    const float ink = outline.getBounds().getHeight();
+    ASSERT_GT(ink, 4.0f) << "the icon font holds the cross";
+    EXPECT_NEAR(cross->GetIcon().mIconFont.getHeight(), height, 0.05f);
+
+    const juce::Rectangle<int> mark = OnPage(*cross);
+    const juce::Rectangle<int> name = OnPage(chip).withRight(mark.getX());
+    const auto check = [&](const char* state, juce::Colour drawn, juce::Colour notDrawn, const char* png) {
+        SCOPED_TRACE(state);
+        const juce::Image page = ZephGuiTest::Snapshot(root);
+        Keep(page, png);
+        EXPECT_GT(CountNear(page, mark, drawn, 40), 6) << "the cross is drawn";
+        EXPECT_NEAR(static_cast<float>(InkRows(page, mark, drawn, 60)), ink, 1.5f) << "at the glyph's height";
+        EXPECT_EQ(CountNear(page, mark, notDrawn, 40), 0) << "and in no other state's colour";
+        EXPECT_GT(CountNear(page, name, kTeal, 40), 8) << "beside the chip's name";
+        EXPECT_EQ(CountNear(page, name, kMark, 40), 0) << "the name keeps its own colour";
+        if (HasFailure())
+            ZephGuiTest::WritePng(page, ZephGuiTest::ArtifactFolder() / png);
+    };
+    check("off", kMark, kTeal, "filter-lists-chip-cross.png");
+    cross->SetToggleState(true);
+    check("on", kTeal, kMark, "filter-lists-chip-cross-on.png");
+    cross->SetToggleState(false);
+    check("off again", kMark, kTeal, "filter-lists-chip-cross.png");
 }
 
 } // namespace
