@@ -114,11 +114,12 @@ bool UIBuilder::BuildConstantsAndMacrosNode(XmlNode* node, bool mainFile)
         std::int32_t instruments = 0;
         std::int32_t variations = 0;
         if (mContext.mSlotIndex == 0 && GetPartInstrumentCounts(instruments, variations)) {
-            mContext.mConstants.emplace("INSTRUMENTS_NB", 1 + instruments);
-            mContext.mConstants.emplace("VARIATIONS_NB", variations);
+            mContext.mConstants.insert_or_assign("INSTRUMENTS_NB", 1 + instruments);
+            mContext.mConstants.insert_or_assign("VARIATIONS_NB", variations);
         }
-        mContext.mConstants.emplace("__HOSTED__", mHosted ? 1.0 : 0.0);
-        mContext.mConstants.emplace("SOUND_DESIGN_MODE", IsSoundDesignMode() ? 1.0 : 0.0);
+        // Each build of the main file says what holds now (a rebuild keeps the builder's table).
+        mContext.mConstants.insert_or_assign("__HOSTED__", mHosted ? 1.0 : 0.0);
+        mContext.mConstants.insert_or_assign("SOUND_DESIGN_MODE", IsSoundDesignMode() ? 1.0 : 0.0);
     }
     if (node == nullptr)
         return true;

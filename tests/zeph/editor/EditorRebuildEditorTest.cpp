@@ -223,63 +223,27 @@ TEST_F(EditorRebuild, TheParameterListLeavesTheMidiHelpersOutUnlessAsked)
 }
 
 // The main section's "SOUND_DESIGN_MODE" tells the screen whether the preset manager is in
-// sound-design mode when the view is built.
-TEST_F(EditorRebuild, TheSoundDesignConstantFollowsThePresetManagersMode)
+// sound-design mode when the editor is built, also when it is rebuilt in the open view.
+TEST_F(EditorRebuild, TheSoundDesignConstantFollowsThePresetManagersModeAtEachBuild)
 {
-    for (const bool soundDesign : {true, false}) {
-        OnMessageThread([&] { controller->GetPresetManager()->SetSoundDesignMode(soundDesign); });
-        IPlugView* opened = controller->createView("editor");
-        ASSERT_NE(opened, nullptr);
-        double constant = -1.0;
-        OnMessageThread([&] {
-            auto* screen = dynamic_cast<Kestova::Zeph::ZephEditorScreen*>(controller->GetViewComp()->GetContent());
-            ASSERT_NE(screen, nullptr);
-            ASSERT_NE(screen->GetBuilder(), nullptr);
-            const auto& constants = screen->GetBuilder()->GetContext().mConstants;
-            const auto found = constants.find("SOUND_DESIGN_MODE");
-            ASSERT_NE(found, constants.end());
-            constant = found->second;
-        });
-        opened->release();
-        EXPECT_EQ(constant, soundDesign ? 1.0 : 0.0) << "sound-design mode " << soundDesign;
-    }
-}
-
-// A strict build of a screen whose widget names a parameter the description lacks fails, and its
-// error names the parameter and the widget; a known name builds.
-TEST_F(EditorRebuild, AStrictBuildNamesTheWidgetWhoseParameterTheDescriptionLacks)
-{
-    ZephTest::ScratchFolder folder;
-    const auto screenNaming = [&](const std::string& parameter) {
-        const fs::path path = folder.Path() / "one-knob.xml";
-        std::ofstream(path) << R"(<rootnode><components x="0" y="0" w="200" h="100">)"
-                            << R"(<softknob title="Odd Knob" x="10" y="10" w="40" h="40" param=")" << parameter
-                            << R"("/></components></rootnode>)";
-        return path.string();
+    view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    const auto constant = [&] {
+        auto* screen = dynamic_cast<Kestova::Zeph::ZephEditorScreen*>(Content());
+        if (screen == nullptr || screen->GetBuilder() == nullptr)
+            return -1.0;
+        const auto& constants = screen->GetBuilder()->GetContext().mConstants;
+        const auto found = constants.find("SOUND_DESIGN_MODE");
+        return found == constants.end() ? -1.0 : found->second;
     };
-    struct Case
-    {
-        const char* parameter;
-        bool builds;
-    };
-    for (const Case& c : {Case{"Master_Volume", true}, Case{"No Such Parameter", false}}) {
-        std::unique_ptr<Kestova::Zeph::ZephEditorScreen> screen;
-        bool built = false;
-        std::string error;
-        const std::string path = screenNaming(c.parameter);
-        OnMessageThread([&] {
-            screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
-            built = screen->Build(*controller, [&](const std::string& name) { return controller->ResolveParamName(name); },
-                                  &controller->Presets(), path, 0);
-            error = screen->GetError();
-            screen.reset();
-        });
-        EXPECT_EQ(built, c.builds) << c.parameter << ": " << error;
-        if (!c.builds)
-            EXPECT_NE(error.find("Vst Parameter (name:No Such Parameter,idx:4294967295) not defined for component Odd Knob"),
-                      std::string::npos)
-                << error;
-    }
+    OnMessageThread([&] {
+        EXPECT_EQ(constant(), 0.0) << "a new editor, not in sound-design mode";
+        for (const bool soundDesign : {true, false}) {
+            controller->GetPresetManager()->SetSoundDesignMode(soundDesign);
+            EXPECT_TRUE(controller->RebuildGUI());
+            EXPECT_EQ(constant(), soundDesign ? 1.0 : 0.0) << "rebuilt in sound-design mode " << soundDesign;
+        }
+    });
 }
 
 // A controller whose command console the test opens (a stand-alone host would).

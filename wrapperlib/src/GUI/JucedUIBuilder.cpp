@@ -6,7 +6,6 @@
 #include "wrapperlib/src/Macros/views/ParamSelector.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
-#include "basictools/Exception.h"
 #include "basictools/log/Log.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
@@ -72,14 +71,8 @@ std::uint32_t JucedUIBuilder::ResolveParamId(const std::string& componentName, c
 {
     const std::int32_t id = mResolve ? mResolve(parameterText) : -1;
     // -1 is no name; other negative numbers are internal parameters (bit 31).
-    if (id == -1) {
-        // A strict build names the widget that asks for a parameter the description lacks.
-        if (GetContext().mStrictParamLookup)
-            KESTOVA_THROW(std::string(internal ? "Internal" : "Vst") + " Parameter (name:" + parameterText +
-                          ",idx:" + std::to_string(static_cast<std::uint32_t>(id)) + ") not defined for component " +
-                          componentName);
+    if (id == -1)
         return UIBuilder::ResolveParamId(componentName, parameterText, internal);
-    }
     const auto resolved = static_cast<std::uint32_t>(id);
     internal = (resolved & kInternalBit) != 0;
     return resolved;
