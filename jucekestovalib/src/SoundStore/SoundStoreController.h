@@ -137,10 +137,9 @@ public:
     const PackInstaller& Installer() const { return mInstaller; }
     IStoreDataSource* Source() const { return mSource.get(); }
     const std::filesystem::path& TemporaryDirectory() const { return mTemporaryDirectory; }
-    // The folder under which each pack the store fetched has a folder of its own (the temporary
-    // directory), and the name of that folder for the current product: its pack's name, empty
-    // while no pack is current or its name can name no folder.
-    const std::filesystem::path& GetPackFolder() const { return mTemporaryDirectory; }
+    // The name of the current product's folder under the temporary directory (where each pack the
+    // store fetched has a folder of its own): its pack's name, empty while no pack is current or
+    // its name can name no folder.
     std::string GetCurrentProductFolderName() const
     {
         return IsUsablePackName(mCurrentPack.name) ? mCurrentPack.name : std::string();

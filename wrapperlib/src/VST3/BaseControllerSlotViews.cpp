@@ -424,23 +424,24 @@ void BaseController::DeleteAllSlotViews()
 void BaseController::UpdateSampleFolders()
 {
     // Only a sound store knows the folder of its current product: with another browser every slot
-    // keeps the folder its samples declaration names. The browser is asked for only when a slot
-    // has samples to place.
+    // keeps the folder its samples declaration names.
+    const auto* store = mPresetManager != nullptr
+                            ? dynamic_cast<const SoundStore::SoundStoreController*>(mPresetManager->GetBrowserController())
+                            : nullptr;
+    if (store == nullptr)
+        return;
+    const std::string product = store->GetCurrentProductFolderName();
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
     {
         SlotData& data = mSlots[static_cast<std::size_t>(slot)];
-        if (data.mSamplesManager == nullptr || mPresetManager == nullptr)
+        if (data.mSamplesManager == nullptr)
             continue;
-        const auto* store = dynamic_cast<const SoundStore::SoundStoreController*>(mPresetManager->GetBrowserController());
-        if (store == nullptr)
-            continue;
-        const std::string product = store->GetCurrentProductFolderName();
-        if (product.empty() || store->GetPackFolder().empty())
+        if (product.empty() || store->TemporaryDirectory().empty())
         {
             CLog::LogMessage("samples", LOG_NOTICE, "no store product holds samples for part ", slot);
             continue;
         }
-        data.mSamplesManager->GetSamplesFolderForInstrument((store->GetPackFolder() / product).string());
+        data.mSamplesManager->GetSamplesFolderForInstrument((store->TemporaryDirectory() / product).string());
     }
 }
 
