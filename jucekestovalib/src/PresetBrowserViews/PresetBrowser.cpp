@@ -129,7 +129,9 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
         mShowingResults = false;
     });
     mController.SetFilterPanelsCloser([this] { ClosePanels(); });
+    // A preset or a bank chosen on the screen ends the keyboard's browsing of the tree first.
     RegisterSlot<void(const std::string&, int)>("SetSelectedPreset", [this](const std::string&, int row) {
+        mController.LeaveHardwareBrowsing();
         mController.LoadResultRow(row);
     });
     RegisterSlot<void()>("ClearAllFilters", [this] {
@@ -149,6 +151,7 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
         mNewPresetToDisplay("", 0);
     });
     RegisterSlot<void(const std::string&)>("SelectPackInBrowser", [this](const std::string& pack) {
+        mController.LeaveHardwareBrowsing();
         mController.ClearListModes(false);
         if (mHeader != nullptr)
             mHeader->ResetSort(0);

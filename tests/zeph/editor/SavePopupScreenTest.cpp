@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -373,6 +374,34 @@ TEST_F(LibraryScreens, TheExploreTreeDrivesTheBrowsersButtonsByName)
         EXPECT_EQ(browser->GetBrowserComponent(), nullptr);
         EXPECT_EQ(browser->GetRootNode().mChildren.empty() ? nullptr : browser->GetRootNode().mChildren[0]->mViewComponent,
                   nullptr);
+    });
+}
+
+// A preset or a bank chosen through the browser's slots ends the keyboard's browsing of the
+// tree: the hardware display is back on the preset and the encoder steps presets again.
+TEST_F(LibraryScreens, APresetOrABankChosenOnTheScreenEndsTheKeyboardsBrowsing)
+{
+    ASSERT_TRUE(Build(ScreensFolder() / "browser_explore_buttons.xml"));
+    OnMessageThread([&] {
+        auto* view = dynamic_cast<PresetBrowser*>(Find("Preset Browser"));
+        ASSERT_NE(view, nullptr);
+        DeclarativeUI::SignalSlotEntry select, pack;
+        ASSERT_TRUE(view->GetSlot("SetSelectedPreset", select));
+        ASSERT_TRUE(view->GetSlot("SelectPackInBrowser", pack));
+        const auto selectRow = boost::any_cast<std::function<void(const std::string&, int)>>(select.mHolder);
+        const auto choosePack = boost::any_cast<std::function<void(const std::string&)>>(pack.mHolder);
+
+        browser->GoBack();
+        ASSERT_TRUE(browser->IsHardwareBrowsing());
+        selectRow("", 1);
+        EXPECT_FALSE(browser->IsHardwareBrowsing()) << "a result row chosen";
+        EXPECT_EQ(browser->GetCurrentNode(), nullptr);
+
+        browser->GoBack();
+        ASSERT_TRUE(browser->IsHardwareBrowsing());
+        choosePack("");
+        EXPECT_FALSE(browser->IsHardwareBrowsing()) << "a bank chosen";
+        screen.reset();
     });
 }
 
