@@ -64,6 +64,20 @@ ActionLook TileAction(std::int32_t state)
     }
 }
 
+DownloadLook TileDownload(bool downloading, bool installed, bool owned)
+{
+    DownloadLook look;
+    if (downloading) {
+        look.button = true;
+    } else if (installed) {
+        look.installedMark = true;
+    } else if (owned) {
+        look.button = true;
+        look.enabled = true;
+    }
+    return look;
+}
+
 ActionLook PageAction(std::int32_t state)
 {
     switch (state) {

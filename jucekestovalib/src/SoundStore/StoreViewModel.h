@@ -28,6 +28,16 @@ struct ActionLook
 };
 
 ActionLook TileAction(std::int32_t state);
+
+// A tile's download widgets: the download button (on and disabled while the pack downloads, off
+// and enabled for a pack owned but not installed) and the installed mark, never both.
+struct DownloadLook
+{
+    bool button = false;
+    bool enabled = false;
+    bool installedMark = false;
+};
+DownloadLook TileDownload(bool downloading, bool installed, bool owned);
 ActionLook PageAction(std::int32_t state);
 
 // What a tile knows of a pack besides its record.

@@ -153,6 +153,7 @@ void PackTile::Update()
     mDownloading = store.IsDownloadActive(mRecord.productId);
     mProgress = store.GetDownloadProgress(mRecord.productId);
     mInstalled = store.IsPackInstalled(mRecord.productId);
+    mOwned = store.IsPackOwned(mRecord.productId);
     UpdatePicture(PackIconPath(mRecord, SharedFolder(store)), mPicturePath, mPicture);
     repaint();
 }
@@ -162,6 +163,12 @@ juce::Rectangle<int> PackTile::ActionBounds() const
     const int w = getWidth(), h = getHeight();
     const int bw = std::max(40, w * 2 / 5), bh = std::max(16, h / 9);
     return {w - bw - 8, h - bh - 8, bw, bh};
+}
+
+juce::Rectangle<int> PackTile::DownloadBounds() const
+{
+    const auto picture = juce::Rectangle<int>(8, 8, getWidth() - 16, getHeight() / 2 - 8);
+    return {picture.getRight() - 70, picture.getY() + 6, 64, 16};
 }
 
 juce::Rectangle<int> PackTile::DeleteBounds() const
@@ -184,13 +191,22 @@ void PackTile::paint(juce::Graphics& g)
         DrawPackPlaceholder(g, picture.toFloat(), mName);
     if (mDownloading || (mProgress > 0.0 && mProgress < 1.0))
         DrawProgress(g, {picture.getX() + 8, picture.getBottom() - 10, picture.getWidth() - 16, 5}, mProgress, palette);
-    if (mInstalled) {
-        const auto mark = juce::Rectangle<int>(picture.getRight() - 70, picture.getY() + 6, 64, 16);
+    // The download button while the pack downloads (on, disabled), the installed mark, or the
+    // download button of a pack owned but not installed (off, enabled).
+    const juce::Rectangle<int> corner = DownloadBounds();
+    const DownloadLook download = TileDownload(mDownloading, mInstalled, mOwned);
+    g.setFont(StoreFont(10.0f, true));
+    if (download.installedMark) {
         g.setColour(palette.accent);
-        g.fillRoundedRectangle(mark.toFloat(), 3.0f);
+        g.fillRoundedRectangle(corner.toFloat(), 3.0f);
         g.setColour(palette.buttonText);
-        g.setFont(StoreFont(10.0f, true));
-        g.drawText("INSTALLED", mark, juce::Justification::centred, false);
+        g.drawText("INSTALLED", corner, juce::Justification::centred, false);
+    } else if (download.button) {
+        // Enabled: the accent darkened, so that it never reads as the installed mark.
+        g.setColour(download.enabled ? palette.accent.withMultipliedBrightness(0.55f) : palette.button);
+        g.fillRoundedRectangle(corner.toFloat(), 3.0f);
+        g.setColour(download.enabled ? palette.buttonText : palette.dim);
+        g.drawText("DOWNLOAD", corner, juce::Justification::centred, false);
     }
     int y = picture.getBottom() + 6;
     const int textW = getWidth() - 16;
@@ -248,6 +264,13 @@ void PackTile::mouseUp(const juce::MouseEvent& e)
     if (mList.GetKind() == PurchasablePacksFilter::kCart && DeleteBounds().contains(e.getPosition())) {
         if (mRecord.productId != 0)
             store.RemoveFromCart({mRecord.productId});
+        return;
+    }
+    if (TileDownload(mDownloading, mInstalled, mOwned).enabled && DownloadBounds().contains(e.getPosition())) {
+        // Installing may rebuild the list (and this tile): the name and the id are kept first.
+        const std::string name = mName;
+        const std::int32_t productId = mRecord.productId;
+        store.InstallPack(productId, name);
         return;
     }
     if (ActionBounds().contains(e.getPosition())) {

@@ -48,9 +48,11 @@ public:
     const std::string& GetPackName() const { return mName; }
     // Reads the pack again (record, state, progress).
     void Update();
-    // The action button's and the cart's remove button's places, in the tile.
+    // The action button's and the cart's remove button's places, in the tile; the download button
+    // and the installed mark share the picture's top right corner.
     juce::Rectangle<int> ActionBounds() const;
     juce::Rectangle<int> DeleteBounds() const;
+    juce::Rectangle<int> DownloadBounds() const;
     std::int32_t GetProductId() const { return mRecord.productId; }
     const PackRecord& GetRecord() const { return mRecord; }
     std::int32_t GetState() const { return mState; }
@@ -69,6 +71,7 @@ private:
     double mProgress = 0.0;
     bool mDownloading = false;
     bool mInstalled = false;
+    bool mOwned = false;
     bool mHover = false;
     juce::Image mPicture;
     std::filesystem::path mPicturePath;

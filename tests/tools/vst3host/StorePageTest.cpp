@@ -508,6 +508,40 @@ TEST(HostedStorePage, OnASecondStartAFreePackIsFreeAndGetInstallsIt)
               dark);
 }
 
+// A paid pack the user owns but has not installed: its tile shows "Owned" (disabled) and, over its
+// picture, a DOWNLOAD button; a click on that button fetches the pack and installs it: the button
+// gives way to the installed mark and the preset is in the user's library.
+TEST(HostedStorePage, AnOwnedPacksDownloadButtonOnItsTileInstallsIt)
+{
+    ZephTest::ScratchFolder work;
+    std::string dark;
+    ASSERT_NO_FATAL_FAILURE(MakeDarkPreset(work.Path(), dark));
+    const std::string archive = PackArchive({{kStorePreset, dark}});
+    ServedStore store(work.Path(), archive, false);
+    SoundStoreTest::WriteFile(store.served / "catalogue.json",
+                              "{\"packs\": [" +
+                                  SoundStoreTest::CataloguePackJson(4242, kStorePack, false, "packs/loopback.zip",
+                                                                    archive.size(), SoundStoreTest::Sha256(archive), true) +
+                                  "]}");
+    // The tile's action button, its download button's left edge (where the mark comes), the picture.
+    const Point action{128, 329}, download{146, 163}, picture{146, 193};
+    const HostRun run = store.Run(
+        work.Path(), Probe(action) + Probe(download) + Probe(picture) + Click(kPresetsTab) + Click(kStore) +
+                         " --wait-text " + Quote("10:Store Status Text=") + " --wait-still 5 --shot " +
+                         Artifact("store-owned-tile.png") + Click(download) + WaitForTeal(download, 30) + " --shot " +
+                         Artifact("store-owned-installed.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "shot1", action), kButton) << "store-owned-tile.png: Owned, disabled\n" << run.output;
+    const std::string button = PixelAt(run, "shot1", download);
+    EXPECT_NE(button, kTeal) << "store-owned-tile.png: not yet installed\n" << run.output;
+    EXPECT_NE(button, PixelAt(run, "shot1", picture))
+        << "store-owned-tile.png: a button over the picture\n" << run.output;
+    EXPECT_EQ(Field(run, "wait-pixel", "wait-pixel1", 3), 1.0) << "store-owned-installed.png: installed\n" << run.output;
+    EXPECT_EQ(store.server->RequestCount("packs/loopback.zip"), 1) << run.output;
+    EXPECT_EQ(SoundStoreTest::ReadFile(store.data / "Kestova" / "Presets" / "Zeph V" / "User" / kStorePack / kStorePreset),
+              dark);
+}
+
 // The browser's search finds a pack of the store's shelf: a click on its result opens the store on
 // that pack's page, and once its presets are in (fetched to be tried) the first one plays. Two paid
 // packs in the cart show their sum with its currency. The free pack got, the next start shows it

@@ -59,6 +59,30 @@ TEST(StoreViewModel, EachPackStateHasItsCaptionOnATileAndOnThePackPage)
     }
 }
 
+// A tile's download widgets: a download under way shows the button on and disabled, whatever else
+// holds; an installed pack shows its mark; an owned one the button, enabled; any other neither.
+TEST(StoreViewModel, ATilesDownloadWidgetsFollowTheDownloadThenTheInstallThenTheOwnership)
+{
+    struct Case
+    {
+        bool downloading, installed, owned;
+        bool button, enabled, mark;
+    };
+    const Case cases[] = {
+        {true, false, true, true, false, false},   {true, true, true, true, false, false},
+        {true, false, false, true, false, false},  {false, true, true, false, false, true},
+        {false, true, false, false, false, true},  {false, false, true, true, true, false},
+        {false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const DownloadLook look = TileDownload(c.downloading, c.installed, c.owned);
+        SCOPED_TRACE(std::to_string(c.downloading) + std::to_string(c.installed) + std::to_string(c.owned));
+        EXPECT_EQ(look.button, c.button);
+        EXPECT_EQ(look.enabled, c.enabled);
+        EXPECT_EQ(look.installedMark, c.mark);
+    }
+}
+
 TEST(StoreViewModel, PricesCountsAndCartTexts)
 {
     struct Case
