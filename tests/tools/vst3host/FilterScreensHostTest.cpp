@@ -272,6 +272,7 @@ TEST_F(HostedFilterScreens, OnTheFilterPageThePinAndTheScreenMoveTheCutoff)
                                + ColumnProbes(kVoiceColumn, kVoiceScreen.y, kVoiceScreen.y + kVoiceScreen.h - 1)
                                + " --drag " + AtPoint(pinX, pinY) + ",40,0"
                                + " --press " + AtPoint(x, y) + " --move " + AtPoint(x + 16, y) + " --move " + AtPoint(x + 116, y)
+                               // (a hold: the next press at the same point comes too late to make a double click)
                                + " --lift " + AtPoint(x + 116, y) + " --wait 0.3"
                                + " --drag " + AtPoint(x, y) + ",115,0"
                                + " --final-shot " + Shot("voice-filter-screen.png"));

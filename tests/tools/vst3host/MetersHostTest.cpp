@@ -109,7 +109,8 @@ TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightP
     // Stages: midi1 quiet C4; shot1 after 0.4 s; midi2 its release; the chord at the default volume
     // (midi3), probed at once (wait3), 0.2 s on (wait4) and 0.7 s on (wait5); its release
     // (midi4); the loud chord (midi5, shot2); its release (midi6), then 0.6 s (wait8) and 1.6 s
-    // more (wait9).
+    // more (wait9). The pauses are holds: the lights and bars are read at those times into notes
+    // and releases the recording measures.
     const HostRun run = RunHost(
         work.Path(),
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record " + Quote(wav.string()) + probes +
@@ -275,7 +276,8 @@ TEST(HostedMeters, ThePeakReadoutShowsTheRecordedPeakOfAHeldChord)
     const std::string release = " --midi 0:803900+804500+805100";
     // Stages: automated (the second oscillator off), text1 before the chord, text2 a caption;
     // midi1 the chord; wait1 3.5 s on, text3; wait2 1.6 s more, text4 (shot1); midi2 the release;
-    // wait3 3 s on, text5.
+    // wait3 3 s on, text5. The pauses are holds: the readout is read that long into the chord and
+    // its release.
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record "
                                     + Quote(wav.string()) + " --automate 'Osc 2 Level=0' --text 'Output Peak'"
@@ -366,7 +368,8 @@ TEST(HostedMeters, TheClipLightClearsThreeSecondsAfterThePeakOrStaysUntilClicked
     // Stages: the menu (click1, click2, wait1); 3 s chosen (click3); wait2 before the chord; the
     // chord (midi1), wait3 0.4 s on; its release (midi2), wait4 2.2 s on, wait5 1.8 s more; the
     // menu again (click4, click5, wait6), Hold chosen (click6); the chord (midi3), wait7; its
-    // release (midi4), wait8 4 s on; click7 on the light, wait9.
+    // release (midi4), wait8 4 s on; click7 on the light, wait9. The pauses are holds: the light's
+    // hold times (3 s, Hold) are measured against them.
     const HostRun run = RunHost(
         work.Path(),
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02" + Probe(kClipLight) + menu
@@ -433,7 +436,8 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
     // 0.6 s on (shot1); its release (midi5..8), the bar at rest, wait3 1.2 s on; click2 MOD; wait4 and wait5 (the default
     // curve, the function off); the curve, the function on and midi9 the note (restarting it),
     // wait6 0.5 s on, wait7 2 s on, wait8 2.5 s on (shot2); midi10 its release; the function off
-    // and the volume up ("automated"); wait9 2.5 s on; the idle measure.
+    // and the volume up ("automated"); wait9 2.5 s on; the idle measure. The pauses are holds:
+    // the bar and the function's clock are read at those times into the notes.
     const HostRun run = RunHost(
         work.Path(),
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02" + probes +

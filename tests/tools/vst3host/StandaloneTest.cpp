@@ -525,6 +525,9 @@ TEST_F(StandaloneHost, OnlyTheStandaloneHostsNamePlaysTheComputerKeyboardAndAMen
                 return static_cast<std::size_t>(std::stoul(record[2]));
         return std::size_t{0};
     };
+    // The pauses are holds: a quiet start of the take before the first key, each key's note between
+    // the stages the strip is read at (wait2 with A down, wait3 after its release), the held note's
+    // window before the menu opens (wait4) and the open menu's second the take is measured in (wait5).
     for (const bool standalone : {false, true}) {
         const std::string wav = (work.Path() / (standalone ? "named.wav" : "own.wav")).string();
         const HostRun run = RunHost(work.Path(),

@@ -122,7 +122,8 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
     EXPECT_NE(PixelAt(first, "shot5", kBoxGround), "1A1E23");
 
     // The second open makes no offer; the main menu's "Tutorials" opens the list, and the routing
-    // help for this host frames the output meters.
+    // help for this host frames the output meters. (The pauses are holds, as in the first open's:
+    // the offer's timer, and the timed actions a tutorial's first step and a page switch start.)
     const HostRun second = Editor(probes + " --wait 1 --shot " + Shot("tutorial-no-welcome.png") + " --click " + Spot(kMenu)
                                       + " --wait-window 10 --screen-shot " + Shot("tutorial-menu.png") + " --click "
                                       + Spot(kTutorialsEntry) + " --shot " + Shot("tutorial-list-again.png")
