@@ -12,7 +12,7 @@ struct SqliteTable
 {
     static constexpr char kSoname[] = "libsqlite3.so.0";
     static constexpr const char* kNames[] = {
-        "sqlite3_open_v2", "sqlite3_close_v2", "sqlite3_errmsg", "sqlite3_errstr", "sqlite3_busy_timeout",
+        "sqlite3_libversion_number", "sqlite3_open_v2", "sqlite3_close_v2", "sqlite3_errmsg", "sqlite3_errstr", "sqlite3_busy_timeout",
         "sqlite3_get_autocommit", "sqlite3_wal_checkpoint_v2", "sqlite3_prepare_v2",
         "sqlite3_bind_parameter_count", "sqlite3_bind_int64", "sqlite3_bind_null", "sqlite3_bind_text",
         "sqlite3_step", "sqlite3_column_count", "sqlite3_column_name", "sqlite3_column_text", "sqlite3_reset",
@@ -22,6 +22,14 @@ constexpr const char* kMissing = "the SQLite library could not be loaded";
 } // namespace
 
 extern "C" {
+
+// 0 when the library is missing: no SQLite release has that number, so a caller can tell a machine
+// without the library from a file that cannot be opened.
+int sqlite3_libversion_number(void)
+{
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_libversion_number);
+    return real != nullptr ? real() : 0;
+}
 
 int sqlite3_open_v2(const char* filename, sqlite3** db, int flags, const char* vfs)
 {

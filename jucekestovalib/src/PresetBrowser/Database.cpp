@@ -55,6 +55,12 @@ int CollectFirstTextInto(void* target, int columns, char** texts, char**)
 
 Database::Database(std::string path) : mPath(std::move(path))
 {
+    if (sqlite3_libversion_number() == 0) {
+        mLibraryLoaded = false;
+        CLog::LogMessage("database", LOG_ERROR, "Failed to find sqlite dynamic library libsqlite3.so.0 ; the database ",
+                         mPath, " is not opened");
+        return;
+    }
     openDatabase(mPath, mBusyTimeoutMs);
     std::string check;
     // A file that is not a database at all fails the pragma itself. A check that could not run

@@ -48,7 +48,9 @@ public:
     enum class CheckpointMode { Passive = 0, Full = 1 };
 
     // Opens (or creates) the file, checks its integrity and re-creates a damaged file. Throws
-    // DatabaseError when the file can neither be opened nor created.
+    // DatabaseError when the file can neither be opened nor created. Without the SQLite library
+    // (a machine that lacks it) nothing is thrown: the object stays unloaded, every statement
+    // answers kDatabaseNotLoaded and IsLibraryLoaded() says why.
     explicit Database(std::string path);
     ~Database();
     Database(const Database&) = delete;
@@ -75,6 +77,8 @@ public:
     void SetBusyTimeout(std::uint32_t milliseconds);
     void Checkpoint(CheckpointMode mode);
     bool IsLoaded() const { return mHandle != nullptr; }
+    // False when the SQLite library could not be loaded at all (the plug-in module loads it on first use).
+    bool IsLibraryLoaded() const { return mLibraryLoaded; }
     const std::string& GetPath() const { return mPath; }
 
     // BEGIN IMMEDIATE at construction (the write lock is taken up front, so two connections never
@@ -101,6 +105,7 @@ private:
 
     std::string mPath;
     sqlite3* mHandle = nullptr;
+    bool mLibraryLoaded = true;
     std::uint32_t mBusyTimeoutMs = 1000;
 };
 

@@ -150,6 +150,9 @@ public:
     PresetBrowserController& operator=(const PresetBrowserController&) = delete;
 
     PresetBrowserModel& GetModel() { return mModel; }
+    // False when the machine lacks the SQLite library: the browser then lists nothing and the
+    // toolbar tells the user to reinstall.
+    bool IsDatabaseLibraryLoaded() { return mModel.GetDatabase().IsLibraryLoaded(); }
     PresetIndexState& GetState() { return *mState; }
 
     // ---- The database pass --------------------------------------------------------------------
@@ -438,6 +441,22 @@ public:
     // Told when the tree browsing reaches a preset (a leaf): the browser view closes its hover
     // panel and its filter panels over the presets; none by default.
     void SetFilterPanelsCloser(std::function<void()> closer) { mCloseFilterPanels = std::move(closer); }
+    // Whether the toolbar's browser panel (and with it its playlist panel) is on screen: the
+    // toolbar answers while it lives; false without one. A toolbar that goes clears only its own
+    // query (a rebuilt editor's new toolbar may have set one already).
+    void SetBrowserShowingQuery(const void* owner, std::function<bool()> query)
+    {
+        mBrowserShowingOwner = owner;
+        mBrowserShowing = std::move(query);
+    }
+    void ClearBrowserShowingQuery(const void* owner)
+    {
+        if (mBrowserShowingOwner == owner) {
+            mBrowserShowingOwner = nullptr;
+            mBrowserShowing = nullptr;
+        }
+    }
+    bool IsBrowserShowing() const { return mBrowserShowing && mBrowserShowing(); }
 
     // ---- What the result list and its header tell the controller (ResultListListeners.cpp) --------
     // Sort kinds: 1 name, 2 subtype, 3 sound designer, 4 instrument, 5 pack, 6 featured order.
@@ -556,6 +575,8 @@ private:
     std::string mResourcesFolder;
     std::string mPresetRoot;
     std::string mFactoryFolder;
+    std::function<bool()> mBrowserShowing;
+    const void* mBrowserShowingOwner = nullptr;
     std::string mDatabaseNotice;
     std::thread mBackgroundPass;
     bool mIsBackgroundWorker = false;

@@ -364,8 +364,15 @@ void PresetBrowserController::CheckDatabaseAgainstDisk()
 {
     Database& database = mModel.GetDatabase();
     std::vector<std::pair<std::string, std::string>> rows;
+    // Room for every row first (a library of tens of thousands of presets); a count that cannot
+    // be read reserves nothing.
+    const std::string clause = InstrumentClause();
+    unsigned count = 0;
+    if (database.execute("SELECT COUNT(*) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE " + clause,
+                         &CollectFirstUnsigned, &count) == SQLITE_OK)
+        rows.reserve(count);
     database.execute("SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE " +
-                         InstrumentClause() + " ORDER BY pi.file_path",
+                         clause + " ORDER BY pi.file_path",
                      &CollectTextPairs, &rows);
     SqlValues gone;
     for (const auto& [key, path] : rows) {

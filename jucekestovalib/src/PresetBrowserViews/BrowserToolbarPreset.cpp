@@ -174,6 +174,9 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
         if (button != nullptr)
             button->RemoveListener(this);
     mPresetManager.RemoveListener(this);
+    if (mSlotIndex == 0)
+        if (WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController())
+            browser->ClearBrowserShowingQuery(this);
     if (mHandlesLoadResults)
         if (WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController())
             browser->SetLoadResultHandler({});
@@ -228,6 +231,10 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded()
         GetBrowserController();
         SmartComponent* root = GetTreeRoot();
         mBrowserView = dynamic_cast<PresetBrowser*>(root->GetChild("Preset Browser", true));
+        GetBrowserController().SetBrowserShowingQuery(
+            this, [view = juce::Component::SafePointer<juce::Component>(mBrowserView)] {
+                return view != nullptr && view->isShowing();
+            });
         if (!mPresetManager.IsCompactView()) {
             mSavePopup = dynamic_cast<PresetSavePopup*>(root->GetChild("PresetSavePopup", true));
             if (mSavePopup == nullptr)
@@ -237,6 +244,14 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded()
         if (mMessagePopup == nullptr)
             throw std::runtime_error(std::string("Mandatory component ") + "MessagePopup" +
                                      " not found  in BrowserToolbarPreset");
+        // Without the SQLite library nothing can be browsed or saved to the library: say so at once.
+        if (isVisible() && !GetBrowserController().IsDatabaseLibraryLoaded()) {
+            mMessagePopup->Reset();
+            mMessagePopup->SetTitle("Error");
+            mMessagePopup->SetMessage("Some critical files are corrupted. Please reinstall your plugin.");
+            mMessagePopup->SetButton(0, "Ok", [] { return true; }, true);
+            mMessagePopup->Show({});
+        }
     }
     OnPresetManagerChanged();
 }

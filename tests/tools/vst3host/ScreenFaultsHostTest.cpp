@@ -193,4 +193,33 @@ TEST(HostedScreenFaults, TheToolbarShowsANameOf22CharactersAndItsStarWhole)
     EXPECT_EQ(names, (std::vector<std::string>{"Classic Poly Pad", longName + "*"})) << run.output;
 }
 
+// On a machine without the SQLite library the editor still opens whole (not the error screen of a
+// failed build), and the toolbar's message popup tells the user to reinstall; the keys still play.
+TEST(HostedScreenFaults, WithoutTheSqliteLibraryTheEditorOpensAndTheToolbarSaysToReinstall)
+{
+    ZephTest::ScratchFolder work;
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
+    ZephTest::ScopedEnv missing("ZEPH_UNAVAILABLE_LIBRARIES", "libsqlite3.so.0");
+    const std::filesystem::path wav = work.Path() / "note.wav";
+    // The pause is a hold: the note's length in the recording.
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --record " + Quote(wav.string())
+                                    + " --text 'MessagePopup Title' --text 'MessagePopup Message' --shot "
+                                    + Shot("sqlite-missing.png") + " --midi 0:904564 --wait 0.5 --midi 0:804500",
+                                ZephTest::HostChecks::kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> sizes = run.All("size");
+    ASSERT_FALSE(sizes.empty()) << run.output;
+    EXPECT_EQ(sizes.front(), (Record{"size", "1320", "860"})) << "the product's editor, not an error screen";
+    const std::vector<Record> texts = run.All("text");
+    ASSERT_EQ(texts.size(), 2u) << run.output;
+    ASSERT_GE(texts[0].size(), 4u);
+    ASSERT_GE(texts[1].size(), 4u);
+    EXPECT_EQ(texts[0][3], "Error");
+    EXPECT_EQ(texts[1][3], "Some critical files are corrupted. Please reinstall your plugin.");
+    const StereoTake take = ReadWav(wav.string());
+    ASSERT_TRUE(take.ok) << run.output;
+    EXPECT_GT(PeakDb(take, 0.0, 60.0), -40.0) << "the note sounds without the library";
+}
+
 } // namespace

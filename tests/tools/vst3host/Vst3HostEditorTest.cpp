@@ -816,7 +816,8 @@ TEST_F(HostedEditor, TheEffectSlotShowsThePageOfItsTypeAlone)
 
 // The settings of the effects that had no control: each dragged with the pointer on its type's page
 // moves its parameter in the host, and a render with the value the drag left differs from one
-// without it (renders are the same sample for sample every time, so any difference is the setting's).
+// without it (offline renders are the same sample for sample every time, so any difference is the
+// setting's).
 TEST_F(HostedEditor, EveryEffectSettingMovesByADragAndChangesTheSound)
 {
     struct Setting
@@ -856,10 +857,12 @@ TEST_F(HostedEditor, EveryEffectSettingMovesByADragAndChangesTheSound)
     const std::vector<Record> reports = run.All("report");
     ASSERT_EQ(reports.size(), 2 * std::size(settings)) << run.output;
 
+    // Offline, as a host bounces: an effect chosen at the start has its delay memory made before
+    // the first block (while playing it arrives from another thread, later on a busy machine).
     const auto render = [&](const std::string& name, const std::string& params) {
         const std::string wav = (work.Path() / (name + ".wav")).string();
         const HostRun r = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav)
-                                                   + " 48000 512 1.0 --note 57:100:0:0.8" + params);
+                                                   + " 48000 512 1.0 --offline --note 57:100:0:0.8" + params);
         EXPECT_EQ(r.status, 0) << r.output;
         return ReadWav(wav);
     };

@@ -181,4 +181,53 @@ TEST(MacroMarks, AMidiControllersValueOfTheMacroControllerGoesToTheSelectedEntri
     controller->release();
 }
 
+// A widget's selection for assignment answers whether it took it: always in MIDI learn, and outside
+// it only for a macro target while the macros' assignment mode is on.
+TEST(MacroMarks, OutsideMidiLearnOnlyAMacroTargetTakesTheSelectionWhileTheAssignModeIsOn)
+{
+    ZephTest::Vst3::HostContext host;
+    auto* controller = new BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    OnMessageThread([&] {
+        ParamMappingMgr* macros = controller->GetMacroManager();
+        ASSERT_NE(macros, nullptr);
+        ASSERT_NE(macros->GetMapAssignModeId(), -1);
+        std::uint32_t index = 0;
+        ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "Filter_Freq", index));
+        const std::uint32_t cutoff = MakeParamId(0, index);
+        const auto mode = static_cast<std::uint32_t>(macros->GetMapAssignModeId());
+        MacroFactory factory(*controller);
+        MacroKnob knob(factory, cutoff);
+        MacroKnob other(factory, mode);
+        const auto target = factory.CreateParameterController(cutoff, &knob, &knob);
+        const auto notTarget = factory.CreateParameterController(mode, &other, &other);
+        ASSERT_TRUE(static_cast<JucedGuiParamController&>(*target).IsMacroTarget());
+        ASSERT_FALSE(static_cast<JucedGuiParamController&>(*notTarget).IsMacroTarget());
+
+        struct Case
+        {
+            const char* name;
+            bool learn;
+            float assignMode;
+            bool target;
+            bool notTarget;
+        };
+        const Case cases[] = {
+            {"neither mode", false, 0.0f, false, false},
+            {"the macros' assignment mode", false, 1.0f, true, false},
+            {"MIDI learn", true, 0.0f, true, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            controller->SetMIDILearn(c.learn);
+            controller->SetParamValue(2, mode, ParamValue(c.assignMode));
+            EXPECT_EQ(target->SelectForMidiAssignment(false, false), c.target);
+            EXPECT_EQ(notTarget->SelectForMidiAssignment(true, false), c.notTarget);
+        }
+        controller->SetMIDILearn(false);
+    });
+    controller->terminate();
+    controller->release();
+}
+
 } // namespace

@@ -850,6 +850,32 @@ TEST_F(PlaylistEditor, EntriesDroppedOnTheResultListGoAfterTheQuestion)
     EXPECT_TRUE(fs::exists(Factory("Bell Tone"))) << "the library keeps its preset";
 }
 
+// The browser controller can ask whether the toolbar's browser (with its songs panel) is on screen:
+// only while the editor is on the desktop with the browser open.
+TEST_F(PlaylistEditor, TheBrowserControllerKnowsWhileTheToolbarsBrowserIsOnScreen)
+{
+    const ZephTest::HostXErrorHandler hostHandler;
+    const auto showing = [&] {
+        bool answer = false;
+        OnMessageThread([&] { answer = browser->IsBrowserShowing(); });
+        return answer;
+    };
+    EXPECT_FALSE(showing()) << "the editor is on no screen yet";
+    juce::Component* top = nullptr;
+    OnMessageThread([&] {
+        top = controller->GetViewComp();
+        top->addToDesktop(0);
+        top->setVisible(true);
+    });
+    EXPECT_TRUE(showing()) << "the browser with its songs panel";
+    Click(Find("Preset Browser Close"));
+    EXPECT_FALSE(showing()) << "the browser closed";
+    Click(Find("Presets Tab"));
+    EXPECT_TRUE(showing()) << "PRESETS again";
+    OnMessageThread([&] { top->removeFromDesktop(); });
+    EXPECT_FALSE(showing()) << "the editor taken off the screen";
+}
+
 TEST_F(PlaylistEditor, OneChosenSongShowsItsNotesReturnKeepsThemAndAHeaderGivesItsHint)
 {
     ThreeSongs();

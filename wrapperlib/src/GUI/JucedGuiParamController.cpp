@@ -3,6 +3,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 
@@ -327,7 +328,16 @@ bool JucedGuiParamController::SelectForMidiAssignment(bool unselect, bool toggle
     const IParameterController* macro = mBinding != nullptr ? mBinding->GetMacroController() : nullptr;
     const std::uint32_t id = macro != nullptr ? macro->GetParamId() : mParamId;
     mMidi->SetLastSelectedParameterId(static_cast<std::int32_t>(id), unselect, toggle);
-    return mMidi->IsMIDILearnOn();
+    if (mMidi->IsMIDILearnOn())
+        return true;
+    // Outside MIDI learn a macro target still counts as selected while the macros' assignment mode is on.
+    if (mMacros == nullptr || !IsMacroTarget())
+        return false;
+    const std::int32_t mode = mMacros->GetMapAssignModeId();
+    if (mode == -1)
+        return false;
+    const ParamValue& value = mManager.GetParam(static_cast<std::uint32_t>(mode)).GetValue();
+    return !value.HoldsData() && value.GetFloat() > 0.0f;
 }
 
 bool JucedGuiParamController::NotifyTouched(bool rightButton, bool)

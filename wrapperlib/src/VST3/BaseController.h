@@ -230,6 +230,9 @@ public:
     // A reader for another synthesizer's sound bank file; none (this product converts no banks)
     // unless a controller supplies one.
     virtual std::unique_ptr<IBankReader> CreateBankReader(const std::string& /*file*/) const { return nullptr; }
+    // A hook beside the bank reader's, for a controller that runs the instrument inside another
+    // host of its own: this product's controller has none, so false.
+    virtual bool IsAlternateHostActive() const { return false; }
     // The browser with the sound store, its data source the catalogue server the user's store
     // settings name.
     std::unique_ptr<PluginBrowserController> MakeSoundStoreController(const std::string& databasePath,

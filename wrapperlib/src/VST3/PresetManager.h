@@ -260,6 +260,8 @@ public:
     std::string FindParamNameByDisplayName(const std::string& displayName) const;
     // Takes a part out of the edited preset (when it has a name and a pack).
     void RemoveEditedSlot(std::int32_t slot);
+    // The controller's answer (false in this product).
+    bool IsAlternateHostActive() const;
     // The current sound as the host's state stores it.
     JuceKestovaLib::PresetData GetPresetDataForState();
 

@@ -139,6 +139,11 @@ bool PresetManager::SavePartAsPreset(std::string& path, std::int32_t part)
     return WriteScratch(Browser() ? Browser()->GetPresetRoot() : mRootFolder, preset, path);
 }
 
+bool PresetManager::IsAlternateHostActive() const
+{
+    return mController.IsAlternateHostActive();
+}
+
 bool PresetManager::CanImportBank(const std::string& bankFile) const
 {
     return mController.CreateBankReader(bankFile) != nullptr;
