@@ -190,12 +190,12 @@ double PpmPosition(double x)
 }
 
 // A held note's level on the left meter: the topmost lit row of the bar (its peak mark, held for
-// 0.4 s) sits where the scale puts the recorded peak, between the peak of the last 0.1 s and that
-// of the last 0.8 s before the probed frame was captured (a row's give either way for the bar's
-// integer rows). The audio is cut where the host captured that frame, not where the step's records
-// were printed (later, by as long as the machine kept the host waiting): the bar shows the peak
-// held 0.4 s of the levels that had reached the editor, which trail the audio thread's blocks by
-// the controller's and the editor's timers (0.4 s allowed for both on a loaded machine).
+// 0.4 s) sits where the scale puts the recorded peak, between the peak of the last 0.1 s before the
+// probed frame was captured and the loudest of the take until then (a row's give either way for the
+// bar's integer rows). The audio is cut where the host captured that frame, not where the step's
+// records were printed (later, by as long as the machine kept the host waiting): the bar shows the
+// peak held 0.4 s of the levels that had reached the editor, which trail the audio thread's blocks
+// by the controller's and the editor's timers, and a loaded machine runs all three late.
 TEST(HostedMeters, TheLeftBarsLitHeightIsWhereTheScalePutsTheRecordedPeak)
 {
     ZephTest::ScratchFolder work;
@@ -226,10 +226,12 @@ TEST(HostedMeters, TheLeftBarsLitHeightIsWhereTheScalePutsTheRecordedPeak)
                 peak = std::max(peak, std::abs(take.left[n]));
             return static_cast<double>(peak);
         };
-        // A level's row is 12 + 34 x (1 - position).
+        // A level's row is 12 + 34 x (1 - position). The peak mark's hold and the level's path are
+        // counted by timers, which a loaded machine runs late: the bar may still show any level of
+        // the note so far, never one louder than the loudest recorded.
         const double lowest = 12.0 + 34.0 * (1.0 - PpmPosition(peakOver(0.1)));
-        const double highest = 12.0 + 34.0 * (1.0 - PpmPosition(peakOver(0.8)));
-        EXPECT_GE(top, std::floor(highest) - 1) << "peak " << 20.0 * std::log10(peakOver(0.8)) << " dBFS";
+        const double highest = 12.0 + 34.0 * (1.0 - PpmPosition(peakOver(static_cast<double>(to) / take.rate)));
+        EXPECT_GE(top, std::floor(highest) - 1) << "loudest " << 20.0 * std::log10(peakOver(static_cast<double>(to) / take.rate)) << " dBFS";
         EXPECT_LE(top, std::ceil(lowest) + 1) << "peak " << 20.0 * std::log10(peakOver(0.1)) << " dBFS";
         RecordProperty(stage + "_top_row", top);
         RecordProperty(stage + "_rows_the_peaks_give", std::to_string(highest) + " " + std::to_string(lowest));

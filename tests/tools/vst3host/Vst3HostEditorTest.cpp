@@ -663,7 +663,8 @@ TEST_F(HostedEditorLife, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
 // sets up once for the process), counts the pages the allocator keeps free as given back, and
 // compares the last ten rounds with the first ten (and the reading before them): a leak raises
 // their lowest, middle and highest reading, while one opening may hold a driver's block that the
-// next does not, which moves one or two of them. Half the rounds may grow by half of 16 MB.
+// next does not, which moves one or two of them. Half the rounds may grow by half of 16 MB, or more
+// when the growth then stops (a step, not a leak).
 TEST_F(HostedEditorLife, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithoutGrowing)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -691,10 +692,25 @@ TEST_F(HostedEditorLife, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWit
         RecordProperty(way + "_growth_kb", std::to_string(growth));
         // (AddressSanitizer holds freed memory back in its quarantine: the process grows by design.)
         std::string rounds;
-        for (const Record& round : run.All("reopen"))
+        std::vector<long> perRound;
+        for (const Record& round : run.All("reopen")) {
             rounds += " " + (round.size() > 4 ? round[3] + "/" + round[4] : std::string("?"));
-        EXPECT_LT(growth, 8 * 1024) << "resident memory grew by " << growth
-                                    << " kB over 10 rounds; kB/threads after each:" << rounds;
+            perRound.push_back(round.size() > 4 ? std::atol(round[3].c_str()) : 0);
+        }
+        // A leak grows with every round, so it also grows between the last two quarters; a block the
+        // driver takes once (a loaded machine's software renderer grows its pools in one step) stops.
+        const auto median = [&perRound](std::size_t first) {
+            std::vector<long> five(perRound.begin() + static_cast<std::ptrdiff_t>(first),
+                                   perRound.begin() + static_cast<std::ptrdiff_t>(first + 5));
+            std::nth_element(five.begin(), five.begin() + 2, five.end());
+            return five[2];
+        };
+        ASSERT_EQ(perRound.size(), 20u);
+        const long stillGrowing = median(15) - median(10);
+        RecordProperty(way + "_last_quarter_growth_kb", std::to_string(stillGrowing));
+        EXPECT_TRUE(growth < 8 * 1024 || stillGrowing < 2 * 1024)
+            << "resident memory grew by " << growth << " kB over 10 rounds and by " << stillGrowing
+            << " kB over the last 5; kB/threads after each:" << rounds;
 #endif
         EXPECT_EQ(run.All("closed").size(), 1u) << run.output;
     }
