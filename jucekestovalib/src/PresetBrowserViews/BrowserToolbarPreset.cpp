@@ -174,12 +174,12 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
         if (button != nullptr)
             button->RemoveListener(this);
     mPresetManager.RemoveListener(this);
-    if (mSlotIndex == 0)
-        if (WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController())
+    if (WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController()) {
+        if (mSlotIndex == 0)
             browser->ClearBrowserShowingQuery(this);
-    if (mHandlesLoadResults)
-        if (WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController())
+        if (mHandlesLoadResults)
             browser->SetLoadResultHandler({});
+    }
 }
 
 WrapperLib::PluginBrowserController& BrowserToolbarPreset::GetBrowserController() const
@@ -228,10 +228,10 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
     if (mSlotIndex == 0) {
-        GetBrowserController();
+        WrapperLib::PluginBrowserController& browser = GetBrowserController();
         SmartComponent* root = GetTreeRoot();
         mBrowserView = dynamic_cast<PresetBrowser*>(root->GetChild("Preset Browser", true));
-        GetBrowserController().SetBrowserShowingQuery(
+        browser.SetBrowserShowingQuery(
             this, [view = juce::Component::SafePointer<juce::Component>(mBrowserView)] {
                 return view != nullptr && view->isShowing();
             });
@@ -245,7 +245,7 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded()
             throw std::runtime_error(std::string("Mandatory component ") + "MessagePopup" +
                                      " not found  in BrowserToolbarPreset");
         // Without the SQLite library nothing can be browsed or saved to the library: say so at once.
-        if (isVisible() && !GetBrowserController().IsDatabaseLibraryLoaded()) {
+        if (isVisible() && !browser.IsDatabaseLibraryLoaded()) {
             mMessagePopup->Reset();
             mMessagePopup->SetTitle("Error");
             mMessagePopup->SetMessage("Some critical files are corrupted. Please reinstall your plugin.");

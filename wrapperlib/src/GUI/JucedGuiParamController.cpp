@@ -331,13 +331,7 @@ bool JucedGuiParamController::SelectForMidiAssignment(bool unselect, bool toggle
     if (mMidi->IsMIDILearnOn())
         return true;
     // Outside MIDI learn a macro target still counts as selected while the macros' assignment mode is on.
-    if (mMacros == nullptr || !IsMacroTarget())
-        return false;
-    const std::int32_t mode = mMacros->GetMapAssignModeId();
-    if (mode == -1)
-        return false;
-    const ParamValue& value = mManager.GetParam(static_cast<std::uint32_t>(mode)).GetValue();
-    return !value.HoldsData() && value.GetFloat() > 0.0f;
+    return mMacros != nullptr && IsMacroTarget() && mMacros->IsMappingInProgress();
 }
 
 bool JucedGuiParamController::NotifyTouched(bool rightButton, bool)
