@@ -1142,6 +1142,14 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             topLevels = XWindow::ShownTopLevels();
             break;
         }
+        case Step::Kind::kSetState: {
+            probe = false;
+            bool loaded = false;
+            RunOnMessageThread([&] { loaded = LoadStateFile(instance, step.shotPath); }, "set-state");
+            if (!loaded)
+                error = "cannot give the state " + step.shotPath;
+            break;
+        }
         case Step::Kind::kConsole: {
             stage = "console" + ordinal;
             probe = false;

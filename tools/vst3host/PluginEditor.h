@@ -121,6 +121,7 @@ struct EditorOptions
             kWaitStill,    // until the window got no drawing for `value` seconds, at most `delay` seconds
             kWaitNewer,    // until `velocity` pixels of the area at (x, y), dx by dy, differ from the
                            // frame the step before ended on, at most `delay` seconds
+            kSetState,     // the state file `shotPath` given to the plug-in now, its editor open
             kConsole,      // the command line `text` sent to the plug-in's console (the host announced
                            // as its stand-alone host first)
             kWaitHeld,     // until the plug-in's edit controller holds `value` for the parameter titled

@@ -218,6 +218,8 @@ int Usage()
                  "  --watch-param TITLE     print the parameter's value after the editor opens and after each\n"
                  "                          step (\"param\" records; repeatable; --watch is the same)\n"
                  "  --load-state FILE       give the plug-in this state before its editor opens\n"
+                 "  --set-state FILE        a step: give the plug-in this state now, its editor open (as a\n"
+                 "                          host restoring a project does)\n"
                  "  --save-state FILE       write the plug-in's state after the last step\n"
                  "  --reopen N              close and reopen the editor N times\n"
                  "  --reference window      time an empty host window's first frame too\n"
@@ -404,6 +406,11 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             step.kind = EditorOptions::Step::Kind::kAutomate;
             step.text = value.substr(0, equals);
             step.value = static_cast<float>(std::atof(value.c_str() + equals + 1));
+            options.steps.push_back(step);
+        } else if (arg == "--set-state") {
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kSetState;
+            step.shotPath = value;
             options.steps.push_back(step);
         } else if (arg == "--console") {
             EditorOptions::Step step;

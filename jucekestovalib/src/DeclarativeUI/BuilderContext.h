@@ -57,6 +57,10 @@ struct BuilderContext : ConstantTables
     bool mIsPartView = false;
     // Component bounds outside their parent are build errors (on from the builder's construction).
     bool mBoundsCheck = true;
+    // The host takes vendor-specific callbacks: the editor's height follows the screen's space.
+    bool mVendorHost = false;
+    // The maker's stand-alone host shows the editor.
+    bool mStandaloneHost = false;
     MessageManager* mMessagePanel = nullptr;
     TextTooltipManager* mTextTooltipManager = nullptr;
     // The slot's samples manager (none when its instrument uses no samples); not owned.

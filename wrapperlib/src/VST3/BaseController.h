@@ -542,6 +542,7 @@ public:
     bool AssignTouchedParamToMacro(std::uint32_t paramId);
     IMidiAssignmentSource* GetMidiAssignmentSource() override;
     bool IsMidiLearnArmed() const noexcept override { return mLearnArmed.load(std::memory_order_acquire); }
+    void OnTransportStarted() noexcept override { ResetAllTakeoverStates(); }
     void HandleMidiHelperFromProcess(std::uint32_t helperId, float value, bool drivenOnAudio) override;
     void HandleProgramChangeFromProcess(std::int32_t program, std::int32_t channel) override;
     // The "MIDI Channel" item: 0 for every channel, else channel + 1 (message thread).
@@ -593,6 +594,12 @@ public:
     // Builds the editor's tree for `slot` into `root`. Here nothing: the product's controller
     // builds its screens (message thread).
     virtual void CreateUIBuilder(std::int32_t slot, const std::string& name, JucedViewComp* root);
+    // What a builder of `slot`'s tree learns before it builds: whether the host takes vendor
+    // callbacks or is the maker's stand-alone host, the slot's samples manager, whether it builds
+    // a part's view, and in check mode the check's build flags and the images' letter-case check
+    // (EndBuilderChecks switches that off after the build).
+    void PrepareUIBuilder(JuceKestovaLib::DeclarativeUI::UIBuilder& builder, std::int32_t slot, bool checkMode);
+    static void EndBuilderChecks();
     // A new host view shows the editor: the editor takes the largest of its sizes that fits the
     // screen (the one the size preference names when that fits). Here nothing: the product's
     // builder knows its sizes (message thread).
@@ -625,6 +632,8 @@ public:
     void ReleaseEditor();
     // Builds of the editor's tree since construction.
     std::int32_t GetGuiBuildCount() const { return mGuiBuildCount; }
+    // True while a BuildGUI in check mode makes the builders.
+    bool IsBuildingInCheckMode() const { return mBuildCheckMode; }
 
     // ---- Undo (BaseControllerUndo.cpp) -------------------------------------------------------
     // The edit history, for the controller's whole life.
@@ -869,6 +878,8 @@ protected:
     std::unique_ptr<JucedGuiParamControllerFactory> mGuiParamFactory;
     bool mCreatingView = false;
     bool mGuiBuilt = false;
+    // The check mode of the BuildGUI that runs (read by the product's CreateUIBuilder).
+    bool mBuildCheckMode = false;
     bool mSampleRateSupported = true;
     std::string mBuildGuiXml;
     // After a build: the message of a version mismatch; the parts' samples managers with the

@@ -559,7 +559,7 @@ bool BaseController::setStateFromPresetData(const PresetData& record, bool apply
         SetHardwareDisplayText("Preset:\n" + record.mId.mName);
         const auto modified = record.mStringValues.find(kModifiedKey);
         if (applyModified && modified != record.mStringValues.end() && modified->second == "1")
-            mPresetManager->SetModified(true);
+            mPresetManager->MarkRestoredModified();
     }
     CLog::LogMessage("state", LOG_INFO, "setStateFromPresetData end");
     return result;

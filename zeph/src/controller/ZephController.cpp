@@ -72,8 +72,10 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
     WrapperLib::ParamMappingMgr* macros = GetMacroManager();
     if (macros != nullptr)
         macros->SetBuildingEditor(true);
+    const bool checkMode = IsBuildingInCheckMode();
     screen->Build(*this, [this](const std::string& paramName) { return ResolveParamName(paramName); },
-                  GetPresetManager(), GetBuildGuiXml(), slot, this);
+                  GetPresetManager(), GetBuildGuiXml(), slot, this,
+                  [this, slot, checkMode](ZephUIBuilder& builder) { PrepareUIBuilder(builder, slot, checkMode); });
     if (macros != nullptr)
         macros->SetBuildingEditor(false);
     ZephEditorScreen* shown = screen.get();
