@@ -3,6 +3,7 @@
 // preset menu's target.
 
 #include "jucekestovalib/src/actions/layout/LocalPresetComboboxBrowser.h"
+#include "basictools/resources/Resources.h"
 #include "support/ExceptionText.h"
 #include "jucekestovalib/src/actions/layout/LocalPresetManager.h"
 #include "jucekestovalib/src/actions/layout/MsegPresetBrowser.h"
@@ -200,6 +201,7 @@ TEST(LocalPresetComboboxBrowser, TheControlledMenuTargetsTheIndexLessTheOffset)
 // entry draws its name, and only the user's has the delete mark in its right part.
 TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyUserOnesForDelete)
 {
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
     ZephTest::ScratchFolder folder;
     Model model;
     BuilderContext context;
@@ -254,6 +256,16 @@ TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyU
     const juce::Colour text = juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::PopupMenu::textColourId);
     const juce::Point<int> user = markAt(looks[2]);
     EXPECT_TRUE(ZephGuiTest::ProbePixels(looks[2], {{"delete mark", user.x, user.y, text, 60}}, "user-entry"));
+    // The mark is the icon font's cross at three quarters of the entry's height: its ink spans far
+    // more of the height than a cross of thin lines at 0.3 of it would.
+    int top = looks[2].getHeight(), bottom = -1;
+    for (int y = 0; y < looks[2].getHeight(); ++y)
+        for (int x = user.x - 8; x <= user.x + 8; ++x)
+            if (looks[2].getPixelAt(x, y).getAlpha() > 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GE(bottom - top + 1, 7) << "the glyph's height at 0.75 x 18 pixels";
     const juce::Point<int> factory = markAt(looks[0]);
     EXPECT_LT(looks[0].getPixelAt(factory.x, factory.y).getAlpha(), 30) << "no delete mark on a factory entry";
     int inked = 0;
