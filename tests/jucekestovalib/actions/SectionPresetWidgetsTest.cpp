@@ -3,6 +3,7 @@
 // preset menu's target.
 
 #include "jucekestovalib/src/actions/layout/LocalPresetComboboxBrowser.h"
+#include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "basictools/resources/Resources.h"
 #include "support/ExceptionText.h"
 #include "jucekestovalib/src/actions/layout/LocalPresetManager.h"
@@ -225,6 +226,7 @@ TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyU
     std::vector<std::string> entries;
     std::vector<bool> enabled;
     std::vector<juce::Image> looks;
+    std::vector<int> widths;
     LocalPresetComboboxBrowser::SetMenuRunner([&](juce::PopupMenu& popup, LocalPresetComboboxBrowser&) {
         for (juce::PopupMenu::MenuItemIterator it(popup); it.next();) {
             const auto& item = it.getItem();
@@ -235,6 +237,7 @@ TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyU
                 int w = 0;
                 int h = 0;
                 entry->getIdealSize(w, h);
+                widths.push_back(w);
                 entry->setSize(std::max(w, 120), std::max(h, 18));
                 looks.push_back(ZephGuiTest::Snapshot(*entry));
             }
@@ -273,6 +276,28 @@ TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyU
         for (int y = 0; y < looks[0].getHeight(); ++y)
             inked += looks[0].getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
     EXPECT_GT(inked, 5) << "the name is drawn";
+    // At a UI scale of 1.5 every entry's right margin grows from 50 to 75 pixels.
+    RootViewState state;
+    state.mScale = 1.5f;
+    menu->SetRootViewState(&state);
+    const std::vector<int> atOne = widths;
+    widths.clear();
+    LocalPresetComboboxBrowser::SetMenuRunner([&](juce::PopupMenu& popup, LocalPresetComboboxBrowser&) {
+        for (juce::PopupMenu::MenuItemIterator it(popup); it.next();)
+            if (auto* entry = it.getItem().customComponent.get()) {
+                int w = 0;
+                int h = 0;
+                entry->getIdealSize(w, h);
+                widths.push_back(w);
+            }
+        return LocalPresetComboboxBrowser::MenuChoice{};
+    });
+    menu->OpenMenu();
+    LocalPresetComboboxBrowser::SetMenuRunner({});
+    menu->SetRootViewState(nullptr);
+    ASSERT_EQ(widths.size(), atOne.size());
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        EXPECT_EQ(widths[i] - atOne[i], 25) << "entry " << i;
     LocalPresetManager::SetDefaultPresetRoot({});
 }
 
