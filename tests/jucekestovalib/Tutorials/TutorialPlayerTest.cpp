@@ -7,6 +7,7 @@
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/Tutorials/TutoFocusComponent.h"
 #include "jucekestovalib/src/Tutorials/TutoListComponent.h"
 #include "jucekestovalib/src/Tutorials/TutoTextDisplay.h"
@@ -49,7 +50,7 @@ using Files = std::map<std::string, std::string>;
 class Player
 {
 public:
-    explicit Player(const Files& tutorials, const std::string& gui = kGui)
+    explicit Player(const Files& tutorials, const std::string& gui = kGui, std::uint32_t flags = 0)
     {
         table.Add(1, {"Host", {"Unknown", "Ableton Live 11 Suite"}, 0.0f, 0.0f});
         table.Add(2, {"Cutoff", {}, 0.25f, 0.5f});
@@ -60,6 +61,8 @@ public:
         root->setSize(400, 300);
         root->setVisible(true);
         builder = std::make_unique<BuilderTest::TestBuilder>(table, root.get());
+        if (flags != 0)
+            builder->SetBuildFlags(flags);
         built = builder->BuildUI(files.Write("gui.xml", gui), "", false);
         error = builder->GetLastError();
         action = dynamic_cast<TutorialAction*>(builder->FindAction("Tutorial"));
@@ -254,6 +257,23 @@ TEST(TutorialPlayer, TheOverlaysZonesScrollWithTheMainViewport)
     Player missing(Files{}, WithMainViewport("Nowhere"));
     EXPECT_FALSE(missing.built);
     EXPECT_NE(missing.error.find("Tutorial_Focus: viewport comp Nowhere not found."), std::string::npos) << missing.error;
+}
+
+// Without the tutorial's title the build fails with its text, unless the builder tolerates
+// missing components: then the GUI builds and no tutorial starts.
+TEST(TutorialPlayer, AMissingComponentFailsTheBuildUnlessTheBuilderToleratesIt)
+{
+    std::string gui = kGui;
+    const std::string title = R"(<smartcomponent title="Tutorial_Title" x="0" y="0" w="200" h="20"/>)";
+    gui.erase(gui.find(title), title.size());
+    const Files tour{{"T", R"(<rootnode><screen title="A" cond="next" components="Osc Panel"/></rootnode>)"}};
+    Player strict(tour, gui);
+    EXPECT_FALSE(strict.built);
+    EXPECT_NE(strict.error.find("TutoTitle Tutorial_Title not found."), std::string::npos) << strict.error;
+    Player tolerant(tour, gui, UIBuilder::kFlagTolerateMissingComponents);
+    ASSERT_TRUE(tolerant.built) << tolerant.error;
+    tolerant.action->StartTutorial(0);
+    EXPECT_FALSE(tolerant.overlay->isVisible()) << "no tutorial starts without its title";
 }
 
 // Each text's block holds the text as it is drawn (its font at the style's size in points), so
