@@ -53,6 +53,8 @@ struct BuilderContext : ConstantTables
     TooltipManager<IViewControlled>* mParamTooltipManager = nullptr;
     ParamIdLookup mParamIdLookup;
     bool mStrictParamLookup = false;
+    // Set for the maker's other product (the builder's flag): its older velocity curve editor.
+    bool mOlderVelocityEditor = false;
     // The GUI is built as the view of a part inside another editor.
     bool mIsPartView = false;
     // Component bounds outside their parent are build errors (on from the builder's construction).

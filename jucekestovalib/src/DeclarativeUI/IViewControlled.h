@@ -276,6 +276,11 @@ public:
     void SetParamTitle(const std::string& title) { mTitle = title; }
     void SetMacroController(std::unique_ptr<IParameterController> controller) { mMacroController = std::move(controller); }
     IParameterController* GetMacroController() const { return mMacroController.get(); }
+    // On by default: the parameter display and the tooltips follow the widget under the mouse and
+    // it shows its hover look. A parent that carries a drag away from the pressed widget turns it
+    // off until the release.
+    void SetHoverDisplay(bool on) { mHoverDisplay = on; }
+    bool IsHoverDisplayOn() const { return mHoverDisplay; }
 
     // Emitted by the widgets that derive from the binding; null until first asked for.
     Signal<void(double)>* GetParameterValueChangedSignal() const { return mValueChanged.get(); }
@@ -296,6 +301,7 @@ private:
     std::vector<ViewControlledEntry> mEntries;
     std::unique_ptr<IParameterController> mMacroController;
     std::string mTitle;
+    bool mHoverDisplay = true;
     IParameterControllerGenerator* mGenerator;
     SmartComponent* mComponent;
 };

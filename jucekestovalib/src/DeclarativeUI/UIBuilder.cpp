@@ -74,6 +74,7 @@ void UIBuilder::SetBuildFlags(std::uint32_t flags)
     mBuildFlags = flags;
     mContext.mStrictParamLookup = (flags & kFlagStrictParamLookup) != 0;
     mContext.mRecordUsedNames = (flags & kFlagRecordUsedNames) != 0;
+    mContext.mOlderVelocityEditor = (flags & kFlagOlderVelocityEditor) != 0;
     if (mRoot != nullptr)
         mRoot->SetBuildFlags(flags);
     for (const auto& [name, component] : mContext.mComponents) {

@@ -57,6 +57,11 @@ public:
     static constexpr std::uint32_t kFlagComponentDebug = 1u << 0;
     static constexpr std::uint32_t kFlagStrictParamLookup = 1u << 1;
     static constexpr std::uint32_t kFlagRecordUsedNames = 1u << 2;
+    // The maker's other product: "velocitycurveeditor" makes the older velocity curve editor.
+    static constexpr std::uint32_t kFlagOlderVelocityEditor = 1u << 3;
+    // Actions that look up the components they drive once the GUI is built leave a missing one
+    // unset instead of failing the build (a GUI that leaves out a feature's components).
+    static constexpr std::uint32_t kFlagTolerateMissingComponents = 1u << 4;
 
     // Limits that keep a hostile or mistaken file from exhausting the stack, memory or time.
     static constexpr int kMaxComponentDepth = 64;

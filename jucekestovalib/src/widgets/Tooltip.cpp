@@ -131,7 +131,7 @@ std::string ParamTooltipManager::FormatLines(const std::vector<TooltipRecord>& l
 void ParamTooltipManager::ShowTooltip(IViewControlled* widget)
 {
     MessageManager* manager = Manager();
-    if (!mEnabled || manager == nullptr || widget == nullptr)
+    if (!mEnabled || manager == nullptr || widget == nullptr || !widget->IsHoverDisplayOn())
         return;
     // The controlled form asks the engine for the hovered parameter's text meanwhile.
     if (auto* controlled = dynamic_cast<MessageManagerControlled*>(manager))

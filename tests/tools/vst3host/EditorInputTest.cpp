@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -466,6 +467,63 @@ TEST_F(EditorInput, InMidiLearnTheKnobsAreTintedAndTheJoystickOfControllersIsNot
     for (const auto& point : stick)
         EXPECT_EQ(PixelAt(run, "click3", point), PixelAt(run, "click2", point))
             << At(point) << ": screenshot joystick-in-learn.png";
+}
+
+// In the macros' assignment mode (KEYS, MACROS, the panel's ASSIGN) the keys strip's joystick takes
+// the violet of an assignable control as the knobs do, because a touch makes its mod wheel the
+// macro's target; the touch assigns it, which ends the mode, and the stick's face comes back.
+TEST_F(EditorInput, InTheMacroAssignModeTheJoystickIsTintedAsTheKnobsAre)
+{
+    const std::pair<int, int> coarseFace{180, 176};
+    const std::vector<std::pair<int, int>> stick = {{72, 936}, {48, 936}, {96, 936}, {72, 912}, {72, 960}};
+    std::string probes = Probe(coarseFace);
+    for (const auto& point : stick)
+        probes += Probe(point);
+    const HostRun run = Editor(probes + " --click " + Spot(Header::kKeys) + " --click 612,78 --click 505,402 --shot "
+                               + Shot("joystick-in-macro-assign.png") + " --click 72,936 --shot "
+                               + Shot("joystick-assigned-to-macro.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // click2 the macros panel; click3 ASSIGN; click4 the touch on the stick.
+    EXPECT_EQ(MarkOf(PixelAt(run, "click2", coarseFace)), Mark::kNone) << run.output;
+    EXPECT_EQ(MarkOf(PixelAt(run, "click3", coarseFace)), Mark::kLearnable) << PixelAt(run, "click3", coarseFace);
+    int tinted = 0;
+    for (const auto& point : stick) {
+        EXPECT_EQ(MarkOf(PixelAt(run, "click2", point)), Mark::kNone) << At(point);
+        tinted += MarkOf(PixelAt(run, "click3", point)) == Mark::kLearnable ? 1 : 0;
+    }
+    EXPECT_EQ(tinted, static_cast<int>(stick.size())) << "screenshot joystick-in-macro-assign.png";
+    for (const auto& point : stick)
+        EXPECT_EQ(PixelAt(run, "click4", point), PixelAt(run, "click2", point))
+            << At(point) << ": the mode ends with the assignment (screenshot joystick-assigned-to-macro.png)";
+    EXPECT_EQ(MarkOf(PixelAt(run, "click4", coarseFace)), Mark::kNone);
+}
+
+// A preset of the user's own in the function panel's preset menu (MOD page, PRESETS) carries the
+// delete mark, the icon font's cross at three quarters of the row's height in the row's right part:
+// its arms reach the corners of a 7-pixel square about the mark's centre, where a cross of thin
+// lines at 0.3 of the height would not. The factory rows have no mark.
+TEST_F(EditorInput, AUserFunctionPresetShowsTheIconCrossAsItsDeleteMark)
+{
+    const std::filesystem::path user = work.Path() / "data" / "Kestova" / "Presets" / "Local" / "Zeph V" / "Function Shapes" / "User";
+    std::filesystem::create_directories(user);
+    std::ofstream(user / "My Shape.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode><protection flag="User"/><size nb-params="0"/></rootnode>)";
+    // Screen pixels (the window stands at (20, 20)): the mark's centre and its arms' ends, a row
+    // above it (the factory "Swell") at the same x, and the menu's ground left of the mark.
+    const std::vector<std::pair<int, int>> mark = {{1198, 304}, {1196, 302}, {1202, 302}, {1196, 308}, {1202, 308}};
+    const std::pair<int, int> factoryRow{1199, 281};
+    const std::pair<int, int> beside{1186, 305};
+    std::string probes = Probe(factoryRow) + Probe(beside);
+    for (const auto& point : mark)
+        probes += Probe(point);
+    const HostRun run = Editor(probes + " --click " + Spot(Header::kModTab) + " --click 1066,108 --wait-window 10"
+                               + " --screen-shot " + Shot("function-preset-menu.png") + " --key Escape");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "screen1", beside), kMenuGround) << "the menu is open: screenshot function-preset-menu.png";
+    EXPECT_EQ(PixelAt(run, "screen1", factoryRow), kMenuGround) << "no mark on a factory row";
+    for (const auto& point : mark)
+        EXPECT_GT(Channel(PixelAt(run, "screen1", point), 1), 0x80)
+            << At(point) << ": the cross's ink (screenshot function-preset-menu.png)";
 }
 
 // The effect panel's preset menu (a header, the 20 factory effect presets, Save and Save As) opens

@@ -189,7 +189,14 @@ bool JucedGuiParamController::IsMacroTarget() const
     if ((mParamId & kInternalParamBit) != 0)
         return false;
     const ParamDescriptor* d = DescriptorOf(mParamId);
-    return d != nullptr && (d->mHostFlags & kHostCanAutomate) != 0 && d->mMappingCount <= 1;
+    if (d == nullptr)
+        return false;
+    if ((d->mHostFlags & kHostCanAutomate) != 0 && d->mMappingCount <= 1)
+        return true;
+    // A parameter the assignment mode takes when it is touched (the controller's rule) shows that it
+    // can be taken, as the automatable ones do.
+    const std::int32_t mode = mMacros != nullptr ? mMacros->GetMapAssignModeId() : -1;
+    return d->mMapAssignable && !(d->mMappable && d->mMappingCount > 1) && static_cast<std::int32_t>(mParamId) != mode;
 }
 
 bool JucedGuiParamController::MarksPresetModified() const
