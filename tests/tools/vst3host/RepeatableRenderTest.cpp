@@ -214,7 +214,8 @@ float LargestStep(const StereoTake& take, double from, double to)
 }
 
 // A note at the frame of a program change, or 10 ms after it in the same host block, bounced
-// offline at blocks of 64, 512 and 4096 frames: the note plays program 5 from its own frame,
+// offline at blocks of 64, 512 and 4096 frames, the change at the song's start or inside a host
+// block: the note plays program 5 from its own frame,
 // with the level and colour it has when the host holds the render until the load has ended
 // (--wait-loads, the note well after the change), and two bounces are the same to the bit.
 // (Before, the note's first frames played the old sound and the load then cut it.)
@@ -226,9 +227,12 @@ TEST(RepeatableRender, ANoteInTheBlockOfAProgramChangePlaysTheNewProgramFromItsF
     ZephTest::ScratchFolder work;
     WriteScore(work / "held.mid", {{0.0, Bytes{0xC0, 0x05}}, {0.5, Bytes{0x90, 57, 100}}, {1.3, Bytes{0x80, 57, 0}}});
     WriteScore(work / "plain.mid", {{0.0, Bytes{0x90, 57, 100}}, {0.8, Bytes{0x80, 57, 0}}});
-    const double noteAt[] = {0.0, 0.01};
-    for (std::size_t k = 0; k < 2; ++k)
-        WriteScore(work / ("at" + std::to_string(k) + ".mid"), {{0.0, Bytes{0xC0, 0x05}},
+    // The change at the song's start and inside a block (0.3 s: frame 64 of a 512-frame block,
+    // 2112 of a 4096-frame one); the note at its frame and 10 ms later.
+    const double changeAt[] = {0.0, 0.0, 0.3, 0.3};
+    const double noteAt[] = {0.0, 0.01, 0.3, 0.31};
+    for (std::size_t k = 0; k < std::size(noteAt); ++k)
+        WriteScore(work / ("at" + std::to_string(k) + ".mid"), {{changeAt[k], Bytes{0xC0, 0x05}},
                                                                 {noteAt[k], Bytes{0x90, 57, 100}},
                                                                 {noteAt[k] + 0.8, Bytes{0x80, 57, 0}}});
     const auto render = [&](const std::string& wav, const std::string& score, int block, const std::string& options) {
@@ -250,7 +254,7 @@ TEST(RepeatableRender, ANoteInTheBlockOfAProgramChangePlaysTheNewProgramFromItsF
     };
     std::vector<Take> takes = {{"plain.wav", "plain.mid", 512, 0.0, {}}};
     for (const int block : {64, 512, 4096})
-        for (std::size_t k = 0; k < 2; ++k)
+        for (std::size_t k = 0; k < std::size(noteAt); ++k)
             for (const char* copy : {"a", "b"})
                 takes.push_back({std::to_string(block) + "-" + std::to_string(k) + copy + ".wav",
                                  "at" + std::to_string(k) + ".mid", block, noteAt[k], {}});
