@@ -420,8 +420,7 @@ void ControllerProcessing::CaptureLoadTail() noexcept
         mTailContext.continousTimeSamples += mOfflineCut;
         scratch.processContext = &mTailContext;
     }
-    for (auto& channel : mTailSilence)
-        channel = 0.0f;
+    std::fill(mTailSilence.begin(), mTailSilence.end(), 0.0f);
     for (auto& channel : mTailScratch)
         std::fill(channel.begin(), channel.begin() + frames, 0.0f);
     if (scratch.outputs == nullptr || scratch.numOutputs < 1 || scratch.outputs[0].numChannels < 1
