@@ -538,7 +538,8 @@ TEST(Vst2Module, AMidiProgramChangePlaysThatProgramsSound)
 }
 
 // A host that renders offline and says so (its process level) hears each MIDI program change from
-// the block after the one that carries it, whatever the wall clock did meanwhile: a note right
+// its own frame on (so in the blocks after the one that carries it), whatever the wall clock did
+// meanwhile: a note right
 // after program 5 has effSetProgram 5's sound, a note after program 4 effSetProgram 4's, and two
 // bounces of the song are the same to the bit. (Before, the loads landed when the message thread
 // got to them: every bounce another take.)

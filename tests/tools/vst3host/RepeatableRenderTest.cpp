@@ -143,8 +143,8 @@ TEST(RepeatableRender, ASongRendersTheSameWhereverProcessingStarted)
     }
 }
 
-// A song with program changes bounced offline: each change is heard from the host block after
-// the one that carries it, however long its load takes on the clock. Two bounces are the same to
+// A song with program changes bounced offline: each change is heard from its own frame on (so in
+// every host block after the one that carries it), however long its load takes on the clock. Two bounces are the same to
 // the bit, and each note has its program's sound: the sound of the same song played with the host
 // holding the render until each load has ended (--wait-loads), and programs 5 and 4 sound apart
 // and apart from the sound before any change. (Before, the default sound played on, as long as
