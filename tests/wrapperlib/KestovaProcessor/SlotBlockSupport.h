@@ -113,6 +113,11 @@ public:
     {
         handed.push_back({id, value, drivenOnAudio});
     }
+    void HandleProgramChangeFromProcess(std::int32_t program, std::int32_t /*channel*/) override
+    {
+        handed.push_back({kProgramChange, static_cast<float>(program), false});
+    }
+    static constexpr std::uint32_t kProgramChange = 0xFFFFFFFFu; // a program change among `handed`
     struct Handed
     {
         std::uint32_t id;
