@@ -117,6 +117,7 @@ TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
     mEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     mEditor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     mEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    mEditor.setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
     if (attributes.mHighlightColour.getARGB() != 0x00FFFFFFu)
         mEditor.setColour(juce::TextEditor::highlightColourId, attributes.mHighlightColour);
     if (attributes.mHighlightedTextColour.getARGB() != 0x00FFFFFFu)
