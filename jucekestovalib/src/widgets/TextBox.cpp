@@ -80,6 +80,19 @@ void GlobalMouseHandler::mouseDown(const juce::MouseEvent& e)
         mOwner->OnGlobalMouseDown(e);
 }
 
+void GlobalMouseHandler::mouseUp(const juce::MouseEvent&)
+{
+    if (mOwner != nullptr)
+        mOwner->OnGlobalMouseUp();
+}
+
+void TextBox::Editor::focusGained(juce::Component::FocusChangeType cause)
+{
+    juce::TextEditor::focusGained(cause);
+    if (juce::ModifierKeys::getCurrentModifiers().isAnyMouseButtonDown())
+        mOwner.mFocusedByThisPress = true;
+}
+
 void TextBox::Editor::focusLost(juce::Component::FocusChangeType cause)
 {
     juce::TextEditor::focusLost(cause);
@@ -452,7 +465,9 @@ void TextBox::focusGained(juce::Component::FocusChangeType cause)
 
 void TextBox::OnGlobalMouseDown(const juce::MouseEvent& e)
 {
-    if (e.eventComponent == this || isParentOf(e.eventComponent))
+    const bool focusedByThisPress = mFocusedByThisPress;
+    mFocusedByThisPress = false;
+    if (focusedByThisPress || e.eventComponent == this || isParentOf(e.eventComponent))
         return;
     // The press may already have moved the keys to what it hit (a field that takes them): its
     // focus loss is on its way and this edit ends all the same.

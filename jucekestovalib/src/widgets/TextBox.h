@@ -49,6 +49,7 @@ public:
     explicit GlobalMouseHandler(TextBox* owner) : mOwner(owner) {}
     ~GlobalMouseHandler() override { mOwner = nullptr; }
     void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
 
 private:
     TextBox* mOwner;
@@ -109,6 +110,7 @@ public:
     // A press anywhere in the application (the global listener): one outside the box while its
     // editor has the keys ends the edit, which the editor's focus loss then validates.
     void OnGlobalMouseDown(const juce::MouseEvent& e);
+    void OnGlobalMouseUp() { mFocusedByThisPress = false; }
 
     // ---- Overrides ----------------------------------------------------------------------------
     void mouseDown(const juce::MouseEvent& e) override;
@@ -149,6 +151,7 @@ private:
     {
     public:
         explicit Editor(TextBox& owner) : mOwner(owner) {}
+        void focusGained(juce::Component::FocusChangeType cause) override;
         void focusLost(juce::Component::FocusChangeType cause) override;
 
     private:
@@ -169,6 +172,9 @@ private:
     bool mClickOutsidePending = false;
     // The editor lost the keys and its (posted) focus-loss message has not come yet.
     bool mEditorFocusLossPending = false;
+    // The editor took the keys while a mouse button was down: that press (a page's button that
+    // hands the keys to this box, say) is no press outside that ends the edit.
+    bool mFocusedByThisPress = false;
     juce::Colour mIdleBackground{0x00FFFFFFu};
     juce::Colour mIdleBorder{0x00FFFFFFu};
     GlobalMouseHandler mGlobalMouseHandler{this};
