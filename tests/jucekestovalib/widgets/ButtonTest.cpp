@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace Kestova::JuceKestovaLib;
 using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 using WidgetTest::RecordedParameter;
@@ -430,6 +432,35 @@ TEST(ButtonControlled, InvertAndDiscreteOnValueFromXml)
     EXPECT_NE(builder2.GetLastError().find("buttoncontrolled Fourth: using state-on-discrete-value=\"3\" but param has 3 discrete values."),
               std::string::npos)
         << builder2.GetLastError();
+}
+
+// A button switched while it is in no tree yet sizes nothing then; once it is inside one, its retry
+// gives the tree the delta of the state current at that moment, once: on then off before it is
+// placed shrinks the tree by the delta (off is the state then), on alone grows it.
+TEST(WindowResizerButton, ASwitchBeforeItIsPlacedResizesOnceItIsInATree)
+{
+    for (const bool on : {false, true}) {
+        SmartComponent root("root");
+        root.setSize(400, 300);
+        ResizerAttributes resize;
+        resize.mHeightDelta = 50;
+        WindowResizerButton button("Late", true, resize);
+        button.InitAfterAllGUILoaded();
+        button.SetToggleState(true);
+        if (!on)
+            button.SetToggleState(false);
+        root.addAndMakeVisible(button);
+        const int expected = on ? 350 : 250;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (root.getHeight() == 300 && std::chrono::steady_clock::now() < limit)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        // The retry applies the state current then: off takes the delta away (the Part's
+        // symmetric step), on adds it.
+        EXPECT_EQ(root.getHeight(), expected) << on;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(120);
+        EXPECT_EQ(root.getHeight(), expected) << "once only: " << on;
+        root.removeChildComponent(&button);
+    }
 }
 
 // A button whose image is a vector file: its black shapes are drawn in the button's text colour,
