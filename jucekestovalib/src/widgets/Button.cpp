@@ -632,6 +632,7 @@ bool IsSvgFile(const std::string& file)
 
 } // namespace
 
+
 juce::Image Button::GetStateImage(bool on)
 {
     // A vector image has no bitmap: DrawStateImage draws it from its drawable.
@@ -658,10 +659,15 @@ void Button::DrawStateImage(juce::Graphics& g, const juce::Image& image)
         if (IsHighlighted() && !isMouseButtonDown() && isEnabled()) {
             if (GetHoverColour().getAlpha() > 0) {
                 g.setColour(GetHoverColour());
-                g.drawImage(image, 0, 0, W, H, 0, 0, image.getWidth(), image.getHeight(), true);
+                // An image with nothing drawn in it (a hit area) lights as a whole.
+                if (IsFullyTransparent(image))
+                    g.fillRect(0, 0, W, H);
+                else
+                    g.drawImage(image, 0, 0, W, H, 0, 0, image.getWidth(), image.getHeight(), true);
             }
         } else if (!isEnabled()) {
             g.setColour(GetDisableColour());
+            g.drawImage(image, 0, 0, W, H, 0, 0, image.getWidth(), image.getHeight());
             g.drawImage(image, 0, 0, W, H, 0, 0, image.getWidth(), image.getHeight(), true);
         }
     } else if (const std::string& file = GetImageFileName(RoleOfCurrentLook()); IsSvgFile(file)) {
