@@ -454,8 +454,8 @@ TEST(WindowResizerButton, ASwitchBeforeItIsPlacedResizesOnceItIsInATree)
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (root.getHeight() == 300 && std::chrono::steady_clock::now() < limit)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        // The retry applies the state current then: off takes the delta away (the Part's
-        // symmetric step), on adds it.
+        // The retry applies the state current then: off takes the delta away (the step is
+        // symmetric), on adds it.
         EXPECT_EQ(root.getHeight(), expected) << on;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(120);
         EXPECT_EQ(root.getHeight(), expected) << "once only: " << on;
