@@ -399,7 +399,8 @@ def styles():
     <predefined-style title="cell" bg-color="COL_TRACK" fg-color="COL_VIOLET" bipolar="1" horizontal="1"
                       unbounded-drag="0" use-wheel="1"/>
     <predefined-style title="value" bg-color="COL_VALUE" text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" rounded-corners="1"
-                      rounded-corners-size="3" text-justify="36" unbounded-drag="0" use-wheel="1"/>
+                      rounded-corners-size="3" text-justify="36" unbounded-drag="0" use-wheel="1"
+                      focused-border-color="COL_TEAL" border-thickness="1"/>
     <predefined-style title="toggle" bg-color="COL_BUTTON" bg-active-color="COL_BTNON" text-color="COL_DIM"
                       text-color-active="COL_TEAL" text-color-hover="COL_LABEL" font="DejaVu Sans" fontsize="11" bold="1"
                       rounded-corners="1" rounded-corners-size="3" border="1" border-color="COL_EDGE"

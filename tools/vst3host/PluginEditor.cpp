@@ -511,10 +511,20 @@ Settled SettleEditor(unsigned long window, EditorFrames& frames, double bound, d
 // keeps dispatching meanwhile, also while the plug-in runs a modal loop of its own (a menu), so
 // that a step can click into what that loop shows. Steps that are the host's own work
 // (automation) run on the message thread. Answers the program's exit status.
+// The edit gestures and value changes the plug-in told the host of, per parameter, from before
+// the editor opened on.
+GestureTally gWatchedGestures;
+
 // The watched parameters' values (normalized and as text), read on the message thread; -1 for a
-// title the plug-in does not have.
+// title the plug-in does not have. Then the gestures the host saw on each so far.
 void PrintWatched(juce::AudioPluginInstance& instance, const char* stage, const EditorOptions& options)
 {
+    const auto gestures = gWatchedGestures.Taken();
+    for (const std::string& title : options.watchTitles) {
+        const auto counts = gestures.find(title);
+        const GestureTally::Counts seen = counts != gestures.end() ? counts->second : GestureTally::Counts{};
+        std::printf("param-gesture\t%s\t%s\t%d\t%d\t%d\n", stage, title.c_str(), seen.begins, seen.performs, seen.ends);
+    }
     for (const std::string& title : options.watchTitles) {
         juce::AudioProcessorParameter* parameter = FindParameter(instance, title);
         float value = -1.0f;
@@ -1252,6 +1262,8 @@ int RunEditor(const EditorOptions& options)
 
     if (!options.loadStatePath.empty() && !LoadStateFile(*instance, options.loadStatePath))
         return 1;
+    if (!options.watchTitles.empty())
+        instance->addListener(&gWatchedGestures);
     XWindow::ParkPointer();
     const auto openStart = Clock::now();
     auto editor = OpenEditor(*instance, options.scale);

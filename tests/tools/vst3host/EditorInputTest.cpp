@@ -336,6 +336,10 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     const std::pair<int, int> nameField{852, 344};
     const std::pair<int, int> authorField{852, 378};
     const std::pair<int, int> commentField{852, 480};
+    // The fields' top edges: the field that takes the keys draws its border in the focused colour.
+    const std::pair<int, int> nameEdge{852, 341};
+    const std::pair<int, int> authorEdge{852, 375};
+    const std::pair<int, int> commentEdge{852, 477};
     const std::string form = " --click 985,28 --wait-window 10 --click 1040,68 --type Zorb --click 700,387 --type Meeple"
                              " --click 850,353 --type lax --click 846,455 --wait-window 10 --click 588,477 --wait-pixel 965,550,2C343E,6,10"
                              " --click 903,531 --wait-text '10:Save Type Selector text=Sub Bass' --shot "
@@ -347,7 +351,8 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     namespace fs = std::filesystem;
     const fs::path presets = ZephTest::HostChecks::CopyShippedBanks(ZEPH_VST3_BUNDLE, work.Path() / "data");
     const HostRun run = Editor(Probe(firstRow) + Probe(secondRow) + Probe(emptyList) + Probe(nameField) +
-                               Probe(authorField) + Probe(commentField) + form + search);
+                               Probe(authorField) + Probe(commentField) + Probe(nameEdge) + Probe(authorEdge) +
+                               Probe(commentEdge) + form + search);
     ASSERT_EQ(run.status, 0) << run.output;
     fs::path saved;
     for (const auto& entry : fs::recursive_directory_iterator(presets))
@@ -360,12 +365,13 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     EXPECT_NE(text.find("Meeple"), std::string::npos) << "the author typed after the click on AUTHOR";
     EXPECT_NE(text.find("Sub Bass"), std::string::npos) << "the chosen type";
     // type1 the first letters in NAME, type2 the author after the click on AUTHOR.
-    const std::string idleField = PixelAt(run, "type1", commentField);
-    EXPECT_NE(PixelAt(run, "type1", nameField), idleField) << "NAME looks as if it takes the keys: " << run.output;
-    EXPECT_EQ(PixelAt(run, "type1", authorField), idleField) << run.output;
-    EXPECT_EQ(PixelAt(run, "type2", nameField), PixelAt(run, "type2", commentField))
+    const std::string idleField = PixelAt(run, "type1", commentEdge);
+    EXPECT_NE(PixelAt(run, "type1", nameEdge), idleField) << "NAME looks as if it takes the keys: " << run.output;
+    EXPECT_EQ(PixelAt(run, "type1", authorEdge), idleField) << run.output;
+    EXPECT_EQ(PixelAt(run, "type2", nameEdge), PixelAt(run, "type2", commentEdge))
         << "NAME keeps no typing look once AUTHOR has the keys: " << run.output;
-    EXPECT_NE(PixelAt(run, "type2", authorField), PixelAt(run, "type2", commentField)) << run.output;
+    EXPECT_NE(PixelAt(run, "type2", authorEdge), PixelAt(run, "type2", commentEdge)) << run.output;
+    EXPECT_EQ(PixelAt(run, "type1", nameField), PixelAt(run, "type1", commentField)) << "the ground stays";
     // click9 the browser unfiltered, wait-pixel2 after the name typed into its search bar.
     EXPECT_NE(PixelAt(run, "click9", firstRow), kLitFill) << run.output;
     EXPECT_EQ(PixelAt(run, "wait-pixel2", firstRow), kLitFill) << "screenshot: save-found.png";

@@ -196,4 +196,40 @@ TEST(MacroPanelHost, TwoTargetsGivenInThePanelMoveWithItsKnobAndAPageTabClosesIt
     EXPECT_NE(PixelAt(run, "shot2", kMacroRow2Ground), kRowShown) << "screenshot macro-tab-closed.png";
 }
 
+// The edited macro's name typed into its box, then a click on the panel's ground: the edit is
+// over, so UNDO takes the whole name back in one step; typed again and left by a click on UNDO
+// itself, UNDO takes that name back too. (The name is no host parameter; the OSC 1 Level knob
+// dragged first shows what the host sees of an edit: one gesture, its begin, its values and its
+// end.)
+TEST(MacroPanelHost, TheMacroNameLeftByAClickElsewhereIsOneEditThatUndoTakesBack)
+{
+    ZephTest::ScratchFolder work;
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
+    const std::string nameBox = "554,285";
+    const std::string panelGround = "452,600";
+    const std::string undo = "1156,27";
+    const std::string steps = " --drag " + kMacroOsc1LevelKnob + ",0,-40 --click " + kMacrosButton + " --click " + nameBox
+                              + " --type Glow --text 'Macro Selector Name'"
+                              + " --click " + panelGround + " --text 'Macro Selector Name' --click " + undo
+                              + " --text 'Macro Selector Name' --click " + nameBox + " --type Dark --click " + undo
+                              + " --text 'Macro Selector Name'";
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Osc 1 Level'" + steps,
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> texts;
+    for (const Record& record : run.All("text"))
+        texts.push_back(record.size() > 3 ? record[3] : "");
+    EXPECT_EQ(texts, (std::vector<std::string>{"Glow", "Glow", "", ""})) << run.output;
+    // The knob's drag: one begin and one end around its values; the typing and UNDO add none.
+    const std::vector<Record> gestures = run.All("param-gesture");
+    ASSERT_FALSE(gestures.empty()) << run.output;
+    const Record& last = gestures.back();
+    ASSERT_EQ(last.size(), 6u) << run.output;
+    EXPECT_EQ(last[2], "Osc 1 Level");
+    EXPECT_EQ(last[3], "1") << run.output;
+    EXPECT_GT(std::atoi(last[4].c_str()), 0) << run.output;
+    EXPECT_EQ(last[5], "1") << run.output;
+}
+
 } // namespace
