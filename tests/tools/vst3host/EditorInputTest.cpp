@@ -477,7 +477,8 @@ TEST_F(EditorInput, InMidiLearnTheKnobsAreTintedAndTheJoystickOfControllersIsNot
 
 // In the macros' assignment mode (KEYS, MACROS, the panel's ASSIGN) the keys strip's joystick takes
 // the violet of an assignable control as the knobs do, because a touch makes its mod wheel the
-// macro's target; the touch assigns it, which ends the mode, and the stick's face comes back.
+// macro's target; the touch assigns it, which ends the mode, and the stick's face comes back. In
+// the mode again the stick the macro now drives shows the assigned tint inside the black frame.
 TEST_F(EditorInput, InTheMacroAssignModeTheJoystickIsTintedAsTheKnobsAre)
 {
     const std::pair<int, int> coarseFace{180, 176};
@@ -485,9 +486,18 @@ TEST_F(EditorInput, InTheMacroAssignModeTheJoystickIsTintedAsTheKnobsAre)
     std::string probes = Probe(coarseFace);
     for (const auto& point : stick)
         probes += Probe(point);
+    // The frame of a control a macro drives: two black pixels inside each edge of the stick's
+    // 96 x 96 square at (24, 888), and the ground just inside them.
+    const std::vector<std::pair<int, int>> frame = {{24, 900}, {25, 900}, {119, 900}, {118, 900},
+                                                    {40, 888}, {40, 889}, {40, 983}, {40, 982}};
+    const std::vector<std::pair<int, int>> inside = {{27, 900}, {116, 900}, {40, 891}, {40, 980}};
+    for (const auto& point : frame)
+        probes += Probe(point);
+    for (const auto& point : inside)
+        probes += Probe(point);
     const HostRun run = Editor(probes + " --click " + Spot(Header::kKeys) + " --click 612,78 --click 505,402 --shot "
                                + Shot("joystick-in-macro-assign.png") + " --click 72,936 --shot "
-                               + Shot("joystick-assigned-to-macro.png"));
+                               + Shot("joystick-assigned-to-macro.png") + " --click 505,402 --shot " + Shot("joystick-framed.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     // click2 the macros panel; click3 ASSIGN; click4 the touch on the stick.
     EXPECT_EQ(MarkOf(PixelAt(run, "click2", coarseFace)), Mark::kNone) << run.output;
@@ -502,6 +512,16 @@ TEST_F(EditorInput, InTheMacroAssignModeTheJoystickIsTintedAsTheKnobsAre)
         EXPECT_EQ(PixelAt(run, "click4", point), PixelAt(run, "click2", point))
             << At(point) << ": the mode ends with the assignment (screenshot joystick-assigned-to-macro.png)";
     EXPECT_EQ(MarkOf(PixelAt(run, "click4", coarseFace)), Mark::kNone);
+    // click5 ASSIGN again: the stick, now driven by the macro, shows the assigned tint and the
+    // black frame of a macro's target; before the assignment it had no frame.
+    EXPECT_EQ(MarkOf(PixelAt(run, "click5", stick[0])), Mark::kAssigned)
+        << PixelAt(run, "click5", stick[0]) << ": screenshot joystick-framed.png";
+    for (const auto& point : frame) {
+        EXPECT_EQ(PixelAt(run, "click5", point), "000000") << At(point) << ": screenshot joystick-framed.png";
+        EXPECT_NE(PixelAt(run, "click3", point), "000000") << At(point) << ": screenshot joystick-in-macro-assign.png";
+    }
+    for (const auto& point : inside)
+        EXPECT_NE(PixelAt(run, "click5", point), "000000") << At(point) << ": the frame is two pixels wide";
 }
 
 // A preset of the user's own in the function panel's preset menu (MOD page, PRESETS) carries the
