@@ -179,6 +179,7 @@ void BrowserCombobox::enablementChanged()
     if (isEnabled()) {
         SetTextEditable(mItemType != kTypes);
         mTextBox->setEnabled(true);
+        mTextBox->SetEditingColours(true);
         if (mButton != nullptr) {
             mButton->setEnabled(true);
             mButton->setVisible(true);
@@ -193,6 +194,8 @@ void BrowserCombobox::enablementChanged()
         }
         Narrow(false);
     }
+    // The narrowed flag follows the width change made here, not the text's ellipsis: taken from the
+    // ellipsis, a later "SetEllipsis" would narrow the box a second time.
     if (Ellipsizes())
         KeepButtonSquare();
 }

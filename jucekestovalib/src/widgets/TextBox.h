@@ -114,8 +114,11 @@ protected:
     void UpdateTextFromEditor();
     bool IsEditableChangeRunning() const { return !mEditableChange; }
 
-private:
+public:
+    // The editing look (background and text colours) on or off; a re-enabled owner puts it back.
     void SetEditingColours(bool editing);
+
+private:
     void PlaceEditor();
 
     TextBoxAttributes mAttributes;

@@ -1174,6 +1174,25 @@ TEST_F(PresetBrowserFilters, TheLastChipClearsEveryFilterAndShowsOnlyWhileOneIsA
         EXPECT_TRUE(clear->isVisible()) << "shown after the filter chips";
         EXPECT_EQ(clear->GetDeleteButton(), nullptr) << "the last chip carries no cross";
     });
+    // One filter taken off: the final chip now reuses the item that was the type's chip, and
+    // loses its cross.
+    Click(pad);
+    EXPECT_EQ(Chips(), (std::vector<std::string>{kSecondBank}));
+    OnMessageThread([&] {
+        auto* active = dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters"));
+        clear = active->GetItems()[active->GetActiveCount() - 1];
+        EXPECT_EQ(clear->GetText(), "CLEAR ALL");
+        EXPECT_TRUE(clear->isVisible());
+        EXPECT_EQ(clear->GetDeleteButton(), nullptr) << "no cross left from the chip it reuses";
+        EXPECT_NE(active->GetItems()[0]->GetDeleteButton(), nullptr) << "the bank's chip keeps its own";
+    });
+    Click(pad);
+    EXPECT_EQ(Chips(), (std::vector<std::string>{kSecondBank, "Pad"}));
+    OnMessageThread([&] {
+        auto* active = dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters"));
+        clear = active->GetItems()[active->GetActiveCount() - 1];
+        EXPECT_NE(active->GetItems()[1]->GetDeleteButton(), nullptr) << "a value's chip gets its cross back";
+    });
     Click(clear);
     EXPECT_TRUE(Chips().empty());
     EXPECT_EQ(Names().size(), all);

@@ -1126,6 +1126,11 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
     VoidSink added;
     OnMessageThread([&] { ASSERT_TRUE(DeclarativeUI::SignalConnector(toolbar, &added).Connect("PresetAddedToPlaylist", "Void")); });
     choice = "Add Preset To Playlist";
+    // Not offered until the songs belong to a saved concert.
+    openPresetMenu();
+    EXPECT_EQ(offered, std::vector<std::string>{"Save As"}) << "no saved concert is current";
+    EXPECT_EQ(added.count, 0);
+    OnMessageThread([&] { browser->GetProjectManager().SaveProjectAs("Stage"); });
     openPresetMenu();
     EXPECT_EQ(added.count, 1);
     ASSERT_FALSE(songs->GetPlaylists().empty());
