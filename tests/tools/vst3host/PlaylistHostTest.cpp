@@ -608,9 +608,10 @@ TEST_F(PlaylistHost, ASongCopysCommentIsEditedInTheInfoPanelAndItsDeleteRemovesT
     EXPECT_EQ(PixelAt(remove, "click3", entryRow), kSelected) << remove.output;
     EXPECT_EQ(PixelAt(remove, "shot2", entryRow), PixelAt(remove, "shot2", emptyRow)) << after << "\n" << remove.output;
 }
-// A song's entry plays; then a preset chosen in the toolbar's preset menu (its first type's
-// first preset: the menu also filters the browser by that type) is no longer a playlist entry:
-// the toolbar's NEXT loads the browser's next row of that type, not the song's next entry.
+// A song's entry plays; then a preset chosen in the toolbar's preset menu (the second preset of
+// its first type, Bass, under "All Types": the menu also filters the browser by that type) is no
+// longer a playlist entry: the toolbar's NEXT loads the browser's next row of that type, not the
+// song's next entry.
 TEST_F(PlaylistHost, APresetFromTheToolbarsMenuEndsTheSongsEntryAndNextStepsTheBrowser)
 {
     const fs::path product = work.Path() / "data" / "Kestova" / "zeph_vst3";
@@ -620,7 +621,7 @@ TEST_F(PlaylistHost, APresetFromTheToolbarsMenuEndsTheSongsEntryAndNextStepsTheB
     const HostRun run = Editor(kOpenSongs + " --click " + At(concertRow) + " --click " + At(Item(1)) + " --wait-load 5"
                                + name + " --click " + At(Header::kName) + " --wait-window 10 --screen-shot "
                                + Quote((ArtifactFolder() / "toolbar-list-menu.png").string())
-                               + " --key Down --key Right --key Return --wait-load 5" + name + " --click "
+                               + " --key Down --key Down --key Right --key Down --key Return --wait-load 5" + name + " --click "
                                + At(Header::kNext) + " --wait-load 5" + name + " --shot "
                                + Quote((ArtifactFolder() / "toolbar-next-after-menu.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
