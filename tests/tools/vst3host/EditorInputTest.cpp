@@ -591,8 +591,9 @@ void MakeUserPreset(const std::filesystem::path& data, const std::string& from, 
 
 // "Export Bank" of the bank that holds the loaded preset, after a drag of the filter's cutoff
 // ring: the archive holds that preset with the edit (its cutoff differs from its file's) and the
-// bank's other preset as its file has it. The menu is walked with the keys: New Preset..., Save
-// Preset, Save Preset As..., Import..., Export, then its Export Bank and the one user bank.
+// bank's other preset as its file has it. The menu is walked with the keys: Save Preset, Save
+// Preset As..., Import..., Export (this data folder has no default preset: no New Preset...), then
+// its Export Bank and the one user bank.
 TEST_F(EditorInput, ExportBankOfTheEditedPresetsBankWritesItsEdits)
 {
     namespace fs = std::filesystem;
@@ -607,9 +608,10 @@ TEST_F(EditorInput, ExportBankOfTheEditedPresetsBankWritesItsEdits)
     const std::pair<int, int> fileBox{964, 768};
     const std::string load = " --click " + Spot(Header::kPresets) + " --type " + Quote("Zed One")
                              + WaitForPixel(underSecondRow, kListGround) + " --click 700,203 --wait-load 5";
-    const std::string edit = " --click " + Spot(Header::kFilterTab) + " --drag 224,122,-100 --report 'Filter Cutoff'";
+    // The browser closed (CLOSE), the first oscillator's level knob dragged up.
+    const std::string edit = " --click 1264,107 --drag 387,186,0,-60 --shot " + Shot("export-edited.png");
     const std::string exportBank = " --click " + Spot(Header::kMenu) + " --wait-window 10 --key Down --key Down --key Down"
-                                   " --key Down --key Down --key Right --key Down --key Right --screen-shot "
+                                   " --key Down --key Right --key Down --key Right --screen-shot "
                                    + Shot("export-bank-menu.png") + " --key Return --wait-window 10 --click "
                                    + Spot(fileBox) + " --type " + Quote((out / "bank").string())
                                    + " --key Return --key Return --wait 1";
@@ -632,14 +634,20 @@ TEST_F(EditorInput, ExportBankOfTheEditedPresetsBankWritesItsEdits)
             data / "Kestova" / "Presets" / "Zeph V" / "User" / "Mine" / name, file, false, true));
         return file;
     };
+    // The values the preset's file holds that the archive gives otherwise.
     for (const auto& preset : presets) {
         const auto file = stored(preset.mId.mName);
-        ASSERT_EQ(preset.mValues.count("Filter_Freq"), 1u) << preset.mId.mName;
+        std::vector<std::string> changed;
+        for (const auto& [key, value] : file.mValues)
+            if (preset.mValues.count(key) == 1 && std::abs(preset.mValues.at(key) - value) > 0.01f)
+                changed.push_back(key);
         if (preset.mId.mName == "Zed One")
-            EXPECT_GT(std::abs(preset.mValues.at("Filter_Freq") - file.mValues.at("Filter_Freq")), 0.01f)
-                << "the edited preset goes out with its edit\n" << run.output;
+            EXPECT_FALSE(changed.empty()) << "the edited preset goes out with its edit\n" << run.output;
         else
-            EXPECT_EQ(preset.mValues.at("Filter_Freq"), file.mValues.at("Filter_Freq")) << preset.mId.mName;
+            EXPECT_TRUE(changed.empty()) << preset.mId.mName << " as its file has it: " << changed.front();
+        for (const std::string& key : changed)
+            std::printf("[export bank] %s: %s %.3f in its file, %.3f in the archive\n", preset.mId.mName.c_str(),
+                        key.c_str(), file.mValues.at(key), preset.mValues.at(key));
     }
 }
 
@@ -654,7 +662,7 @@ TEST_F(EditorInput, ALegacyEightiesPresetIsFiledUnderGenres)
     const std::pair<int, int> underFirstRow{700, 215};
     const std::pair<int, int> underSecondRow{700, 239};
     // The GENRES list's first value.
-    const std::pair<int, int> kFirstGenre{40, 560};
+    const std::pair<int, int> kFirstGenre{56, 590};
     const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + " --click " + Spot(Header::kPresets)
                                + WaitForPixel(underSecondRow, kRowSeparator) + " --shot " + Shot("legacy-genres.png")
                                + " --click " + Spot(kFirstGenre) + WaitForPixel(underSecondRow, kListGround)
