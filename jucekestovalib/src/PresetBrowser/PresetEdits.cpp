@@ -123,7 +123,8 @@ bool PresetBrowserController::updatePreset(const PresetInfoEdit& edit, const std
     }
 
     PresetData preset;
-    if (!PresetData::ReadPresetFile(oldPath, preset, false, false)) {
+    // Name and bank follow the file's place, whatever the file says.
+    if (!PresetData::ReadPresetFile(oldPath, preset, true, false)) {
         CLog::LogMessage("preset", LOG_ERROR, "Error Can't read preset File ", oldPath.string());
         return false;
     }
@@ -195,7 +196,8 @@ bool PresetBrowserController::updatePreset(const PresetInfoEdit& edit, const std
     }
 
     if (!mModel.mCurrentPresetPath.empty() && NormalizePresetPath(mModel.mCurrentPresetPath) == oldPath.string()) {
-        mModel.SetCurrentPreset(id, targetText, -1);
+        if (id.mInstrumentId != 0 && !targetText.empty())
+            mModel.SetCurrentPreset(id, targetText, -1);
         // A later save of the current sound must go to the new name, not bring the old back.
         if (mLoader != nullptr)
             mLoader->GetTarget().OnCurrentPresetRenamed(id);
