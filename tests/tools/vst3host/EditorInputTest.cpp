@@ -234,6 +234,21 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     EXPECT_NE(PixelAt(run, "wait-pixel1", underSecondRow), separator) << "only the typed name's row";
 }
 
+// CLEAR after a typed search gives the keys to the result list: a letter typed next stays out of
+// the emptied bar, and every row is back.
+TEST_F(EditorInput, TheClearButtonEndsTheSearchAndTheKeysGoToTheList)
+{
+    const std::pair<int, int> underSixthRow{700, 335};
+    const HostRun run = Editor(Probe(underSixthRow) + " --click " + Spot(Header::kPresets) + " --type pad"
+                               + WaitForPixel(underSixthRow, kListGround) + " --click 380,107 --type x --text searchbar"
+                               + WaitForPixel(underSixthRow, kRowSeparator));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_FALSE(run.All("text").empty()) << run.output;
+    const Record shown = run.All("text")[0];
+    EXPECT_EQ(shown.size() > 3 ? shown[3] : std::string(), "") << "the letter did not land in the bar\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", underSixthRow), kRowSeparator) << "every row back: " << run.output;
+}
+
 // With a result row clicked (the list takes the keys), Ctrl+F gives the search bar the keyboard:
 // "pad" typed then lands in it and filters the rows (the factory bank's five pads: the separator
 // under the sixth row goes).

@@ -394,6 +394,27 @@ TEST_F(PresetBrowserEditor, PadTypedInTheSearchFiltersTheRowsOnlyOnceTheDelayRun
     });
 }
 
+// CLEAR after a search: every row is back at once (no search delay to wait for) and the bar is
+// empty (where the keys go is checked in the hosted editor).
+TEST_F(PresetBrowserEditor, TheClearButtonBringsEveryRowBackAndGivesTheListTheKeys)
+{
+    OpenBrowser();
+    const std::size_t all = Names().size();
+    Search("pad");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_LT(Names().size(), all);
+    DeclarativeUI::SmartComponent* clear = nullptr;
+    OnMessageThread([&] { clear = Find("clear_searchbar_button"); });
+    ASSERT_NE(clear, nullptr);
+    OnMessageThread([&] {
+        clear->SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(*clear).Click(8, 8);
+        clear->SetForcedHighlight(false);
+    });
+    EXPECT_EQ(Names().size(), all);
+    OnMessageThread([&] { EXPECT_EQ(view_->GetSearchBar()->GetText(), ""); });
+}
+
 TEST_F(PresetBrowserEditor, TheStarMarksTheFavouriteInTheFileAndTheDatabase)
 {
     OpenBrowser();
