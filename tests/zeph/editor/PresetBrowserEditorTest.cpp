@@ -1383,6 +1383,13 @@ TEST_F(PresetBrowserFilters, TheEncodersTypeIsMarkedInTheColumnAndScrolledIntoSi
         EXPECT_EQ(browser->GetTypes().GetCurrentIndex(), 1);
         EXPECT_EQ(types->GetItemBackground(1, false), marked) << "the mark moves with the encoder";
         EXPECT_NE(types->GetItemBackground(0, false), marked);
+        // The whole hover look follows: the marked type's text takes the hover colour, the one
+        // before gives it back.
+        EditableButton* now = types->GetItems()[1];
+        EditableButton* before = types->GetItems()[0];
+        ASSERT_NE(now->GetHoverTextColour().getARGB(), before->GetEnabledTextColour().getARGB());
+        EXPECT_EQ(now->GetEnabledTextColour(), now->GetHoverTextColour()) << "the encoder's type in the hover text colour";
+        EXPECT_NE(before->GetEnabledTextColour(), before->GetHoverTextColour());
         filterView->GetViewport().setViewPosition(0, 100000);
         browser->BrowseFilters(1);
     });
