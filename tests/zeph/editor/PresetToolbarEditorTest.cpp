@@ -1109,9 +1109,10 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
             boost::any_cast<std::function<void()>>(entry.mHolder)();
         });
     };
-    // The songs in a folder and a database of the test's own, not beside the bundle.
+    // The songs in a folder and a database of the test's own, not beside the bundle (the concerts
+    // beside them, in the test's own folder too).
     OnMessageThread([&] {
-        browser->CreatePlaylistController((root.Path() / "Songs").string());
+        browser->CreatePlaylistController((root.Path() / "User" / "Playlist").string());
         ASSERT_TRUE(browser->LoadResultRow(0));
     });
     ASSERT_NE(browser->FindPlaylistController(), nullptr);
