@@ -94,6 +94,7 @@ void BrowserCombobox::UpdateAfterChildrenLoading()
     if (mTextBox != nullptr) {
         const TypedTextRule rule = GetTypedTextRule(PresetTextField::BrowserCombobox);
         mTextBox->SetInputRestriction(0, rule.mAllowed);
+        // The field must want the keys or a click on it could never give it any.
         mTextBox->GetEditor().setWantsKeyboardFocus(true);
         if (!mTextBox->isEnabled())
             mTextBox->setEnabled(true);

@@ -583,6 +583,8 @@ void PresetBrowser::visibilityChanged()
 
 bool PresetBrowser::keyPressed(const juce::KeyPress& key)
 {
+    // The arrows step the songs only while their view shows; the result list steps its own rows
+    // first, so keys never move a playlist that is off the screen.
     if (key.getModifiers().isAnyModifierKeyDown() || !mController.IsPlaylistActive())
         return SmartComponent::keyPressed(key);
     return mController.HandleKeyPress(key.getKeyCode()) || SmartComponent::keyPressed(key);
