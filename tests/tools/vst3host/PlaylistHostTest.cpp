@@ -660,4 +660,25 @@ TEST_F(PlaylistHost, APresetFromTheToolbarsMenuEndsTheSongsEntryAndNextStepsTheB
     EXPECT_NE(names[2], "Bell Tone") << "the song's next entry";
 }
 
+// A song's entry carried over the result list marks the row under the pointer (where a drop
+// would land), whichever row that is; carried back and let go over its song, nothing changes.
+TEST_F(PlaylistHost, AnEntryCarriedOverTheResultListMarksTheRowUnderThePointer)
+{
+    const fs::path product = work.Path() / "data" / "Kestova" / "zeph_vst3";
+    SaveConcert(product, work.Path() / "staging", "Alpha", {{"Opener", {"Acid Line", "Bell Tone"}}});
+    const Point concertRow{1157, 260};
+    // The rows' right ends, clear of their texts: rows 4 and 6.
+    const Point fourth{990, 204 + 24 * 4}, sixth{990, 204 + 24 * 6};
+    const HostRun run = Editor(" --probe " + At(fourth) + " --probe " + At(sixth) + kOpenSongs + " --click "
+                               + At(concertRow) + " --press " + At(Item(1)) + " --move 100,240 --move 300,"
+                               + std::to_string(fourth.second) + " --move 600," + std::to_string(fourth.second)
+                               + " --move 600," + std::to_string(sixth.second) + " --move 300,240 --move 100,"
+                               + std::to_string(Item(2).second) + " --lift 100," + std::to_string(Item(2).second));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "click3", fourth), PixelAt(run, "click3", sixth)) << "no row marked before\n" << run.output;
+    EXPECT_NE(PixelAt(run, "move3", fourth), PixelAt(run, "move3", sixth)) << "the row under the pointer\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "move4", sixth), PixelAt(run, "move3", fourth)) << "the mark follows the pointer";
+    EXPECT_NE(PixelAt(run, "move4", fourth), PixelAt(run, "move4", sixth));
+}
+
 } // namespace playlist_host_test
