@@ -392,10 +392,11 @@ bool BaseController::ReactToHardwareButton(std::uint32_t id, float value)
         count(next ? "Next" : "Previous");
         if (IsTesselKeyboard() && browser.GetHardwareFlags().mFilterBrowsing)
             SetParamValue(origin2, id, ParamValue(0.0f));
+        // The list's ends stop the keyboard's steps, as they stop the toolbar's.
         if (next)
-            browser.SelectNextPreset(!IsTesselKeyboard());
+            browser.SelectNextPreset(false);
         else
-            browser.SelectPreviousPreset(!IsTesselKeyboard());
+            browser.SelectPreviousPreset(false);
         SetHardwareDisplayText(browser.GetCurrentFilterEntry().GetHardwareDisplayText());
         break;
     }
