@@ -376,7 +376,8 @@ void BrowserToolbarPreset::ShowPresetMenu()
     if (canSave)
         menu.addItem(kPresetSave, "Save");
     menu.addItem(kPresetSaveAs, "Save As");
-    if (canSave)
+    // A single just turned into a multi has no file of its own to delete.
+    if (canSave && !mPresetManager.GetEditedPreset().mId.mConvertedFromSingle)
         menu.addItem(kPresetDelete, "Delete Preset");
     // Only a saved concert takes presets from here.
     if (playlist != nullptr && !playlist->GetPlaylists().empty()) {

@@ -576,6 +576,8 @@ PresetData BrowserToolbarPreset::MakePresetToSave(const PresetDataId& identity) 
             preset.mParts.resize(k);
         preset.mParts[k - 1] = identity;
     }
+    // What is saved is a preset in its own right, no longer a converted single.
+    preset.mId.mConvertedFromSingle = false;
     return preset;
 }
 

@@ -495,6 +495,9 @@ void SimpleFilledComponent::SetNames(const std::vector<std::string>& given, bool
         EditableButton& item = *mItems.at(i);
         item.SetText(names[i]);
         item.SetEditable(names[i] == kAddElementText);
+        // A reused item keeps no text offset of the value it showed before; the decoration and
+        // the layout give the new value its own.
+        item.SetTextX(0);
         item.SetJustification(GetJustification());
         UpdateItem(i);
     }
@@ -1215,7 +1218,7 @@ void SmartFilledComponent::timerCallback()
     stopTimer();
     EditableButton* item = std::exchange(mHoveredItem, nullptr);
     if (item != nullptr && mController != nullptr && mHover)
-        mHover(*mController, *item, Trunc(10 * mScale));
+        mHover(*mController, *item, mElementResize ? 100 : Trunc(10 * mScale));
 }
 
 // ---- The active filters ---------------------------------------------------------------------------------

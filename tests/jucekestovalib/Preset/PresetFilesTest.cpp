@@ -252,6 +252,11 @@ TEST(PresetExport, ExportPassesUnzipAndImportsBackWithItsFiles)
                                     MakePreset("Pack B", "Ünïcødé")};
     presets[0].mId.mIsFactory = true;
     presets.push_back(MakePreset("Pack A", "Two")); // same entry name: only the first is kept
+    // A single held as part 1 of a multi-instrument host preset leaves as the plug-in's own.
+    PresetData hosted = MakePreset("Pack B", "Hosted");
+    ASSERT_TRUE(hosted.ConvertPresetToOrvaneSlot(1, 0));
+    ASSERT_EQ(hosted.mId.mInstrumentId, 60);
+    presets.push_back(hosted);
     const fs::path archive = folder.Path() / "export.zip";
     ASSERT_TRUE(Export(archive, presets, [&](PresetData& preset, std::vector<FileToExport>& files) {
         if (preset.mId.mName == "One")
@@ -274,6 +279,8 @@ TEST(PresetExport, ExportPassesUnzipAndImportsBackWithItsFiles)
         return out;
     }();
     EXPECT_NE(listing.find("51\\User\\Pack A\\One"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("51\\User\\Pack B\\Hosted"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("60\\"), std::string::npos) << listing;
 
     const fs::path target = folder.Path() / "imported";
     std::vector<PresetData> imported;
@@ -281,7 +288,13 @@ TEST(PresetExport, ExportPassesUnzipAndImportsBackWithItsFiles)
         for (FileToImport& file : files)
             file.mPath = target / file.mPath;
     }));
-    ASSERT_EQ(imported.size(), 3u);
+    ASSERT_EQ(imported.size(), 4u);
+    const auto hostedBack = std::find_if(imported.begin(), imported.end(),
+                                         [](const PresetData& p) { return p.mId.mName == "Hosted"; });
+    ASSERT_NE(hostedBack, imported.end());
+    EXPECT_EQ(hostedBack->mId.mInstrumentId, 51);
+    EXPECT_EQ(hostedBack->mValues, MakePreset("Pack B", "Hosted").mValues) << "its values lose the part's naming";
+    imported.erase(hostedBack);
     EXPECT_EQ(imported[0].mId.mName, "One");
     EXPECT_EQ(imported[0].mId.mOriginalPresetName, "One");
     EXPECT_EQ(imported[2].mId.mName, "Ünïcødé");

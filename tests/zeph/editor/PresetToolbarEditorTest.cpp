@@ -1150,6 +1150,13 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
     OnMessageThread([&] { path = browser->FindPresetFilePath(identity, true); });
     ASSERT_TRUE(fs::exists(path));
     const unsigned before = PresetCount();
+    // The same sound just turned into a multi has no file of its own to delete, until it is saved.
+    choice.clear();
+    OnMessageThread([&] { ASSERT_TRUE(controller->Presets().ConvertSingleOnSlot1ToMulti()); });
+    openPresetMenu();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Save", "Save As", "Add Preset To Playlist"}));
+    OnMessageThread([&] { saved = controller->Presets().SaveCurrentPresetAs(identity, 0, true); });
+    ASSERT_TRUE(saved);
     choice = "Delete Preset";
     openPresetMenu();
     EXPECT_EQ(offered, (std::vector<std::string>{"Save", "Save As", "Delete Preset", "Add Preset To Playlist"}));

@@ -238,9 +238,10 @@ void ParamMappingMgr::ReloadSlots(std::uint32_t p)
         slots = {0};
         mSelectedSlot = 0;
     }
-    // The converted-from-single mark of the identity record is not kept by this preset format.
-    mMacroPickedSinceConversion = false;
-    const bool resetNames = p != 0 && !partEmpty && !multi;
+    const bool converted = multi && identity->mConvertedFromSingle;
+    if (!converted)
+        mMacroPickedSinceConversion = false;
+    const bool resetNames = p != 0 && !partEmpty && (!multi || (converted && !mMacroPickedSinceConversion));
     bool any = false;
     for (std::uint32_t s : slots) {
         mCurrentSlot = s;
