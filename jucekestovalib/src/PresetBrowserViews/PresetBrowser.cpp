@@ -389,12 +389,15 @@ void PresetBrowser::BindFilterLists()
             list->SetCharacteristicKind(kind);
         list->SetController(&controller);
         list->SetAfterToggle([this] { ShowFilteredRows(); });
-        list->SetHoverHandler([this](SmartFilledController& c, EditableButton& item, int offset) {
-            const auto centre = item.getScreenBounds().getCentre();
+        list->SetHoverHandler([this, list](SmartFilledController& c, EditableButton& item, int offset) {
+            // Only a value with a description has something to tell; its image comes with it.
             const auto& descriptions = c.GetDescriptions();
             const auto it = descriptions.find(item.GetText());
-            ShowFilterHoverPanel(&c, centre.x + offset, centre.y, item.GetText(),
-                                 it != descriptions.end() ? it->second : std::string(), {});
+            if (it == descriptions.end())
+                return;
+            const auto centre = item.getScreenBounds().getCentre();
+            ShowFilterHoverPanel(&c, centre.x + offset, centre.y, item.GetText(), it->second,
+                                 list->GetItemImage(item.GetText(), false));
         });
         list->SetSingleChoiceClickHandler([this] { ClosePanels(); });
         list->AddListener(this);
