@@ -96,6 +96,8 @@ void EditableButton::CreateEditor()
     mEditor = std::make_unique<JuceKestovaLib::TextBox>(getName().toStdString() + "_textEditor", attributes);
     mEditor->setEnabled(false);
     mEditor->setVisible(false);
+    // The name is typed in the very font it is shown in.
+    mEditor->SetFont(GetFont());
     mEditor->SetTextColour(GetTextColour());
     mEditor->GetEditor().setColour(juce::TextEditor::highlightColourId, GetTextColour().withAlpha(0.8f));
     mEditor->GetEditor().setColour(juce::TextEditor::highlightedTextColourId, GetTextColour());
@@ -121,6 +123,10 @@ void EditableButton::ShowEditor()
     mEditor->UpdateAfterChildrenLoading();
     mEditor->SetText(GetText());
     mEditor->OnFocusChange(true);
+    // While typing, the caret takes the colour of the button's off look.
+    const juce::Colour off = GetOffTextColour();
+    mEditor->GetEditor().setColour(juce::CaretComponent::caretColourId,
+                                   off != juce::Colour(kNoColour) ? off : GetTextColour());
     mEditor->GetEditor().selectAll();
     if (isShowing())
         mEditor->GetEditor().grabKeyboardFocus();

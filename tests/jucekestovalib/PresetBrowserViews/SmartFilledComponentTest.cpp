@@ -199,9 +199,14 @@ TEST(SimpleFilledComponent, NameEditingRulesHoldForItemsMadeBeforeAndAfterThem)
     for (EditableButton* item : list.GetItems()) {
         SCOPED_TRACE(item->getName().toStdString());
         item->setSize(200, 22);
+        item->SetFont(juce::Font("DejaVu Serif", 15.0f, juce::Font::plain));
+        item->SetStateTextColours(juce::Colour(0xFFC0A040u), juce::Colour(0xFF40C0A0u));
         item->ShowEditor();
         ASSERT_NE(item->GetEditor(), nullptr);
         juce::TextEditor& editor = item->GetEditor()->GetEditor();
+        // The name is typed in the button's font, the caret in the colour of its off look.
+        EXPECT_EQ(editor.getFont().getTypefaceName(), item->GetFont().getTypefaceName());
+        EXPECT_EQ(editor.findColour(juce::CaretComponent::caretColourId), juce::Colour(0xFFC0A040u));
         editor.setText("", false);
         // A separator, a backslash and an accented letter are refused; 16 characters at most.
         editor.insertTextAtCaret(juce::String::fromUTF8("a/b\\c\xC3\xA9"));
