@@ -245,6 +245,11 @@ SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const Smar
       mImagePath(a.mImagePath), mImageType(a.mImageType), mSeparator(a.mSeparator),
       mSeparatorColour(a.mSeparatorColour), mCross(a.mCross)
 {
+    mItemImageOn = a.mImageOn;
+    mItemImageOff = a.mImageOff;
+    mItemImageOnHover = a.mImageOnHover.empty() ? a.mImageOn : a.mImageOnHover;
+    mItemImageOffHover = a.mImageOffHover.empty() ? a.mImageOff : a.mImageOffHover;
+    mItemImageDisable = a.mImageDisable;
     if (a.mOneRowOnly)
         mFirstVisible = 0;
     setBounds(getX(), getY(), getWidth(), mItemHeight);
@@ -451,6 +456,14 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         const int height = Trunc(mItemHeight * mScale);
         item->setBounds(0, 0, height, height);
         ApplyItemFont(*item);
+        // The item's own images by look, as a button's toggle images; the list sizes the item.
+        const std::pair<const char*, const std::string*> images[] = {
+            {"img-on", &mItemImageOn},           {"img-off", &mItemImageOff},
+            {"img-hover-on", &mItemImageOnHover}, {"img-hover-off", &mItemImageOffHover},
+            {"img-disable", &mItemImageDisable}};
+        for (const auto& [role, file] : images)
+            if (!file->empty() && !item->AddImage(role, *file, true))
+                KESTOVA_THROW("Can't find image for button " + item->getName().toStdString());
         ApplyItemStyle(*item);
         if (mMaxNameLength > 0 || !mAllowedCharacters.empty()) {
             item->SetMaxLength(mMaxNameLength);

@@ -208,6 +208,8 @@ protected:
     std::string mImagePath;
     std::string mImageType;
     std::unordered_map<std::string, std::string> mImageCache;
+    // The items' own images by look ("item-bg-img-*"); empty: the item draws its colours only.
+    std::string mItemImageOn, mItemImageOff, mItemImageOnHover, mItemImageOffHover, mItemImageDisable;
     bool mSeparator;
     juce::Colour mSeparatorColour;
     bool mCross;

@@ -490,3 +490,64 @@ TEST_F(FilterListsPage, AChipsCrossIsTheIconGlyphAtSixTenthsOfItsNamesHeightInTh
 }
 
 } // namespace
+
+namespace {
+
+// A list whose items draw images of their own, on the test screen
+// tests/data/screens/filter_item_images_page.xml built by the real builder: each item shows the
+// image of its look, and a click changes the look.
+TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
+{
+    const char* data = std::getenv("ZEPH_TEST_DATA"); // set by CTest
+    ASSERT_NE(data, nullptr) << "run through CTest (ZEPH_TEST_DATA)";
+    SwatchImages images;
+    ParameterTable parameters;
+    SmartComponent root{"Root"};
+    TestBuilder builder{parameters, &root};
+    const std::filesystem::path page = std::filesystem::path(data) / "screens" / "filter_item_images_page.xml";
+    ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
+    root.setVisible(true);
+    auto* list = dynamic_cast<SmartFilledComponent*>(builder.FindComponent("Image List"));
+    ASSERT_NE(list, nullptr);
+    FixedValues values;
+    list->SetController(&values);
+    values.Set({"Bass", "Keys", "Pad"}, {"Bass", "Keys", "Pad"});
+    const auto& items = list->GetItems();
+    ASSERT_EQ(list->GetActiveCount(), 3u);
+    const auto inside = [&](std::size_t i) {
+        // A point of the item away from its centred text.
+        const juce::Rectangle<int> area = root.getLocalArea(items[i], items[i]->getLocalBounds());
+        return area.getTopLeft() + juce::Point<int>(4, 4);
+    };
+    const auto probe = [&](const char* name, std::vector<juce::Colour> expected) {
+        const juce::Image shot = ZephGuiTest::Snapshot(root);
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                             {{"Bass", inside(0).x, inside(0).y, expected[0], 12},
+                                              {"Keys", inside(1).x, inside(1).y, expected[1], 12},
+                                              {"Pad", inside(2).x, inside(2).y, expected[2], 12}},
+                                             name));
+    };
+    probe("item-images-off", {kRed, kRed, kRed});
+
+    // A click on Keys chooses it: its item turns to the chosen image.
+    const juce::Point<int> centre = root.getLocalArea(items[1], items[1]->getLocalBounds()).getCentre();
+    ASSERT_EQ(root.getComponentAt(centre), items[1]);
+    items[1]->SetForcedHighlight(true); // the pointer over it, as a real click has it
+    ZephGuiTest::MouseEventBuilder(*items[1]).Click(static_cast<float>(items[1]->getWidth() / 2),
+                                                    static_cast<float>(items[1]->getHeight() / 2));
+    items[1]->SetForcedHighlight(false);
+    for (std::size_t i = 0; i < 3; ++i)
+        list->UpdateItem(i);
+    EXPECT_EQ(values.GetSelectedItems(), std::vector<std::string>{"Keys"});
+    probe("item-images-keys", {kRed, kGreen, kRed});
+
+    // Under the pointer, a value not chosen shows its hover image; the chosen one keeps its own.
+    items[0]->SetForcedHighlight(true);
+    items[1]->SetForcedHighlight(true);
+    probe("item-images-hover", {kBlue, kGreen, kRed});
+    items[0]->SetForcedHighlight(false);
+    items[1]->SetForcedHighlight(false);
+    list->SetController(nullptr);
+}
+
+} // namespace
