@@ -548,6 +548,26 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
     items[0]->SetForcedHighlight(false);
     items[1]->SetForcedHighlight(false);
     list->SetController(nullptr);
+
+    // A pack's image is cut round along its top, square along its bottom.
+    auto* packs = dynamic_cast<SmartFilledComponent*>(builder.FindComponent("Pack List"));
+    ASSERT_NE(packs, nullptr);
+    FixedValues packValues;
+    packs->SetController(&packValues);
+    packValues.Set({"Red"}, {"Red"});
+    auto* image = packs->GetItems()[0]->GetChild("Pack List image Red", false);
+    ASSERT_NE(image, nullptr);
+    const juce::Rectangle<int> area = root.getLocalArea(image, image->getLocalBounds());
+    ASSERT_GT(area.getWidth(), 40);
+    const juce::Image shot = ZephGuiTest::Snapshot(root);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                         {{"top left corner", area.getX(), area.getY(), kBackground, 12},
+                                          {"top right corner", area.getRight() - 1, area.getY(), kBackground, 12},
+                                          {"bottom left corner", area.getX(), area.getBottom() - 1, kRed, 12},
+                                          {"bottom right corner", area.getRight() - 1, area.getBottom() - 1, kRed, 12},
+                                          {"middle", area.getCentreX(), area.getCentreY(), kRed, 12}},
+                                         "pack-image-corners"));
+    packs->SetController(nullptr);
 }
 
 } // namespace
