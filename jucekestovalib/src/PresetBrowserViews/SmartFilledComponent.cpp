@@ -445,6 +445,35 @@ void SimpleFilledComponent::ApplyItemStyle(Button& item)
     item.AddListener(this);
 }
 
+void SimpleFilledComponent::UpdateAfterChildrenLoading()
+{
+    SmartComponent::UpdateAfterChildrenLoading();
+    // The drawables of the list's node are the items' own: each is moved to one grid cell,
+    // keeping its size and place in pixels.
+    std::vector<std::unique_ptr<IDrawable>> declared = TakeExtraDrawables();
+    if (declared.empty())
+        return; // (a second call finds the template made already)
+    mItemTemplate = std::move(declared);
+    if (mElementsPerRow < 1)
+        return;
+    const int n = mElementsPerRow;
+    const int cellW = Trunc((static_cast<float>(getWidth()) - static_cast<float>(n - 1) * mPadding * mScale) / n);
+    const int cellH = static_cast<int>(mItemHeight);
+    if (cellW <= 0 || cellH <= 0)
+        return;
+    for (const auto& drawable : mItemTemplate)
+        if (auto* shape = dynamic_cast<KDrawable*>(drawable.get()); shape != nullptr && shape->GetParentWidth() > 0
+                                                                    && shape->GetParentHeight() > 0) {
+            const juce::Rectangle<float> pixels = shape->GetPixelBounds();
+            const float corner = shape->GetCornerSize();
+            shape->SetParentSize(cellW, cellH);
+            shape->SetRelBounds(static_cast<std::int32_t>(pixels.getX()), static_cast<std::int32_t>(pixels.getY()),
+                                static_cast<std::int32_t>(pixels.getWidth()),
+                                static_cast<std::int32_t>(pixels.getHeight()));
+            shape->SetCornerSize(corner);
+        }
+}
+
 void SimpleFilledComponent::SetItemCount(std::size_t count)
 {
     mItems.reserve(count);
@@ -465,6 +494,8 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
             if (!file->empty() && !item->AddImage(role, *file, true))
                 KESTOVA_THROW("Can't find image for button " + item->getName().toStdString());
         ApplyItemStyle(*item);
+        for (const auto& drawable : mItemTemplate)
+            item->AddExtraDrawable(CopyDrawable(drawable.get()));
         if (mMaxNameLength > 0 || !mAllowedCharacters.empty()) {
             item->SetMaxLength(mMaxNameLength);
             item->SetAllowedCharacters(mAllowedCharacters);

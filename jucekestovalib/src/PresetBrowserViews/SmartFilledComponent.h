@@ -153,6 +153,7 @@ public:
     void SetBorderShown(bool shown) { mBorder = shown; }
 
     void UpdateLayout() override;
+    void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
@@ -210,6 +211,8 @@ protected:
     std::unordered_map<std::string, std::string> mImageCache;
     // The items' own images by look ("item-bg-img-*"); empty: the item draws its colours only.
     std::string mItemImageOn, mItemImageOff, mItemImageOnHover, mItemImageOffHover, mItemImageDisable;
+    // The drawables declared inside the list's node, drawn by every item (one grid cell each).
+    std::vector<std::unique_ptr<IDrawable>> mItemTemplate;
     bool mSeparator;
     juce::Colour mSeparatorColour;
     bool mCross;

@@ -515,9 +515,9 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
     const auto& items = list->GetItems();
     ASSERT_EQ(list->GetActiveCount(), 3u);
     const auto inside = [&](std::size_t i) {
-        // A point of the item away from its centred text.
+        // A point of the item away from its centred text and its corner mark.
         const juce::Rectangle<int> area = root.getLocalArea(items[i], items[i]->getLocalBounds());
-        return area.getTopLeft() + juce::Point<int>(4, 4);
+        return area.getTopLeft() + juce::Point<int>(14, 4);
     };
     const auto probe = [&](const char* name, std::vector<juce::Colour> expected) {
         const juce::Image shot = ZephGuiTest::Snapshot(root);
@@ -528,6 +528,21 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
                                              name));
     };
     probe("item-images-off", {kRed, kRed, kRed});
+    // The mark declared inside the list's node is every item's: in each item's top left corner,
+    // and nowhere else.
+    {
+        const juce::Image shot = ZephGuiTest::Snapshot(root);
+        const auto mark = [&](std::size_t i) {
+            return root.getLocalArea(items[i], items[i]->getLocalBounds()).getTopLeft() + juce::Point<int>(3, 3);
+        };
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                             {{"Bass mark", mark(0).x, mark(0).y, kTeal, 12},
+                                              {"Keys mark", mark(1).x, mark(1).y, kTeal, 12},
+                                              {"Pad mark", mark(2).x, mark(2).y, kTeal, 12},
+                                              {"Bass past its mark", mark(0).x + 8, mark(0).y + 8, kRed, 12}},
+                                             "item-template"));
+        EXPECT_EQ(list->GetExtraDrawables().size(), 0u) << "the list draws no mark of its own";
+    }
 
     // A click on Keys chooses it: its item turns to the chosen image.
     const juce::Point<int> centre = root.getLocalArea(items[1], items[1]->getLocalBounds()).getCentre();
