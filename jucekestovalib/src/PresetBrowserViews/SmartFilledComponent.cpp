@@ -92,6 +92,26 @@ public:
         mCornerFlags = flags;
         SetCornerSize(radius);
     }
+    // The list's border around the item: its thickness and outline colour, the active colour when
+    // chosen and that colour faded otherwise.
+    void ShowBorder(float thickness, juce::Colour outline, juce::Colour active)
+    {
+        mBorder = true;
+        mBorderPixels = thickness;
+        SetBorderThickness(thickness);
+        mOutlineColour = outline;
+        SetStateBorderColours(active.withAlpha(static_cast<std::uint8_t>(0x99)), active);
+    }
+    // The border keeps the list's thickness in pixels whatever size the layout gives the item.
+    void UpdateLayout() override
+    {
+        EditableButton::UpdateLayout();
+        if (mBorderPixels > 0.0f)
+            SetBorderThickness(mBorderPixels);
+    }
+
+private:
+    float mBorderPixels = 0.0f;
 };
 
 } // namespace
@@ -496,6 +516,9 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         ApplyItemStyle(*item);
         for (const auto& drawable : mItemTemplate)
             item->AddExtraDrawable(CopyDrawable(drawable.get()));
+        if (HasBorder() && BorderThicknessPixels() > 0.0f)
+            item->ShowBorder(BorderThicknessPixels(), mOutlineColour,
+                             IsSet(mBorderActive) ? mBorderActive : mTextActive);
         if (mMaxNameLength > 0 || !mAllowedCharacters.empty()) {
             item->SetMaxLength(mMaxNameLength);
             item->SetAllowedCharacters(mAllowedCharacters);

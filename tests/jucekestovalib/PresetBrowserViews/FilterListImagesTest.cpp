@@ -517,7 +517,7 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
     const auto inside = [&](std::size_t i) {
         // A point of the item away from its centred text and its corner mark.
         const juce::Rectangle<int> area = root.getLocalArea(items[i], items[i]->getLocalBounds());
-        return area.getTopLeft() + juce::Point<int>(14, 4);
+        return area.getTopLeft() + juce::Point<int>(14, 8);
     };
     const auto probe = [&](const char* name, std::vector<juce::Colour> expected) {
         const juce::Image shot = ZephGuiTest::Snapshot(root);
@@ -555,6 +555,21 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
         list->UpdateItem(i);
     EXPECT_EQ(values.GetSelectedItems(), std::vector<std::string>{"Keys"});
     probe("item-images-keys", {kRed, kGreen, kRed});
+    // The list's border frames each item: the active colour around the chosen one, faded
+    // around the others.
+    {
+        const juce::Image shot = ZephGuiTest::Snapshot(root);
+        const auto edge = [&](std::size_t i) {
+            const juce::Rectangle<int> area = root.getLocalArea(items[i], items[i]->getLocalBounds());
+            return juce::Point<int>(area.getCentreX(), area.getBottom() - 2);
+        };
+        const juce::Colour mark(0xFFE6E9ECu);
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                             {{"Keys border", edge(1).x, edge(1).y, mark, 16},
+                                              {"Bass border", edge(0).x, edge(0).y,
+                                               kRed.interpolatedWith(mark, 0x99 / 255.0f), 24}},
+                                             "item-borders"));
+    }
 
     // Under the pointer, a value not chosen shows its hover image; the chosen one keeps its own.
     items[0]->SetForcedHighlight(true);
