@@ -315,6 +315,12 @@ void ParamMappingMgr::OnMacroNameChanged(std::int32_t n)
         const std::int32_t m = data.macroParams[k];
         RefreshSelectors(m, -1, -1);
         UpdateSourceTitle(m);
+        // The selectors of the sources that drive the macro (a hardware control) name it too.
+        std::vector<MappingAmountInfo> records;
+        GetAllMappablesAndAmountsForMapped(m, records);
+        for (const MappingAmountInfo& record : records)
+            if (record.source != -1)
+                RefreshSelectors(record.source, m, -1);
     }
 }
 

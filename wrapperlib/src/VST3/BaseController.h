@@ -52,6 +52,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -980,6 +981,8 @@ protected:
     bool ApplyDefaultPreset();
 
 private:
+    // The titles parameters had before their first rename: an empty title gives one back.
+    std::map<std::uint32_t, std::string> mOwnParamTitles;
     // Life-cycle steps (BaseControllerLifecycle.cpp).
     bool InitializeSteps(Steinberg::FUnknown* context);
     void TerminateSteps();

@@ -741,6 +741,15 @@ void BaseController::EndEdit(std::int32_t origin, std::uint32_t paramId)
 
 void BaseController::SetParamTitle(std::uint32_t paramId, const std::string& title)
 {
+    if (title.empty()) {
+        // Nothing names the parameter any more (a control no longer mapped): its own title again.
+        const auto own = mOwnParamTitles.find(paramId);
+        if (own != mOwnParamTitles.end())
+            RenameParam(paramId, own->second);
+        return;
+    }
+    if (const BaseParameter* param = FindBaseParameter(paramId); param != nullptr)
+        mOwnParamTitles.emplace(paramId, param->GetName());
     RenameParam(paramId, title);
 }
 

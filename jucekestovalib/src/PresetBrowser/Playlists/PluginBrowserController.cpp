@@ -430,6 +430,8 @@ bool PluginBrowserController::IsPlaylistActive() const
 
 std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)
 {
+    if (IsStorePageOpen())
+        return StepStoreResult(-1);
     ++mCalls.mSelectPrevious;
     if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
         // While the keyboard browses, its buttons step song by song; otherwise entry by entry.
@@ -445,6 +447,8 @@ std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)
 
 std::int32_t PluginBrowserController::SelectNextPreset(bool wrap)
 {
+    if (IsStorePageOpen())
+        return StepStoreResult(1);
     ++mCalls.mSelectNext;
     if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
         // While the keyboard browses, its buttons step song by song; otherwise entry by entry.
@@ -460,6 +464,8 @@ std::int32_t PluginBrowserController::SelectNextPreset(bool wrap)
 
 std::int32_t PluginBrowserController::SelectPreviousRow(bool wrap)
 {
+    if (IsStorePageOpen())
+        return StepStoreResult(-1);
     ++mCalls.mSelectPrevious;
     if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
         mPlaylist->SelectPreviousItem();
@@ -471,6 +477,8 @@ std::int32_t PluginBrowserController::SelectPreviousRow(bool wrap)
 
 std::int32_t PluginBrowserController::SelectNextRow(bool wrap)
 {
+    if (IsStorePageOpen())
+        return StepStoreResult(1);
     ++mCalls.mSelectNext;
     if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
         mPlaylist->SelectNextItem();
