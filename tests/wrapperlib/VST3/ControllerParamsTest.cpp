@@ -769,6 +769,27 @@ TEST_F(ControllerParams, MetadataChangesReachTheHostAndTheDescriptor)
     EXPECT_EQ(handler.restarts.size(), 1u);
 }
 
+// A parameter named after what it drives (a hardware control mapped to a macro) gets its own
+// title back when it drives nothing named any more (an empty title).
+TEST_F(ControllerParams, AnEmptyTitleGivesTheParameterItsOwnTitleBack)
+{
+    controller->Start(true);
+    const std::uint32_t cutoff = Id("Cutoff");
+    const std::string own = Text(controller->Container().getParameter(cutoff)->getInfo().title);
+    OnMessageThread([&] {
+        controller->SetParamTitle(cutoff, "Macro 1");
+        controller->SetParamTitle(cutoff, "Pad");
+    });
+    EXPECT_EQ(Text(controller->Container().getParameter(cutoff)->getInfo().title), "Pad");
+    OnMessageThread([&] { controller->SetParamTitle(cutoff, ""); });
+    EXPECT_EQ(Text(controller->Container().getParameter(cutoff)->getInfo().title), own);
+    // Never renamed: an empty title changes nothing.
+    const std::uint32_t resonance = Id("Wave");
+    const std::string resonanceTitle = Text(controller->Container().getParameter(resonance)->getInfo().title);
+    OnMessageThread([&] { controller->SetParamTitle(resonance, ""); });
+    EXPECT_EQ(Text(controller->Container().getParameter(resonance)->getInfo().title), resonanceTitle);
+}
+
 TEST_F(ControllerParams, ReservedTablesAreBoundByName)
 {
     struct Case { const char* what; std::uint32_t got; std::uint32_t expected; };
