@@ -112,6 +112,7 @@ void PluginBrowserController::CreatePlaylistController(const std::string& playli
         mPlaylist->ImportPlaylistLegacy();
         mPresetManager.SetPreferenceValue("LegacyPlaylistAlreadyLoaded", 1.0f, false);
     }
+    // This product keeps several songs (the playlist view shows each under its header): no merge.
     mPlaylist->SetSinglePlaylistMode(false);
     mPlaylist->InitFromFile();
     try {
