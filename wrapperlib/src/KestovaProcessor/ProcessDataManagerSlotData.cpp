@@ -92,7 +92,11 @@ bool ProcessDataManager::SetUpKestovaProcessData(Steinberg::Vst::ProcessData& ho
         ProcessMidiEventInSlots(slot, record, packet, true);
 
     bool result = true;
-    const bool offline = host.processMode == Steinberg::Vst::kOffline || record.mTransportState == 1;
+    // A host rendering ahead (prefetch) or a bounce (offline) plays the controllers' values as
+    // they come: a pickup or scaled take-over would leave automation unheard until it crosses the
+    // current value, and no hand is on the hardware then.
+    const bool offline = host.processMode == Steinberg::Vst::kPrefetch || host.processMode == Steinberg::Vst::kOffline ||
+                         record.mTransportState == 1;
     if (host.inputParameterChanges != nullptr)
         result = ForwardHostParameterChanges(*host.inputParameterChanges, record, slot, engineHost, offline);
 
