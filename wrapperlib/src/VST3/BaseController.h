@@ -858,6 +858,9 @@ protected:
     {
     }
     virtual bool GetMacroFollower(std::uint32_t paramId, std::uint32_t& follower);
+    // Whether `paramId` is a macro source that drives at least one target: the macro engine then
+    // sends a part's engine the values it computes, not the source's own.
+    virtual bool IsMacroSourceWithTargets(std::uint32_t paramId) const;
 
     // Data-file paths, filled by InitDataFilePaths.
     std::string mParamXML;
