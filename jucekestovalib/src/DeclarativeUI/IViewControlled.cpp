@@ -339,6 +339,18 @@ void IViewControlled::GetTooltipNames(std::vector<TooltipRecord>& records)
     records.push_back(std::move(record));
 }
 
+void IViewControlled::GetValueMessages(std::vector<TooltipRecord>& messages)
+{
+    messages.clear();
+    const std::uint32_t index = GetMessageParamIndex();
+    TooltipRecord record;
+    record.mParamId = static_cast<std::int32_t>(index);
+    record.mTitle = GetDisplayName(-1);
+    const std::int32_t paramId = record.mParamId < 0 ? -1 : GetParamIdFromIdx(record.mParamId);
+    record.mText = GetParamTextDesc(paramId);
+    messages.push_back(std::move(record));
+}
+
 // ---- Writes ------------------------------------------------------------------------------------
 
 void IViewControlled::SetData(const std::vector<std::uint8_t>& bytes, bool notify)

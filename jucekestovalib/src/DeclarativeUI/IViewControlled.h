@@ -228,6 +228,10 @@ public:
     // The value lines ("title: value") and the name lines ("title: description") of the widget.
     virtual void GetTooltipTexts(std::vector<TooltipRecord>& records);
     virtual void GetTooltipNames(std::vector<TooltipRecord>& records);
+    // The message manager's record of the widget: the parameter GetMessageParamIndex names, the
+    // display name as title, that parameter's description as text, the manager's default colour,
+    // no flag and no further texts.
+    virtual void GetValueMessages(std::vector<TooltipRecord>& messages);
     // The current parameter's controller when one is tracked, else the one of `paramId`, else the
     // first entry's; throws CException when there is none.
     virtual IParameterController& GetParameterController(std::int32_t paramId);

@@ -23,6 +23,7 @@
 // views), BaseControllerServices.cpp (parameter listing and small services).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
@@ -155,6 +156,7 @@ class BaseController : public SingleComponentEffect,
                        public IProcessingOwner,
                        public IParamActionController,
                        public IParamListener,
+                       public IPresetManager::IListener,
                        public JuceKestovaLib::IMidiAssignmentManager
 {
 public:
@@ -339,6 +341,9 @@ public:
     // preset's row in the browser. Throws std::runtime_error while there is no browser
     // controller (the message queue catches and logs it).
     virtual void OnSlotPresetLoaded(std::int32_t slot);
+    // The preset manager tells the controller, as one of its listeners, that the current preset
+    // changed; nothing here, a product controller may react.
+    void OnCurrentPresetChanged() override {}
     // The engine runs above the rates it supports: the editor's message popup says so (now, when
     // slot 0's editor is built, and at every later createView), and the host is asked to read the
     // latency again. Throws std::runtime_error when the built editor has no "MessagePopup".
@@ -858,6 +863,9 @@ protected:
     {
     }
     virtual bool GetMacroFollower(std::uint32_t paramId, std::uint32_t& follower);
+    // Whether `paramId` is a macro source that drives at least one target: the macro engine then
+    // sends a part's engine the values it computes, not the source's own.
+    virtual bool IsMacroSourceWithTargets(std::uint32_t paramId) const;
 
     // Data-file paths, filled by InitDataFilePaths.
     std::string mParamXML;
