@@ -274,6 +274,10 @@ public:
     SmartComponent* GetComponent() const { return mComponent; }
     // From "param-tooltip-name"; shown in place of the parameter's display name.
     void SetParamTitle(const std::string& title) { mTitle = title; }
+    // Whether the parameter tooltip's popup shows for this widget ("param-tooltip-popup"; off
+    // unless the widget or its element asks for it).
+    void SetTooltipPopup(bool on) { mTooltipPopup = on; }
+    bool HasTooltipPopup() const { return mTooltipPopup; }
     void SetMacroController(std::unique_ptr<IParameterController> controller) { mMacroController = std::move(controller); }
     IParameterController* GetMacroController() const { return mMacroController.get(); }
 
@@ -296,6 +300,7 @@ private:
     std::vector<ViewControlledEntry> mEntries;
     std::unique_ptr<IParameterController> mMacroController;
     std::string mTitle;
+    bool mTooltipPopup = false;
     IParameterControllerGenerator* mGenerator;
     SmartComponent* mComponent;
 };
