@@ -86,6 +86,10 @@ public:
 
     SmartComponent* FindComponent(const std::string& name) const;
     ISmartComponentListener* FindAction(const std::string& name) const;
+    // The layouts ("layout", "animated-layout") the current actions section has built so far, in
+    // order; every actions section (a nested one too) starts the list again. Not owned.
+    void AddToLayoutList(ISmartComponentListener* layout) { mLayoutList.push_back(layout); }
+    const std::vector<ISmartComponentListener*>& GetLayoutList() const { return mLayoutList; }
     // Editor commands. The "AboutPanel" component shows itself; the "searchbar" (a preset
     // browser's) takes the keyboard with its caret at the end of its text. Either logs "No
     // component called <name>" when the editor has none.
@@ -285,6 +289,7 @@ private:
     std::unique_ptr<IParameterController> mSizeController;
     std::unique_ptr<IViewControlled> mSizeWatcher;
     std::map<std::string, std::unique_ptr<ISmartComponentListener>> mOwnedActions;
+    std::vector<ISmartComponentListener*> mLayoutList;
     std::vector<std::unique_ptr<ParsedFile>> mExtraFiles;
     std::vector<std::unique_ptr<XmlDocument>> mClonedDocuments;
     std::vector<std::string> mIncludeStack;
