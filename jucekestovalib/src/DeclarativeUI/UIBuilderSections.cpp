@@ -19,7 +19,6 @@
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 
 #include <chrono>
-#include <map>
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
@@ -370,27 +369,9 @@ void UIBuilder::BuildPredefinedStylesFor(XmlNode* forNode)
     XmlNode* holder = scratch.allocate_node(rapidxml::node_element, "holder");
     holder->append_node(CloneInto(scratch, forNode, nullptr));
     scratch.append_node(holder);
-    // The loop's variables ("src", "src2", ...) keep the values of the last pass: the styles'
-    // own loop leaves them to the rest of the file (the general walk forgets them).
-    std::vector<std::string> variables;
-    for (int k = 1;; ++k) {
-        const std::string attribute = k == 1 ? std::string("src") : "src" + std::to_string(k);
-        const XmlAttribute* source = Own(forNode, attribute.c_str());
-        if (source == nullptr)
-            break;
-        variables.push_back(ReplaceAliases(xml_tools::AttributeText(source), mContext.mStringConstants));
-    }
-    std::map<std::string, std::string> lastTexts;
-    std::map<std::string, double> lastNumbers;
     ForEachChildNode(
         holder, mContext, {},
         [&](XmlNode* element) {
-            for (const std::string& name : variables) {
-                if (const auto text = mContext.mStringConstants.find(name); text != mContext.mStringConstants.end())
-                    lastTexts[name] = text->second;
-                if (const auto number = mContext.mConstants.find(name); number != mContext.mConstants.end())
-                    lastNumbers[name] = number->second;
-            }
             XmlDocument& document = *mClonedDocuments.emplace_back(std::make_unique<XmlDocument>());
             XmlNode* wrapper = document.allocate_node(rapidxml::node_element, "predefined-styles");
             wrapper->append_node(CloneInto(document, element, &mContext.mStringConstants));
@@ -398,10 +379,6 @@ void UIBuilder::BuildPredefinedStylesFor(XmlNode* forNode)
             BuildPredefinedStylesNode(wrapper);
         },
         kTemplatingNone);
-    for (const auto& [name, text] : lastTexts)
-        mContext.mStringConstants[name] = text;
-    for (const auto& [name, number] : lastNumbers)
-        mContext.mConstants[name] = number;
 }
 
 void UIBuilder::AddPredefinedStyle(XmlNode* node)

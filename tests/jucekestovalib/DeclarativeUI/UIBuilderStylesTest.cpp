@@ -83,25 +83,3 @@ TEST_F(Styles, TheTextTooltipShowsTheTextOfTheComponentUnderTheMouse)
 }
 
 } // namespace
-
-// A "for" among the styles declares one style per pass, and its variable keeps the last pass's
-// value for the rest of the file: the names of the components after it read it.
-TEST(StylesLoop, TheLoopVariableKeepsItsLastValueAfterTheStyles)
-{
-    ParameterTable parameters;
-    GuiFiles files;
-    SmartComponent root{"View Component"};
-    TestBuilder builder{parameters, &root};
-    const std::string path = files.Write("loop.xml", R"(<rootnode><predefined-styles>
-        <for src="LV" from="1" to="3"><predefined-style title="cell_LV" w="LV" h="10"/></for>
-        </predefined-styles><components x="0" y="0" w="100" h="100">
-        <smartcomponent title="Box" predefined-style="cell_2" x="0" y="0"/>
-        <smartcomponent title="Last LV" x="0" y="20" w="5" h="5"/>
-        </components></rootnode>)");
-    ASSERT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
-    SmartComponent* box = builder.FindComponent("Box");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->getWidth(), 2) << "the style of pass 2";
-    SmartComponent* last = builder.FindComponent("Last 3");
-    EXPECT_NE(last, nullptr) << "the name took the last value";
-}
