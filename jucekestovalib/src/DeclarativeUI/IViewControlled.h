@@ -278,6 +278,10 @@ public:
     SmartComponent* GetComponent() const { return mComponent; }
     // From "param-tooltip-name"; shown in place of the parameter's display name.
     void SetParamTitle(const std::string& title) { mTitle = title; }
+    // Whether the parameter tooltip's popup shows for this widget ("param-tooltip-popup"; off
+    // unless the widget or its element asks for it).
+    void SetTooltipPopup(bool on) { mTooltipPopup = on; }
+    bool HasTooltipPopup() const { return mTooltipPopup; }
     void SetMacroController(std::unique_ptr<IParameterController> controller) { mMacroController = std::move(controller); }
     IParameterController* GetMacroController() const { return mMacroController.get(); }
     // On by default: the parameter display and the tooltips follow the widget under the mouse and
@@ -306,6 +310,7 @@ private:
     std::unique_ptr<IParameterController> mMacroController;
     std::string mTitle;
     bool mHoverDisplay = true;
+    bool mTooltipPopup = false;
     IParameterControllerGenerator* mGenerator;
     SmartComponent* mComponent;
 };

@@ -690,6 +690,7 @@ public:
     // tool (any thread).
     Steinberg::tresult PLUGIN_API requestEditorFrame(Steinberg::int32& ticket) override;
     Steinberg::tresult PLUGIN_API getEditorFrames(Steinberg::int32& drawn, Steinberg::int32& openGLFrames) override;
+    Steinberg::tresult PLUGIN_API getEditorOpenGLState(Steinberg::int32& samples, Steinberg::int32& swapInterval) override;
     // A MIDI-CC helper moved to `value` (0..1): RPN/NRPN assembly, bank select, learn, then the
     // assigned parameter through its range and take-over. `channelFilter` is the "MIDI Channel"
     // item (0 = every channel). Message thread; may throw when the browser is missing.
@@ -773,6 +774,10 @@ public:
     virtual std::int32_t GetHostKind() const;
     // Sends the key colours that a change of `paramId` decides (split, bass keys, MIDI mode, ...).
     void SendKeyColours(std::uint32_t paramId);
+    // "Anti-aliasing" (multisampling from 0.5 up) and "FrameLimiter" (its item index, "Off" and
+    // the first item both one frame per swap) as the root view's OpenGL settings: the one named
+    // by `paramId`, or both for kNoParamId. False when `paramId` is neither.
+    bool ApplyEditorRenderSetting(std::uint32_t paramId);
     // Forgets the learned split point (a preset loaded into slot 0 brings its own split).
     void ResetSplitLearning()
     {

@@ -41,6 +41,8 @@ ISlider::ISlider(const std::string& name, const ISliderAttribute& attributes, IP
 {
     SetSignalSlotDelegate(this);
     mGuiOldValueNormalized = 0.0f;
+    // A slider shows its parameter's tooltip popup unless its element switches it off.
+    SetTooltipPopup(true);
     if (!mHasMapping)
         mMappedRange = ParamRangeOf(MainParamId());
     const float v = GetParameterController(MainParamId()).GetValue();

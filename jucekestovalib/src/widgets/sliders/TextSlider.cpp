@@ -34,6 +34,8 @@ TextSlider::TextSlider(const std::string& name, const ISliderAttribute& attribut
                        IParameterControllerGenerator* generator, const std::vector<std::uint32_t>& paramIds)
     : ISlider(name, attributes, generator, paramIds)
 {
+    // A text slider shows its value itself: the tooltip's popup only when its element asks.
+    SetTooltipPopup(false);
 }
 
 TextSlider::~TextSlider()
