@@ -72,6 +72,8 @@ public:
     std::string GetMidiPrefixName() const override;
     void GetValueText(std::string& text) const override;
     bool GetMappedRange(MappingTools::MappedRange& range) const override;
+    // The description's "mapping-precision" and "mapping-precision-finetune" (-1 when absent).
+    bool GetMappedPrecision(std::int32_t& precision, std::int32_t& finePrecision) const override;
     // A host parameter the description lets MIDI learn ("midiassignable").
     bool IsMidiAssignable() const override;
     // A macro source (the description's "mappable").
