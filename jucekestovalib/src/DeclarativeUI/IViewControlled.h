@@ -130,6 +130,8 @@ public:
     virtual std::string GetDisplayName() const { return GetName(); }
     virtual void GetValueText(std::string& text) const;
     virtual const std::string& GetTextDesc() const;
+    // The unit the parameter's plain values are given in (empty when it has none).
+    virtual const std::string& GetUnit() const;
     // The text kept after the description text, as it was stored.
     virtual const std::string& GetTextDescSecond() const;
     // The prefix of the names a MIDI assignment list shows for the parameter.

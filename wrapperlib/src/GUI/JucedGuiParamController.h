@@ -98,7 +98,7 @@ public:
     std::int32_t GetEngineBinding() const override { return mManager.GetEngineBinding(mParamId); }
 
     // The parameter's unit text (empty when it has none).
-    const std::string& GetUnit() const;
+    const std::string& GetUnit() const override;
 
     // ---- IParamListener -------------------------------------------------------------------------
     void OnParamChanged(std::uint32_t paramId, const ParamValue& value, std::int32_t origin) override;

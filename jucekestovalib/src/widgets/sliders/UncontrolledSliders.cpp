@@ -106,7 +106,7 @@ std::string MidiMinMaxSlider::ValueText() const
     std::int32_t fine = -1;
     mParameter->GetMappedPrecision(precision, fine);
     std::string text = FloatToString(range.NormalizedToValue(mValue), precision);
-    const std::string& unit = mParameter->GetTextDesc();
+    const std::string& unit = mParameter->GetUnit();
     if (!unit.empty())
         text += " " + unit;
     return text;
