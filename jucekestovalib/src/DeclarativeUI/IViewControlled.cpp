@@ -95,6 +95,11 @@ const std::string& IParameterController::GetTextDesc() const
     return EmptyText();
 }
 
+const std::string& IParameterController::GetUnit() const
+{
+    return EmptyText();
+}
+
 const std::string& IParameterController::GetTextDescSecond() const
 {
     return EmptyText();

@@ -130,6 +130,8 @@ public:
     virtual std::string GetDisplayName() const { return GetName(); }
     virtual void GetValueText(std::string& text) const;
     virtual const std::string& GetTextDesc() const;
+    // The unit the parameter's plain values are given in (empty when it has none).
+    virtual const std::string& GetUnit() const;
     // The text kept after the description text, as it was stored.
     virtual const std::string& GetTextDescSecond() const;
     // The prefix of the names a MIDI assignment list shows for the parameter.
@@ -148,6 +150,12 @@ public:
     // The parameter's value mapping (range and curve); false when the controller has none (the
     // range is then left as it was: a default one is plain 0..1).
     virtual bool GetMappedRange(MappingTools::MappedRange& /*range*/) const { return false; }
+    // The decimals values of that mapping are rounded to and shown with, coarse and fine (-1:
+    // none); false when the controller declares none.
+    virtual bool GetMappedPrecision(std::int32_t& /*precision*/, std::int32_t& /*finePrecision*/) const
+    {
+        return false;
+    }
 };
 
 // Makes and rebinds parameter controllers (the UI builder).
@@ -199,7 +207,8 @@ public:
 
     // The widget shows the parameter's current state.
     virtual void UpdateViewFromModel(std::int32_t paramId) = 0;
-    // Called by the controller when the MIDI assignment of its parameter changes.
+    // Called by the controller with a value notified for display only (a ghost value), and with -1
+    // when the MIDI assignment of its parameter changes.
     virtual void OnMidiAssignmentChanged(std::int32_t /*paramId*/, float /*value*/) {}
     virtual void OnParamIdChanged(std::int32_t /*entryIndex*/, std::int32_t /*newParamId*/) {}
 

@@ -164,6 +164,16 @@ const ParamDescriptor* DescriptorOf(std::uint32_t paramId)
 
 } // namespace
 
+bool JucedGuiParamController::GetMappedPrecision(std::int32_t& precision, std::int32_t& finePrecision) const
+{
+    const ParamDescriptor* d = DescriptorOf(mParamId);
+    if (d == nullptr)
+        return false;
+    precision = d->mMappingPrecision;
+    finePrecision = d->mMappingPrecisionFineTune;
+    return true;
+}
+
 bool JucedGuiParamController::IsStorable() const
 {
     const ParamDescriptor* d = DescriptorOf(mParamId);

@@ -186,9 +186,19 @@ std::int32_t ISlider::ReadMouseModifiers(std::string_view name, const XmlNode* n
 
 // ---- Values ---------------------------------------------------------------------------------------
 
-SliderRange ISlider::ParamRangeOf(std::int32_t)
+SliderRange ISlider::ParamRangeOf(std::int32_t paramId)
 {
-    return SliderRange{};
+    SliderRange range;
+    const IParameterController& controller = GetParameterController(paramId);
+    if (!controller.GetMappedRange(range.mRange))
+        range.mRange = MappingTools::MappedRange{};
+    std::int32_t precision = -1;
+    std::int32_t fine = -1;
+    if (controller.GetMappedPrecision(precision, fine)) {
+        range.mPrecision = precision;
+        range.mFinePrecision = fine;
+    }
+    return range;
 }
 
 float ISlider::ShownValueOf(std::int32_t paramId)
