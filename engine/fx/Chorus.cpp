@@ -362,6 +362,8 @@ void Chorus::RunLine(std::uint32_t line, std::uint32_t voice, const float* input
             } else {
                 const auto k = static_cast<std::int64_t>(whole[i]);
                 const float newer = read(i, k);
+                // A whole delay reads its sample: the all-pass form at coefficient 1 has its pole
+                // on the unit circle: the step into it would ring at half the sample rate for good.
                 if (fractions[i] == 0.0f) {
                     y = newer;
                 } else {

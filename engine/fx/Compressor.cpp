@@ -129,6 +129,8 @@ bool Compressor::UpdateParameters(const ProcessContext&)
         mKnee = std::max(0.0f, GetPlain(kKneeWidth));
     if (IsChanged(kMakeup))
         mMakeupOn = Parameter(kMakeup).GetNormalized() >= 0.5f;
+    // The gains glide in dB: "InGainCompensated" moves both by opposite amounts, and only in dB do
+    // they stay each other's inverse on the way (gliding the factors bursts some 60 dB louder).
     if (IsChanged(kInputGain) || IsChanged(kInGainCompensated))
         mInputGainSmoother.SetTarget(InputGainTarget());
     if (IsChanged(kOutputGain) || IsChanged(kInGainCompensated))

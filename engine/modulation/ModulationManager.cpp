@@ -76,7 +76,7 @@ void ModulationManager::SetUpMembers()
     main.SetPlainParameter(Generator::kRateUnSynced, 0.067f);
     main.SetParameter(Generator::kGateIn, 1.0f);
     main.SetParameter(Generator::kControlRate, 1.0f);
-    main.SetSyncedRates(Generator::DefaultSyncedRates());
+    main.SetSyncedRates(Generator::TripletSyncedRates());
     main.SetParameterDiscreteRange(Generator::kRateSynced, static_cast<std::uint32_t>(main.GetSyncedRates().size()),
                                    0.0f, 1.0f);
 

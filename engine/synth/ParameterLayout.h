@@ -32,6 +32,8 @@ inline constexpr std::uint32_t kEffectsFirst = 2649; // 422
 inline constexpr std::uint32_t kParametersPerEffectSlot = 140;
 inline constexpr std::uint32_t kSynthFirst = 3071; // the base's 60
 inline constexpr std::uint32_t kProductFirst = 3131; // the product's 63
+// After the tree's own indices, "OutLFOValue" (3193) included: the engine host binds every
+// parameter by name, so the adapter's pair follows whatever the tree holds.
 inline constexpr std::uint32_t kToolTipUpdate = 3194;
 inline constexpr std::uint32_t kToolTipText = 3195;
 inline constexpr std::uint32_t kOutLevelLeft = 3196;

@@ -742,6 +742,8 @@ void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t 
         matrix.VoiceSourceSlot(v, kSourceVelocity)[0] = mVelocityCurve[velocity & 0x7F];
         matrix.MarkSourcesChanged(1u << kSourceVelocity);
         matrix.SetVoiceActive(v, true);
+        // Zeroed at every start, also when another voice's pressure changed earlier in the
+        // block: skipping it then would leave the second voice of a chord its last note's pressure.
         matrix.VoiceSourceSlot(v, kSourceAftertouch)[0] = 0.0f;
         matrix.MarkSourcesChanged(1u << kSourceAftertouch);
         AppendOutputParameter(SynthParam::kVoicePlaying1 + v % 8, 1.0f);

@@ -92,6 +92,9 @@ TEST_F(ProcessingEndToEnd, TheRealEnginePlaysInTuneThroughUnevenBlocksWithoutAPr
         if (!released && processing->GetHoldState(0) == ControllerProcessing::kHoldReleased) {
             released = true;
             releasedAt = left.size();
+            // The output faded out while the slot was held; a load would end here, as this one does.
+            EXPECT_EQ(left.back(), 0.0f) << "the held output faded out";
+            processing->SetHoldState(0, ControllerProcessing::kHoldIdle);
         }
         ++blocks;
     }

@@ -204,12 +204,14 @@ class Screen:
 # ---- The value bubble ------------------------------------------------------------------------------
 
 # The bubble that shows a widget's value while the mouse is on it or drags it stands right of the
-# widget, level with its middle (it is 16 pixels high at 100 %), clear of what it describes.
+# widget, level with its middle (it is 16 pixels high at 100 %), clear of what it describes. Only
+# sliders ask for it by themselves: the value boxes and switches that have one ask in their element.
 BUBBLE_H = 16
+ASK_BUBBLE = ' param-tooltip-popup="1"'
 
 
 def bubble_beside(w, h):
-    return f' popup-position="{w + 2},{h // 2 - BUBBLE_H // 2}"'
+    return f' popup-position="{w + 2},{h // 2 - BUBBLE_H // 2}"{ASK_BUBBLE}'
 
 
 # ---- Controls that have no effect in the current settings -----------------------------------------
@@ -399,7 +401,8 @@ def styles():
     <predefined-style title="cell" bg-color="COL_TRACK" fg-color="COL_VIOLET" bipolar="1" horizontal="1"
                       unbounded-drag="0" use-wheel="1"/>
     <predefined-style title="value" bg-color="COL_VALUE" text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" rounded-corners="1"
-                      rounded-corners-size="3" text-justify="36" unbounded-drag="0" use-wheel="1"/>
+                      rounded-corners-size="3" text-justify="36" unbounded-drag="0" use-wheel="1"
+                      focused-border-color="COL_TEAL" border-thickness="1"/>
     <predefined-style title="toggle" bg-color="COL_BUTTON" bg-active-color="COL_BTNON" text-color="COL_DIM"
                       text-color-active="COL_TEAL" text-color-hover="COL_LABEL" font="DejaVu Sans" fontsize="11" bold="1"
                       rounded-corners="1" rounded-corners-size="3" border="1" border-color="COL_EDGE"

@@ -511,10 +511,20 @@ Settled SettleEditor(unsigned long window, EditorFrames& frames, double bound, d
 // keeps dispatching meanwhile, also while the plug-in runs a modal loop of its own (a menu), so
 // that a step can click into what that loop shows. Steps that are the host's own work
 // (automation) run on the message thread. Answers the program's exit status.
+// The edit gestures and value changes the plug-in told the host of, per parameter, from before
+// the editor opened on.
+GestureTally gWatchedGestures;
+
 // The watched parameters' values (normalized and as text), read on the message thread; -1 for a
-// title the plug-in does not have.
+// title the plug-in does not have. Then the gestures the host saw on each so far.
 void PrintWatched(juce::AudioPluginInstance& instance, const char* stage, const EditorOptions& options)
 {
+    const auto gestures = gWatchedGestures.Taken();
+    for (const std::string& title : options.watchTitles) {
+        const auto counts = gestures.find(title);
+        const GestureTally::Counts seen = counts != gestures.end() ? counts->second : GestureTally::Counts{};
+        std::printf("param-gesture\t%s\t%s\t%d\t%d\t%d\n", stage, title.c_str(), seen.begins, seen.performs, seen.ends);
+    }
     for (const std::string& title : options.watchTitles) {
         juce::AudioProcessorParameter* parameter = FindParameter(instance, title);
         float value = -1.0f;
@@ -909,6 +919,19 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             textsRead[step.text] = shown;
             break;
         }
+        case Step::Kind::kOpenGLState: {
+            stage = "opengl" + ordinal;
+            probe = false;
+            // A frame drawn after everything the steps before asked: the state it found.
+            settle();
+            int samples = 0;
+            int swapInterval = 0;
+            if (frames.OpenGLState(samples, swapInterval))
+                std::printf("opengl\t%s\t%d\t%d\n", stage.c_str(), samples, swapInterval);
+            else
+                std::printf("opengl\t%s\tsoftware\n", stage.c_str());
+            break;
+        }
         case Step::Kind::kWaitText: {
             // What a widget shows once the editor got to a change (a menu's choice is applied
             // after the menu has closed), not a pause that stands in for it.
@@ -1142,6 +1165,14 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             topLevels = XWindow::ShownTopLevels();
             break;
         }
+        case Step::Kind::kSetState: {
+            probe = false;
+            bool loaded = false;
+            RunOnMessageThread([&] { loaded = LoadStateFile(instance, step.shotPath); }, "set-state");
+            if (!loaded)
+                error = "cannot give the state " + step.shotPath;
+            break;
+        }
         case Step::Kind::kConsole: {
             stage = "console" + ordinal;
             probe = false;
@@ -1244,6 +1275,8 @@ int RunEditor(const EditorOptions& options)
 
     if (!options.loadStatePath.empty() && !LoadStateFile(*instance, options.loadStatePath))
         return 1;
+    if (!options.watchTitles.empty())
+        instance->addListener(&gWatchedGestures);
     XWindow::ParkPointer();
     const auto openStart = Clock::now();
     auto editor = OpenEditor(*instance, options.scale);

@@ -109,6 +109,7 @@ struct EditorOptions
             kReport,     // the value of `text` (a parameter title) now
             kDrop,       // the files of `paths` dropped at (x, y) through the X drag-and-drop protocol
             kText,       // the text the editor's widget named `text` shows now
+            kOpenGLState, // the editor's OpenGL context after a settled frame: samples, swap interval
             kWaitText,   // until the editor's widget named `text` shows `paths[0]` (with no `paths`, a text
                          // other than the one last read of it), at most `delay` seconds
             kWaitPixel,  // until the window pixel at (x, y) lies within `velocity` of the colour
@@ -121,6 +122,7 @@ struct EditorOptions
             kWaitStill,    // until the window got no drawing for `value` seconds, at most `delay` seconds
             kWaitNewer,    // until `velocity` pixels of the area at (x, y), dx by dy, differ from the
                            // frame the step before ended on, at most `delay` seconds
+            kSetState,     // the state file `shotPath` given to the plug-in now, its editor open
             kConsole,      // the command line `text` sent to the plug-in's console (the host announced
                            // as its stand-alone host first)
             kWaitHeld,     // until the plug-in's edit controller holds `value` for the parameter titled

@@ -168,6 +168,8 @@ int Usage()
                  "                          reported)\n"
                  "  --report TITLE          print the parameter's value now (\"report\", n, title, normalized,\n"
                  "                          text)\n"
+                 "  --opengl-state          after a settled frame, print the editor's OpenGL context (\"opengl\",\n"
+                 "                          stage, samples, swap interval; \"software\" without one)\n"
                  "  --text NAME             print what the editor's widget NAME shows (\"text\", stage, name,\n"
                  "                          text with line breaks as \\n; an error when there is no such widget)\n"
                  "  --wait-text S:NAME=TEXT until the editor's widget NAME shows TEXT, at most S seconds\n"
@@ -218,6 +220,8 @@ int Usage()
                  "  --watch-param TITLE     print the parameter's value after the editor opens and after each\n"
                  "                          step (\"param\" records; repeatable; --watch is the same)\n"
                  "  --load-state FILE       give the plug-in this state before its editor opens\n"
+                 "  --set-state FILE        a step: give the plug-in this state now, its editor open (as a\n"
+                 "                          host restoring a project does)\n"
                  "  --save-state FILE       write the plug-in's state after the last step\n"
                  "  --reopen N              close and reopen the editor N times\n"
                  "  --reference window      time an empty host window's first frame too\n"
@@ -340,6 +344,12 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
 {
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--opengl-state") { // takes no value
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kOpenGLState;
+            options.steps.push_back(step);
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const std::string value = argv[++i];
@@ -404,6 +414,11 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             step.kind = EditorOptions::Step::Kind::kAutomate;
             step.text = value.substr(0, equals);
             step.value = static_cast<float>(std::atof(value.c_str() + equals + 1));
+            options.steps.push_back(step);
+        } else if (arg == "--set-state") {
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kSetState;
+            step.shotPath = value;
             options.steps.push_back(step);
         } else if (arg == "--console") {
             EditorOptions::Step step;

@@ -15,9 +15,7 @@ constexpr std::int32_t kKindInverse = 15; // period linear in the normalized val
 template <std::uint32_t N>
 const std::vector<float>& FunctionGenerator<N>::FunctionSyncedRates()
 {
-    static const std::vector<float> rates{4.0f,        2.0f,         1.0f,         0.5f,         1.0f / 3.0f,  0.25f,
-                                          1.0f / 6.0f, 0.125f,       1.0f / 12.0f, 1.0f / 16.0f, 1.0f / 24.0f, 1.0f / 32.0f};
-    return rates;
+    return IGenerator::TripletSyncedRates();
 }
 
 template <std::uint32_t N>

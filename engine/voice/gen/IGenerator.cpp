@@ -43,6 +43,13 @@ const std::vector<float>& IGenerator::DefaultSyncedRates()
     return rates;
 }
 
+const std::vector<float>& IGenerator::TripletSyncedRates()
+{
+    static const std::vector<float> rates{4.0f,        2.0f,         1.0f,         0.5f,         1.0f / 3.0f,  0.25f,
+                                          1.0f / 6.0f, 0.125f,       1.0f / 12.0f, 1.0f / 16.0f, 1.0f / 24.0f, 1.0f / 32.0f};
+    return rates;
+}
+
 const std::vector<std::string>& IGenerator::GeneratorParameterNames()
 {
     static const std::vector<std::string> names{"Mode",       "MidiSync",         "RateUnSynced",   "RateSynced",

@@ -70,6 +70,9 @@ public:
 
     // The default synced-rate table, in whole notes (bars of 4/4) per cycle.
     static const std::vector<float>& DefaultSyncedRates();
+    // The 12-entry table with the triplet rates (4 bars ... 1/32), which the functions and the
+    // main LFO use instead of the default one.
+    static const std::vector<float>& TripletSyncedRates();
     static const std::vector<std::string>& GeneratorParameterNames();
 
     IGenerator(std::string name, std::uint32_t maxInputs, std::uint32_t maxOutputs,

@@ -53,10 +53,16 @@ struct BuilderContext : ConstantTables
     TooltipManager<IViewControlled>* mParamTooltipManager = nullptr;
     ParamIdLookup mParamIdLookup;
     bool mStrictParamLookup = false;
+    // Set for the maker's other product (the builder's flag): its older velocity curve editor.
+    bool mOlderVelocityEditor = false;
     // The GUI is built as the view of a part inside another editor.
     bool mIsPartView = false;
     // Component bounds outside their parent are build errors (on from the builder's construction).
     bool mBoundsCheck = true;
+    // The host takes vendor-specific callbacks: the editor's height follows the screen's space.
+    bool mVendorHost = false;
+    // The maker's stand-alone host shows the editor.
+    bool mStandaloneHost = false;
     MessageManager* mMessagePanel = nullptr;
     TextTooltipManager* mTextTooltipManager = nullptr;
     // The slot's samples manager (none when its instrument uses no samples); not owned.

@@ -1099,6 +1099,8 @@ void SmartComponent::mouseDoubleClick(const juce::MouseEvent& e)
     ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentDoubleClicked(this, e); });
 }
 
+void SmartComponent::EmitComponentDraggedY(int y) { Emit(mSignals->componentDraggedY, y); }
+
 void SmartComponent::mouseEnter(const juce::MouseEvent& e)
 {
     Emit(mSignals->mouseHover, 1);

@@ -299,6 +299,9 @@ public:
 
 protected:
     void SetOpenGLRendered(bool on) { mOpenGLRendered = on; }
+    // "ComponentDraggedY" with `y`, when the signal exists, for a component that reports a drag of
+    // its children in its own coordinates.
+    void EmitComponentDraggedY(int y);
     // Opens an accepted link with the system's browser; tests replace it.
     virtual void OpenLink(const std::string& link);
 

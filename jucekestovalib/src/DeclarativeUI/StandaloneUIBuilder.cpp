@@ -76,6 +76,18 @@ public:
         return p != nullptr ? p->mData : std::vector<std::uint8_t>{};
     }
     bool SelectForMidiAssignment(bool, bool) override { return false; }
+    bool BeginGesture() override
+    {
+        if (ParameterTable::Parameter* parameter = mTable.Find(mId))
+            ++parameter->mGestureBegins;
+        return true;
+    }
+    bool EndGesture() override
+    {
+        if (ParameterTable::Parameter* parameter = mTable.Find(mId))
+            ++parameter->mGestureEnds;
+        return true;
+    }
     std::int32_t GetNbValues() const override
     {
         const ParameterTable::Parameter* p = mTable.Find(mId);

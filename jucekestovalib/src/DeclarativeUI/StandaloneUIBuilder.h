@@ -31,6 +31,9 @@ public:
         bool mVariableData = false; // a data parameter whose size follows what is written
         // The plain values the normalised one stands for (Hz, dB ...), when the parameter has them.
         std::optional<MappingTools::MappedRange> mRange = std::nullopt;
+        // The edit gestures the widgets opened and closed on it, as a host would count them.
+        int mGestureBegins = 0;
+        int mGestureEnds = 0;
         bool IsData() const { return mDataSize > 0 || mVariableData; }
     };
 

@@ -8,6 +8,7 @@
 #include "basictools/resources/Resources.h"
 #include "basictools/strings/NumberParse.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
+#include "jucekestovalib/src/DeclarativeUI/IResolutionFollower.h"
 #include "jucekestovalib/src/DeclarativeUI/ITextFocus.h"
 #include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -74,6 +75,7 @@ void UIBuilder::SetBuildFlags(std::uint32_t flags)
     mBuildFlags = flags;
     mContext.mStrictParamLookup = (flags & kFlagStrictParamLookup) != 0;
     mContext.mRecordUsedNames = (flags & kFlagRecordUsedNames) != 0;
+    mContext.mOlderVelocityEditor = (flags & kFlagOlderVelocityEditor) != 0;
     if (mRoot != nullptr)
         mRoot->SetBuildFlags(flags);
     for (const auto& [name, component] : mContext.mComponents) {
@@ -415,6 +417,15 @@ void UIBuilder::UpdateRootCompSize()
     if (RootViewState* state = mRoot->GetRootViewState())
         state->mScale = mScale;
     mRoot->SetSize(row->mWidth, row->mHeight);
+    // What the built widgets add to the editor's size (a strip a button shows) comes on top, at
+    // the new scale.
+    const std::function<void(juce::Component&)> follow = [&](juce::Component& component) {
+        for (juce::Component* child : component.getChildren())
+            follow(*child);
+        if (auto* follower = dynamic_cast<IResolutionFollower*>(&component))
+            follower->ApplyInitialState();
+    };
+    follow(*mRoot);
     OnScaleChanged(mScale);
 }
 

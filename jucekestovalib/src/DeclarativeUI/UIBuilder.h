@@ -57,6 +57,11 @@ public:
     static constexpr std::uint32_t kFlagComponentDebug = 1u << 0;
     static constexpr std::uint32_t kFlagStrictParamLookup = 1u << 1;
     static constexpr std::uint32_t kFlagRecordUsedNames = 1u << 2;
+    // The maker's other product: "velocitycurveeditor" makes the older velocity curve editor.
+    static constexpr std::uint32_t kFlagOlderVelocityEditor = 1u << 3;
+    // Actions that look up the components they drive once the GUI is built leave a missing one
+    // unset instead of failing the build (a GUI that leaves out a feature's components).
+    static constexpr std::uint32_t kFlagTolerateMissingComponents = 1u << 4;
 
     // Limits that keep a hostile or mistaken file from exhausting the stack, memory or time.
     static constexpr int kMaxComponentDepth = 64;
@@ -86,6 +91,10 @@ public:
 
     SmartComponent* FindComponent(const std::string& name) const;
     ISmartComponentListener* FindAction(const std::string& name) const;
+    // The layouts ("layout", "animated-layout") the current actions section has built so far, in
+    // order; every actions section (a nested one too) starts the list again. Not owned.
+    void AddToLayoutList(ISmartComponentListener* layout) { mLayoutList.push_back(layout); }
+    const std::vector<ISmartComponentListener*>& GetLayoutList() const { return mLayoutList; }
     // Editor commands. The "AboutPanel" component shows itself; the "searchbar" (a preset
     // browser's) takes the keyboard with its caret at the end of its text. Either logs "No
     // component called <name>" when the editor has none.
@@ -272,7 +281,11 @@ private:
     MessageManager* mMessageManager = nullptr; // mMessageLine, as the widget set's type
     std::unique_ptr<TooltipManager<IViewControlled>> mParamTooltipManager;
     XmlNode* mMessageManagerNode = nullptr;
+    // Once the components are built: a panel that names its parent goes into it; every panel
+    // reads its layout.
     void AttachMessageManager();
+    // Registers the panel and adds it to `parent`, on top of its children so far.
+    void PlaceMessageManager(SmartComponent& parent);
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
     // "multi_sample_memory" and the like: parameter bindings without a view, kept for the
     // builder's lifetime (their listeners are told when they go).
@@ -281,6 +294,7 @@ private:
     std::unique_ptr<IParameterController> mSizeController;
     std::unique_ptr<IViewControlled> mSizeWatcher;
     std::map<std::string, std::unique_ptr<ISmartComponentListener>> mOwnedActions;
+    std::vector<ISmartComponentListener*> mLayoutList;
     std::vector<std::unique_ptr<ParsedFile>> mExtraFiles;
     std::vector<std::unique_ptr<XmlDocument>> mClonedDocuments;
     std::vector<std::string> mIncludeStack;

@@ -124,8 +124,9 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, WrapperLib::
     const auto stepAllowed = [this](bool next) {
         WrapperLib::PluginBrowserController& browser = GetBrowserController();
         const WrapperLib::BrowserHardwareFlags& flags = browser.GetHardwareFlags();
+        // The store's page steps its own sounds: the bound Next/Previous leave the browser alone then.
         return !flags.mPart1 && !flags.mPart2 && !(next ? flags.mNextPressed : flags.mPreviousPressed) &&
-               !mPresetManager.IsMidiAssignMode();
+               !mPresetManager.IsMidiAssignMode() && !browser.IsStorePageOpen();
     };
     RegisterSlot<void(double)>("GetNext", [this, stepAllowed](double value) {
         if (stepAllowed(true))

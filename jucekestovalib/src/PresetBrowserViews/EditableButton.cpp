@@ -166,6 +166,16 @@ void EditableButton::CreateDeleteButton(const std::string& glyph)
     UpdateLayout();
 }
 
+void EditableButton::RemoveDeleteButton()
+{
+    if (mDeleteButton == nullptr)
+        return;
+    removeChildComponent(mDeleteButton.get());
+    mDeleteButton.reset();
+    UpdateLayout();
+    repaint();
+}
+
 void EditableButton::ConfigureSubButton(Button& sub, const std::string& text, const std::string& onText, float scale)
 {
     sub.SetIconText(text);

@@ -44,6 +44,8 @@ public:
     // hover text colour and on or hovered in its on colour, without a hover veil of its own.
     void ConfigureSubButton(Button& sub, const std::string& text, const std::string& onText, float scale);
     Button* GetDeleteButton() const { return mDeleteButton.get(); }
+    // Takes the delete mark off again (a reused item that no longer stands for a value).
+    void RemoveDeleteButton();
     void SetHoverOnlyDelete(bool on);
     void SetIcon(std::unique_ptr<DeclarativeUI::SmartComponent> icon);
     void SetMaxDisplayedCharacters(int count) { mMaxDisplayed = count; }

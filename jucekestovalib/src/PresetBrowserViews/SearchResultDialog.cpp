@@ -254,6 +254,8 @@ std::unique_ptr<SmartComponent> SearchResultDialog::Create(XmlNode* element, con
     WrapperLib::PluginBrowserController& controller = RequireBrowserController(presetManager);
     // This product's editor has one GUI file: there is no compact view.
     auto dialog = std::make_unique<SearchResultDialog>(name, controller, false);
+    // Its bounds first, as the other browser views that read attributes of their own.
+    SmartComponent::GetSmartComponentAttribute(element, *dialog, context);
     dialog->ReadAttributes(element, context);
     return dialog;
 }

@@ -861,6 +861,8 @@ int SimpleFilledComponent::LayoutFlow()
         const bool crossed = mCross && !(mLastElement && i + 1 == mActiveCount);
         if (crossed)
             w = Trunc(w + 30 * mScale);
+        else if (mCross)
+            item.RemoveDeleteButton(); // the final element may reuse a value's item and its cross
         if (x + w + gap > getWidth()) {
             ++row;
             x = 0;
@@ -901,6 +903,8 @@ void SimpleFilledComponent::Scroll(bool forward)
     if (mFirstVisible < 0)
         return;
     const std::int32_t n = std::max(mElementsPerRow, 1);
+    // One item short of a full window, so the last item stays in sight; at least one, or a
+    // one-item window could never move.
     const std::int32_t step = std::max(n - 1, 1);
     const std::int32_t count = static_cast<std::int32_t>(mActiveCount);
     if (forward)
@@ -1012,17 +1016,44 @@ void SmartFilledComponent::OnViewsEnabled(SmartFilledController& controller, boo
     SetDisplayMode(!enabled && chosen);
 }
 
+namespace {
+
+// A pointer event at the item's corner, for hover looks that follow the keyboard.
+juce::MouseEvent HoverEvent(juce::Component& item)
+{
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &item, &item, now, {}, now, 0, false);
+}
+
+} // namespace
+
 void SmartFilledComponent::OnCurrentItem(SmartFilledController& controller, std::int32_t index)
 {
     const TextList& values = controller.GetValues();
     const std::vector<std::string> shown = GetShownValues(controller);
     for (std::size_t i = 0; i < mActiveCount && i < mItems.size(); ++i)
         UpdateItem(i);
-    if (index < 0 || static_cast<std::size_t>(index) >= values.size())
+    EditableButton* marked = nullptr;
+    std::size_t place = 0;
+    if (index >= 0 && static_cast<std::size_t>(index) < values.size()) {
+        const auto at = std::find(shown.begin(), shown.end(), values[static_cast<std::size_t>(index)]);
+        place = static_cast<std::size_t>(at - shown.begin());
+        if (at != shown.end() && place < mActiveCount && place < mItems.size())
+            marked = mItems[place];
+    }
+    // The keyboard's item takes the whole hover look (its text colour too), the one before loses
+    // it unless the pointer is over it.
+    if (EditableButton* before = mKeyboardItem.getComponent(); before != nullptr && before != marked &&
+                                                             !before->isMouseOver(true))
+        before->mouseExit(HoverEvent(*before));
+    mKeyboardItem = marked;
+    if (marked == nullptr)
         return;
-    const auto at = std::find(shown.begin(), shown.end(), values[static_cast<std::size_t>(index)]);
-    if (at != shown.end())
-        ScrollToItem(static_cast<std::size_t>(at - shown.begin()));
+    marked->mouseEnter(HoverEvent(*marked));
+    ScrollToItem(place);
 }
 
 void SmartFilledComponent::ScrollToItem(std::size_t index)

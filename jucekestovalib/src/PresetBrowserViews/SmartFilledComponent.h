@@ -291,6 +291,8 @@ private:
 
     SmartFilledController* mController = nullptr;
     EditableButton* mHoveredItem = nullptr;
+    // The item the keyboard's browsing marks: it wears the pointer's hover look.
+    juce::Component::SafePointer<EditableButton> mKeyboardItem;
     std::function<void()> mAfterToggle;
     HoverHandler mHover;
     std::function<void()> mSingleChoiceClick;

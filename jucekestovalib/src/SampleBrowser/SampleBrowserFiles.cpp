@@ -49,6 +49,7 @@ bool IsOneElement(const std::string& name)
 }
 
 // Checks that the file reads as a mono or stereo sound to its end; the reason when it does not.
+// The sample memory plays nothing else, so a file it would refuse is not listed as imported.
 bool CheckSoundFile(const fs::path& path, std::string& reason)
 {
     WrapperLib::SampleFile reader;
@@ -289,6 +290,7 @@ void SampleBrowser::OnBankDeleteRequested(const std::string& bank)
         return;
     const fs::path userRoot = fs::path(Join(mSampleRoot, UserRoot()));
     const fs::path folder = userRoot / fs::path(bank);
+    // The default user bank is where imports go: it stays, so an import always has its folder.
     if (!IsOneElement(bank) || bank == mDefaultUserBank || !IsDirectoryInside(folder, userRoot)) {
         LogError("Refused to delete the sample bank \"" + bank + "\": not a user bank folder.");
         return;

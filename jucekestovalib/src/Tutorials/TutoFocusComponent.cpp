@@ -1,8 +1,12 @@
 #include "jucekestovalib/src/Tutorials/TutoFocusComponent.h"
 
+#include "basictools/Exception.h"
+#include "basictools/log/LogForms.h"
+#include "jucekestovalib/src/DeclarativeUI/Signals.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +27,38 @@ std::unique_ptr<TutoFocusComponent> TutoFocusComponent::Create(const std::string
         if (!text.empty())
             overlay->mFocusColour = KColour::ResolveColour(context, text);
     }
+    std::string viewportName;
+    if (const XmlAttribute* viewport = DeclarativeUI::FindAttribute("viewport", element, style))
+        viewportName = ReplaceAliases(xml_tools::AttributeText(viewport), context.mStringConstants);
+    if (viewportName.empty())
+        return overlay;
+    SmartComponent* found = builder.FindComponent(viewportName);
+    if (found == nullptr)
+        KESTOVA_THROW(name + ": viewport comp " + viewportName + " not found.");
+    auto* zoomable = dynamic_cast<ZoomableComponent*>(found);
+    if (zoomable == nullptr) {
+        KLOG_AT("common", LOG_WARNING, "The main viewport of this plugin is not a zoomable component.");
+        return overlay;
+    }
+    overlay->mMainViewport = zoomable;
+    SignalConnector connector(zoomable, overlay.get());
+    if (!connector.Connect("IsScrolling", "ViewportScrolled"))
+        KESTOVA_THROW(name + ": can't connect to signal IsScrolling of zoomable " + zoomable->getName().toStdString());
     return overlay;
 }
 
 TutoFocusComponent::TutoFocusComponent(const std::string& name, UIBuilder& builder)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mBuilder(builder)
 {
+    RegisterSlot<void(int)>("ViewportScrolled", [this](int) { UpdateFocusArea(); });
     setInterceptsMouseClicks(true, false);
+}
+
+int TutoFocusComponent::ScrollOffset() const
+{
+    if (mMainViewport == nullptr || mMainViewport->GetViewport().getViewedComponent() == nullptr)
+        return 0;
+    return mMainViewport->GetViewport().getViewArea().getY();
 }
 
 TutoFocusComponent::~TutoFocusComponent()
@@ -132,9 +161,11 @@ void TutoFocusComponent::UpdateFocusArea()
         if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
             addFramed(grow(bounds));
     }
+    // Zones are places of the scrolled content: they move up as it scrolls.
+    const int scroll = ScrollOffset();
     for (const juce::Rectangle<int>& zone : zones) {
         if (zone.getWidth() > 0 && zone.getHeight() > 0)
-            addFramed(grow(zone));
+            addFramed(grow(zone).translated(0, -scroll));
     }
     if (highlightedComponent != nullptr) {
         const juce::Rectangle<int> area = AreaOf(*highlightedComponent);
@@ -195,13 +226,24 @@ void TutoFocusComponent::PaintContent(juce::Graphics& g)
 
 bool TutoFocusComponent::hitTest(int x, int y)
 {
-    return !mFocusRectangles.containsPoint(juce::Point<int>(x, y));
+    if (mFocusRectangles.containsPoint(juce::Point<int>(x, y)))
+        return false;
+    // The main view's scroll bar stays usable under the overlay.
+    if (mMainViewport != nullptr) {
+        juce::ScrollBar& bar = mMainViewport->GetViewport().getVerticalScrollBar();
+        if (bar.isShowing() && getLocalArea(&bar, bar.getLocalBounds()).contains(x, y))
+            return false;
+    }
+    return true;
 }
 
 void TutoFocusComponent::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    if (juce::Component* parent = getParentComponent())
-        parent->mouseWheelMove(event.getEventRelativeTo(parent), wheel);
+    juce::Component* target = getParentComponent();
+    if (mMainViewport != nullptr && mMainViewport->GetViewport().getViewedComponent() != nullptr)
+        target = mMainViewport->GetViewport().getViewedComponent();
+    if (target != nullptr)
+        target->mouseWheelMove(event.getEventRelativeTo(target), wheel);
 }
 
 void TutoFocusComponent::onSmartComponentMoved(SmartComponent* component)

@@ -19,6 +19,8 @@ class UIBuilder;
 
 namespace Kestova::JuceKestovaLib {
 
+class ZoomableComponent;
+
 class TutoFocusComponent : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
 {
 public:
@@ -39,6 +41,10 @@ public:
     std::size_t GetOutlineCount() const { return mOutlines.size(); }
     juce::Colour GetFocusColour() const { return mFocusColour; }
     void SetFocusColour(juce::Colour colour) { mFocusColour = colour; }
+    // The main viewport ("viewport"): zones scroll with it, its scroll bar takes clicks and the
+    // wheel scrolls its content under the overlay. Null: none.
+    ZoomableComponent* GetMainViewport() const { return mMainViewport; }
+    void SetMainViewport(ZoomableComponent* viewport) { mMainViewport = viewport; }
 
     // Written by the player before UpdateFocusArea.
     DeclarativeUI::SmartComponent* highlightedComponent = nullptr;
@@ -61,6 +67,8 @@ public:
 
 private:
     juce::Rectangle<int> AreaOf(juce::Component& component) const;
+    // The main viewport's visible top, 0 without one.
+    int ScrollOffset() const;
 
     DeclarativeUI::UIBuilder& mBuilder;
     juce::Colour mDimColour{kDimColour};
@@ -77,6 +85,7 @@ private:
     juce::Colour mFocusColour = juce::Colours::yellow;
     DeclarativeUI::SmartComponent* mKeyboard = nullptr;
     DeclarativeUI::SmartComponent* mTutorialMain = nullptr;
+    ZoomableComponent* mMainViewport = nullptr;
 };
 
 } // namespace Kestova::JuceKestovaLib

@@ -234,26 +234,28 @@ Signals* TutorialAction::SignalsOwner(const std::string& name) const
 void TutorialAction::InitAfterGUIBuilt()
 {
     const std::string& name = GetListenerName();
+    // A builder that tolerates missing components leaves them unset; a tutorial then never starts.
+    const bool tolerant = (mBuilder.GetBuildFlags() & UIBuilder::kFlagTolerateMissingComponents) != 0;
+    const auto require = [tolerant](const void* found, const std::string& error) {
+        if (found == nullptr && !tolerant)
+            KESTOVA_THROW(error);
+    };
     mFocus = dynamic_cast<TutoFocusComponent*>(Component(name + "_Focus"));
-    if (mFocus == nullptr)
-        KESTOVA_THROW("TutoFocusComponent " + name + "_Focus not found .");
+    require(mFocus, "TutoFocusComponent " + name + "_Focus not found .");
     mMain = Component(name + "_Main");
-    if (mMain == nullptr)
-        KESTOVA_THROW("Tuto_ " + name + " not found .");
+    require(mMain, "Tuto_ " + name + " not found .");
     mList = dynamic_cast<TutoListComponent*>(Component("Tuto_List"));
-    if (mList == nullptr)
-        KESTOVA_THROW("Tuto_List not found .");
+    require(mList, "Tuto_List not found .");
     mTextDisplay = dynamic_cast<TutoTextDisplay*>(Component(name + "_TextDisplay"));
-    if (mTextDisplay == nullptr)
-        KESTOVA_THROW("TutoTextDisplay " + name + "_TextDisplay not found.");
+    require(mTextDisplay, "TutoTextDisplay " + name + "_TextDisplay not found.");
     mTitle = Component(name + "_Title");
-    if (mTitle == nullptr)
-        KESTOVA_THROW("TutoTitle " + name + "_Title not found.");
+    require(mTitle, "TutoTitle " + name + "_Title not found.");
     mTextViewport = dynamic_cast<ZoomableComponent*>(Component("Tuto Text Viewport"));
-    if (mTextViewport == nullptr)
-        KESTOVA_THROW("Tuto Text Viewport from tuto-gui-generated not found.");
-    mFocus->setVisible(false);
-    mMain->setVisible(false);
+    require(mTextViewport, "Tuto Text Viewport from tuto-gui-generated not found.");
+    if (mFocus != nullptr)
+        mFocus->setVisible(false);
+    if (mMain != nullptr)
+        mMain->setVisible(false);
     UpdateViewFromModel(static_cast<std::int32_t>(GetParamIdFromIdxUnsigned(0)));
     OfferWelcomeTour();
 }
@@ -353,6 +355,12 @@ void TutorialAction::StartTutorial(std::int32_t index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= mTutorials.size())
         return;
+    if (mFocus == nullptr || mMain == nullptr || mList == nullptr || mTextDisplay == nullptr || mTitle == nullptr
+        || mTextViewport == nullptr) {
+        CLog::LogMessage("gui", LOG_ERROR, "Tutorial ", GetListenerName(),
+                         ": the GUI lacks a component of the tutorials, no tutorial starts");
+        return;
+    }
     CloseTutorial();
     // A step timer of the tutorial closed here must not move the new one on.
     stopTimer();

@@ -76,7 +76,9 @@ void ParamBlockSelector::AddTarget(const std::string& targetName, IViewControlle
     // A curve editor must not echo the edited point's values while its points change block by
     // block: it hears when a switch starts and ends.
     if (auto* editor = dynamic_cast<BasicMultiPointEnvelopEditor*>(&target))
-        SignalConnector(this, editor).Connect("BlockUpdating", "UpdatingParamBlock");
+        if (!SignalConnector(this, editor).Connect("BlockUpdating", "UpdatingParamBlock"))
+            KESTOVA_THROW("Cannot connect signal BlockUpdating from ParamBlockSelector to slot UpdatingParamBlock from "
+                          "BasicMultiPointEnvelopEditor");
     mTargets.push_back(std::move(record));
 }
 

@@ -172,6 +172,7 @@ public:
     std::int32_t GetJustification() const { return mJustification; }
     void SetJustification(std::int32_t justification) { mJustification = justification; }
     std::int32_t GetCornerFlags() const { return mCornerFlags; }
+    void SetCornerFlags(std::int32_t flags) { mCornerFlags = flags; }
     std::int32_t GetGradientDirection() const { return mGradientDirection; }
     bool HasBorder() const { return mBorder; }
     float GetFontRatio() const { return mFontRatio; }

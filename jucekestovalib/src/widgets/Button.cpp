@@ -7,6 +7,7 @@
 #include "basictools/expr/ArithmeticExpression.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
@@ -622,17 +623,31 @@ void Button::enablementChanged()
 
 // ---- Painting ---------------------------------------------------------------------------------
 
+namespace {
+
+bool IsSvgFile(const std::string& file)
+{
+    return file.size() >= 4 && file.compare(file.size() - 4, 4, ".svg") == 0;
+}
+
+} // namespace
+
+
 juce::Image Button::GetStateImage(bool on)
 {
+    // A vector image has no bitmap: DrawStateImage draws it from its drawable.
+    const auto image = [&](const char* role) {
+        return IsSvgFile(GetImageFileName(role)) ? juce::Image() : GetImage(role);
+    };
     if (!isEnabled()) {
-        const juce::Image disabled = GetImage("img-disable");
+        const juce::Image disabled = image("img-disable");
         if (disabled.isValid())
             return disabled;
     }
     const bool hover = IsHighlighted();
     if (on)
-        return GetImage(hover ? "img-hover-on" : "img-on");
-    return GetImage(hover ? "img-hover-off" : "img-off");
+        return image(hover ? "img-hover-on" : "img-on");
+    return image(hover ? "img-hover-off" : "img-off");
 }
 
 void Button::DrawStateImage(juce::Graphics& g, const juce::Image& image)
@@ -644,11 +659,26 @@ void Button::DrawStateImage(juce::Graphics& g, const juce::Image& image)
         if (IsHighlighted() && !isMouseButtonDown() && isEnabled()) {
             if (GetHoverColour().getAlpha() > 0) {
                 g.setColour(GetHoverColour());
-                g.drawImage(image, 0, 0, W, H, 0, 0, image.getWidth(), image.getHeight(), true);
+                // An image with nothing drawn in it (a hit area) lights as a whole.
+                if (IsFullyTransparent(image))
+                    g.fillRect(0, 0, W, H);
+                else
+                    g.drawImage(image, 0, 0, W, H, 0, 0, image.getWidth(), image.getHeight(), true);
             }
         } else if (!isEnabled()) {
             g.setColour(GetDisableColour());
+            g.drawImage(image, 0, 0, W, H, 0, 0, image.getWidth(), image.getHeight());
             g.drawImage(image, 0, 0, W, H, 0, 0, image.getWidth(), image.getHeight(), true);
+        }
+    } else if (const std::string& file = GetImageFileName(RoleOfCurrentLook()); IsSvgFile(file)) {
+        // A vector image: its black is drawn in the text colour, fitted and centred.
+        if (juce::Drawable* drawable = KestovaImageManager::GetInstance()->GetDrawable(file)) {
+            const juce::Colour text = GetTextColour();
+            const juce::Colour black(0xFF000000u);
+            drawable->replaceColour(black, text);
+            drawable->drawWithin(g, juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(W), static_cast<float>(H)),
+                                 juce::RectanglePlacement::centred, 1.0f);
+            drawable->replaceColour(text, black);
         }
     }
     SmartComponent::PaintContent(g);

@@ -88,7 +88,8 @@ public:
         mTextColourHover = hover;
         SetStateTextColours(off, on);
     }
-    // The on-look and hover text colours (kNoColour while unset).
+    // The off-look, on-look and hover text colours (kNoColour while unset).
+    juce::Colour GetOffTextColour() const { return mTextColourOff; }
     juce::Colour GetOnTextColour() const { return mTextColourOn; }
     juce::Colour GetHoverTextColour() const { return mTextColourHover; }
     void SetLatching(bool on) { mLatching = on; }

@@ -1,6 +1,7 @@
 // Parameter-bound and circular buttons.
 
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
@@ -52,7 +53,7 @@ void PaintBound(Button& button, IViewControlled& binding, juce::Graphics& g)
     const auto& entries = binding.GetEntries();
     if (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->mLearnOn) {
         g.setColour(juce::Colour(0x80E0A030u));
-        if (!image.isValid())
+        if (!image.isValid() || IsFullyTransparent(image))
             g.fillAll();
         else
             g.drawImage(image, 0, 0, button.getWidth(), button.getHeight(), 0, 0, image.getWidth(), image.getHeight(),

@@ -364,6 +364,7 @@ void CableManager::onSmartComponentMouseDrag(SmartComponent* component, const ju
     if (event.mods.isRightButtonDown())
         return;
     const juce::Point<int> pointer = PointerOf(*component, event);
+    EmitComponentDraggedY(pointer.y);
     if (mDragState != kNone) {
         mDragCable->MoveEndTo(pointer.x, pointer.y);
         mDragCable->UpdatePath();
@@ -398,7 +399,7 @@ void CableManager::onSmartComponentMouseDrag(SmartComponent* component, const ju
         // The disconnection now and the connection at the release are one step of the history.
         OpenUndoGroup();
         mDragCable->UpdatePath();
-        WriteConnection(static_cast<std::size_t>(k), mInputs[static_cast<std::size_t>(k)]->GetNoneIndex());
+        WriteConnection(static_cast<std::size_t>(k), mNoneIndex);
     } else {
         return;
     }

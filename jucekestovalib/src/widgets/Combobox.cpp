@@ -530,11 +530,14 @@ void Combobox::PaintContent(juce::Graphics& g)
     SmartComponent::PaintContent(g);
     if (mDisplayDropDown) {
         const float height = static_cast<float>(getHeight());
-        g.setFont(mDropDownFont.withHeight(height));
+        // The glyph is as tall in points as the box (a point height sizes the glyph itself); a
+        // glyph wider than its square is placed whole, not dropped as a curtailed line would be.
+        juce::GlyphArrangement glyph;
+        glyph.addLineOfText(mDropDownFont.withPointHeight(height), juce::String::fromUTF8("\xEE\xA4\x88"), 0.0f, 0.0f);
+        glyph.justifyGlyphs(0, glyph.getNumGlyphs(), static_cast<float>(getWidth()) - height, 0.0f, height, height,
+                            juce::Justification::centredLeft);
         g.setColour(mDropDownColour);
-        g.drawText(juce::String::fromUTF8("\xEE\xA4\x88"),
-                   juce::Rectangle<float>(static_cast<float>(getWidth()) - height, 0.0f, height, height),
-                   juce::Justification::centredLeft, false);
+        glyph.draw(g);
     }
     const auto& entries = GetEntries();
     if (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->PaintOverlay(g)) {

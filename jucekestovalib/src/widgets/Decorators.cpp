@@ -2,6 +2,8 @@
 
 #include "jucekestovalib/src/widgets/Decorators.h"
 
+#include "jucekestovalib/src/graphics/KLookAndFeel.h"
+
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/graphics/KColour.h"
@@ -131,16 +133,10 @@ void Glower::PaintContent(juce::Graphics& g)
     } else {
         outline.addRectangle(bounds);
     }
-    // Concentric strokes fading outwards stand in for a blurred glow.
+    // The skin's glow (faint wide strokes, then the 1-pixel line), its radius kept to the
+    // glower's height.
     const float radius = static_cast<float>(getHeight()) * mThickness;
-    const int rings = std::max(1, static_cast<int>(radius));
-    for (int i = rings; i >= 1; --i) {
-        const float width = 1.0f + 2.0f * static_cast<float>(i);
-        g.setColour(mColour.withMultipliedAlpha(0.25f * (1.0f - static_cast<float>(i - 1) / static_cast<float>(rings))));
-        g.strokePath(outline, juce::PathStrokeType(width));
-    }
-    g.setColour(mColour);
-    g.strokePath(outline, juce::PathStrokeType(1.0f));
+    KLookAndFeel::GetInstance()->StrokePathWithGlow(g, outline, 1.0f, radius, mColour);
 }
 
 } // namespace Kestova::JuceKestovaLib

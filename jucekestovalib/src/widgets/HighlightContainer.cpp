@@ -247,7 +247,11 @@ void HighlightContainer::InitAfterAllGUILoaded()
     mLabel = root != nullptr ? root->GetChild(mLabelName, true) : nullptr;
     if (mLabel == nullptr)
         return;
-    mLabelColour = mLabel->GetTextColour();
+    // A button's caption keeps the colour of its off look, which it restores at every repaint.
+    const auto* button = dynamic_cast<Button*>(mLabel);
+    mLabelColour = button != nullptr && button->GetOffTextColour().getARGB() != Button::kNoColour
+                       ? button->GetOffTextColour()
+                       : mLabel->GetTextColour();
     ApplyLabelColour(IsTipHighlighted() ? mHighlightColour.interpolatedWith(mLabelColour, 0.2f) : mLabelColour);
 }
 
@@ -285,7 +289,11 @@ void HighlightContainer::ApplyLabelColour(juce::Colour colour)
 {
     if (mLabel == nullptr)
         return;
-    mLabel->SetTextColour(colour);
+    if (auto* button = dynamic_cast<Button*>(mLabel)) {
+        const juce::Colour on = button->GetOnTextColour();
+        button->SetStateTextColours(colour, on.getARGB() != Button::kNoColour ? on : colour);
+    } else
+        mLabel->SetTextColour(colour);
     mLabel->repaint();
 }
 
@@ -316,10 +324,13 @@ void HighlightContainer::ApplyHighlight()
 
 void HighlightContainer::UpdateBackground()
 {
+    // A previewed tip darkens the whole area, square; otherwise the container is clear and rounded.
     if (ValueOf(kHover) > 0.0f && GetRegion().IsSet()) {
         SetBackgroundColour(juce::Colour(kPreviewBackground));
+        SetCornerFlags(0);
     } else {
         SetBackgroundColour(juce::Colour(0x00000000u));
+        SetCornerFlags(KDrawable::kCornerAll);
     }
     repaint();
 }

@@ -61,9 +61,12 @@ std::unique_ptr<MessageManager> MessageManager::Create(XmlNode* element, const s
         manager->mTextPopups = xml_tools::GetBoolAttribute(a, nodeName, context.mConstants);
     if (const XmlAttribute* a = FindAttribute("popup-bg-color", element, style))
         manager->mPopupBgColour = KColour::GetColourFromAttribute(a, context);
-    manager->mPopupTextColour = manager->GetTextColour();
-    if (const XmlAttribute* a = FindAttribute("popup-text-color", element, style))
+    // Without a colour of its own the bubble takes the element's text colour, known once the
+    // builder has read the element's common attributes (after this): see UpdateAfterChildrenLoading.
+    if (const XmlAttribute* a = FindAttribute("popup-text-color", element, style)) {
         manager->mPopupTextColour = KColour::GetColourFromAttribute(a, context);
+        manager->mPopupTextColourGiven = true;
+    }
     return manager;
 }
 
@@ -102,6 +105,8 @@ void MessageManager::UpdateAfterChildrenLoading()
     mLine.SetJustification(GetJustification());
     mPopup.setInterceptsMouseClicks(false, true);
     mPopup.SetBackgroundColour(mPopupBgColour);
+    if (!mPopupTextColourGiven)
+        mPopupTextColour = GetTextColour();
     mPopup.SetTextColour(mPopupTextColour);
     mPopup.SetJustification(GetJustification());
     mPopup.SetDefaultTextColour(mPopupTextColour);

@@ -87,6 +87,7 @@ private:
     std::int32_t mTextMode = 0;
     juce::Colour mPopupBgColour{0xFF000000u};
     juce::Colour mPopupTextColour{0xFFFFFFFFu};
+    bool mPopupTextColourGiven = false;
 };
 
 // Its entry 0 is the request parameter: while a parameter widget is hovered it is written, every

@@ -39,6 +39,8 @@ ModulableButton::ModulableButton(const std::string& name, bool latching, IParame
                           "Assigned On, and On.");
         mFeedbackState = GetEntries()[2].mController->GetDiscreteValue();
     }
+    // A source that drives the button's function already at build time takes the clicks away.
+    UpdateEnablement();
 }
 
 ModulableButton::~ModulableButton() = default;

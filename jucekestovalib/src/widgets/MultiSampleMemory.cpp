@@ -193,8 +193,11 @@ bool MultiSampleMemory::LoadSampleFile(const std::string& path, SampleDataPtr& o
         const WrapperLib::SampleFile::Info info = mReader.GetInfo();
         auto data = std::make_shared<SampleData>();
         if (!mReader.ReadChannels(data->mChannel1, data->mChannel2, mMaxDurationMs)) {
+            // A file of more than two channels, or one whose read stops short, holds no usable
+            // frames: it fails the length test below, whose text the popup shows.
             CLog::LogMessage("internal", LOG_ERROR, "[SAMPLE MEMORY] Failed to read the samples of ", path);
-            return false;
+            data->mChannel1.clear();
+            data->mChannel2.clear();
         }
         const auto n = static_cast<std::int64_t>(data->mChannel1.size());
         const float duration = 999.99994f / static_cast<float>(info.sampleRate) * static_cast<float>(n);

@@ -187,7 +187,7 @@ void Slider::DrawImageRole(juce::Graphics& g, juce::Colour learn)
                 g.setOpacity(1.0f);
             }
         }
-        if (isEnabled() && isMouseOver(true) && HasAlphaChannelColour(GetHoverColour()))
+        if (isEnabled() && isMouseOver(true) && IsHoverDisplayOn() && HasAlphaChannelColour(GetHoverColour()))
             DrawTinted(g, frame, all, GetHoverColour());
         DrawTinted(g, frame, all, GetForegroundColour());
         if (!isEnabled())
@@ -257,7 +257,7 @@ void Slider::DrawFaderCursor(juce::Graphics& g, juce::Colour learn)
         g.drawImage(image, ghost.toFloat());
         g.setOpacity(1.0f);
     }
-    if (isEnabled() && isMouseOver(true) && HasAlphaChannelColour(GetHoverColour()))
+    if (isEnabled() && isMouseOver(true) && IsHoverDisplayOn() && HasAlphaChannelColour(GetHoverColour()))
         DrawTinted(g, image, cursor, GetHoverColour());
 }
 

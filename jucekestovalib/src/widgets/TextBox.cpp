@@ -74,6 +74,32 @@ juce::String RemoveCharactersFilter::filterNewText(juce::TextEditor& editor, con
 
 // ---- Construction -----------------------------------------------------------------------------
 
+void GlobalMouseHandler::mouseDown(const juce::MouseEvent& e)
+{
+    if (mOwner != nullptr)
+        mOwner->OnGlobalMouseDown(e);
+}
+
+void GlobalMouseHandler::mouseUp(const juce::MouseEvent&)
+{
+    if (mOwner != nullptr)
+        mOwner->OnGlobalMouseUp();
+}
+
+void TextBox::Editor::focusGained(juce::Component::FocusChangeType cause)
+{
+    juce::TextEditor::focusGained(cause);
+    if (juce::ModifierKeys::getCurrentModifiers().isAnyMouseButtonDown())
+        mOwner.mFocusedByThisPress = true;
+}
+
+void TextBox::Editor::focusLost(juce::Component::FocusChangeType cause)
+{
+    juce::TextEditor::focusLost(cause);
+    if (mOwner.mEditing)
+        mOwner.mEditorFocusLossPending = true;
+}
+
 void TextBox::SetEmptyText(const std::string& text)
 {
     mAttributes.mEmptyText = text;
@@ -83,20 +109,28 @@ void TextBox::SetEmptyText(const std::string& text)
 TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
     : SmartComponent(name), mAttributes(attributes)
 {
+    mEditor.setName(name + " TextEditor");
+    juce::Desktop::getInstance().addGlobalMouseListener(&mGlobalMouseHandler);
     RegisterSignal("TextValidatedSuccessfully", &mTextValidatedSuccessfully);
+    mTextDisplay = false; // the editor shows the text
     mIdleBackground = GetBackgroundColour();
+    SetEditable(attributes.mEditable);
     addAndMakeVisible(mEditor);
     mEditor.addListener(this);
+    // Every click reaches the box, which decides whether it starts an edit and hands it on.
+    mEditor.setInterceptsMouseClicks(false, false);
+    setWantsKeyboardFocus(true);
     if (attributes.mPasswordChar != 0)
         mEditor.setPasswordCharacter(attributes.mPasswordChar);
     mEditor.setMultiLine(attributes.mMultiline, true);
     mEditor.setReturnKeyStartsNewLine(attributes.mReturnStartsNewLine);
     mEditor.setScrollbarsShown(attributes.mShowScrollbar);
-    mEditor.setTextToShowWhenEmpty(Utf8(attributes.mEmptyText), juce::Colour(0x80A0A8B0u));
+    SetEmptyText(attributes.mEmptyText);
     // Our own dark face: the editor draws only text and caret over the box's background.
     mEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     mEditor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     mEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    mEditor.setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
     if (attributes.mHighlightColour.getARGB() != 0x00FFFFFFu)
         mEditor.setColour(juce::TextEditor::highlightColourId, attributes.mHighlightColour);
     if (attributes.mHighlightedTextColour.getARGB() != 0x00FFFFFFu)
@@ -118,12 +152,12 @@ TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
         SetInputRestriction(attributes.mMaxLength, "");
         break;
     }
-    mTextDisplay = false; // the editor shows the text
-    SetEditable(attributes.mEditable);
+    OnFocusChange(false);
 }
 
 TextBox::~TextBox()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener(&mGlobalMouseHandler);
     ExpireSlotConnections();
     mEditor.removeListener(this);
 }
@@ -243,6 +277,14 @@ std::string TextBox::Ellipsize(const std::string& text)
 
 void TextBox::SetText(const std::string& text)
 {
+    SetTextValue(text);
+    // The caret goes to the start of its line, nothing selected.
+    const juce::Rectangle<int> caret = mEditor.getCaretRectangle();
+    mEditor.setCaretPosition(mEditor.getTextIndexAt(0, caret.getCentreY()));
+}
+
+void TextBox::SetTextValue(const std::string& text)
+{
     mEllipsized = false;
     const std::string previous = GetText();
     if (text != previous)
@@ -272,7 +314,7 @@ void TextBox::OnTextChanged()
 
 void TextBox::UpdateTextFromEditor()
 {
-    SetText(mEditor.getText().toStdString());
+    SetTextValue(mEditor.getText().toStdString());
 }
 
 void TextBox::NotifyTextValidated(bool validated)
@@ -304,10 +346,39 @@ void TextBox::SetEditable(bool editable)
 
 void TextBox::SetEditingColours(bool editing)
 {
-    SetBackgroundColour(editing ? mIdleBackground.brighter(0.15f) : mIdleBackground);
-    if (mAttributes.mFocusedBorderColour.getARGB() != 0x00FFFFFFu)
-        SetBorderColour(editing ? mAttributes.mFocusedBorderColour : juce::Colour(0x00FFFFFFu));
+    if (editing) {
+        const juce::Colour focused = mAttributes.mFocusedBorderColour;
+        SetBorderColour(focused);
+        mEditor.setColour(juce::CaretComponent::caretColourId, focused.getARGB() != 0x00FFFFFFu ? focused : GetTextColour());
+    } else {
+        SetBorderColour(mIdleBorder);
+    }
     repaint();
+}
+
+void TextBox::enablementChanged()
+{
+    SetBackgroundColour(mEditable && isEnabled() ? mIdleBackground : GetDisableColour());
+    SmartComponent::enablementChanged();
+    mEditor.setColour(juce::TextEditor::textColourId, GetTextColour());
+    mEditor.applyColourToAllText(GetTextColour());
+}
+
+void TextBox::SetTextColour(juce::Colour colour)
+{
+    SmartComponent::SetTextColour(colour);
+    mEditor.setColour(juce::TextEditor::textColourId, GetTextColour());
+    if (!mAttributes.mEmptyText.empty())
+        SetEmptyText(mAttributes.mEmptyText);
+    // Characters already there take the new colour, without a change message.
+    mEditor.applyColourToAllText(GetTextColour());
+    repaint();
+}
+
+bool TextBox::FocusIsInEditor() const
+{
+    const juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr && (focused == &mEditor || mEditor.isParentOf(focused));
 }
 
 void TextBox::OnFocusChange(bool editing)
@@ -336,23 +407,74 @@ void TextBox::OnFocusChange(bool editing)
 
 void TextBox::mouseDown(const juce::MouseEvent& e)
 {
+    juce::Component::SafePointer<Component> self(this);
     SmartComponent::mouseDown(e);
-    if (!mEditable || !isEnabled())
+    if (self == nullptr || !mEditable || !isEnabled())
         return;
+    if (mEditor.isShowing())
+        mEditor.grabKeyboardFocus();
     OnFocusChange(!(mAttributes.mDontEditOnSimpleClick && !mEditing));
+    // The editor takes no clicks itself: it gets this one to place the caret.
+    if (mEditor.isShowing())
+        mEditor.mouseDown(e.getEventRelativeTo(&mEditor));
     repaint();
+}
+
+void TextBox::mouseDrag(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseDrag(e);
+    if (mEditable && isEnabled() && mEditor.isCaretVisible() && !mEditor.isReadOnly() && mEditor.isShowing())
+        mEditor.mouseDrag(e.getEventRelativeTo(&mEditor));
 }
 
 void TextBox::mouseDoubleClick(const juce::MouseEvent& e)
 {
+    juce::Component::SafePointer<Component> self(this);
     SmartComponent::mouseDoubleClick(e);
-    if (!mEditable || !isEnabled())
+    if (self == nullptr || !mEditable || !isEnabled())
         return;
     mEditing = true;
     SetEditingColours(true);
+    if (mAttributes.mHideEditorIfNotFocused) {
+        mEditor.setVisible(true);
+        mTextDisplay = false;
+    }
     if (mEditor.isShowing())
         mEditor.grabKeyboardFocus();
-    mEditor.setHighlightedRegion({0, mEditor.getTotalNumChars()});
+    // From the start of the caret's line to the end of the text.
+    const int lineStart = mEditor.getTextIndexAt(0, mEditor.getCaretRectangle().getCentreY());
+    mEditor.setHighlightedRegion({lineStart, mEditor.getTotalNumChars()});
+    repaint();
+}
+
+void TextBox::focusGained(juce::Component::FocusChangeType cause)
+{
+    SmartComponent::focusGained(cause);
+    const bool byTab = cause == juce::Component::focusChangedByTabKey;
+    const bool byClick = cause == juce::Component::focusChangedByMouseClick && isMouseOver(true);
+    if (!(byTab || byClick) || !mEditable || !isEnabled() || !mEditor.isShowing())
+        return;
+    mEditor.grabKeyboardFocus();
+    mEditor.moveCaretToEnd();
+    if (!FocusIsInEditor())
+        return;
+    setWantsKeyboardFocus(false);
+    mEditing = true;
+    SetEditingColours(true);
+}
+
+void TextBox::OnGlobalMouseDown(const juce::MouseEvent& e)
+{
+    const bool focusedByThisPress = mFocusedByThisPress;
+    mFocusedByThisPress = false;
+    if (focusedByThisPress || e.eventComponent == this || isParentOf(e.eventComponent))
+        return;
+    // The press may already have moved the keys to what it hit (a field that takes them): its
+    // focus loss is on its way and this edit ends all the same.
+    if (!FocusIsInEditor() && !(mEditing && mEditorFocusLossPending))
+        return;
+    mClickOutsidePending = true;
+    OnFocusChange(false);
 }
 
 void TextBox::textEditorTextChanged(juce::TextEditor&)
@@ -403,42 +525,98 @@ void TextBox::textEditorEscapeKeyPressed(juce::TextEditor&)
 
 void TextBox::textEditorFocusLost(juce::TextEditor&)
 {
-    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused == this || focused == &mEditor)
+    mEditorFocusLossPending = false;
+    // The keys came back to the editor before this message did: the edit goes on.
+    if (FocusIsInEditor())
         return;
-    mEditing = false;
-    // The keys went to another component: the field no longer looks as if it takes them. (When
-    // the whole window lost them, nothing has them: the editor gets them back with the window.)
-    if (focused != nullptr)
-        OnFocusChange(false);
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool elsewhere = focused != nullptr && focused != this;
+    if (focused != this) {
+        mEditing = false;
+        // The keys went to another component: the field no longer looks as if it takes them.
+        // (When the whole window lost them, nothing has them: the editor gets them back with the
+        // window.)
+        if (elsewhere)
+            OnFocusChange(false);
+    }
+    juce::Component::SafePointer<Component> self(this);
+    UpdateTextFromEditor();
+    if (self == nullptr)
+        return;
+    if (mClickOutsidePending) {
+        mClickOutsidePending = false;
+        NotifyTextValidated(true);
+    } else if (elsewhere) {
+        OnEditLeft();
+    }
 }
 
 void TextBox::focusOfChildComponentChanged(juce::Component::FocusChangeType cause)
 {
     SmartComponent::focusOfChildComponentChanged(cause);
-    if (mEditing || !mEditable || !isEnabled() || mAttributes.mDontEditOnSimpleClick || !mEditor.hasKeyboardFocus(false))
+    const bool inEditor = FocusIsInEditor();
+    // The box takes the keys (a Tab, a click) only to hand them to its editor.
+    setWantsKeyboardFocus(!inEditor);
+    if (inEditor && mEditable && isEnabled()) {
+        SetEditingColours(true);
+        if (!mEditing && !mAttributes.mDontEditOnSimpleClick)
+            mEditing = true;
         return;
-    mEditing = true;
-    SetEditingColours(true);
+    }
+    if (!inEditor) {
+        SetEditingColours(false);
+        mEditor.setHighlightedRegion({0, 0});
+    }
 }
 
 // ---- Layout, signals, slots -------------------------------------------------------------------
 
 void TextBox::PlaceEditor()
 {
-    const juce::Rectangle<int> box = TextBox::getLocalBounds().reduced(static_cast<int>(std::ceil(GetBorderThickness())));
-    mEditor.setBounds(box);
-    mEditor.setFont(GetEffectiveFont());
-    mEditor.applyFontToAllText(GetEffectiveFont());
-    mEditor.setJustification(juce::Justification(GetJustification()));
-    mEditor.setColour(juce::TextEditor::textColourId, GetTextColour());
-    mEditor.applyColourToAllText(GetTextColour());
+    // The drawable's own box and its text area, in the drawable's parent pixels.
+    const float W = static_cast<float>(GetParentWidth() > 0 ? GetParentWidth() : getWidth());
+    const float H = static_cast<float>(GetParentHeight() > 0 ? GetParentHeight() : getHeight());
+    const float x = GetRelX(), y = GetRelY(), w = GetRelWidth(), h = GetRelHeight();
+    const float tx = mTextBoxX, ty = mTextBoxY, tw = mTextBoxWidth, th = mTextBoxHeight;
+    const auto left = static_cast<int>((tx + x) * W);
+    const auto top = static_cast<int>((ty + y) * H);
+    const auto width = static_cast<int>(tw > 0.0f ? tw * (w * W) : w * W - tx * W);
+    const auto height = static_cast<int>(th > 0.0f ? th * (h * H) : h * H - ty * H);
+    mEditor.setBounds(left, top, std::max(0, width), std::max(0, height));
+    const juce::Font font = GetEffectiveFont();
+    const juce::Justification justification(GetJustification());
+    if (!mEditor.isMultiLine()) {
+        // One line in the vertical middle, 4 pixels in from the left; the drawable's
+        // justification places it across.
+        mEditor.setBorder(juce::BorderSize<int>(0));
+        mEditor.setIndents(4, (mEditor.getHeight() - static_cast<int>(font.getHeight())) / 2);
+        const int across = justification.getFlags() & (juce::Justification::left | juce::Justification::right |
+                                                        juce::Justification::horizontallyCentred);
+        mEditor.setJustification(juce::Justification(across | juce::Justification::top));
+    } else {
+        mEditor.setJustification(justification);
+    }
+    mEditor.setFont(font);
+    mEditor.applyFontToAllText(font);
 }
 
 void TextBox::UpdateAfterChildrenLoading()
 {
-    mIdleBackground = GetBackgroundColour();
     PlaceEditor();
+    mEditor.setColour(juce::TextEditor::textColourId, GetTextColour());
+    mEditor.applyColourToAllText(GetTextColour());
+    if (!mAttributes.mEmptyText.empty())
+        SetEmptyText(mAttributes.mEmptyText);
+    // The border shows the focused-border colour while editing and its own colour (or none) idle.
+    if (HasBorder()) {
+        mIdleBorder = GetBorderColour();
+    } else {
+        mIdleBorder = juce::Colour(0x00FFFFFFu);
+        SetBorderColour(mIdleBorder);
+    }
+    mBorder = true;
+    mIdleBackground = GetBackgroundColour();
+    enablementChanged();
     mEditor.setText(Utf8(GetText()), false);
 }
 
@@ -559,11 +737,24 @@ void TextBoxControlled::OnTextChanged()
 
 void TextBoxControlled::NotifyTextValidated(bool validated)
 {
+    juce::Component::SafePointer<Component> self(this);
     TextBox::NotifyTextValidated(validated);
-    if (mGestureOpen) {
-        GetParameterController(-1).EndGesture();
-        mGestureOpen = false;
-    }
+    if (self != nullptr)
+        EndGestureIfOpen();
+}
+
+void TextBoxControlled::OnEditLeft()
+{
+    // The host's gesture closes with the edit, validated or not.
+    EndGestureIfOpen();
+}
+
+void TextBoxControlled::EndGestureIfOpen()
+{
+    if (!mGestureOpen)
+        return;
+    mGestureOpen = false;
+    GetParameterController(-1).EndGesture();
 }
 
 void TextBoxControlled::UpdateViewFromModel(std::int32_t)
@@ -589,9 +780,18 @@ void TextBoxControlled::UpdateViewFromModel(std::int32_t)
             n <= 0 ? 0 : std::clamp(static_cast<std::int32_t>(static_cast<float>(n) * x), 0, n - 1);
         text = PrintUnsigned(static_cast<std::uint32_t>(index + GetTextBoxAttributes().mDiscreteOffset), hex);
     }
+    // The stored text as it is: neither filtered nor shortened, and no write back.
+    if (text == GetText())
+        return;
     mUpdatingView = true;
-    SetText(text);
+    SmartComponent::SetText(text); // emits "TextChanged" when it exists
     mUpdatingView = false;
+    GetEditor().setText(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), false);
+    if (GetTextBoxAttributes().mHideEditorIfNotFocused && !IsEditing()) {
+        GetEditor().setVisible(text.empty());
+        mTextDisplay = !text.empty();
+    }
+    repaint();
 }
 
 } // namespace Kestova::JuceKestovaLib

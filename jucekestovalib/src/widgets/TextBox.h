@@ -3,8 +3,8 @@
 // The editor's text field: a smart component whose value is its drawable's text, edited in an
 // embedded JUCE text editor. Typing is filtered by the data type ("string", "filename",
 // "limited-string", "dec", "hex"); Return commits and validates, Escape restores the last committed
-// value, a click elsewhere commits. TextBoxControlled stores the value in a data or discrete
-// parameter. Message thread only.
+// value, a click anywhere else commits and validates. TextBoxControlled stores the value in a data
+// or discrete parameter. Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -39,6 +39,22 @@ private:
     juce::String mRemoved;
 };
 
+class TextBox;
+
+// Hears every mouse press of the application (a listener of juce::Desktop), so that a press
+// outside the text box that is being edited ends that edit.
+class GlobalMouseHandler : public juce::MouseListener
+{
+public:
+    explicit GlobalMouseHandler(TextBox* owner) : mOwner(owner) {}
+    ~GlobalMouseHandler() override { mOwner = nullptr; }
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+
+private:
+    TextBox* mOwner;
+};
+
 struct TextBoxAttributes
 {
     TextBoxDataType mDataType = kTextString;
@@ -70,8 +86,10 @@ public:
                                                                  DeclarativeUI::BuilderContext& context);
     static TextBoxAttributes GetTextBoxAttribute(const XmlNode* element, DeclarativeUI::BuilderContext& context);
 
-    // The value (filtered by the data type) and the editor's text.
+    // The value (filtered by the data type) and the editor's text; the caret goes to the start of
+    // its line. SetTextValue leaves the caret where typing put it.
     void SetText(const std::string& text) override;
+    void SetTextValue(const std::string& text);
     const std::string& GetValue() const { return GetText(); }
     std::string FilterInputText(const std::string& text) const;
     std::string Ellipsize(const std::string& text);
@@ -89,9 +107,18 @@ public:
     TextBoxDataType GetDataType() const { return mAttributes.mDataType; }
     const TextBoxAttributes& GetTextBoxAttributes() const { return mAttributes; }
 
+    // A press anywhere in the application (the global listener): one outside the box while its
+    // editor has the keys ends the edit, which the editor's focus loss then validates.
+    void OnGlobalMouseDown(const juce::MouseEvent& e);
+    void OnGlobalMouseUp() { mFocusedByThisPress = false; }
+
     // ---- Overrides ----------------------------------------------------------------------------
     void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void enablementChanged() override;
+    void focusGained(juce::Component::FocusChangeType cause) override;
+    void SetTextColour(juce::Colour colour) override;
     void UpdateAfterChildrenLoading() override;
     void UpdateLayout() override;
     void resized() override;
@@ -111,20 +138,51 @@ public:
 protected:
     virtual void OnTextChanged();
     virtual void NotifyTextValidated(bool validated);
+    // The keys went to another component without a validation (Tab, another window's field): the
+    // edit is over although nothing validated it.
+    virtual void OnEditLeft() {}
     void UpdateTextFromEditor();
     bool IsEditableChangeRunning() const { return !mEditableChange; }
 
 private:
+    // The editing surface; it tells the box at once when it loses the keys (JUCE posts the
+    // listeners' focus-loss message for later).
+    class Editor : public juce::TextEditor
+    {
+    public:
+        explicit Editor(TextBox& owner) : mOwner(owner) {}
+        void focusGained(juce::Component::FocusChangeType cause) override;
+        void focusLost(juce::Component::FocusChangeType cause) override;
+
+    private:
+        TextBox& mOwner;
+    };
+
+public:
+    // The editing look (the focused border and caret colours) on or off; a re-enabled owner puts
+    // it back.
     void SetEditingColours(bool editing);
+
+private:
     void PlaceEditor();
+    bool FocusIsInEditor() const;
 
     TextBoxAttributes mAttributes;
-    juce::TextEditor mEditor;
+    Editor mEditor{*this};
     bool mEditable = false;
     bool mEditing = false;
     bool mEllipsized = false;
     bool mEditableChange = true;
-    juce::Colour mIdleBackground;
+    // Editing ended by a press outside, still to be validated when the editor's focus loss comes.
+    bool mClickOutsidePending = false;
+    // The editor lost the keys and its (posted) focus-loss message has not come yet.
+    bool mEditorFocusLossPending = false;
+    // The editor took the keys while a mouse button was down: that press (a page's button that
+    // hands the keys to this box, say) is no press outside that ends the edit.
+    bool mFocusedByThisPress = false;
+    juce::Colour mIdleBackground{0x00FFFFFFu};
+    juce::Colour mIdleBorder{0x00FFFFFFu};
+    GlobalMouseHandler mGlobalMouseHandler{this};
     std::unique_ptr<DeclarativeUI::Signal<void()>> mReturnKeyPressed;
     std::unique_ptr<DeclarativeUI::Signal<void()>> mEscapeKeyPressed;
     DeclarativeUI::Signal<void(const std::string&)> mTextValidatedSuccessfully;
@@ -145,8 +203,11 @@ public:
 protected:
     void OnTextChanged() override;
     void NotifyTextValidated(bool validated) override;
+    void OnEditLeft() override;
 
 private:
+    void EndGestureIfOpen();
+
     bool mGestureOpen = false;
     bool mUpdatingView = false;
 };

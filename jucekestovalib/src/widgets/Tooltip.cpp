@@ -131,7 +131,7 @@ std::string ParamTooltipManager::FormatLines(const std::vector<TooltipRecord>& l
 void ParamTooltipManager::ShowTooltip(IViewControlled* widget)
 {
     MessageManager* manager = Manager();
-    if (!mEnabled || manager == nullptr || widget == nullptr)
+    if (!mEnabled || manager == nullptr || widget == nullptr || !widget->IsHoverDisplayOn())
         return;
     // The controlled form asks the engine for the hovered parameter's text meanwhile.
     if (auto* controlled = dynamic_cast<MessageManagerControlled*>(manager))
@@ -160,7 +160,7 @@ void ParamTooltipManager::ShowTooltip(IViewControlled* widget)
             text = dynamic_cast<MessageManagerControlled*>(manager) != nullptr ? joined : text + " [" + joined + "]";
     }
     manager->SetMessage(text);
-    if (popups) {
+    if (popups && widget->HasTooltipPopup()) {
         widget->GetTooltipTexts(mPopupLines);
         manager->ShowPopup(mPopupLines);
     }
@@ -223,8 +223,9 @@ void ParamTooltipManager::onSmartComponentMouseEnter(SmartComponent* component, 
 {
     MessageManager* manager = Manager();
     if (manager != nullptr && manager->GetParamPopupsOn()) {
+        // Only a widget that asks for the popup (sliders, by default) gets it.
         const auto found = mWatched.find(component);
-        const bool active = found != mWatched.end();
+        const bool active = found != mWatched.end() && found->second != nullptr && found->second->HasTooltipPopup();
         manager->SetPopupAllowed(active);
         if (active) {
             manager->PlacePopupAt(*component);

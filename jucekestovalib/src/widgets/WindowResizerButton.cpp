@@ -25,13 +25,20 @@ ResizerAttributes GetResizerAttributes(const XmlNode* element, BuilderContext& c
     return record;
 }
 
-void IWindowResizer::Resize(SmartComponent& button, bool on) const
+void IWindowResizer::Resize(bool on)
 {
+    // Not in a tree yet: nothing to size until it is.
+    if (dynamic_cast<SmartComponent*>(mButton.getParentComponent()) == nullptr) {
+        mRetryPending = true;
+        startTimer(50);
+        return;
+    }
+    mRetryPending = false;
     // The built tree's top is sized: a root view that lists the tree as its children is that top;
     // one that holds a built tree without listing it follows the tree's size. Either way the root
     // view sizes its base view and tells the host; the base view is never sized from here.
-    SmartComponent* root = &button;
-    for (juce::Component* up = button.getParentComponent(); up != nullptr; up = up->getParentComponent()) {
+    SmartComponent* root = &mButton;
+    for (juce::Component* up = mButton.getParentComponent(); up != nullptr; up = up->getParentComponent()) {
         if (dynamic_cast<BaseView*>(up) != nullptr)
             break;
         auto* smart = dynamic_cast<SmartComponent*>(up);
@@ -49,8 +56,13 @@ void IWindowResizer::Resize(SmartComponent& button, bool on) const
     }
     const float sign = on ? 1.0f : -1.0f;
     const float scale = root->GetScale();
+    // An editor view shows at most the display's height: the height asked of it is the one to
+    // change, or each on/off cycle on a short display would shrink the editor.
+    int fromHeight = root->getHeight();
+    if (auto* view = dynamic_cast<ViewComp*>(root); view != nullptr && view->GetRequestedHeight() > 0)
+        fromHeight = view->GetRequestedHeight();
     const auto width = static_cast<int>(static_cast<float>(root->getWidth()) + static_cast<float>(mResize.mWidthDelta) * scale * sign);
-    const auto height = static_cast<int>(static_cast<float>(root->getHeight()) + static_cast<float>(mResize.mHeightDelta) * scale * sign);
+    const auto height = static_cast<int>(static_cast<float>(fromHeight) + static_cast<float>(mResize.mHeightDelta) * scale * sign);
     // What the editor shows stays where it is, at its size: only the room at the right and the
     // bottom changes (the root's layout would otherwise stretch every child with it).
     std::vector<std::pair<SmartComponent*, juce::Rectangle<int>>> kept;
@@ -61,10 +73,18 @@ void IWindowResizer::Resize(SmartComponent& button, bool on) const
         child->setBounds(bounds);
 }
 
+void IWindowResizer::timerCallback()
+{
+    if (mRetryPending)
+        Resize(IsOn());
+    if (!mRetryPending)
+        stopTimer();
+}
+
 // ---- WindowResizerButton ----------------------------------------------------------------------
 
 WindowResizerButton::WindowResizerButton(const std::string& name, bool latching, ResizerAttributes resize)
-    : Button(name, latching), ISmartComponentListener(name)
+    : Button(name, latching), ISmartComponentListener(name), IWindowResizer(static_cast<SmartComponent&>(*this))
 {
     mResize = resize;
 }
@@ -89,19 +109,20 @@ void WindowResizerButton::InitAfterAllGUILoaded()
 {
     Button::InitAfterAllGUILoaded();
     AddListener(this);
+    mLoaded = true;
     ApplyInitialState();
 }
 
 void WindowResizerButton::ApplyInitialState()
 {
-    if (GetToggleState())
-        Resize(*this, true);
+    if (mLoaded && GetToggleState())
+        Resize(true);
 }
 
 void WindowResizerButton::onSmartComponentToggled(SmartComponent* component)
 {
     if (component == this)
-        Resize(*this, GetToggleState());
+        Resize(GetToggleState());
 }
 
 // ---- WindowResizerButtonControlled ------------------------------------------------------------
@@ -109,7 +130,8 @@ void WindowResizerButton::onSmartComponentToggled(SmartComponent* component)
 WindowResizerButtonControlled::WindowResizerButtonControlled(const std::string& name, bool latching,
                                                              IParameterControllerGenerator* generator,
                                                              std::uint32_t paramId, ResizerAttributes resize)
-    : ButtonControlled(name, latching, generator, paramId), ISmartComponentListener(name)
+    : ButtonControlled(name, latching, generator, paramId), ISmartComponentListener(name),
+      IWindowResizer(static_cast<SmartComponent&>(*this))
 {
     mResize = resize;
 }
@@ -141,19 +163,20 @@ void WindowResizerButtonControlled::InitAfterAllGUILoaded()
 {
     ButtonControlled::InitAfterAllGUILoaded();
     AddListener(this);
+    mLoaded = true;
     ApplyInitialState();
 }
 
 void WindowResizerButtonControlled::ApplyInitialState()
 {
-    if (GetToggleState())
-        Resize(*this, true);
+    if (mLoaded && GetToggleState())
+        Resize(true);
 }
 
 void WindowResizerButtonControlled::onSmartComponentToggled(SmartComponent* component)
 {
     if (component == this)
-        Resize(*this, GetToggleState());
+        Resize(GetToggleState());
 }
 
 } // namespace Kestova::JuceKestovaLib

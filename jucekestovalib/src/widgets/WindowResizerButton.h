@@ -5,6 +5,7 @@
 // parameter, so the editor size does too. The editor's content keeps its place and size: the room
 // added at the right or the bottom shows what lies there (a strip outside the editor's first size).
 
+#include "jucekestovalib/src/DeclarativeUI/IResolutionFollower.h"
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 
@@ -16,14 +17,29 @@ struct ResizerAttributes
     std::int32_t mHeightDelta = 0;
 };
 
-class IWindowResizer
+// The builder gives each one that is on its delta again after every change of resolution. A
+// button not yet inside an editor view retries every 50 ms until it is.
+class IWindowResizer : public DeclarativeUI::IResolutionFollower, private juce::Timer
 {
 public:
-    virtual ~IWindowResizer() = default;
-    // Adds (on) or takes away (off) the deltas on the outermost smart component above `button`.
-    void Resize(DeclarativeUI::SmartComponent& button, bool on) const;
-    virtual void ApplyInitialState() = 0;
+    explicit IWindowResizer(DeclarativeUI::SmartComponent& button) : mButton(button) {}
+    ~IWindowResizer() override { stopTimer(); }
+    // Adds (on) or takes away (off) the deltas on the outermost smart component above the button;
+    // the height starts from the one last asked of the editor's view, not the one shown (which
+    // the display may have cut).
+    void Resize(bool on);
     ResizerAttributes mResize;
+
+protected:
+    virtual bool IsOn() const = 0;
+    // Set once the whole editor is built: only from then on does the button size the editor.
+    bool mLoaded = false;
+
+private:
+    void timerCallback() override;
+
+    DeclarativeUI::SmartComponent& mButton;
+    bool mRetryPending = false;
 };
 
 ResizerAttributes GetResizerAttributes(const XmlNode* element, DeclarativeUI::BuilderContext& context);
@@ -39,6 +55,9 @@ public:
     void ApplyInitialState() override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
     void onSmartComponentToggled(DeclarativeUI::SmartComponent* component) override;
+
+protected:
+    bool IsOn() const override { return GetToggleState(); }
 };
 
 class WindowResizerButtonControlled : public ButtonControlled,
@@ -56,6 +75,9 @@ public:
     void ApplyInitialState() override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
     void onSmartComponentToggled(DeclarativeUI::SmartComponent* component) override;
+
+protected:
+    bool IsOn() const override { return GetToggleState(); }
 };
 
 } // namespace Kestova::JuceKestovaLib

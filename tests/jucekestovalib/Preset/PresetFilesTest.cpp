@@ -116,6 +116,40 @@ TEST(ZipFile, DamagedArchivesFailClearlyOrReadEmpty)
 
 // ---- Preset files ---------------------------------------------------------------------------------
 
+// A host preset stored without its parts' instruments reads them from its parts; one that names
+// them keeps its own, and a preset of this product gets none.
+TEST(PresetFiles, AHostPresetWithoutPartInstrumentsTakesThemFromItsParts)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path path = folder.Path() / "User" / "Pack" / "Host";
+    PresetData host = MakePreset("Pack", "Host");
+    host.mId.mInstrumentId = 60;
+    host.mParts.resize(2);
+    host.mParts[0].mInstrumentId = 51;
+    host.mParts[0].mVariationIndex = 2;
+    host.mParts[1].mInstrumentId = 22;
+    host.mParts[1].mVariationIndex = -1;
+    ASSERT_TRUE(PresetData::WritePresetFile(path, host));
+    PresetData back;
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, back, false, false));
+    EXPECT_EQ(back.mId.mInstrumentPart1, 51);
+    EXPECT_EQ(back.mId.mInstrumentPart2, 22);
+    EXPECT_EQ(back.mId.mInstrumentPart1VariationIdx, 2);
+    EXPECT_EQ(back.mId.mInstrumentPart2VariationIdx, 0);
+
+    host.mId.mInstrumentPart1 = 7;
+    ASSERT_TRUE(PresetData::WritePresetFile(path, host));
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, back, false, false));
+    EXPECT_EQ(back.mId.mInstrumentPart1, 7) << "named parts are kept";
+    EXPECT_EQ(back.mId.mInstrumentPart2, 0);
+
+    PresetData single = MakePreset("Pack", "Single");
+    single.mParts = host.mParts;
+    ASSERT_TRUE(PresetData::WritePresetFile(folder.Path() / "User" / "Pack" / "Single", single));
+    ASSERT_TRUE(PresetData::ReadPresetFile(folder.Path() / "User" / "Pack" / "Single", back, false, false));
+    EXPECT_EQ(back.mId.mInstrumentPart1, 0) << "not a host preset";
+}
+
 TEST(PresetFiles, WriteVerifiesCreatesFoldersOverwritesAndStoresNaNAsZero)
 {
     ZephTest::ScratchFolder folder;

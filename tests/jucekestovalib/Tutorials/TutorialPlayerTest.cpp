@@ -7,11 +7,13 @@
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/Tutorials/TutoFocusComponent.h"
 #include "jucekestovalib/src/Tutorials/TutoListComponent.h"
 #include "jucekestovalib/src/Tutorials/TutoTextDisplay.h"
 #include "jucekestovalib/src/Tutorials/TutorialAction.h"
 #include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +50,7 @@ using Files = std::map<std::string, std::string>;
 class Player
 {
 public:
-    explicit Player(const Files& tutorials)
+    explicit Player(const Files& tutorials, const std::string& gui = kGui, std::uint32_t flags = 0)
     {
         table.Add(1, {"Host", {"Unknown", "Ableton Live 11 Suite"}, 0.0f, 0.0f});
         table.Add(2, {"Cutoff", {}, 0.25f, 0.5f});
@@ -59,7 +61,9 @@ public:
         root->setSize(400, 300);
         root->setVisible(true);
         builder = std::make_unique<BuilderTest::TestBuilder>(table, root.get());
-        built = builder->BuildUI(files.Write("gui.xml", kGui), "", false);
+        if (flags != 0)
+            builder->SetBuildFlags(flags);
+        built = builder->BuildUI(files.Write("gui.xml", gui), "", false);
         error = builder->GetLastError();
         action = dynamic_cast<TutorialAction*>(builder->FindAction("Tutorial"));
         list = dynamic_cast<TutoListComponent*>(builder->FindComponent("Tuto_List"));
@@ -213,6 +217,63 @@ TEST(TutorialPlayer, TheOverlayDarkensAllButTheFramedComponent)
     EXPECT_TRUE(p.overlay->hitTest(200, 120)) << "and are swallowed outside";
     EXPECT_FALSE(p.overlay->hitTest(10, 250)) << "the tutorial's own panel stays usable";
     EXPECT_EQ(p.overlay->GetOutlineCount(), 1u);
+}
+
+// A GUI whose overlay names a main viewport ("Main View", 180 high over 600 of content), or one
+// that names `viewport`.
+std::string WithMainViewport(const std::string& viewport = "Main View")
+{
+    std::string gui = kGui;
+    const std::string focus = R"(<tuto_focus_component title="Tutorial_Focus" x="0" y="0" w="400" h="300"/>)";
+    gui.replace(gui.find(focus), focus.size(),
+                R"(<zoomablecomponent title="Main View" x="0" y="0" w="260" h="180" attached_comp="Main Content" zooming="0">)"
+                R"(<smartcomponent title="Main Content" x="0" y="0" w="260" h="600" check-bounds="0"/></zoomablecomponent>)"
+                R"(<tuto_focus_component title="Tutorial_Focus" x="0" y="0" w="400" h="300" viewport=")" + viewport + R"("/>)");
+    return gui;
+}
+
+// With a main viewport the focus zones are places of its content: scrolled by 100 pixels, a zone's
+// frame stands 100 pixels higher; the wheel over the overlay goes to the content. A viewport name
+// that names nothing stops the build with its text.
+TEST(TutorialPlayer, TheOverlaysZonesScrollWithTheMainViewport)
+{
+    Player p(Files{{"T", R"(<rootnode><screen title="A" cond="next"/></rootnode>)"}}, WithMainViewport());
+    ASSERT_TRUE(p.built) << p.error;
+    ASSERT_NE(p.overlay->GetMainViewport(), nullptr);
+    p.overlay->zones = juce::RectangleList<int>(juce::Rectangle<int>(20, 150, 50, 30));
+    p.overlay->UpdateFocusArea();
+    EXPECT_TRUE(p.overlay->GetFocusRectangles().containsPoint({40, 160}));
+    auto& viewport = p.overlay->GetMainViewport()->GetViewport();
+    viewport.setViewPosition(0, 100);
+    ASSERT_EQ(viewport.getViewArea().getY(), 100);
+    p.overlay->UpdateFocusArea();
+    EXPECT_TRUE(p.overlay->GetFocusRectangles().containsPoint({40, 60})) << "moved up by the scroll";
+    EXPECT_FALSE(p.overlay->GetFocusRectangles().containsPoint({40, 160}));
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = -1.0f;
+    p.overlay->mouseWheelMove(ZephGuiTest::MouseEventOn(*p.overlay, {100.0f, 100.0f}, {100.0f, 100.0f}), wheel);
+    EXPECT_GT(viewport.getViewArea().getY(), 100) << "the wheel scrolls the content under the overlay";
+
+    Player missing(Files{}, WithMainViewport("Nowhere"));
+    EXPECT_FALSE(missing.built);
+    EXPECT_NE(missing.error.find("Tutorial_Focus: viewport comp Nowhere not found."), std::string::npos) << missing.error;
+}
+
+// Without the tutorial's title the build fails with its text, unless the builder tolerates
+// missing components: then the GUI builds and no tutorial starts.
+TEST(TutorialPlayer, AMissingComponentFailsTheBuildUnlessTheBuilderToleratesIt)
+{
+    std::string gui = kGui;
+    const std::string title = R"(<smartcomponent title="Tutorial_Title" x="0" y="0" w="200" h="20"/>)";
+    gui.erase(gui.find(title), title.size());
+    const Files tour{{"T", R"(<rootnode><screen title="A" cond="next" components="Osc Panel"/></rootnode>)"}};
+    Player strict(tour, gui);
+    EXPECT_FALSE(strict.built);
+    EXPECT_NE(strict.error.find("TutoTitle Tutorial_Title not found."), std::string::npos) << strict.error;
+    Player tolerant(tour, gui, UIBuilder::kFlagTolerateMissingComponents);
+    ASSERT_TRUE(tolerant.built) << tolerant.error;
+    tolerant.action->StartTutorial(0);
+    EXPECT_FALSE(tolerant.overlay->isVisible()) << "no tutorial starts without its title";
 }
 
 // Each text's block holds the text as it is drawn (its font at the style's size in points), so

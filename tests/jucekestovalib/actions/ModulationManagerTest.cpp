@@ -280,6 +280,30 @@ TEST(ModulationManager, AModulableButtonTogglesTheAmountInModulationModeAndItsOw
         << bad.error;
 }
 
+// A modulable button with a feedback parameter: while an assigned source drives its function
+// (feedback 1 or 2) it takes no clicks from the moment it is built; off (0) or on (3) it does.
+TEST(ModulationManager, AModulableButtonDrivenByASourceTakesNoClicksFromTheStart)
+{
+    for (const float index : {0.0f, 1.0f, 2.0f, 3.0f}) {
+        Routing r;
+        r.parameters.Add(30, {"Mode", {"Off", "On"}, 0.0f, 0.0f});
+        r.parameters.Add(31, {"ModeAmount", {"Off", "On"}, 0.0f, 0.0f});
+        r.parameters.Add(32, {"ModeFeedback", {"Off", "Assigned Off", "Assigned On", "On"}, index / 3.0f, 0.0f});
+        std::string gui = Routing::Gui();
+        gui.replace(gui.find("<softknob title=\"Plain\""), 0,
+                    R"(<modbutton title="MB" param="Mode" x="150" y="40" w="40" h="20">
+                       <multiple_params param="ModeAmount" title="amount"/>
+                       <multiple_params param="ModeFeedback" title="feedback"/></modbutton>)");
+        ASSERT_TRUE(r.Build(gui)) << r.error;
+        auto* button = r.Component("MB");
+        ASSERT_NE(button, nullptr);
+        const bool driven = index == 1.0f || index == 2.0f;
+        EXPECT_EQ(button->isEnabled(), !driven) << "feedback " << index;
+        r.Click("MB");
+        EXPECT_FLOAT_EQ(r.Parameter(30), driven ? 0.0f : 1.0f) << "feedback " << index;
+    }
+}
+
 // A right click on a destination's select button lists the sources assigned to it; the chosen
 // entry (or all of them) goes back to no modulation.
 TEST(ModulationManager, TheRemovalMenuListsTheAssignedSourcesAndRemovesTheChosenOnes)

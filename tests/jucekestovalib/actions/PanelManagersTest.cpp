@@ -169,6 +169,12 @@ TEST(EnvelopeTabbedGroup, SyncedFormShowsPageTwoOrThreeByTheSyncParameter)
     } catch (const std::exception& error) {
         EXPECT_EQ(MessageOf(error), "[Envelope tabbed group] Wrong number of parameters, expected : 2, actual : 1");
     }
+    // "synced-param" is a boolean: any text but "0" or "1" is refused.
+    for (const char* text : {"yes", "2", ""}) {
+        Xml odd(std::string(R"(<env_tabbed_group synced-param=")") + text
+                + R"("><multiple_params param="Env1"/><multiple_params param="Sync"/></env_tabbed_group>)");
+        EXPECT_THROW(EnvelopeTabbedGroup::Create(odd.Root(), "Odd", p.context, &p.root), std::exception) << text;
+    }
 }
 
 // Poly mode (id 1), unison voices 1, 2, 3, 4, 8 (id 2), voice count of the default ten (id 3),

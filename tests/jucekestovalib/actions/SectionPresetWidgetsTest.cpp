@@ -3,6 +3,8 @@
 // preset menu's target.
 
 #include "jucekestovalib/src/actions/layout/LocalPresetComboboxBrowser.h"
+#include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
+#include "basictools/resources/Resources.h"
 #include "support/ExceptionText.h"
 #include "jucekestovalib/src/actions/layout/LocalPresetManager.h"
 #include "jucekestovalib/src/actions/layout/MsegPresetBrowser.h"
@@ -200,6 +202,7 @@ TEST(LocalPresetComboboxBrowser, TheControlledMenuTargetsTheIndexLessTheOffset)
 // entry draws its name, and only the user's has the delete mark in its right part.
 TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyUserOnesForDelete)
 {
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
     ZephTest::ScratchFolder folder;
     Model model;
     BuilderContext context;
@@ -223,6 +226,7 @@ TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyU
     std::vector<std::string> entries;
     std::vector<bool> enabled;
     std::vector<juce::Image> looks;
+    std::vector<int> widths;
     LocalPresetComboboxBrowser::SetMenuRunner([&](juce::PopupMenu& popup, LocalPresetComboboxBrowser&) {
         for (juce::PopupMenu::MenuItemIterator it(popup); it.next();) {
             const auto& item = it.getItem();
@@ -233,6 +237,7 @@ TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyU
                 int w = 0;
                 int h = 0;
                 entry->getIdealSize(w, h);
+                widths.push_back(w);
                 entry->setSize(std::max(w, 120), std::max(h, 18));
                 looks.push_back(ZephGuiTest::Snapshot(*entry));
             }
@@ -254,6 +259,16 @@ TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyU
     const juce::Colour text = juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::PopupMenu::textColourId);
     const juce::Point<int> user = markAt(looks[2]);
     EXPECT_TRUE(ZephGuiTest::ProbePixels(looks[2], {{"delete mark", user.x, user.y, text, 60}}, "user-entry"));
+    // The mark is the icon font's cross at three quarters of the entry's height: its ink spans far
+    // more of the height than a cross of thin lines at 0.3 of it would.
+    int top = looks[2].getHeight(), bottom = -1;
+    for (int y = 0; y < looks[2].getHeight(); ++y)
+        for (int x = user.x - 8; x <= user.x + 8; ++x)
+            if (looks[2].getPixelAt(x, y).getAlpha() > 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GE(bottom - top + 1, 7) << "the glyph's height at 0.75 x 18 pixels";
     const juce::Point<int> factory = markAt(looks[0]);
     EXPECT_LT(looks[0].getPixelAt(factory.x, factory.y).getAlpha(), 30) << "no delete mark on a factory entry";
     int inked = 0;
@@ -261,6 +276,28 @@ TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyU
         for (int y = 0; y < looks[0].getHeight(); ++y)
             inked += looks[0].getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
     EXPECT_GT(inked, 5) << "the name is drawn";
+    // At a UI scale of 1.5 every entry's right margin grows from 50 to 75 pixels.
+    RootViewState state;
+    state.mScale = 1.5f;
+    menu->SetRootViewState(&state);
+    const std::vector<int> atOne = widths;
+    widths.clear();
+    LocalPresetComboboxBrowser::SetMenuRunner([&](juce::PopupMenu& popup, LocalPresetComboboxBrowser&) {
+        for (juce::PopupMenu::MenuItemIterator it(popup); it.next();)
+            if (auto* entry = it.getItem().customComponent.get()) {
+                int w = 0;
+                int h = 0;
+                entry->getIdealSize(w, h);
+                widths.push_back(w);
+            }
+        return LocalPresetComboboxBrowser::MenuChoice{};
+    });
+    menu->OpenMenu();
+    LocalPresetComboboxBrowser::SetMenuRunner({});
+    menu->SetRootViewState(nullptr);
+    ASSERT_EQ(widths.size(), atOne.size());
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        EXPECT_EQ(widths[i] - atOne[i], 25) << "entry " << i;
     LocalPresetManager::SetDefaultPresetRoot({});
 }
 

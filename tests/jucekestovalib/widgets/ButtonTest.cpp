@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace Kestova::JuceKestovaLib;
 using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 using WidgetTest::RecordedParameter;
@@ -205,7 +207,7 @@ TEST(CircularButton, ContinuousParameterOnlyLogs)
 
 TEST(ButtonIcon, GlyphPixelsLandWhereTheFontPutsThem)
 {
-    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
     Button button("Icon", true);
     button.setSize(80, 40);
     button.SetBackgroundColour(juce::Colour(0xFF202428u));
@@ -234,7 +236,7 @@ TEST(ButtonIcon, GlyphPixelsLandWhereTheFontPutsThem)
 TEST(ButtonFactory, BuildsEachButtonElement)
 {
     using namespace BuilderTest;
-    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
     GuiFiles files;
     ParameterTable table;
     FillParameters(table);
@@ -430,4 +432,71 @@ TEST(ButtonControlled, InvertAndDiscreteOnValueFromXml)
     EXPECT_NE(builder2.GetLastError().find("buttoncontrolled Fourth: using state-on-discrete-value=\"3\" but param has 3 discrete values."),
               std::string::npos)
         << builder2.GetLastError();
+}
+
+// A button switched while it is in no tree yet sizes nothing then; once it is inside one, its retry
+// gives the tree the delta of the state current at that moment, once: on then off before it is
+// placed shrinks the tree by the delta (off is the state then), on alone grows it.
+TEST(WindowResizerButton, ASwitchBeforeItIsPlacedResizesOnceItIsInATree)
+{
+    for (const bool on : {false, true}) {
+        SmartComponent root("root");
+        root.setSize(400, 300);
+        ResizerAttributes resize;
+        resize.mHeightDelta = 50;
+        WindowResizerButton button("Late", true, resize);
+        button.InitAfterAllGUILoaded();
+        button.SetToggleState(true);
+        if (!on)
+            button.SetToggleState(false);
+        root.addAndMakeVisible(button);
+        const int expected = on ? 350 : 250;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (root.getHeight() == 300 && std::chrono::steady_clock::now() < limit)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        // The retry applies the state current then: off takes the delta away (the step is
+        // symmetric), on adds it.
+        EXPECT_EQ(root.getHeight(), expected) << on;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(120);
+        EXPECT_EQ(root.getHeight(), expected) << "once only: " << on;
+        root.removeChildComponent(&button);
+    }
+}
+
+// A button whose image is a vector file: its black shapes are drawn in the button's text colour,
+// fitted and centred with their proportions kept; its other colours stay as they are.
+TEST(ButtonSvgImage, TheVectorImageIsDrawnInTheTextColourFittedAndCentred)
+{
+    using namespace BuilderTest;
+    ZephGuiTest::TempResources resources;
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(resources.Root().string());
+    // A 10 x 10 square: a black disc of radius 4 about the centre, a red corner square.
+    resources.AddTextFile("vec/dot.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                                         R"(<circle cx="5" cy="5" r="4" fill="#000000"/>)"
+                                         R"(<rect x="0" y="0" width="2" height="2" fill="#ff0000"/></svg>)");
+    GuiFiles files;
+    ParameterTable table;
+    const std::string path = files.Write("svg.xml", R"(<rootnode><components x="0" y="0" w="120" h="60" bg-color="FF141519">
+      <button title="Dot" x="10" y="10" w="100" h="40" img-off="vec/dot.svg" img-on="vec/dot.svg" text-color="FF20C0A0"/>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    root.setSize(120, 60);
+    TestBuilder builder(table, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    auto* dot = dynamic_cast<Button*>(builder.FindComponent("Dot"));
+    ASSERT_NE(dot, nullptr);
+    dot->setBounds(10, 10, 100, 40);
+    const juce::Image shot = ZephGuiTest::Snapshot(root);
+    ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "button-svg.png");
+    // The image is 40 x 40 in the middle of the 100 x 40 button (x 40 .. 80): the disc's centre
+    // in the text colour, the red corner at its top left, the screen's ground left and right.
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                            {{"disc", 60, 30, juce::Colour(0xFF20C0A0u)},
+                             {"corner", 42, 12, juce::Colour(0xFFFF0000u)},
+                             {"left of the image", 25, 30, juce::Colour(0xFF141519u)},
+                             {"right of the image", 95, 30, juce::Colour(0xFF141519u)}},
+                            "svg-off"));
+    // Black is given back to the drawable: a second look (on) draws the same colours.
+    dot->SetToggleState(true);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"disc", 60, 30, juce::Colour(0xFF20C0A0u)}}, "svg-on"));
 }

@@ -337,7 +337,8 @@ protected:
         model.Bind(context);
     }
 
-    std::unique_ptr<CableManager> Make(const std::string& attributes = "", const std::string& children = "")
+    std::unique_ptr<CableManager> Make(const std::string& attributes = "", const std::string& children = "",
+                                       std::int32_t jackNoneIndex = 0)
     {
         ActionTest::Xml doc(R"(<cablemanager nb-inputs="2" nb-outputs="4" none-index="0" )" + attributes + ">"
                             + R"(<multiple_params param="S1"/><multiple_params param="S2"/>)"
@@ -354,7 +355,7 @@ protected:
             manager->AddSmartChild(std::move(jack));
         }
         for (int i = 1; i <= 2; ++i) {
-            auto jack = std::make_unique<CableInput>("Bay In " + std::to_string(i), i, 0, i == 2 ? 3 : -1);
+            auto jack = std::make_unique<CableInput>("Bay In " + std::to_string(i), i, jackNoneIndex, i == 2 ? 3 : -1);
             jack->setBounds(300, 60 * i, 20, 20);
             manager->addAndMakeVisible(jack.get());
             manager->AddSmartChild(std::move(jack));
@@ -420,6 +421,29 @@ TEST_F(CableBay, DragsConnectMoveAndRemoveInOneHistoryStepEach)
     EXPECT_EQ(m.GetDragState(), CableManager::kNone);
     EXPECT_EQ(std::to_string(model[1].value), before[0]);
     EXPECT_EQ(std::to_string(model[2].value), before[1]);
+}
+
+// Every drag step of a jack emits the manager's "ComponentDraggedY" with the pointer's y in the
+// manager's coordinates; a cable picked up from an input writes the manager's none index, whatever
+// the jack's own.
+TEST_F(CableBay, DragStepsReportTheirHeightAndAPickedUpCableWritesTheManagersNoneIndex)
+{
+    model[1].value = 2.0f / 3.0f;
+    auto bay = Make("", "", 1);
+    CableManager& m = *bay;
+    std::vector<int> heights;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(m.GetSignal("ComponentDraggedY", entry));
+    boost::any_cast<Signal<void(int)>*>(entry.mHolder)->connect([&](int y) { heights.push_back(y); });
+    // Input 1's centre is (310, 70): the steps reach (255, 160), then (200, 250).
+    MouseEventBuilder mouse(*m.GetInputJack(0));
+    mouse.Down(10, 10);
+    mouse.Drag(-45, 100);
+    EXPECT_EQ(m.GetDragState(), CableManager::kFromConnectedInput);
+    EXPECT_EQ(Value(model, 1), 0) << "the manager's none index, not the jack's 1";
+    mouse.Drag(-100, 190);
+    mouse.Up(-100, 190);
+    EXPECT_EQ(heights, (std::vector<int>{160, 250})) << "the pointer in the manager's coordinates";
 }
 
 TEST_F(CableBay, CablesFollowTheParametersAndRestWithoutRepainting)

@@ -197,7 +197,7 @@ TEST(Combobox, DeletedWhileItsPopupRunsWritesNothing)
 
 TEST(Combobox, ArrowGlyphIsDrawnInTheRightSquare)
 {
-    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
     ComboRig editor(R"(<combobox title="Osc" param="Mode" x="0" y="0" w="120" h="24" bg-color="FF202020"
                       text-color="FFFFFFFF" display-drop-down="1" drop-down-color="FF30C0FF"/>)");
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
@@ -302,6 +302,26 @@ TEST(MessageManager, HoverAndDragPutTitleAndValueIntoTheLine)
 
     const juce::Image image = ZephGuiTest::Snapshot(editor.root);
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"line background", 12, 272, juce::Colour(0xFF000000u)}}, "message"));
+}
+
+// The value bubble's text takes the element's own text colour unless "popup-text-color" names
+// another.
+TEST(MessageManager, TheBubbleTextColourDefaultsToTheElementsTextColour)
+{
+    const struct Case
+    {
+        const char* extra;
+        juce::uint32 expected;
+    } cases[] = {{"", 0xFF30C0FFu}, {R"(popup-text-color="FFFF8000")", 0xFFFF8000u}};
+    for (const Case& c : cases) {
+        ComboRig editor(R"(<smartcomponent title="A" x="0" y="0" w="10" h="10"/>)",
+                        std::string(R"(<messagemanager title="M" x="10" y="270" w="300" h="20" text-color="FF30C0FF" )") +
+                            c.extra + "/>");
+        ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+        auto* manager = editor.Find<MessageManager>("Message Manager");
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->GetPopupTextColour().getARGB(), c.expected) << c.extra;
+    }
 }
 
 TEST(MessageManager, CannotShareTheEditorWithTheTextTooltip)

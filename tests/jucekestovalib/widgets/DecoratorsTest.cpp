@@ -46,7 +46,10 @@ TEST(Decorators, ShadowFollowsTheButtonAndGlowSurroundsTheChild)
     const int grey = Brightness(juce::Colour(0xFF808080u));
     EXPECT_LT(Brightness(image.getPixelAt(72, 72)), grey - 30) << "shadow below right of the key";
     EXPECT_EQ(Brightness(image.getPixelAt(20, 20)), grey) << "no shadow above left";
-    EXPECT_GT(image.getPixelAt(128, 50).getGreen(), 0x90) << "glow just outside the child";
+    // The skin's glow is faint (its four strokes add up to about a fifth of the colour) and fades
+    // outwards.
+    EXPECT_GT(image.getPixelAt(128, 50).getGreen(), 0x86) << "glow just outside the child";
+    EXPECT_GT(image.getPixelAt(128, 50).getGreen(), image.getPixelAt(110, 50).getGreen()) << "fading outwards";
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"far from the glow", 190, 50, juce::Colour(0xFF808080u), 2}}, "glow"));
 
     key->SetToggleState(true);

@@ -2,7 +2,10 @@
 // whole, a press that adds a point without dragging it, the curve loaded and read back as
 // fractions, and the point count that stacks new points at the bottom-right corner.
 
+#include "../DeclarativeUI/BuilderTestSupport.h"
 #include "basictools/Exception.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
 #include "jucekestovalib/src/widgets/editors/DeprecatedCurveEditors.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tests/jucekestovalib/actions/ActionParamModel.h"
@@ -107,6 +110,40 @@ TEST(DeprecatedCurveEditors, ACountOfFourStacksTwoPointsAtTheBottomRight)
     // Added after the end point (equal x goes after): they wait there for their parameters.
     EXPECT_EQ(o.editor->TopLeft(2), juce::Point<int>(200, 100));
     EXPECT_EQ(o.editor->TopLeft(3), juce::Point<int>(200, 100));
+}
+
+// "velocitycurveeditor" makes the current editor; with the builder's flag for the maker's other
+// product it makes the older one.
+TEST(DeprecatedCurveEditors, TheBuildersVariantFlagPicksTheOlderVelocityEditor)
+{
+    for (const bool older : {false, true}) {
+        BuilderTest::GuiFiles files;
+        ParameterTable table;
+        std::string children;
+        for (int n = 0; n < 128; ++n) {
+            table.Add(static_cast<std::uint32_t>(n + 1), {"Key" + std::to_string(n), {}, 0.0f, 0.0f});
+            children += "<multiple_params param=\"Key" + std::to_string(n) + "\"/>";
+        }
+        table.Add(200, {"Count", {"0", "1", "2", "3", "4"}, 0.5f, 0.5f});
+        children += "<multiple_params param=\"Count\"/>";
+        for (int p = 0; p < kDeprecatedPairs; ++p) {
+            table.Add(static_cast<std::uint32_t>(201 + 2 * p), {"X" + std::to_string(p), {}, p == 0 ? 0.0f : 1.0f, 0.0f});
+            table.Add(static_cast<std::uint32_t>(202 + 2 * p), {"Y" + std::to_string(p), {}, p == 0 ? 0.0f : 1.0f, 0.0f});
+            children += "<multiple_params param=\"X" + std::to_string(p) + "\"/><multiple_params param=\"Y" + std::to_string(p) + "\"/>";
+        }
+        const std::string path = files.Write("velocity.xml", R"(<rootnode><components x="0" y="0" w="300" h="200">)"
+                                                                 R"(<velocitycurveeditor title="Curve" x="0" y="0" w="240" h="140">)"
+                                                                 + children + "</velocitycurveeditor></components></rootnode>");
+        SmartComponent root("root");
+        BuilderTest::TestBuilder builder{table, &root};
+        if (older)
+            builder.SetBuildFlags(Kestova::JuceKestovaLib::DeclarativeUI::UIBuilder::kFlagOlderVelocityEditor);
+        ASSERT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
+        SmartComponent* made = builder.FindComponent("Curve");
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(dynamic_cast<DeprecatedVelocityCurveEditor*>(made) != nullptr, older);
+        EXPECT_EQ(dynamic_cast<Kestova::JuceKestovaLib::VelocityCurveEditor*>(made) != nullptr, !older);
+    }
 }
 
 } // namespace

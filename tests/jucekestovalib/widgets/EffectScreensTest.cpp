@@ -163,6 +163,30 @@ TEST(VocalFilterPad, DragsStayOnTheCircleAndInRange)
     }
 }
 
+// A child keeps its share of the pad's size when the pad is laid out again, and a reset of the pad
+// resets its parameter-bound children too.
+TEST(VocalFilterPad, ChildrenKeepTheirShareAndResetWithThePad)
+{
+    Values values;
+    values.values[1].value = 0.3f;
+    values.values[3].value = 0.7f;
+    VocalFilterComponentXY pad("Pad", {1, 2}, &values);
+    pad.setBounds(0, 0, 200, 100);
+    auto child = std::make_unique<VocalFilterComponentXY>("Inner", std::vector<std::uint32_t>{3, 4}, &values);
+    child->setBounds(20, 10, 50, 25);
+    VocalFilterComponentXY* inner = child.get();
+    pad.addAndMakeVisible(*child);
+    pad.AddSmartChild(std::move(child));
+    pad.setSize(400, 300);
+    pad.UpdateLayout();
+    EXPECT_EQ(inner->getWidth(), 100);
+    EXPECT_EQ(inner->getHeight(), 75);
+    EXPECT_EQ(inner->getX(), 20) << "the place is kept";
+    pad.ResetToDefault(false);
+    EXPECT_EQ(values.values[1].value, 0.0f);
+    EXPECT_EQ(values.values[3].value, 0.0f) << "the child's parameter too";
+}
+
 TEST(VocalFilterPad, InitCurrentXYMovesOnlyAnUntouchedPad)
 {
     Values values;

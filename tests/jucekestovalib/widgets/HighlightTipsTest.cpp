@@ -4,6 +4,7 @@
 
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/HighlightContainer.h"
 #include "jucekestovalib/src/widgets/HighlightMenu.h"
 #include "jucekestovalib/src/widgets/HighlightOverlay.h"
@@ -137,7 +138,7 @@ protected:
     void SetUp() override
     {
         // The edit button's glyph comes from the product's icon font.
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
         parameters.Add(kTipsCutoff, {"Cutoff", {}, 0.5f, 0.5f});
         parameters.Add(kOnParam, {"On", {"Off", "On"}, 0.0f, 0.0f});
         parameters.Add(kEdit, {"Edit", {"Off", "On"}, 0.0f, 0.0f});
@@ -297,9 +298,12 @@ TEST_F(Tips, ThePreviewButtonDrivesTheHoverParameterAndTheContainersReportTheirT
     EXPECT_EQ(parameters.Find(kHover)->mValue, 1.0f);
     EXPECT_EQ(reported, std::vector<int>({1}));
     EXPECT_EQ(knob->GetBackgroundColour(), juce::Colour(HighlightContainer::kPreviewBackground));
+    EXPECT_EQ(knob->GetCornerFlags(), 0) << "the previewed tip's ground is square";
     EXPECT_TRUE(knob->IsTipHighlighted());
     preview->mouseExit(at.At(-5, -5).Build());
     EXPECT_EQ(parameters.Find(kHover)->mValue, 0.0f);
+    EXPECT_EQ(knob->GetBackgroundColour().getAlpha(), 0);
+    EXPECT_EQ(knob->GetCornerFlags(), 15) << "clear, with all four corners rounded";
     EXPECT_EQ(reported, std::vector<int>({1, 0}));
     EXPECT_FALSE(knob->IsTipHighlighted()) << "tips off: nothing shows without the preview";
     // A click on the preview button with the tips off ends the preview at once.
@@ -344,6 +348,32 @@ TEST_F(Tips, AHoverOnlyTipShowsOnlyInThePreviewOrInEditModeAndAShownTipTintsItsC
         EXPECT_EQ(far->IsTipHighlighted(), c.farShown);
         EXPECT_EQ(knob->GetLabel()->GetTextColour(), c.knobShown ? tinted : caption);
     }
+}
+
+// A caption that is a button takes the tint as the colour of its off look, which its own repaints
+// keep; the shown tip ending gives it back its own off colour.
+TEST_F(Tips, AButtonCaptionKeepsTheTintThroughItsRepaints)
+{
+    std::string screen = TipsScreen();
+    const std::string label = R"(<label title="Cutoff Text" x="0" y="76" w="100" h="20" text="CUTOFF" text-color="FFC0C0C0"/>)";
+    screen.replace(screen.find(label), label.size(),
+                   R"(<button title="Cutoff Text" x="0" y="76" w="100" h="20" text="CUTOFF" text-color="FFC0C0C0"/>)");
+    ASSERT_TRUE(Build(screen)) << builder.GetLastError();
+    auto* knob = Find<HighlightContainer>("Cutoff bg");
+    ASSERT_TRUE(knob != nullptr && knob->GetLabel() != nullptr);
+    auto* button = dynamic_cast<Kestova::JuceKestovaLib::Button*>(knob->GetLabel());
+    ASSERT_NE(button, nullptr);
+    SetTip(kKnobTip, Floats({0.2f, 0.4f}));
+    const juce::Colour caption(0xFFC0C0C0u);
+    const juce::Colour tinted = juce::Colour(HighlightContainer::kHighlightColour).interpolatedWith(caption, 0.2f);
+    Set(kOnParam, 1.0f);
+    ASSERT_TRUE(knob->IsTipHighlighted());
+    EXPECT_EQ(button->GetOffTextColour(), tinted);
+    (void)ZephGuiTest::Snapshot(*button);
+    EXPECT_EQ(button->GetTextColour(), tinted) << "still tinted after a repaint";
+    Set(kOnParam, 0.0f);
+    EXPECT_EQ(button->GetOffTextColour(), caption);
+    EXPECT_EQ(button->GetTextColour(), caption);
 }
 
 TEST_F(Tips, TheOverlayDarkensAllButTheShowingTipsAndItsLeds)

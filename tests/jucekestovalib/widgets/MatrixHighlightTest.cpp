@@ -4,6 +4,7 @@
 #include "../DeclarativeUI/BuilderTestSupport.h"
 
 #include "jucekestovalib/src/widgets/instrument/MatrixHighlight.h"
+#include "support/LogCapture.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,16 @@ TEST_F(SwitchMatrix, CellsShowTheBitsAndAPressTogglesTheCellUnderIt)
     auto* second = dynamic_cast<MatrixLine*>(builder.FindComponent("L2"));
     ZephGuiTest::MouseEventBuilder(*second).Click(4, 10);
     EXPECT_EQ(second->GetLastBits(), 0u);
+}
+
+// A mask that reads as no cell at all is logged as a warning of the GUI description.
+TEST_F(SwitchMatrix, AnUnknownMaskIsAWarning)
+{
+    ZephTest::LogCapture log({"description"});
+    std::string matrix = kMatrix;
+    matrix.replace(matrix.find("mask=\"0x2\""), 10, "mask=\"odd\"");
+    ASSERT_TRUE(Build(matrix)) << builder.GetLastError();
+    EXPECT_EQ(log.LevelOf("unknown mask :odd"), "warning") << log.All();
 }
 
 TEST_F(SwitchMatrix, TheHighlightFollowsTheCellUnderTheMouse)

@@ -516,7 +516,26 @@ TEST_F(OutputViews, TheTracerScrollsWhileSoundComesAndStandsStillInSilence)
     view->UpdateViewFromModel(-1);
     view->UpdateViewFromModel(5);
     EXPECT_TRUE(view->IsPulling());
-    // Silence adds nothing: the picture stands still.
+    // Silence after the sound scrolls in as a flat line, until the whole history is flat; then
+    // silence adds nothing and the picture stands still.
+    Write(scope, std::vector<float>(1323, 0.0f));
+    Write(level, std::vector<float>(1323, 0.0f));
+    ASSERT_TRUE(view->PullStreamSamples()) << "the flat line enters";
+    EXPECT_EQ(view->GetPendingColumns(), 3u);
+    view->UpdateColumns();
+    EXPECT_NEAR(view->GetColumns(0)[294].first, 0.8f, 0.01f) << "the sound moved left";
+    EXPECT_EQ(view->GetColumns(0)[299].first, 0.0f);
+    std::uint64_t silent = 1323;
+    for (int pull = 0; pull < 24 && silent < view->GetHistoryCapacity(); ++pull) {
+        Write(scope, std::vector<float>(8379, 0.0f));
+        Write(level, std::vector<float>(8379, 0.0f));
+        ASSERT_TRUE(view->PullStreamSamples()) << "history not yet flat after " << silent;
+        silent += 8379;
+        view->UpdateColumns();
+    }
+    ASSERT_GE(silent, view->GetHistoryCapacity());
+    for (int column = 0; column < 300; ++column)
+        EXPECT_EQ(view->GetColumns(0)[static_cast<std::size_t>(column)].first, 0.0f) << column;
     Write(scope, std::vector<float>(1323, 0.0f));
     Write(level, std::vector<float>(2000, 0.0f));
     EXPECT_FALSE(view->PullStreamSamples());

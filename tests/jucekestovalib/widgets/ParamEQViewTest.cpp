@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ std::vector<std::string> EqNames()
 
 struct EQScreen
 {
-    explicit EQScreen(std::size_t count = 19, const std::string& extra = "")
+    // `frequencyRange`: the plain range every frequency parameter answers, when it has one.
+    explicit EQScreen(std::size_t count = 19, const std::string& extra = "",
+                      std::optional<Kestova::MappingTools::MappedRange> frequencyRange = std::nullopt)
     {
         const std::vector<std::string> names = EqNames();
         std::string children;
@@ -47,6 +50,8 @@ struct EQScreen
                                     {names[i], selection ? std::vector<std::string>{"0", "1", "2", "3", "4"}
                                                          : std::vector<std::string>{},
                                      on ? 1.0f : (selection ? 0.0f : 0.5f), on ? 1.0f : 0.5f}));
+            if (names[i].ends_with(" Freq"))
+                table.Find(ids.back())->mRange = frequencyRange;
             if (i < count)
                 children += "<multiple_params param=\"" + names[i] + "\"/>";
         }
@@ -194,6 +199,25 @@ TEST(ParamEQView, DefaultGridSelectionAndOffBands)
     mouse.Down(3.0f, 3.0f);
     EXPECT_FALSE(plain.view->GetPoint(2).GetRing());
     EXPECT_FLOAT_EQ(plain.Value(18), 0.0f);
+}
+
+// A frequency parameter whose range is the plain 0..1 keeps the band's own range (band 0's 20 Hz to
+// 20 kHz); a range in Hz replaces it.
+TEST(ParamEQView, APlainZeroToOneRangeIsNoFrequencyRange)
+{
+    Kestova::MappingTools::MappedRange plain;
+    EQScreen unit(19, "", plain);
+    ASSERT_TRUE(unit.built) << unit.builder.GetLastError();
+    ASSERT_NE(unit.view, nullptr);
+    EXPECT_EQ(unit.view->GetModel().Bands()[0].rangeMin, 20.0f);
+    EXPECT_EQ(unit.view->GetModel().Bands()[0].rangeMax, 20000.0f);
+    Kestova::MappingTools::MappedRange hertz;
+    hertz.minimum = 30.0f;
+    hertz.maximum = 18000.0f;
+    EQScreen mapped(19, "", hertz);
+    ASSERT_TRUE(mapped.built) << mapped.builder.GetLastError();
+    EXPECT_EQ(mapped.view->GetModel().Bands()[0].rangeMin, 30.0f);
+    EXPECT_EQ(mapped.view->GetModel().Bands()[2].rangeMax, 18000.0f);
 }
 
 TEST(ParamEQView, Refusals)

@@ -198,6 +198,14 @@ TEST_F(PianoRollModel, EditSlotsAndSignals)
     EXPECT_EQ(info.back(), "[2,3]");
     EXPECT_EQ(noteOn.back(), 1);
     EXPECT_NEAR(lengths.back(), 0.1, 1e-6);
+    // Showing the roll hands the current note to whatever shows with it.
+    roll->setVisible(false);
+    const std::size_t before = info.size();
+    roll->Show("");
+    EXPECT_TRUE(roll->isVisible());
+    ASSERT_EQ(info.size(), before + 1);
+    EXPECT_EQ(info.back(), "[2,3]");
+    EXPECT_EQ(noteOn.back(), 1);
 
     ASSERT_TRUE(roll->GetSlot("Param1TrackChanged", slot));
     boost::any_cast<std::function<void(double, int)>>(slot.mHolder)(0.25, 1);

@@ -461,6 +461,37 @@ TEST_F(PlayingWidgets, JoystickFramesAndDrags)
     EXPECT_EQ(mParameters.entries[2].value, 0.5f);
 }
 
+// A stick built without a size takes the size of its strip's current frame (the strip's files
+// are numbered), and a press reports its click to the listeners before any release.
+TEST_F(PlayingWidgets, AJoystickWithoutASizeTakesItsFramesAndClicksOnThePress)
+{
+    ActionTest::Model model;
+    model.Add(1, {"K"});
+    model.Add(2, {"Y"});
+    DeclarativeUI::BuilderContext context;
+    model.Bind(context);
+    const juce::Image frame = juce::ImageFileFormat::loadFrom(Folder().getChildFile("stick_2513.png"));
+    ASSERT_TRUE(frame.isValid());
+    ActionTest::Xml doc("<joystick param=\"K\" image=\"" + Picture(KeyPictures::kStickFile)
+                        + "\"><multiple_params param=\"Y\" title=\"y\"/></joystick>");
+    const std::unique_ptr<Joystick> stick = Joystick::Create(doc.Root(), "Stick", context);
+    EXPECT_EQ(stick->getWidth(), frame.getWidth());
+    EXPECT_EQ(stick->getHeight(), frame.getHeight());
+    struct Clicks : ISmartComponentListener
+    {
+        Clicks() : ISmartComponentListener("Clicks") {}
+        void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override { ++count; }
+        int count = 0;
+    } clicks;
+    stick->AddListener(&clicks);
+    MouseEventBuilder mouse(*stick);
+    mouse.Down(20, 20);
+    EXPECT_EQ(clicks.count, 1) << "the click on the press";
+    mouse.Up(20, 20);
+    EXPECT_EQ(clicks.count, 1) << "not again on the release";
+    stick->RemoveListener(&clicks);
+}
+
 // The pictures the bundle ships: the stick leans to its grid position, and the 2x set is twice
 // the size of the 1x one.
 TEST_F(PlayingWidgets, PicturesDrawTheStickPositionsAndScale)

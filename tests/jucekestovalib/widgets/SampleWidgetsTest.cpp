@@ -568,7 +568,7 @@ TEST_F(Memory, ASlotChangeReadsWithinTheMaximumAndTellsOnlyThatSlotsListeners)
     zero.mMemory = one.mMemory = all.mMemory = nullptr;
 }
 
-TEST_F(Memory, TooShortAndBadFilesKeepTheSlotAndOnlyTheShortOneOpensThePopup)
+TEST_F(Memory, TooShortAndBadFilesKeepTheSlotAndTheShortOrManyChannelledOnesOpenThePopup)
 {
     MultiSampleMemory* memory = BuildMemory("max-duration=\"500\"");
     ASSERT_NE(memory, nullptr);
@@ -594,7 +594,14 @@ TEST_F(Memory, TooShortAndBadFilesKeepTheSlotAndOnlyTheShortOneOpensThePopup)
         EXPECT_TRUE(zero.told.empty());
         EXPECT_EQ(memory->GetSampleData(0)->mChannels, 0);
         EXPECT_EQ(memory->GetSlotPath(0), bad.path);
-        EXPECT_FALSE(popup->isVisible());
+        // Three channels read nothing, which the length test refuses with its text; the others
+        // never open.
+        const bool refusedByLength = std::string(bad.name) == "three channels";
+        EXPECT_EQ(popup->isVisible(), refusedByLength);
+        if (refusedByLength) {
+            EXPECT_EQ(message->GetText(), bad.path + " length is less than 1ms.");
+        }
+        popup->setVisible(false);
     }
     EXPECT_GE(log.Count("[SAMPLE MEMORY] Failed to read"), 3u) << log.All();
     memory->RemoveListener(&zero, 0);

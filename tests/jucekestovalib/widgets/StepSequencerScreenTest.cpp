@@ -5,6 +5,7 @@
 // step's colour follow the step being played as it advances. The window's pixels are read back.
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
+#include "jucekestovalib/src/widgets/Slider.h"
 #include "jucekestovalib/src/widgets/instrument/StepSequencer.h"
 #include "support/gui/GuiTestSupport.h"
 #include "ScreenWindow.h"
@@ -176,6 +177,24 @@ TEST_F(StepSequencerPage, TheTrailingGradientAndTheHighlightFollowTheCurrentStep
         "stepsequencer-current-8"));
     if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')
         ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "stepsequencer-current.png");
+}
+
+// A draw drag that starts on step 1 keeps step 1's hover display while it stays on it; once it
+// reaches step 3, step 1 no longer stands under the mouse (no hover look, no parameter display)
+// until the release gives it back.
+TEST_F(StepSequencerPage, ADragOffThePressedStepTakesItsHoverDisplayUntilTheRelease)
+{
+    auto* first = dynamic_cast<Slider*>(builder.FindComponent("Step 1"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->IsHoverDisplayOn());
+    ASSERT_TRUE(Press(X(0), Y(0.3f)));
+    ASSERT_TRUE(Move(X(0) + 4, Y(0.35f)));
+    EXPECT_TRUE(first->IsHoverDisplayOn()) << "still on the pressed step";
+    ASSERT_TRUE(Move(X(2), Y(0.4f)));
+    EXPECT_FALSE(first->IsHoverDisplayOn()) << "the drag left the pressed step";
+    EXPECT_NEAR(Step(2), 0.4f, 0.02f) << "the drag still draws";
+    ASSERT_TRUE(Release(X(2), Y(0.4f)));
+    EXPECT_TRUE(first->IsHoverDisplayOn()) << "the release gives it back";
 }
 
 } // namespace step_sequencer_screen_test

@@ -1,7 +1,9 @@
 // A test screen of two text boxes (a plain one and one bound to a text parameter), built by the real
 // builder, with a result list whose marquee is on below them, shown in a window of the test
 // display and driven by the X server's test pointer and keyboard (XTEST): every typed character
-// reaches the boxes' listeners as a text change (and the bound box's parameter); the list's
+// reaches the boxes' listeners as a text change (and the bound box's parameter); a click elsewhere
+// ends an edit, validated, and closes the bound box's gesture; Tab moves the keys into the next box;
+// a box that cannot be edited shows its disabled colour; the list's
 // hovered row whose text overflows scrolls it, while a row whose text fits, and the list without
 // the pointer, draw nothing at all.
 
@@ -66,7 +68,12 @@ public:
     {
         seen[component->getName().toStdString()].push_back(dynamic_cast<TextBox&>(*component).GetValue());
     }
+    void onSmartComponentTextEditFinished(DeclarativeUI::SmartComponent* component, bool validated) override
+    {
+        finished[component->getName().toStdString()].push_back(validated);
+    }
     std::map<std::string, std::vector<std::string>> seen;
+    std::map<std::string, std::vector<bool>> finished;
 };
 
 class Rows : public ISRows
@@ -121,6 +128,8 @@ protected:
         const std::string xml = R"(<rootnode><components x="0" y="0" w="300" h="220" bg-color="FF141519">
   <textbox title="Name" x="20" y="20" w="240" h="28" editable="1" bg-color="FF20252B" text-color="FFE8E8E8"/>
   <textbox title="Label" param="Label" x="20" y="70" w="240" h="28" editable="1" bg-color="FF20252B" text-color="FFE8E8E8"/>
+  <textbox title="Fixed" x="20" y="104" w="110" h="28" bg-color="FF20252B" disable-color="FF604020" text-color="FFE8E8E8"/>
+  <textbox title="Hint" x="150" y="104" w="110" h="28" editable="1" bg-color="FF000000" text-color="FFFFFFFF" fontsize="16" empty-text="MMMM"/>
 </components></rootnode>)";
         ASSERT_TRUE(builder.BuildUI(files.Write("text_and_list.xml", xml), "", false)) << builder.GetLastError();
         list = std::make_unique<MarqueeList>(rows);
@@ -237,6 +246,62 @@ TEST_F(TextAndListScreen, TypedKeysReachTheListenersAndAnOverflowingHoveredRowSc
         ZephGuiTest::WritePng(first, ZephGuiTest::ArtifactFolder() / "marquee-start.png");
         ZephGuiTest::WritePng(later, ZephGuiTest::ArtifactFolder() / "marquee-scrolled.png");
     }
+}
+
+// A bound box typed into and then left by a click on the screen's ground: the edit is validated
+// once and the parameter's gesture opened once and closed once; the plain box is validated the same
+// way. Tab from the plain box hands the keys to the next box's editor. The box that cannot be edited
+// shows its disabled colour, the editable one its own; the empty box's hint is drawn in its text
+// colour, partly transparent.
+TEST_F(TextAndListScreen, AClickElsewhereValidatesAndClosesTheGestureAndTabMovesOn)
+{
+    const juce::Image first = WidgetScreen::Capture(window, 200);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.getPixelAt(30, 108).getARGB() & 0xFFFFFFu, 0x604020u) << "a box that cannot be edited";
+    EXPECT_EQ(first.getPixelAt(30, 74).getARGB() & 0xFFFFFFu, 0x20252Bu) << "an editable box";
+    // The hint "MMMM" in white at 0xB3 over black: its strokes reach about 179, never full white,
+    // and well above a half-transparent grey.
+    int brightest = 0;
+    for (int y = 104; y < 132; ++y)
+        for (int x = 150; x < 260; ++x)
+            brightest = std::max(brightest, static_cast<int>(first.getPixelAt(x, y).getRed()));
+    EXPECT_GT(brightest, 150) << "the hint follows the text colour";
+    EXPECT_LT(brightest, 200) << "partly transparent";
+
+    const ParameterTable::Parameter& label = *parameters.Find(kLabelId);
+    ASSERT_TRUE(TypeInto("Label", 140, 84, "ab"));
+    ASSERT_TRUE(PumpUntil([&] { return changes.seen["Label"].size() >= 2; }));
+    EXPECT_EQ(label.mGestureBegins, 1);
+    EXPECT_EQ(label.mGestureEnds, 0) << "the edit is still open";
+    // A click on the ground, where nothing takes the keys.
+    ASSERT_TRUE(XWindow::Tap(window, 150, 205, [] { Pump(20); }));
+    ASSERT_TRUE(PumpUntil([&] { return !changes.finished["Label"].empty(); })) << "the click validated the text";
+    EXPECT_EQ(changes.finished["Label"], std::vector<bool>{true});
+    EXPECT_EQ(label.mGestureBegins, 1);
+    EXPECT_EQ(label.mGestureEnds, 1) << "the host's gesture is closed";
+    EXPECT_EQ(std::string(label.mData.begin(), label.mData.begin() + 3), std::string("ab\0", 3));
+    auto* box = dynamic_cast<TextBox*>(builder.FindComponent("Label"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->IsEditing());
+    EXPECT_FALSE(box->GetEditor().hasKeyboardFocus(false));
+
+    // The plain box: typed, then Tab: the keys go on to the bound box's editor.
+    ASSERT_TRUE(TypeInto("Name", 140, 34, "q"));
+    std::string error;
+    ASSERT_TRUE(XWindow::Key("Tab", XWindow::KeyAction::kTap, [] { Pump(20); }, error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return box->GetEditor().hasKeyboardFocus(false); })) << "Tab moved into the next box";
+    ASSERT_TRUE(XWindow::Type("c", [] { Pump(20); }, error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return changes.seen["Label"].size() >= 3; }));
+    EXPECT_EQ(changes.seen["Label"].back(), "abc") << "the caret came in after the last character";
+    EXPECT_EQ(label.mGestureBegins, 2);
+    // Left by a click on the plain box: it takes the keys, the bound box's edit is validated.
+    ASSERT_TRUE(XWindow::Tap(window, 140, 34, [] { Pump(20); }));
+    ASSERT_TRUE(PumpUntil([&] { return changes.finished["Label"].size() >= 2; }));
+    EXPECT_EQ(label.mGestureEnds, 2);
+    ASSERT_TRUE(XWindow::Tap(window, 150, 205, [] { Pump(20); }));
+    ASSERT_TRUE(PumpUntil([&] { return !changes.finished["Name"].empty(); }));
+    EXPECT_EQ(changes.finished["Name"], std::vector<bool>{true});
+    EXPECT_EQ(changes.seen["Name"].back(), "q");
 }
 
 } // namespace text_and_list_screen_test

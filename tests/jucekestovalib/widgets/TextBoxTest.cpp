@@ -174,3 +174,22 @@ TEST(TextBoxControlled, RefusesAContinuousParameter)
         EXPECT_NE(std::string(e.what()).find("TextBox parameter must be data or discrete."), std::string::npos);
     }
 }
+
+// The parameter's stored text is shown as it is, although the box's own filter would refuse part
+// of it, and showing it writes nothing back.
+TEST(TextBoxControlled, TheStoredTextIsShownUnfiltered)
+{
+    RecordedParameter parameter;
+    parameter.dataSize = 8;
+    parameter.data = {'a', '/', 'b', ':', 'c', 0, 0, 0};
+    RecordingGenerator generator(parameter);
+    TextBoxControlled box("Bound", Attributes(kTextFilename), &generator, 9);
+    parameter.events.clear();
+    box.CheckParameter();
+    EXPECT_EQ(box.GetValue(), "a/b:c");
+    EXPECT_EQ(box.GetEditor().getText().toStdString(), "a/b:c");
+    EXPECT_TRUE(parameter.events.empty()) << "no write back";
+    // Typed text is filtered as ever.
+    box.SetText("x/y");
+    EXPECT_EQ(box.GetValue(), "xy");
+}

@@ -538,7 +538,8 @@ TEST(Vst2Module, AMidiProgramChangePlaysThatProgramsSound)
 }
 
 // A host that renders offline and says so (its process level) hears each MIDI program change from
-// the block after the one that carries it, whatever the wall clock did meanwhile: a note right
+// its own frame on (so in the blocks after the one that carries it), whatever the wall clock did
+// meanwhile: a note right
 // after program 5 has effSetProgram 5's sound, a note after program 4 effSetProgram 4's, and two
 // bounces of the song are the same to the bit. (Before, the loads landed when the message thread
 // got to them: every bounce another take.)
@@ -580,6 +581,27 @@ TEST(Vst2Module, AnOfflineRenderPlaysEachProgramChangeFromTheNextBlockTheSameEve
     const ProgramTake second = measured(3.4, 4.7);
     EXPECT_LT(SoundDistanceDb(first, five), 0.5) << "after program 5: " << Describe(first) << "; program 5 " << Describe(five);
     EXPECT_LT(SoundDistanceDb(second, four), 0.5) << "after program 4: " << Describe(second) << "; program 4 " << Describe(four);
+}
+
+// Offline, a note at the frame of a program change, in the block that carries it, plays the new
+// program from its own frame: the sound of effSetProgram 5. (Before, its first frames played the
+// old sound and the load then cut it: silence.)
+TEST(Vst2Module, AnOfflineNoteAtAProgramChangePlaysTheNewProgram)
+{
+    HostOptions options;
+    options.offline = true;
+    auto effect = MakeEffect(options);
+    ASSERT_NE(effect, nullptr);
+    effect->Start(48000.0, 512);
+    std::vector<std::vector<float>> output;
+    ASSERT_TRUE(effect->Render({{57, 100, 0.0, 1.5}}, {}, 1.6, output, {{{0xC0, 5, 0}, 0.0}}));
+    ASSERT_EQ(output.size(), 2u);
+    const ProgramTake five = PlayProgram(5, PlayProgram(-1).values, ProgramBy::kSetProgram);
+    ProgramTake played;
+    const ZephTest::Sound::Signal held(output[0].begin() + 9600, output[0].begin() + 72000);
+    played.levelDb = ZephTest::Sound::Db(ZephTest::Sound::Rms(held));
+    played.brightnessDb = ZephTest::Sound::MeasureBrightness(held, 48000.0).db;
+    EXPECT_LT(SoundDistanceDb(played, five), 0.5) << Describe(played) << "; program 5 " << Describe(five);
 }
 
 // The blocks that carry program changes (and notes) allocate nothing on the audio thread, the

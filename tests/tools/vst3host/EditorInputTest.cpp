@@ -11,6 +11,8 @@
 
 #include "HostRunner.h"
 #include "HostTestHelpers.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/Preset/PresetFiles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,6 +235,21 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     EXPECT_NE(PixelAt(run, "wait-pixel1", underSecondRow), separator) << "only the typed name's row";
 }
 
+// CLEAR after a typed search gives the keys to the result list: a letter typed next stays out of
+// the emptied bar, and every row is back.
+TEST_F(EditorInput, TheClearButtonEndsTheSearchAndTheKeysGoToTheList)
+{
+    const std::pair<int, int> underSixthRow{700, 335};
+    const HostRun run = Editor(Probe(underSixthRow) + " --click " + Spot(Header::kPresets) + " --type pad"
+                               + WaitForPixel(underSixthRow, kListGround) + " --click 380,107 --type x --text searchbar"
+                               + WaitForPixel(underSixthRow, kRowSeparator));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_FALSE(run.All("text").empty()) << run.output;
+    const Record shown = run.All("text")[0];
+    EXPECT_EQ(shown.size() > 3 ? shown[3] : std::string(), "") << "the letter did not land in the bar\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", underSixthRow), kRowSeparator) << "every row back: " << run.output;
+}
+
 // With a result row clicked (the list takes the keys), Ctrl+F gives the search bar the keyboard:
 // "pad" typed then lands in it and filters the rows (the factory bank's five pads: the separator
 // under the sixth row goes).
@@ -335,6 +353,10 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     const std::pair<int, int> nameField{852, 344};
     const std::pair<int, int> authorField{852, 378};
     const std::pair<int, int> commentField{852, 480};
+    // The fields' top edges: the field that takes the keys draws its border in the focused colour.
+    const std::pair<int, int> nameEdge{852, 341};
+    const std::pair<int, int> authorEdge{852, 375};
+    const std::pair<int, int> commentEdge{852, 477};
     const std::string form = " --click 985,28 --wait-window 10 --click 1040,68 --type Zorb --click 700,387 --type Meeple"
                              " --click 850,353 --type lax --click 846,455 --wait-window 10 --click 588,477 --wait-pixel 965,550,2C343E,6,10"
                              " --click 903,531 --wait-text '10:Save Type Selector text=Sub Bass' --shot "
@@ -346,7 +368,8 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     namespace fs = std::filesystem;
     const fs::path presets = ZephTest::HostChecks::CopyShippedBanks(ZEPH_VST3_BUNDLE, work.Path() / "data");
     const HostRun run = Editor(Probe(firstRow) + Probe(secondRow) + Probe(emptyList) + Probe(nameField) +
-                               Probe(authorField) + Probe(commentField) + form + search);
+                               Probe(authorField) + Probe(commentField) + Probe(nameEdge) + Probe(authorEdge) +
+                               Probe(commentEdge) + form + search);
     ASSERT_EQ(run.status, 0) << run.output;
     fs::path saved;
     for (const auto& entry : fs::recursive_directory_iterator(presets))
@@ -359,12 +382,13 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     EXPECT_NE(text.find("Meeple"), std::string::npos) << "the author typed after the click on AUTHOR";
     EXPECT_NE(text.find("Sub Bass"), std::string::npos) << "the chosen type";
     // type1 the first letters in NAME, type2 the author after the click on AUTHOR.
-    const std::string idleField = PixelAt(run, "type1", commentField);
-    EXPECT_NE(PixelAt(run, "type1", nameField), idleField) << "NAME looks as if it takes the keys: " << run.output;
-    EXPECT_EQ(PixelAt(run, "type1", authorField), idleField) << run.output;
-    EXPECT_EQ(PixelAt(run, "type2", nameField), PixelAt(run, "type2", commentField))
+    const std::string idleField = PixelAt(run, "type1", commentEdge);
+    EXPECT_NE(PixelAt(run, "type1", nameEdge), idleField) << "NAME looks as if it takes the keys: " << run.output;
+    EXPECT_EQ(PixelAt(run, "type1", authorEdge), idleField) << run.output;
+    EXPECT_EQ(PixelAt(run, "type2", nameEdge), PixelAt(run, "type2", commentEdge))
         << "NAME keeps no typing look once AUTHOR has the keys: " << run.output;
-    EXPECT_NE(PixelAt(run, "type2", authorField), PixelAt(run, "type2", commentField)) << run.output;
+    EXPECT_NE(PixelAt(run, "type2", authorEdge), PixelAt(run, "type2", commentEdge)) << run.output;
+    EXPECT_EQ(PixelAt(run, "type1", nameField), PixelAt(run, "type1", commentField)) << "the ground stays";
     // click9 the browser unfiltered, wait-pixel2 after the name typed into its search bar.
     EXPECT_NE(PixelAt(run, "click9", firstRow), kLitFill) << run.output;
     EXPECT_EQ(PixelAt(run, "wait-pixel2", firstRow), kLitFill) << "screenshot: save-found.png";
@@ -468,6 +492,83 @@ TEST_F(EditorInput, InMidiLearnTheKnobsAreTintedAndTheJoystickOfControllersIsNot
             << At(point) << ": screenshot joystick-in-learn.png";
 }
 
+// In the macros' assignment mode (KEYS, MACROS, the panel's ASSIGN) the keys strip's joystick takes
+// the violet of an assignable control as the knobs do, because a touch makes its mod wheel the
+// macro's target; the touch assigns it, which ends the mode, and the stick's face comes back. In
+// the mode again the stick the macro now drives shows the assigned tint inside the black frame.
+TEST_F(EditorInput, InTheMacroAssignModeTheJoystickIsTintedAsTheKnobsAre)
+{
+    const std::pair<int, int> coarseFace{180, 176};
+    const std::vector<std::pair<int, int>> stick = {{72, 936}, {48, 936}, {96, 936}, {72, 912}, {72, 960}};
+    std::string probes = Probe(coarseFace);
+    for (const auto& point : stick)
+        probes += Probe(point);
+    // The frame of a control a macro drives: two black pixels inside each edge of the stick's
+    // 96 x 96 square at (24, 888), and the ground just inside them.
+    const std::vector<std::pair<int, int>> frame = {{24, 900}, {25, 900}, {119, 900}, {118, 900},
+                                                    {40, 888}, {40, 889}, {40, 983}, {40, 982}};
+    const std::vector<std::pair<int, int>> inside = {{27, 900}, {116, 900}, {40, 891}, {40, 980}};
+    for (const auto& point : frame)
+        probes += Probe(point);
+    for (const auto& point : inside)
+        probes += Probe(point);
+    const HostRun run = Editor(probes + " --click " + Spot(Header::kKeys) + " --click 612,78 --click 505,402 --shot "
+                               + Shot("joystick-in-macro-assign.png") + " --click 72,936 --shot "
+                               + Shot("joystick-assigned-to-macro.png") + " --click 505,402 --shot " + Shot("joystick-framed.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // click2 the macros panel; click3 ASSIGN; click4 the touch on the stick.
+    EXPECT_EQ(MarkOf(PixelAt(run, "click2", coarseFace)), Mark::kNone) << run.output;
+    EXPECT_EQ(MarkOf(PixelAt(run, "click3", coarseFace)), Mark::kLearnable) << PixelAt(run, "click3", coarseFace);
+    int tinted = 0;
+    for (const auto& point : stick) {
+        EXPECT_EQ(MarkOf(PixelAt(run, "click2", point)), Mark::kNone) << At(point);
+        tinted += MarkOf(PixelAt(run, "click3", point)) == Mark::kLearnable ? 1 : 0;
+    }
+    EXPECT_EQ(tinted, static_cast<int>(stick.size())) << "screenshot joystick-in-macro-assign.png";
+    for (const auto& point : stick)
+        EXPECT_EQ(PixelAt(run, "click4", point), PixelAt(run, "click2", point))
+            << At(point) << ": the mode ends with the assignment (screenshot joystick-assigned-to-macro.png)";
+    EXPECT_EQ(MarkOf(PixelAt(run, "click4", coarseFace)), Mark::kNone);
+    // click5 ASSIGN again: the stick, now driven by the macro, shows the assigned tint and the
+    // black frame of a macro's target; before the assignment it had no frame.
+    EXPECT_EQ(MarkOf(PixelAt(run, "click5", stick[0])), Mark::kAssigned)
+        << PixelAt(run, "click5", stick[0]) << ": screenshot joystick-framed.png";
+    for (const auto& point : frame) {
+        EXPECT_EQ(PixelAt(run, "click5", point), "000000") << At(point) << ": screenshot joystick-framed.png";
+        EXPECT_NE(PixelAt(run, "click3", point), "000000") << At(point) << ": screenshot joystick-in-macro-assign.png";
+    }
+    for (const auto& point : inside)
+        EXPECT_NE(PixelAt(run, "click5", point), "000000") << At(point) << ": the frame is two pixels wide";
+}
+
+// A preset of the user's own in the function panel's preset menu (MOD page, PRESETS) carries the
+// delete mark, the icon font's cross at three quarters of the row's height in the row's right part:
+// its arms reach the corners of a 7-pixel square about the mark's centre, where a cross of thin
+// lines at 0.3 of the height would not. The factory rows have no mark.
+TEST_F(EditorInput, AUserFunctionPresetShowsTheIconCrossAsItsDeleteMark)
+{
+    const std::filesystem::path user = work.Path() / "data" / "Kestova" / "Presets" / "Local" / "Zeph V" / "Function Shapes" / "User";
+    std::filesystem::create_directories(user);
+    std::ofstream(user / "My Shape.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode><protection flag="User"/><size nb-params="0"/></rootnode>)";
+    // Screen pixels (the window stands at (20, 20)): the mark's centre and its arms' ends, a row
+    // above it (the factory "Swell") at the same x, and the menu's ground left of the mark.
+    const std::vector<std::pair<int, int>> mark = {{1198, 304}, {1196, 302}, {1202, 302}, {1196, 308}, {1202, 308}};
+    const std::pair<int, int> factoryRow{1199, 281};
+    const std::pair<int, int> beside{1186, 305};
+    std::string probes = Probe(factoryRow) + Probe(beside);
+    for (const auto& point : mark)
+        probes += Probe(point);
+    const HostRun run = Editor(probes + " --click " + Spot(Header::kModTab) + " --click 1066,108 --wait-window 10"
+                               + " --screen-shot " + Shot("function-preset-menu.png") + " --key Escape");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "screen1", beside), kMenuGround) << "the menu is open: screenshot function-preset-menu.png";
+    EXPECT_EQ(PixelAt(run, "screen1", factoryRow), kMenuGround) << "no mark on a factory row";
+    for (const auto& point : mark)
+        EXPECT_GT(Channel(PixelAt(run, "screen1", point), 1), 0x80)
+            << At(point) << ": the cross's ink (screenshot function-preset-menu.png)";
+}
+
 // The effect panel's preset menu (a header, the 20 factory effect presets, Save and Save As) opens
 // under its combobox with rows at the screen's text size: the whole menu lies on the screen and
 // ends above the bottom of the slot's page. Its lowest preset, "Plate Small Room", and one in the
@@ -563,6 +664,114 @@ TEST_F(EditorInput, AWindowLargerThanTheScreenStillGivesAScreenshot)
     EXPECT_TRUE(std::filesystem::exists(shot));
     EXPECT_EQ(PixelAt(run, "open", {800, 16}), "181B20") << "the header, on the screen";
     EXPECT_EQ(PixelAt(run, "open", {2600, 1700}), "000000") << "off the screen";
+}
+
+// A factory preset made a user preset of the bank `bank` under the name `name` (its identity
+// changed, the sound kept), with `legacy` as its characteristics of an older version (no
+// categories yet).
+void MakeUserPreset(const std::filesystem::path& data, const std::string& from, const std::string& bank,
+                    const std::string& name, const std::vector<std::string>& legacy = {})
+{
+    namespace fs = std::filesystem;
+    Kestova::JuceKestovaLib::PresetData preset;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::ReadPresetFile(
+        fs::path(ZEPH_VST3_BUNDLE) / "Contents/preset/Zeph V/Factory/Essentials" / from, preset, false, false));
+    preset.mId.mName = name;
+    preset.mId.mPackName = bank;
+    preset.mId.mIsFactory = false;
+    if (!legacy.empty()) {
+        preset.mId.mCharacteristics.clear();
+        preset.mId.mLegacyCharacteristics = legacy;
+    }
+    const fs::path file = data / "Kestova" / "Presets" / "Zeph V" / "User" / bank / name;
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::WritePresetFile(file, preset));
+}
+
+// "Export Bank" of the bank that holds the loaded preset, after a drag of the filter's cutoff
+// ring: the archive holds that preset with the edit (its cutoff differs from its file's) and the
+// bank's other preset as its file has it. The menu is walked with the keys: Save Preset, Save
+// Preset As..., Import..., Export (this data folder has no default preset: no New Preset...), then
+// its Export Bank and the one user bank.
+TEST_F(EditorInput, ExportBankOfTheEditedPresetsBankWritesItsEdits)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = work.Path() / "data";
+    MakeUserPreset(data, "Acid Line", "Mine", "Zed One");
+    MakeUserPreset(data, "Bell Tone", "Mine", "Zed Two");
+    ASSERT_FALSE(HasFatalFailure());
+    IndexPresets();
+    const fs::path out = work.Path() / "out";
+    fs::create_directories(out);
+    const std::pair<int, int> underSecondRow{700, 239};
+    const std::pair<int, int> fileBox{964, 768};
+    const std::string load = " --click " + Spot(Header::kPresets) + " --type " + Quote("Zed One")
+                             + WaitForPixel(underSecondRow, kListGround) + " --click 700,203 --wait-load 5";
+    // The browser closed (CLOSE), the first oscillator's level knob dragged up.
+    const std::string edit = " --click 1264,107 --drag 387,186,0,-60 --shot " + Shot("export-edited.png");
+    const std::string exportBank = " --click " + Spot(Header::kMenu) + " --wait-window 10 --key Down --key Down --key Down"
+                                   " --key Down --key Right --key Down --key Right --screen-shot "
+                                   + Shot("export-bank-menu.png") + " --key Return --wait-window 10 --click "
+                                   + Spot(fileBox) + " --type " + Quote((out / "bank").string())
+                                   + " --key Return --key Return --wait 1";
+    const HostRun run = Editor(load + " --text Toolbar_Preset_Preset" + edit + exportBank);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_FALSE(run.All("text").empty()) << run.output;
+    EXPECT_EQ(run.All("text")[0].back(), "Zed One") << run.output;
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(out))
+        archives.push_back(entry.path());
+    ASSERT_EQ(archives.size(), 1u) << "the chosen file received the bank\n" << run.output;
+    std::vector<Kestova::JuceKestovaLib::PresetData> presets;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::Import(archives[0], presets,
+                                                [](Kestova::JuceKestovaLib::PresetData&,
+                                                   std::vector<Kestova::JuceKestovaLib::FileToImport>&) {}));
+    ASSERT_EQ(presets.size(), 2u);
+    const auto stored = [&](const std::string& name) {
+        Kestova::JuceKestovaLib::PresetData file;
+        EXPECT_TRUE(Kestova::JuceKestovaLib::PresetData::ReadPresetFile(
+            data / "Kestova" / "Presets" / "Zeph V" / "User" / "Mine" / name, file, false, true));
+        return file;
+    };
+    // The values the preset's file holds that the archive gives otherwise.
+    for (const auto& preset : presets) {
+        const auto file = stored(preset.mId.mName);
+        std::vector<std::string> changed;
+        for (const auto& [key, value] : file.mValues)
+            if (preset.mValues.count(key) == 1 && std::abs(preset.mValues.at(key) - value) > 0.01f)
+                changed.push_back(key);
+        if (preset.mId.mName == "Zed One")
+            EXPECT_FALSE(changed.empty()) << "the edited preset goes out with its edit\n" << run.output;
+        else
+            EXPECT_TRUE(changed.empty()) << preset.mId.mName << " as its file has it: " << changed.front();
+        for (const std::string& key : changed)
+            std::printf("[export bank] %s: %s %.3f in its file, %.3f in the archive\n", preset.mId.mName.c_str(),
+                        key.c_str(), file.mValues.at(key), preset.mValues.at(key));
+    }
+}
+
+// A user preset of an older version whose one characteristic is "80s" is filed under GENRES: the
+// genres list's first value (digits first) is "80s", and its click lists that preset alone.
+TEST_F(EditorInput, ALegacyEightiesPresetIsFiledUnderGenres)
+{
+    const std::filesystem::path data = work.Path() / "data";
+    MakeUserPreset(data, "Acid Line", "Mine", "Zed Eighties", {"80s"});
+    ASSERT_FALSE(HasFatalFailure());
+    IndexPresets();
+    const std::pair<int, int> underFirstRow{700, 215};
+    const std::pair<int, int> underSecondRow{700, 239};
+    // The GENRES list's first value.
+    const std::pair<int, int> kFirstGenre{56, 590};
+    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + " --click " + Spot(Header::kPresets)
+                               + WaitForPixel(underSecondRow, kRowSeparator) + " --shot " + Shot("legacy-genres.png")
+                               + " --click " + Spot(kFirstGenre) + WaitForPixel(underSecondRow, kListGround)
+                               + " --shot " + Shot("legacy-genre-chosen.png") + " --click 700,203 --wait-load 5"
+                               + " --text Toolbar_Preset_Preset");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", underFirstRow), kRowSeparator) << "one row: screenshot legacy-genre-chosen.png";
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", underSecondRow), kListGround) << "one row alone";
+    ASSERT_FALSE(run.All("text").empty()) << run.output;
+    EXPECT_EQ(run.All("text")[0].back(), "Zed Eighties") << "the genre's one row is the legacy preset\n" << run.output;
 }
 
 } // namespace

@@ -200,4 +200,36 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
     ::testing::Test::RecordProperty("idle_cpu_percent_over_reference", std::to_string(editorCost));
 }
 
+// With KEYS on, the zoom keys keep the strip: Ctrl+'-' gives 75 % of the editor with its strip
+// (its keys still drawn at the bottom), Ctrl with the keypad plus 100 % with it, and KEYS off then
+// gives the editor back its own size.
+TEST(KeysStrip, AZoomKeepsTheStripAndKeysOffGivesTheEditorItsSize)
+{
+    ZephTest::ScratchFolder work;
+    const std::string data = (work.Path() / "data").string();
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
+    const std::string shot = (KeysArtifacts() / "keys-strip-zoomed.png").string();
+    // C4's key at 75 %.
+    const std::pair<int, int> c4Zoomed{kC4Low.first * 3 / 4, kC4Low.second * 3 / 4};
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --probe " + At(c4Zoomed) + " --probe " + At(kC4Low)
+                                    + " --click " + At(kKeysButton) + " --key Control_L+minus --shot " + Quote(shot)
+                                    + " --key Control_L+KP_Add --click " + At(kKeysButton),
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> expected = {{"size", "1320", "860"},
+                                          {"size", "click1", "1320", "1012"},
+                                          {"size", "key1", "990", "759"},
+                                          {"size", "key2", "1320", "1012"},
+                                          {"size", "click2", "1320", "860"}};
+    EXPECT_EQ(run.All("size"), expected) << run.output;
+    // The ivory key is drawn where the strip lies at each size (screenshot: keys-strip-zoomed.png).
+    const auto ivory = [&](const std::string& stage, std::pair<int, int> at) {
+        const std::string pixel = PixelAt(run, stage, at);
+        return pixel.size() == 6 && std::strtol(pixel.substr(0, 2).c_str(), nullptr, 16) > 0x90;
+    };
+    EXPECT_TRUE(ivory("key1", c4Zoomed)) << PixelAt(run, "key1", c4Zoomed);
+    EXPECT_TRUE(ivory("key2", kC4Low)) << PixelAt(run, "key2", kC4Low);
+}
+
 } // namespace

@@ -151,15 +151,17 @@ TEST(MacroPanelHost, TwoTargetsGivenInThePanelMoveWithItsKnobAndAPageTabClosesIt
 {
     ZephTest::ScratchFolder work;
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
-    // Each probe reads its step's settled frame. The pauses are holds: the sub-menu is a window of
-    // its own that the editor's settled frame does not cover, and the targets' new values, which
-    // the engine writes back, reach the controller from its timers after Macro 1's drag.
+    // Each probe reads its step's settled frame. The pause is a hold: the sub-menu is a window of
+    // its own that the editor's settled frame does not cover. The targets' new values, which the
+    // engine writes back, reach the controller from its timers after Macro 1's drag: the host
+    // waits until the cutoff has left its 0.3.
     const std::string steps =
         " --automate 'Osc 2 Level=0' --automate 'Filter Cutoff=0.3' --click " + kMacrosButton + " --click "
         + kMacro1Selector + " --wait-window 10 --click " + kMacroMainItem + " --wait 0.5 --screen-shot "
         + Shot("macro-main-menu.png") + " --click " + kMacroCutoffItem + " --click " + kMacroPanelAssign
         + " --click " + kMacroOsc1LevelKnob + " --shot " + Shot("macro-two-targets.png")
-        + " --level 100 --drag " + kMacro1Knob + ",0,-60 --wait 0.5 --level 100 --click " + kFilterTabSpot
+        + " --level 100 --drag " + kMacro1Knob + ",0,-60 --wait-held 10:'Filter Cutoff!=0.3' --level 100 --click "
+        + kFilterTabSpot
         + " --shot " + Shot("macro-tab-closed.png");
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + kWatch
@@ -181,8 +183,8 @@ TEST(MacroPanelHost, TwoTargetsGivenInThePanelMoveWithItsKnobAndAPageTabClosesIt
     // Macro 1 up takes both targets up; the note is louder and brighter.
     const double cutoff = ParamAtOrMinusOne(run, "shot1", "Filter Cutoff");
     const double level = ParamAtOrMinusOne(run, "shot1", "Osc 1 Level");
-    EXPECT_GT(ParamAtOrMinusOne(run, "wait2", "Filter Cutoff"), cutoff + 0.1) << run.output;
-    EXPECT_GT(ParamAtOrMinusOne(run, "wait2", "Osc 1 Level"), level + 0.1) << run.output;
+    EXPECT_GT(ParamAtOrMinusOne(run, "held1", "Filter Cutoff"), cutoff + 0.1) << run.output;
+    EXPECT_GT(ParamAtOrMinusOne(run, "held1", "Osc 1 Level"), level + 0.1) << run.output;
     const double dbBefore = Field(run, "level", "level1", 3), dbAfter = Field(run, "level", "level2", 3);
     const double centroidBefore = Field(run, "level", "level1", 4), centroidAfter = Field(run, "level", "level2", 4);
     ::testing::Test::RecordProperty("level_db", std::to_string(dbBefore) + " " + std::to_string(dbAfter));
@@ -194,6 +196,42 @@ TEST(MacroPanelHost, TwoTargetsGivenInThePanelMoveWithItsKnobAndAPageTabClosesIt
     // The FILTER tab: the panel is gone with its rows.
     EXPECT_NE(PixelAt(run, "shot2", kRowGround), kRowShown) << "screenshot macro-tab-closed.png";
     EXPECT_NE(PixelAt(run, "shot2", kMacroRow2Ground), kRowShown) << "screenshot macro-tab-closed.png";
+}
+
+// The edited macro's name typed into its box, then a click on the panel's ground: the edit is
+// over, so UNDO takes the whole name back in one step; typed again and left by a click on UNDO
+// itself, UNDO takes that name back too. (The name is no host parameter; the OSC 1 Level knob
+// dragged first shows what the host sees of an edit: one gesture, its begin, its values and its
+// end.)
+TEST(MacroPanelHost, TheMacroNameLeftByAClickElsewhereIsOneEditThatUndoTakesBack)
+{
+    ZephTest::ScratchFolder work;
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
+    const std::string nameBox = "554,285";
+    const std::string panelGround = "452,600";
+    const std::string undo = "1156,27";
+    const std::string steps = " --drag " + kMacroOsc1LevelKnob + ",0,-40 --click " + kMacrosButton + " --click " + nameBox
+                              + " --type Glow --text 'Macro Selector Name'"
+                              + " --click " + panelGround + " --text 'Macro Selector Name' --click " + undo
+                              + " --text 'Macro Selector Name' --click " + nameBox + " --type Dark --click " + undo
+                              + " --text 'Macro Selector Name'";
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --watch 'Osc 1 Level'" + steps,
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> texts;
+    for (const Record& record : run.All("text"))
+        texts.push_back(record.size() > 3 ? record[3] : "");
+    EXPECT_EQ(texts, (std::vector<std::string>{"Glow", "Glow", "", ""})) << run.output;
+    // The knob's drag: one begin and one end around its values; the typing and UNDO add none.
+    const std::vector<Record> gestures = run.All("param-gesture");
+    ASSERT_FALSE(gestures.empty()) << run.output;
+    const Record& last = gestures.back();
+    ASSERT_EQ(last.size(), 6u) << run.output;
+    EXPECT_EQ(last[2], "Osc 1 Level");
+    EXPECT_EQ(last[3], "1") << run.output;
+    EXPECT_GT(std::atoi(last[4].c_str()), 0) << run.output;
+    EXPECT_EQ(last[5], "1") << run.output;
 }
 
 } // namespace

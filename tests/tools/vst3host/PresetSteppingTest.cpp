@@ -309,6 +309,34 @@ TEST_F(PresetStepping, ProgramChangesWalkTheSongsAndLoadEachEntrysSound)
     EXPECT_EQ(ZephTest::ReadFile(playlists / "plugin.concert.xml"), xml + "\n");
 }
 
+// Bounced offline, a bank select, a program change and a note at one frame: the note plays the
+// entry of the song the bank selects, from its own frame; then bank 0's entries the same way.
+TEST_F(PresetStepping, AnOfflineBankSelectAndProgramChangeAtANotesFramePlayThatSongsEntry)
+{
+    const fs::path bundle = work.Path() / "zeph_vst3.vst3";
+    ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
+    const fs::path playlists = shared->programData / "Kestova" / "zeph_vst3" / "User" / "Playlist";
+    WriteTwoSongs(playlists);
+
+    using Bytes = std::vector<std::uint8_t>;
+    const std::vector<double> noteAt = {0.0, 1.0, 2.0};
+    WriteScore(work.Path() / "banks.mid",
+               {{0.0, Bytes{0xB0, 0x00, 0x01}}, {0.0, Bytes{0xC0, 0x00}}, {0.0, Bytes{0x90, kNote, 0x64}},
+                {0.6, Bytes{0x80, kNote, 0x40}},
+                {1.0, Bytes{0xB0, 0x00, 0x00}}, {1.0, Bytes{0xC0, 0x01}}, {1.0, Bytes{0x90, kNote, 0x64}},
+                {1.6, Bytes{0x80, kNote, 0x40}},
+                {2.0, Bytes{0xC0, 0x00}}, {2.0, Bytes{0x90, kNote, 0x64}}, {2.6, Bytes{0x80, kNote, 0x40}}});
+    const fs::path wav = work.Path() / "banks.wav";
+    ZephTest::ScopedEnv withPresets("ZEPH_PROGRAMDATA", shared->programData.c_str());
+    const HostRun run = RunHost(work.Path(), "render " + PresetAt(bundle) + " " + PresetAt(wav) +
+                                                 " 48000 512 2.8 --midi banks.mid --offline");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const StereoTake take = ReadWav(wav.string());
+    ASSERT_TRUE(take.ok) << run.output;
+    // "Set 2" holds Soft; "Set 1" Dark, then Bright.
+    ExpectNotes(take.left, noteAt, {2, 0, 1});
+}
+
 using ZephTest::Host::SongFolderModule;
 
 // A concert exported from one data folder and imported into a fresh one, whose playlist folder is

@@ -143,8 +143,8 @@ TEST(RepeatableRender, ASongRendersTheSameWhereverProcessingStarted)
     }
 }
 
-// A song with program changes bounced offline: each change is heard from the host block after
-// the one that carries it, however long its load takes on the clock. Two bounces are the same to
+// A song with program changes bounced offline: each change is heard from its own frame on (so in
+// every host block after the one that carries it), however long its load takes on the clock. Two bounces are the same to
 // the bit, and each note has its program's sound: the sound of the same song played with the host
 // holding the render until each load has ended (--wait-loads), and programs 5 and 4 sound apart
 // and apart from the sound before any change. (Before, the default sound played on, as long as
@@ -200,6 +200,145 @@ TEST(RepeatableRender, AnOfflineBounceHearsEachProgramChangeFromTheNextBlock)
     EXPECT_LT(distance(four, MeasureNote(held.left, 3.4)), 0.5) << text(four) << "; held " << text(MeasureNote(held.left, 3.4));
     EXPECT_GT(distance(five, before), 3.0) << "program 5 " << text(five) << "; before any change " << text(before);
     EXPECT_GT(distance(five, four), 3.0) << "program 5 " << text(five) << "; program 4 " << text(four);
+}
+
+// The largest step between two neighbouring samples of the left channel in [from, to) seconds.
+float LargestStep(const StereoTake& take, double from, double to)
+{
+    const auto first = static_cast<std::size_t>(std::max(from, 0.0) * take.rate) + 1;
+    const auto last = std::min(static_cast<std::size_t>(to * take.rate), take.left.size());
+    float step = 0.0f;
+    for (std::size_t i = first; i < last; ++i)
+        step = std::max(step, std::fabs(take.left[i] - take.left[i - 1]));
+    return step;
+}
+
+// A note at the frame of a program change, or 10 ms after it in the same host block, bounced
+// offline at blocks of 64, 512 and 4096 frames, the change at the song's start or inside a host
+// block: the note plays program 5 from its own frame,
+// with the level and colour it has when the host holds the render until the load has ended
+// (--wait-loads, the note well after the change), and two bounces are the same to the bit.
+// (Before, the note's first frames played the old sound and the load then cut it.)
+TEST(RepeatableRender, ANoteInTheBlockOfAProgramChangePlaysTheNewProgramFromItsFrame)
+{
+    using ZephTest::HostChecks::MeasureNote;
+    using ZephTest::HostChecks::WriteScore;
+    using Bytes = std::vector<std::uint8_t>;
+    ZephTest::ScratchFolder work;
+    WriteScore(work / "held.mid", {{0.0, Bytes{0xC0, 0x05}}, {0.5, Bytes{0x90, 57, 100}}, {1.3, Bytes{0x80, 57, 0}}});
+    WriteScore(work / "plain.mid", {{0.0, Bytes{0x90, 57, 100}}, {0.8, Bytes{0x80, 57, 0}}});
+    // The change at the song's start and inside a block (0.3 s: frame 64 of a 512-frame block,
+    // 2112 of a 4096-frame one); the note at its frame and 10 ms later.
+    const double changeAt[] = {0.0, 0.0, 0.3, 0.3};
+    const double noteAt[] = {0.0, 0.01, 0.3, 0.31};
+    for (std::size_t k = 0; k < std::size(noteAt); ++k)
+        WriteScore(work / ("at" + std::to_string(k) + ".mid"), {{changeAt[k], Bytes{0xC0, 0x05}},
+                                                                {noteAt[k], Bytes{0x90, 57, 100}},
+                                                                {noteAt[k] + 0.8, Bytes{0x80, 57, 0}}});
+    const auto render = [&](const std::string& wav, const std::string& score, int block, const std::string& options) {
+        return RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(work / wav) + " 48000 "
+                                        + std::to_string(block) + " 1.4 --midi " + Quote(work / score) + " --offline"
+                                        + options);
+    };
+    // The first run indexes the fresh data folder's presets (a program number counts their rows);
+    // the others then run together.
+    const HostRun held = render("held.wav", "held.mid", 512, " --wait-loads");
+    ASSERT_EQ(held.status, 0) << held.output;
+    struct Take
+    {
+        std::string file;
+        std::string score;
+        int block;
+        double noteAt;
+        HostRun run;
+    };
+    std::vector<Take> takes = {{"plain.wav", "plain.mid", 512, 0.0, {}}};
+    for (const int block : {64, 512, 4096})
+        for (std::size_t k = 0; k < std::size(noteAt); ++k)
+            for (const char* copy : {"a", "b"})
+                takes.push_back({std::to_string(block) + "-" + std::to_string(k) + copy + ".wav",
+                                 "at" + std::to_string(k) + ".mid", block, noteAt[k], {}});
+    std::vector<std::thread> hosts;
+    for (std::size_t first = 0; first < takes.size(); first += 4) {
+        for (std::size_t t = first; t < std::min(first + 4, takes.size()); ++t)
+            hosts.emplace_back([&, t] { takes[t].run = render(takes[t].file, takes[t].score, takes[t].block, ""); });
+        for (std::thread& host : hosts)
+            host.join();
+        hosts.clear();
+    }
+
+    const auto text = [](const ZephTest::HostChecks::Measure& m) {
+        return std::to_string(m.rmsDb) + " dB, brightness " + std::to_string(m.brightnessDb) + " dB";
+    };
+    const auto distance = [](const ZephTest::HostChecks::Measure& x, const ZephTest::HostChecks::Measure& y) {
+        return std::fabs(x.rmsDb - y.rmsDb) + std::fabs(x.brightnessDb - y.brightnessDb);
+    };
+    const StereoTake heldTake = ReadWav(work / "held.wav");
+    ASSERT_TRUE(heldTake.ok);
+    const auto five = MeasureNote(heldTake.left, 0.6);
+    ASSERT_GT(five.rmsDb, -40.0) << text(five);
+    for (const Take& take : takes)
+        ASSERT_EQ(take.run.status, 0) << take.file << "\n" << take.run.output;
+    const StereoTake plain = ReadWav(work / "plain.wav");
+    ASSERT_TRUE(plain.ok);
+    EXPECT_GT(distance(five, MeasureNote(plain.left, 0.1)), 3.0)
+        << "program 5 " << text(five) << "; before any change " << text(MeasureNote(plain.left, 0.1));
+    for (std::size_t t = 1; t < takes.size(); t += 2) {
+        const Take& take = takes[t];
+        SCOPED_TRACE(take.file);
+        EXPECT_TRUE(ZephTest::ReadFile(work / take.file) == ZephTest::ReadFile(work / takes[t + 1].file))
+            << "two offline bounces differ";
+        const StereoTake bounce = ReadWav(work / take.file);
+        ASSERT_TRUE(bounce.ok);
+        const auto note = MeasureNote(bounce.left, take.noteAt + 0.1);
+        EXPECT_LT(distance(note, five), 0.5) << text(note) << "; program 5 " << text(five);
+    }
+}
+
+// A note held across a program change ends without a click, offline and in real time: no step
+// between two samples from the change on is larger than the largest the note itself makes
+// while it plays on before the change. (Before, the load cut it from full level to zero.) In
+// real time the load comes when the message thread has made it, some blocks after the change:
+// the render lasts long enough for it to come before the note's end (the note is silent then).
+TEST(RepeatableRender, ANoteHeldAcrossAProgramChangeEndsWithoutAStep)
+{
+    using ZephTest::HostChecks::WriteScore;
+    using Bytes = std::vector<std::uint8_t>;
+    ZephTest::ScratchFolder work;
+    WriteScore(work / "song.mid", {{0.0, Bytes{0x90, 45, 110}}, {0.6, Bytes{0xC0, 0x05}}, {1.4, Bytes{0x80, 45, 0}}});
+    // The program already chosen, chosen again, reloads it: the note ends the same way.
+    WriteScore(work / "same.mid", {{0.0, Bytes{0xC0, 0x05}}, {0.1, Bytes{0x90, 45, 110}}, {0.6, Bytes{0xC0, 0x05}},
+                                   {1.4, Bytes{0x80, 45, 0}}});
+    WriteScore(work / "long.mid", {{0.0, Bytes{0x90, 45, 110}}, {0.6, Bytes{0xC0, 0x05}}, {19.0, Bytes{0x80, 45, 0}}});
+    struct Take
+    {
+        const char* file;
+        const char* score;
+        const char* options;
+        double seconds;
+        double noteOff;
+        HostRun run;
+    };
+    std::vector<Take> takes = {{"offline.wav", "song.mid", " 1.6 --offline", 1.6, 1.4, {}},
+                               {"same.wav", "same.mid", " 1.6 --offline", 1.6, 1.4, {}},
+                               {"realtime.wav", "long.mid", " 20", 20.0, 19.0, {}}};
+    for (Take& take : takes)
+        take.run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(work / take.file)
+                                            + " 48000 512" + take.options + " --midi " + Quote(work / take.score));
+    for (const Take& take : takes) {
+        SCOPED_TRACE(take.file);
+        ASSERT_EQ(take.run.status, 0) << take.run.output;
+        const StereoTake sound = ReadWav(work / take.file);
+        ASSERT_TRUE(sound.ok);
+        const float own = LargestStep(sound, 0.3, 0.6);
+        ASSERT_GT(own, 1e-3f) << "the note is silent before the change";
+        const float after = LargestStep(sound, 0.6, take.seconds);
+        std::printf("  %s: largest step %.5f while the note plays, %.5f from the change on\n", take.file,
+                    static_cast<double>(own), static_cast<double>(after));
+        EXPECT_LE(after, own);
+        // Still held, the note no longer sounds: the load ended it.
+        EXPECT_LT(PeakDb(sound, take.noteOff - 0.4, take.noteOff), -80.0) << "the load did not end the note";
+    }
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // each probed where it showed: the OUTPUT button of the oscillators panel's caption row opens the
 // OUTPUT panel over the page's top left corner, as a click on the header's meters does, and the
 // panel's CLOSE hides it again; in state B the A/B switch reads "SOUND B", its value bubble clear
-// of it; the preset toolbar's name box shows a name of up to 22 characters and its "*" whole. The
-// layout is tools/make-gui.py's at 100 %.
+// of it; the preset toolbar's name box shows a name of up to 22 characters and its "*" whole, also
+// after a host restored a modified state. The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
 #include "HostTestHelpers.h"
@@ -220,6 +220,50 @@ TEST(HostedScreenFaults, WithoutTheSqliteLibraryTheEditorOpensAndTheToolbarSaysT
     const StereoTake take = ReadWav(wav.string());
     ASSERT_TRUE(take.ok) << run.output;
     EXPECT_GT(PeakDb(take, 0.0, 60.0), -40.0) << "the note sounds without the library";
+}
+
+// A host that restores a state saved while the preset was modified (a project reopened with the
+// editor open) shows the preset's name with its "*" at once, as the editor that saved it did
+// (there OSC 1's level knob was dragged).
+TEST(HostedScreenFaults, ARestoredModifiedStateShowsItsMarkInTheOpenEditor)
+{
+    ZephTest::ScratchFolder work;
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
+    const std::string state = Quote((work.Path() / "modified").string());
+    const std::string name = " --text Toolbar_Preset_Preset";
+    const HostRun saving = RunHost(work.Path(),
+                                   "editor " + Quote(ZEPH_VST3_BUNDLE) + name + " --drag 388,187,0,-40"
+                                       + " --wait-text-change 10:Toolbar_Preset_Preset --save-state " + state,
+                                   ZephTest::HostChecks::kScreen, XServer::kPrivate);
+    ASSERT_EQ(saving.status, 0) << saving.output;
+    const std::vector<Record> before = saving.All("text");
+    const std::vector<Record> marked = saving.All("wait-text");
+    ASSERT_EQ(before.size(), 1u) << saving.output;
+    ASSERT_EQ(marked.size(), 1u) << saving.output;
+    ASSERT_GE(before[0].size(), 4u);
+    ASSERT_GE(marked[0].size(), 5u);
+    const std::string preset = before[0][3];
+    ASSERT_FALSE(preset.empty());
+    ASSERT_NE(preset.back(), '*') << saving.output;
+    ASSERT_EQ(marked[0][4], preset + "*") << "an edit marks the preset modified\n" << saving.output;
+
+    const HostRun restoring = RunHost(work.Path(),
+                                      "editor " + Quote(ZEPH_VST3_BUNDLE) + name + " --set-state " + state
+                                          + " --wait-text-change 10:Toolbar_Preset_Preset",
+                                      ZephTest::HostChecks::kScreen, XServer::kPrivate);
+    ASSERT_EQ(restoring.status, 0) << restoring.output;
+    const std::vector<Record> opened = restoring.All("text");
+    const std::vector<Record> restored = restoring.All("wait-text");
+    ASSERT_EQ(opened.size(), 1u) << restoring.output;
+    ASSERT_EQ(restored.size(), 1u) << restoring.output;
+    ASSERT_GE(opened[0].size(), 4u);
+    ASSERT_GE(restored[0].size(), 5u);
+    EXPECT_EQ(opened[0][3], preset) << "a fresh instance opens unmodified";
+    // (A state of a sound from no pack is named "STATE".)
+    EXPECT_EQ(restored[0][3], "1") << restoring.output;
+    const std::string shown = restored[0][4];
+    ASSERT_GE(shown.size(), 2u) << restoring.output;
+    EXPECT_EQ(shown.back(), '*') << "the restored state is modified: " << restoring.output;
 }
 
 } // namespace

@@ -95,10 +95,20 @@ TEST_F(Slots, LoadingFillsSlotZeroAndEmptyingTerminatesTheEngine)
     EXPECT_EQ(terminations.load(), 2);
     EXPECT_FALSE(manager->InitSlot(5, 0, 0));
     EXPECT_TRUE(Logged("invalid processorid 5 for mPlugInFactories"));
+    EXPECT_EQ(manager->GetSlotProcessorId(0), -1) << "a failed load names no other processor";
 
     EXPECT_TRUE(manager->InitSlot(0, 0, 51));
     EXPECT_NE(manager->GetHandler(0), nullptr);
     EXPECT_TRUE(manager->NeedsBinding(0));
+
+    // An engine that fails to start leaves the slot as it was: still empty, and its binding's
+    // processor is still none.
+    settings->initFails = true;
+    EXPECT_FALSE(manager->InitSlot(0, 1, 0));
+    EXPECT_TRUE(Logged("could not init the engine"));
+    EXPECT_EQ(manager->GetHandler(1), nullptr);
+    EXPECT_EQ(manager->GetSlotProcessorId(1), -1);
+    EXPECT_EQ(manager->GetSlotProcessorId(0), 0);
 }
 
 TEST_F(Slots, WithoutAControllerNoSlotIsFilled)

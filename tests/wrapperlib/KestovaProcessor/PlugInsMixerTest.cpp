@@ -121,6 +121,37 @@ TEST_F(Mixer, ABlockOf4096FramesIsProcessedAndOneOf4097IsRefused)
     EXPECT_EQ(big.OutputSample(0, 0, 4096), 0.25f) << "the host's buffers are left as they are";
 }
 
+// The controller hears of each start of the host's transport once: a block that plays (or any
+// offline block) after one that did not; a block without a process context changes nothing.
+TEST_F(Mixer, EachStartOfTheTransportTellsTheControllerOnce)
+{
+    ASSERT_TRUE(mixer->SetUpProcessing(48000.0f));
+    struct Case
+    {
+        const char* name;
+        bool context;
+        bool playing;
+        bool offline;
+        int starts; // counted so far
+    };
+    const Case cases[] = {
+        {"no context", false, false, false, 0}, {"stopped", true, false, false, 0},
+        {"starts", true, true, false, 1},       {"plays on", true, true, false, 1},
+        {"stops", true, false, false, 1},       {"starts again", true, true, false, 2},
+        {"no context while playing", false, false, false, 2}, {"plays on", true, true, false, 2},
+        {"stops", true, false, false, 2},       {"offline render", true, false, true, 3},
+        {"offline on", true, false, true, 3},   {"back to real time", true, false, false, 3},
+        {"offline without a context", false, false, true, 3},
+    };
+    for (const Case& c : cases) {
+        host.offline = c.offline;
+        Steinberg::Vst::ProcessData& data = host.Block(256, c.context);
+        host.context.state = c.playing ? Steinberg::Vst::ProcessContext::kPlaying : 0;
+        ASSERT_TRUE(mixer->Process(data, false)) << c.name << log.All();
+        EXPECT_EQ(pdmController.transportStarts, c.starts) << c.name;
+    }
+}
+
 // The transport at offset 0 carries the same 16 bytes as the extended one: the offline flag and
 // the rate too, in real-time and offline processing; the measure is named after the rate.
 TEST_F(Mixer, TheTransportAtOffsetZeroMatchesTheExtendedOneAndTheMeasureNamesTheRate)

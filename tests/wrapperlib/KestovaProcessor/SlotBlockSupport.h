@@ -108,10 +108,16 @@ public:
     }
 
     bool IsMidiLearnArmed() const noexcept override { return learnArmed; }
+    void OnTransportStarted() noexcept override { ++transportStarts; }
     void HandleMidiHelperFromProcess(std::uint32_t id, float value, bool drivenOnAudio) override
     {
         handed.push_back({id, value, drivenOnAudio});
     }
+    void HandleProgramChangeFromProcess(std::int32_t program, std::int32_t /*channel*/) override
+    {
+        handed.push_back({kProgramChange, static_cast<float>(program), false});
+    }
+    static constexpr std::uint32_t kProgramChange = 0xFFFFFFFFu; // a program change among `handed`
     struct Handed
     {
         std::uint32_t id;
@@ -121,6 +127,7 @@ public:
 
     std::map<std::uint32_t, std::vector<std::int32_t>> links;
     bool learnArmed = false;
+    int transportStarts = 0;
     std::vector<Handed> handed; // message thread
     // Slot 0's forwarding into slots 1 and 2, its gates read from this double; null: none.
     const SlotTransferTable* transfer = nullptr;

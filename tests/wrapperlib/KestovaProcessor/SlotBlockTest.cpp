@@ -5,6 +5,8 @@
 #include "wrapperlib/KestovaProcessor/SlotBlockSupport.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
 
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+
 #include <cmath>
 
 namespace SlotBlockTest {
@@ -200,6 +202,61 @@ TEST_F(SlotBlock, ControllersForLearnRpnAndBankCrossToTheMessageThreadInOrder)
     EXPECT_EQ(log.Count("5 MIDI controller events from the audio thread dropped"), 1u) << log.All();
     pdm->DeliverControllerEvents();
     EXPECT_EQ(log.Count("MIDI controller events from the audio thread dropped"), 1u);
+}
+
+// An offline block cut at its program changes: while the caller queues them, the block's own
+// set-up hands neither program changes nor bank selects over; the caller's queueing takes those of
+// its frames, frame by frame, a bank select before the program change of its frame.
+TEST_F(SlotBlock, LoadEventsQueuedByTheCallerGoOverByTheirFramesBankSelectFirst)
+{
+    const auto programChange = [&](Steinberg::int32 offset, Steinberg::int16 program) {
+        Steinberg::Vst::Event event{};
+        event.type = Steinberg::Vst::Event::kLegacyMIDICCOutEvent;
+        event.sampleOffset = offset;
+        event.midiCCOut.controlNumber = Steinberg::Vst::kCtrlProgramChange;
+        event.midiCCOut.value = static_cast<Steinberg::int8>(program);
+        host.inputEvents.Add(event);
+    };
+    programChange(100, 5);
+    programChange(300, 7);
+    host.inputEvents.AddNoteOn(100, 60, 0.8f);
+    host.inputChanges.Set(HelperId(0, 0), 100, 2.0 / 127.0);
+    host.inputChanges.Set(HelperId(0, 0), 300, 3.0 / 127.0);
+
+    Steinberg::int32 cuts[4] = {};
+    EXPECT_EQ(pdm->FindProgramChangeFrames(host.inputEvents, 512, cuts, 4), 2);
+    EXPECT_EQ(cuts[0], 100);
+    EXPECT_EQ(cuts[1], 300);
+
+    pdm->SetLoadEventsQueuedByCaller(true);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot, 0, 512)) << log.All();
+    pdm->DeliverControllerEvents();
+    EXPECT_TRUE(pdmController.handed.empty()) << "the block's set-up queued what the caller queues";
+
+    using Handed = Controller::Handed;
+    const auto expect = [&](const std::vector<Handed>& wanted, const char* what) {
+        pdm->DeliverControllerEvents();
+        ASSERT_EQ(pdmController.handed.size(), wanted.size()) << what;
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            EXPECT_EQ(pdmController.handed[i].id, wanted[i].id) << what << " " << i;
+            EXPECT_FLOAT_EQ(pdmController.handed[i].value, wanted[i].value) << what << " " << i;
+        }
+        pdmController.handed.clear();
+    };
+    const std::uint32_t program = Controller::kProgramChange;
+    pdm->QueueLoadEvents(&host.inputEvents, &host.inputChanges, 0, 101, true, false);
+    expect({{HelperId(0, 0), 2.0f / 127.0f, false}, {program, 5.0f, false}}, "up to the first change");
+    pdm->QueueLoadEvents(&host.inputEvents, &host.inputChanges, 101, 301, false, false);
+    expect({{HelperId(0, 0), 3.0f / 127.0f, false}, {program, 7.0f, false}}, "up to the second");
+    pdm->QueueLoadEvents(&host.inputEvents, &host.inputChanges, 301, 512, false, true);
+    expect({}, "the rest of the block");
+
+    // Without the caller, the set-up hands them over as before.
+    pdm->SetLoadEventsQueuedByCaller(false);
+    ASSERT_TRUE(SetUpBlock(slot, 0, 512));
+    pdm->DeliverControllerEvents();
+    EXPECT_EQ(pdmController.handed.size(), 4u);
 }
 
 TEST_F(SlotBlock, OfflineRenderingTurnsTakeOverModesIntoMode0)

@@ -500,13 +500,16 @@ TEST_F(Processing, WithoutAProcessContextBlocksPlayAndTheHoldStateUsesTheSetUpRa
         ASSERT_EQ(processing->Process(data), kResultOk);
         EXPECT_EQ(processing->GetHoldState(0), step.state) << step.frames;
     }
-    EXPECT_TRUE(Played(333));
+    // While the slot is held for a load, the output has faded out (in 10 ms); once the load has
+    // ended (idle again) the blocks play at full level.
+    EXPECT_TRUE(Silent(333));
 
     // Idle and released slots are left alone; a reset to idle restarts the count.
     processing->SetHoldState(0, ControllerProcessing::kHoldIdle);
     ProcessData& idle = Block(3000, false);
     ASSERT_EQ(processing->Process(idle), kResultOk);
     EXPECT_EQ(processing->GetHoldState(0), ControllerProcessing::kHoldIdle);
+    EXPECT_TRUE(Played(3000));
     processing->SetHoldState(0, ControllerProcessing::kHoldWaiting);
     ProcessData& short1 = Block(2399, false);
     ASSERT_EQ(processing->Process(short1), kResultOk);

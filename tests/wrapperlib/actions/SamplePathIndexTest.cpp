@@ -64,7 +64,7 @@ FilePathIndexer FilledIndexer()
 
 bool HoldsInvariants(const FilePathIndexer& indexer)
 {
-    if (indexer.mCapacity < 1 || indexer.mCapacity > 16 || indexer.mNodes.size() != static_cast<std::size_t>(indexer.mCapacity) ||
+    if (indexer.mCapacity < 1 || indexer.mNodes.size() != static_cast<std::size_t>(indexer.mCapacity) ||
         indexer.mCount < 0 || indexer.mCount > indexer.mCapacity)
         return false;
     for (const auto& node : indexer.mNodes)
@@ -144,7 +144,17 @@ TEST(SamplePathIndex, IndexOfFindsNamesAndFreeNodes)
     EXPECT_EQ(indexer.IndexOf(""), -1);
     EXPECT_EQ(FilePathIndexer(0, 4).mNodes.size(), 4u);
     EXPECT_EQ(FilePathIndexer(0, 0).mCapacity, 16);
-    EXPECT_EQ(FilePathIndexer(0, 100).mCapacity, 16) << "no indexer holds more than 16 nodes";
+    // A larger indexer is kept whole and comes back from its bytes whole (the manager still fills
+    // at most 16 of its nodes).
+    FilePathIndexer large(2, 40);
+    EXPECT_EQ(large.mNodes.size(), 40u);
+    SetName(large.mNodes[39], "Pads/Last");
+    large.mCount = 1;
+    const FilePathIndexer back = FilePathIndexer::Load(large.Save());
+    EXPECT_EQ(back.mCapacity, 40);
+    EXPECT_EQ(back.mNodes.size(), 40u);
+    EXPECT_EQ(back.mId, 2);
+    EXPECT_EQ(back.NodeName(39), "Pads/Last");
 }
 
 TEST(SamplePathIndex, MutatedStoredBytesLoadAsNoIndexerOrTheDefaultRecord)

@@ -10,6 +10,8 @@
 // 149, 208 and 267) gained their unit, ": 1". The blocks from 512 on (list and values) and the
 // MIDI mapping were recorded again when the three slots' comb frequencies joined the list after
 // the macros (host indices 561 to 563): the framework's parameters behind them moved by three.
+// Block 0 (list and values) was recorded again when the LFO's synced rate gained the triplet rates
+// (12 values, its default 1/4 at 5/11).
 
 #include "BundleTestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -229,7 +231,7 @@ TEST_F(ZephHostParameters, TheListIsWhatHostsWereShownBefore)
 
     ExpectDigests(ReadList(controller),
                   {
-                      0xaecafca801267270ull,
+                      0x447225e72c56de28ull,
                       0x5b620a20e140df10ull,
                       0x9cfa5e65f03f08d9ull,
                       0x66d6f9d0131349afull,
@@ -316,7 +318,7 @@ TEST_F(ZephHostParameters, HostEditsReadBackAsBefore)
     ExpectDigests({results.Value()}, {0xacafbbd6046b9e7cull}, "edit results");
     ExpectDigests(ReadValues(controller),
                   {
-                      0x914d85746ae70298ull,
+                      0x02c97ac5ea4f0b61ull,
                       0xc7a444eed3a40d08ull,
                       0x9473c7053949f0f3ull,
                       0x326d57c6f6eb5f38ull,

@@ -15,6 +15,8 @@
 #include "support/MessageThreadCall.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
+#include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -599,6 +601,17 @@ TEST_F(PartViewsEditor, ThePartViewsEdges)
     OnMessageThread([&] { controller->BuildSlotGUI(1); });
     DeclarativeUI::UIBuilder* built = part.mUIBuilder.get();
     ASSERT_NE(built, nullptr);
+    // The part's builder knows that it builds a part's view (its "hide-if-hosted" widgets step
+    // aside), for which host, with the part's samples manager, at the main editor's size.
+    const DeclarativeUI::UIBuilder* main = controller->GetViewComp()->GetUIBuilder();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(built->GetContext().mIsPartView);
+    EXPECT_FALSE(main->GetContext().mIsPartView);
+    EXPECT_FALSE(built->GetContext().mStandaloneHost);
+    EXPECT_FALSE(main->GetContext().mVendorHost);
+    using Samples = Kestova::JuceKestovaLib::ISamplesManager;
+    EXPECT_EQ(built->GetContext().mSamplesManager, static_cast<Samples*>(part.mSamplesManager.get()));
+    EXPECT_EQ(main->GetContext().mSamplesManager, static_cast<Samples*>(controller->GetSlot(0).mSamplesManager.get()));
     signals.edited.clear();
     signals.variations.clear();
     OnMessageThread([&] { controller->BuildSlotGUI(1); });
@@ -700,6 +713,31 @@ TEST_F(PartViewsEditor, ThePartViewsEdges)
     const Kestova::WrapperLib::SamplesConfig* samples = controller->GetSlot(0).mSamplesConfig.get();
     OnMessageThread([&] { controller->UpdateSampleFolders(); });
     EXPECT_EQ(controller->GetSlot(0).mSamplesConfig.get(), samples);
+}
+
+// A build in check mode records the names it uses and runs every tutorial through its steps; the
+// images' letter-case check is on only while it builds. A plain build records nothing.
+TEST_F(PartViewsEditor, ACheckBuildRecordsItsNamesAndChecksTheTutorials)
+{
+    bool checked = false;
+    std::uint32_t flags = 0;
+    bool caseCheckAfter = true;
+    OnMessageThread([&] {
+        checked = controller->BuildGUI(true);
+        flags = controller->GetViewComp()->GetUIBuilder()->GetBuildFlags();
+        caseCheckAfter = Kestova::JuceKestovaLib::KestovaImageManager::GetInstance()->GetCaseCheck();
+    });
+    EXPECT_TRUE(checked) << "the shipped screen and its tutorials pass the check";
+    EXPECT_NE(flags & DeclarativeUI::UIBuilder::kFlagRecordUsedNames, 0u);
+    EXPECT_NE(flags & DeclarativeUI::UIBuilder::kFlagStrictParamLookup, 0u);
+    EXPECT_FALSE(caseCheckAfter);
+    // The editor's own rebuild (a plain build) puts the tree back into the open view.
+    OnMessageThread([&] {
+        checked = controller->RebuildGUI();
+        flags = controller->GetViewComp()->GetUIBuilder()->GetBuildFlags();
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(flags & DeclarativeUI::UIBuilder::kFlagRecordUsedNames, 0u);
 }
 
 TEST_F(PartViewsEditor, TheEditorClosedAndReopenedKeepsThePartViewAndANewTreeBuildsItAgain)

@@ -1109,9 +1109,10 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
             boost::any_cast<std::function<void()>>(entry.mHolder)();
         });
     };
-    // The songs in a folder and a database of the test's own, not beside the bundle.
+    // The songs in a folder and a database of the test's own, not beside the bundle (the concerts
+    // beside them, in the test's own folder too).
     OnMessageThread([&] {
-        browser->CreatePlaylistController((root.Path() / "Songs").string());
+        browser->CreatePlaylistController((root.Path() / "User" / "Playlist").string());
         ASSERT_TRUE(browser->LoadResultRow(0));
     });
     ASSERT_NE(browser->FindPlaylistController(), nullptr);
@@ -1126,6 +1127,11 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
     VoidSink added;
     OnMessageThread([&] { ASSERT_TRUE(DeclarativeUI::SignalConnector(toolbar, &added).Connect("PresetAddedToPlaylist", "Void")); });
     choice = "Add Preset To Playlist";
+    // Not offered until the songs belong to a saved concert.
+    openPresetMenu();
+    EXPECT_EQ(offered, std::vector<std::string>{"Save As"}) << "no saved concert is current";
+    EXPECT_EQ(added.count, 0);
+    OnMessageThread([&] { browser->GetProjectManager().SaveProjectAs("Stage"); });
     openPresetMenu();
     EXPECT_EQ(added.count, 1);
     ASSERT_FALSE(songs->GetPlaylists().empty());

@@ -105,7 +105,15 @@ int JucedViewComp::GetSpaceBelowOnDisplay()
         juce::Desktop::getInstance().getDisplays().getDisplayForPoint(base->getScreenPosition());
     if (display == nullptr)
         return 0;
-    return std::max(display->userArea.getBottom() - base->getScreenY(), 0);
+    const int space = display->userArea.getBottom() - base->getScreenY();
+    // Such a host draws a bar of its own below the plug-in's window.
+    constexpr int kVendorHostBar = 68;
+    return InVendorHost() ? std::max(space - kVendorHostBar, 0) : std::max(space, 0);
+}
+
+bool JucedViewComp::InVendorHost() const
+{
+    return mBuilder != nullptr && mBuilder->GetContext().mVendorHost;
 }
 
 void JucedViewComp::UpdateSize()
@@ -127,6 +135,19 @@ void JucedViewComp::UpdateSize()
     const int space = GetSpaceBelowOnDisplay();
     const int width = display->userArea.getWidth();
     const int natural = mContent != nullptr ? mContent->getHeight() : GetRequestedHeight();
+    // A host that takes vendor callbacks gives the editor no room to grow: it is held to the
+    // space below it on the screen, 500 at least.
+    if (InVendorHost()) {
+        constexpr int kLeastVendorHostHeight = 500;
+        const int available = std::max(space, kLeastVendorHostHeight);
+        const int target = std::min(natural, available);
+        if (target != mHeightLimit && target != getHeight())
+            setBounds(getX(), getY(), getWidth(), target);
+        if (available != mHeightLimit) {
+            mHeightLimit = available;
+            repaint();
+        }
+    }
     if (space <= 0)
         return;
 

@@ -135,6 +135,8 @@ public:
 private:
     // The display's work area that holds the view (its host view's top left when shown).
     const juce::Displays::Display* DisplayOfView() const;
+    // The builder was told that the host takes vendor-specific callbacks.
+    bool InVendorHost() const;
 
     JucedBaseView* mHostView = nullptr;
     JuceKestovaLib::DeclarativeUI::UIBuilder* mBuilder = nullptr;
@@ -142,6 +144,8 @@ private:
     ScreenFit mScreenFit;
     std::function<void()> mAutomap;
     float mLastDisplayScale = 0.0f;
+    // In a host that takes vendor callbacks: the height the editor was last held to.
+    int mHeightLimit = 0;
     bool mSizeUpdatePending = false;
     bool mCanOptimize = false;
     // The tree's height at the resolution scale it had: a change of height at the same scale is

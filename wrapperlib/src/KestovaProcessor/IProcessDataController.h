@@ -56,6 +56,9 @@ public:
     // order). `drivenOnAudio`: the audio thread already drove the controller's assigned
     // parameter with it, so only learning is left to do.
     virtual void HandleMidiHelperFromProcess(std::uint32_t /*helperId*/, float /*value*/, bool /*drivenOnAudio*/) {}
+    // Audio thread, no lock, no allocation: the host's transport started playing, or an offline
+    // render began. The hardware controls' take-over states start afresh.
+    virtual void OnTransportStarted() noexcept {}
     // Message thread: a MIDI program change (0..127) that arrived as an event inside process.
     virtual void HandleProgramChangeFromProcess(std::int32_t /*program*/, std::int32_t /*channel*/) {}
 };

@@ -151,8 +151,8 @@ bool PlugInsManager::InitSlot(std::int32_t processorId, std::int32_t slot, std::
                          mPluginSlots.size(), ")");
         return false;
     }
-    mSlotIdToProcessorIdCache[s] = processorId;
     if (processorId == -1) {
+        mSlotIdToProcessorIdCache[s] = processorId;
         if (mPluginSlots[s] != nullptr) {
             // Only a slot the audio thread has left is emptied: the engine is deleted here, on
             // the caller's thread, never inside a block.
@@ -189,10 +189,13 @@ bool PlugInsManager::InitSlot(std::int32_t processorId, std::int32_t slot, std::
     else
         made = std::make_unique<PlugInHandler>(name, factories->second.processor.get());
 
+    // A failed engine leaves the slot as it was, the processor the cache names included: the
+    // binding that follows selects descriptors by it.
     if (!made->Init(instrumentId == kLegacyInfoInstrument)) {
         CLog::LogMessage("internal", LOG_ERROR, "could not init the engine ", name);
         return false;
     }
+    mSlotIdToProcessorIdCache[s] = processorId;
     const bool result = made->SetUpProcessing(&mSampleRate);
     made->SetMemoryHook(mMemoryHook);
     if (mSlotPreparer)

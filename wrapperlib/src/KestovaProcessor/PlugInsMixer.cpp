@@ -155,6 +155,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, bool parallel)
     }
 
     const bool offline = data.processMode == Steinberg::Vst::kOffline;
+    if (data.processContext != nullptr)
+        FollowTransport(offline, (data.processContext->state & Steinberg::Vst::ProcessContext::kPlaying) != 0);
     mPreparer.SetWaitWhenWanted(offline);
     if (!offline) {
         mPollCounter += static_cast<std::uint32_t>(frames);
@@ -181,6 +183,20 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, bool parallel)
             mProcessDataManager->AddParameterPacketOnOutputQueue(mCpuPacket, 0);
     }
     return result;
+}
+
+void PlugInsMixer::FollowTransport(bool offline, bool playing)
+{
+    if (offline || playing) {
+        if (mTransportRunning)
+            return;
+        mTransportRunning = true;
+        IProcessDataController* controller = mProcessDataManager != nullptr ? mProcessDataManager->GetController() : nullptr;
+        if (controller != nullptr)
+            controller->OnTransportStarted();
+    } else {
+        mTransportRunning = false;
+    }
 }
 
 PlugInHandler* PlugInsMixer::LookUpHandler(std::int32_t slot) const

@@ -83,6 +83,8 @@ private:
     using StereoBuffer = std::array<std::array<float, kMaxFrames>, 2>;
 
     bool ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel);
+    // Sets or clears the transport-running flag; a start tells the controller.
+    void FollowTransport(bool offline, bool playing);
     void SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotRecord& record, PlugInHandler& handler,
                               std::int32_t slot, std::int32_t count);
     // After slot 0 ran: adds the secondary slots that its engine does not take as inputs.
@@ -127,6 +129,9 @@ private:
     MemoryPreparer mPreparer;
     // The block length the CPU budgets were set for; -1 after processing stops.
     std::atomic<std::int32_t> mBudgetFrames{-1};
+    // Set when the host's transport started playing (or an offline render began), cleared when
+    // it stops: the controller's take-over states are reset once per start. Audio thread only.
+    bool mTransportRunning = false;
 };
 
 } // namespace Kestova::WrapperLib

@@ -228,6 +228,21 @@ public:
     static constexpr std::uint32_t kProgramChangeEvent = 0xFFFFFFFFu;
     // Audio thread: queues the program changes among the host's events for the message thread.
     void QueueProgramChanges(Steinberg::Vst::IEventList& events);
+    // Audio thread, offline: the caller cuts the host block at its program changes and queues
+    // what loads a preset (program changes, bank select) itself, piece by piece, with
+    // QueueLoadEvents; the block's own set-up then leaves them alone.
+    void SetLoadEventsQueuedByCaller(bool byCaller) noexcept { mLoadEventsByCaller = byCaller; }
+    // Audio thread: the frames (0 .. frames - 1, ascending, each once) at which the host's events
+    // carry a program change, at most `capacity` of them; their count. An event before the block
+    // counts at frame 0, one past it at its last frame.
+    std::int32_t FindProgramChangeFrames(Steinberg::Vst::IEventList& events, Steinberg::int32 frames,
+                                         Steinberg::int32* found, std::int32_t capacity) const;
+    // Audio thread: queues for the message thread, in the order of their frames (at one frame the
+    // controllers before the program changes), the program changes and the bank-select and other
+    // message-thread-only controller points of slot 0 whose frames lie in [from, to): `first`
+    // takes those before the block too, `last` those past its end.
+    void QueueLoadEvents(Steinberg::Vst::IEventList* events, Steinberg::Vst::IParameterChanges* changes,
+                         Steinberg::int32 from, Steinberg::int32 to, bool first, bool last);
     static constexpr std::size_t kControllerEventCount = 1024;
     // Message thread (the timer calls it too): hands every queued controller event to the
     // controller in arrival order and logs the events dropped since the last call.
@@ -321,6 +336,7 @@ protected:
     LockFreeRing<ControllerEventForMessageThread, kControllerEventCount> mControllerEventsToMessageThread;
     std::atomic<std::uint64_t> mControllerEventsDropped{0};
     std::atomic<std::uint64_t> mControllerEventsQueued{0};  // written by the audio thread
+    bool mLoadEventsByCaller = false;                        // audio thread only
     std::atomic<std::uint64_t> mControllerEventsHandled{0}; // written by the message thread
     std::uint64_t mControllerEventsDroppedLogged = 0; // message thread
     HostEchoFilter mHostEchoes;

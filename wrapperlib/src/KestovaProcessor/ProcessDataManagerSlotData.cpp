@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace Kestova::WrapperLib {
@@ -103,7 +104,7 @@ bool ProcessDataManager::SetUpKestovaProcessData(Steinberg::Vst::ProcessData& ho
     // A block without events (the usual idle block) looks nothing up: the channel's parameter is
     // found by name.
     const bool events = host.inputEvents != nullptr && host.inputEvents->getEventCount() > 0;
-    if (events && slot == 0)
+    if (events && slot == 0 && !mLoadEventsByCaller)
         QueueProgramChanges(*host.inputEvents);
     if (events)
         MidiRouting::RouteHostMidiInput(*host.inputEvents, record, SelectedMidiChannel(),
@@ -171,7 +172,7 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
             // RPN/NRPN and bank select are finished on the message thread only; while learn
             // is armed every controller also goes there (slot 0's pass hands each point once).
             const bool messageThreadOnly = NeedsMessageThread(helperOffset % kMidiCCHelperControllers);
-            if (slot == 0 && (messageThreadOnly || mController->IsMidiLearnArmed()))
+            if (slot == 0 && (messageThreadOnly ? !mLoadEventsByCaller : mController->IsMidiLearnArmed()))
                 QueueControllerPoints(*queue, pointCount, hostId, !messageThreadOnly && assignment.target != -1);
             if (messageThreadOnly || assignment.target == -1)
                 continue;
@@ -277,6 +278,141 @@ void ProcessDataManager::QueueProgramChanges(Steinberg::Vst::IEventList& events)
         else
             mControllerEventsDropped.fetch_add(1, std::memory_order_relaxed);
     }
+}
+
+namespace {
+
+bool IsProgramChange(const Steinberg::Vst::Event& event)
+{
+    return event.type == Steinberg::Vst::Event::kLegacyMIDICCOutEvent
+           && event.midiCCOut.controlNumber == Steinberg::Vst::kCtrlProgramChange;
+}
+
+bool InFrames(Steinberg::int32 offset, Steinberg::int32 from, Steinberg::int32 to, bool first, bool last)
+{
+    return (offset >= from || first) && (offset < to || last);
+}
+
+} // namespace
+
+std::int32_t ProcessDataManager::FindProgramChangeFrames(Steinberg::Vst::IEventList& events, Steinberg::int32 frames,
+                                                        Steinberg::int32* found, std::int32_t capacity) const
+{
+    if (frames <= 0 || capacity <= 0)
+        return 0;
+    std::int32_t count = 0;
+    const Steinberg::int32 total = MidiRouting::ClampHostEventCount(events.getEventCount(), 0);
+    for (Steinberg::int32 index = 0; index < total; ++index)
+    {
+        Steinberg::Vst::Event event{};
+        if (events.getEvent(index, event) != Steinberg::kResultOk || !IsProgramChange(event))
+            continue;
+        const Steinberg::int32 frame = std::clamp(event.sampleOffset, Steinberg::int32{0}, frames - 1);
+        // Kept sorted and unique: a block carries a handful at most.
+        std::int32_t at = 0;
+        while (at < count && found[at] < frame)
+            ++at;
+        if (at < count && found[at] == frame)
+            continue;
+        if (count == capacity)
+        {
+            if (at == count)
+                continue;
+            --count; // the latest one gives way; the block's end still finishes it
+        }
+        for (std::int32_t k = count; k > at; --k)
+            found[k] = found[k - 1];
+        found[at] = frame;
+        ++count;
+    }
+    return count;
+}
+
+void ProcessDataManager::QueueLoadEvents(Steinberg::Vst::IEventList* events, Steinberg::Vst::IParameterChanges* changes,
+                                         Steinberg::int32 from, Steinberg::int32 to, bool first, bool last)
+{
+    // Controller points first, frame by frame: a bank select at the frame of a program change
+    // chooses the bank that change counts in. The points and events of one host block come in
+    // frame order within their own list; the two lists are merged by frame here.
+    const Steinberg::int32 eventCount =
+        events != nullptr ? MidiRouting::ClampHostEventCount(events->getEventCount(), 0) : 0;
+    Steinberg::int32 nextEvent = 0;
+    const auto queueEventsBefore = [&](Steinberg::int64 limit) {
+        for (; nextEvent < eventCount; ++nextEvent)
+        {
+            Steinberg::Vst::Event event{};
+            if (events->getEvent(nextEvent, event) != Steinberg::kResultOk)
+                continue;
+            if (event.sampleOffset > limit)
+                break;
+            if (!IsProgramChange(event) || !InFrames(event.sampleOffset, from, to, first, last))
+                continue;
+            const ControllerEventForMessageThread change{kProgramChangeEvent,
+                                                         static_cast<float>(event.midiCCOut.value & 0x7F), false,
+                                                         event.midiCCOut.channel & 0x0F};
+            if (mControllerEventsToMessageThread.Push(change))
+                mControllerEventsQueued.fetch_add(1, std::memory_order_release);
+            else
+                mControllerEventsDropped.fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+
+    const std::int32_t firstHelper =
+        mController != nullptr ? mController->GetParamDescProxy().GetFirstMIDICCHelperVstIndex() : -1;
+    const Steinberg::int32 queueCount =
+        changes != nullptr && firstHelper >= 0 ? std::min<Steinberg::int32>(changes->getParameterCount(), kParamPacketCapacity) : 0;
+    // Each pass takes the earliest frame left among the message-thread controllers' points.
+    Steinberg::int64 done = std::numeric_limits<Steinberg::int64>::min();
+    for (;;)
+    {
+        Steinberg::int64 frame = std::numeric_limits<Steinberg::int64>::max();
+        for (Steinberg::int32 q = 0; q < queueCount; ++q)
+        {
+            Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(q);
+            if (queue == nullptr)
+                continue;
+            const Steinberg::Vst::ParamID id = queue->getParameterId();
+            if (!InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), id)
+                || !NeedsMessageThread((id - static_cast<std::uint32_t>(firstHelper)) % kMidiCCHelperControllers))
+                continue;
+            const Steinberg::int32 points = std::min<Steinberg::int32>(queue->getPointCount(), kParamPacketCapacity);
+            for (Steinberg::int32 j = 0; j < points; ++j)
+            {
+                Steinberg::int32 offset = 0;
+                Steinberg::Vst::ParamValue x = 0.0;
+                if (queue->getPoint(j, offset, x) == Steinberg::kResultOk && offset > done && offset < frame
+                    && InFrames(offset, from, to, first, last))
+                    frame = offset;
+            }
+        }
+        if (frame == std::numeric_limits<Steinberg::int64>::max())
+            break;
+        queueEventsBefore(frame - 1);
+        for (Steinberg::int32 q = 0; q < queueCount; ++q)
+        {
+            Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(q);
+            if (queue == nullptr)
+                continue;
+            const Steinberg::Vst::ParamID id = queue->getParameterId();
+            if (!InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), id)
+                || !NeedsMessageThread((id - static_cast<std::uint32_t>(firstHelper)) % kMidiCCHelperControllers))
+                continue;
+            const Steinberg::int32 points = std::min<Steinberg::int32>(queue->getPointCount(), kParamPacketCapacity);
+            for (Steinberg::int32 j = 0; j < points; ++j)
+            {
+                Steinberg::int32 offset = 0;
+                Steinberg::Vst::ParamValue x = 0.0;
+                if (queue->getPoint(j, offset, x) != Steinberg::kResultOk || offset != frame || !(x >= 0.0 && x <= 1.0))
+                    continue;
+                if (mControllerEventsToMessageThread.Push({id, static_cast<float>(x), false}))
+                    mControllerEventsQueued.fetch_add(1, std::memory_order_release);
+                else
+                    mControllerEventsDropped.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        done = frame;
+    }
+    queueEventsBefore(std::numeric_limits<Steinberg::int64>::max());
 }
 
 bool ProcessDataManager::NeedsMessageThread(std::uint32_t controller) noexcept

@@ -23,6 +23,7 @@
 // views), BaseControllerServices.cpp (parameter listing and small services).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
@@ -156,6 +157,7 @@ class BaseController : public SingleComponentEffect,
                        public IProcessingOwner,
                        public IParamActionController,
                        public IParamListener,
+                       public IPresetManager::IListener,
                        public JuceKestovaLib::IMidiAssignmentManager
 {
 public:
@@ -340,6 +342,9 @@ public:
     // preset's row in the browser. Throws std::runtime_error while there is no browser
     // controller (the message queue catches and logs it).
     virtual void OnSlotPresetLoaded(std::int32_t slot);
+    // The preset manager tells the controller, as one of its listeners, that the current preset
+    // changed; nothing here, a product controller may react.
+    void OnCurrentPresetChanged() override {}
     // The engine runs above the rates it supports: the editor's message popup says so (now, when
     // slot 0's editor is built, and at every later createView), and the host is asked to read the
     // latency again. Throws std::runtime_error when the built editor has no "MessagePopup".
@@ -543,6 +548,7 @@ public:
     bool AssignTouchedParamToMacro(std::uint32_t paramId);
     IMidiAssignmentSource* GetMidiAssignmentSource() override;
     bool IsMidiLearnArmed() const noexcept override { return mLearnArmed.load(std::memory_order_acquire); }
+    void OnTransportStarted() noexcept override { ResetAllTakeoverStates(); }
     void HandleMidiHelperFromProcess(std::uint32_t helperId, float value, bool drivenOnAudio) override;
     void HandleProgramChangeFromProcess(std::int32_t program, std::int32_t channel) override;
     // The "MIDI Channel" item: 0 for every channel, else channel + 1 (message thread).
@@ -594,6 +600,12 @@ public:
     // Builds the editor's tree for `slot` into `root`. Here nothing: the product's controller
     // builds its screens (message thread).
     virtual void CreateUIBuilder(std::int32_t slot, const std::string& name, JucedViewComp* root);
+    // What a builder of `slot`'s tree learns before it builds: whether the host takes vendor
+    // callbacks or is the maker's stand-alone host, the slot's samples manager, whether it builds
+    // a part's view, and in check mode the check's build flags and the images' letter-case check
+    // (EndBuilderChecks switches that off after the build).
+    void PrepareUIBuilder(JuceKestovaLib::DeclarativeUI::UIBuilder& builder, std::int32_t slot, bool checkMode);
+    static void EndBuilderChecks();
     // A new host view shows the editor: the editor takes the largest of its sizes that fits the
     // screen (the one the size preference names when that fits). Here nothing: the product's
     // builder knows its sizes (message thread).
@@ -626,6 +638,8 @@ public:
     void ReleaseEditor();
     // Builds of the editor's tree since construction.
     std::int32_t GetGuiBuildCount() const { return mGuiBuildCount; }
+    // True while a BuildGUI in check mode makes the builders.
+    bool IsBuildingInCheckMode() const { return mBuildCheckMode; }
 
     // ---- Undo (BaseControllerUndo.cpp) -------------------------------------------------------
     // The edit history, for the controller's whole life.
@@ -677,6 +691,7 @@ public:
     // tool (any thread).
     Steinberg::tresult PLUGIN_API requestEditorFrame(Steinberg::int32& ticket) override;
     Steinberg::tresult PLUGIN_API getEditorFrames(Steinberg::int32& drawn, Steinberg::int32& openGLFrames) override;
+    Steinberg::tresult PLUGIN_API getEditorOpenGLState(Steinberg::int32& samples, Steinberg::int32& swapInterval) override;
     // A MIDI-CC helper moved to `value` (0..1): RPN/NRPN assembly, bank select, learn, then the
     // assigned parameter through its range and take-over. `channelFilter` is the "MIDI Channel"
     // item (0 = every channel). Message thread; may throw when the browser is missing.
@@ -760,6 +775,10 @@ public:
     virtual std::int32_t GetHostKind() const;
     // Sends the key colours that a change of `paramId` decides (split, bass keys, MIDI mode, ...).
     void SendKeyColours(std::uint32_t paramId);
+    // "Anti-aliasing" (multisampling from 0.5 up) and "FrameLimiter" (its item index, "Off" and
+    // the first item both one frame per swap) as the root view's OpenGL settings: the one named
+    // by `paramId`, or both for kNoParamId. False when `paramId` is neither.
+    bool ApplyEditorRenderSetting(std::uint32_t paramId);
     // Forgets the learned split point (a preset loaded into slot 0 brings its own split).
     void ResetSplitLearning()
     {
@@ -850,6 +869,9 @@ protected:
     {
     }
     virtual bool GetMacroFollower(std::uint32_t paramId, std::uint32_t& follower);
+    // Whether `paramId` is a macro source that drives at least one target: the macro engine then
+    // sends a part's engine the values it computes, not the source's own.
+    virtual bool IsMacroSourceWithTargets(std::uint32_t paramId) const;
 
     // Data-file paths, filled by InitDataFilePaths.
     std::string mParamXML;
@@ -870,6 +892,8 @@ protected:
     std::unique_ptr<JucedGuiParamControllerFactory> mGuiParamFactory;
     bool mCreatingView = false;
     bool mGuiBuilt = false;
+    // The check mode of the BuildGUI that runs (read by the product's CreateUIBuilder).
+    bool mBuildCheckMode = false;
     bool mSampleRateSupported = true;
     std::string mBuildGuiXml;
     // After a build: the message of a version mismatch; the parts' samples managers with the

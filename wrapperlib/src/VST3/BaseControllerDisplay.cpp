@@ -4,6 +4,8 @@
 #include "wrapperlib/src/VST3/BaseControllerDisplayHost.h"
 
 #include "basictools/log/LogForms.h"
+#include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
@@ -32,10 +34,19 @@ JuceKestovaLib::MessageManager* FindMessageArea(juce::Component& component)
 
 void BaseController::ShowMidiControlledParam(std::uint32_t paramId, float value)
 {
-    // The editor shows every move; the keyboard only when its description asks for values.
+    // A keyboard whose description asks for values shows the move, and the editor's tooltips
+    // and read-outs give way to that display. Without one the open editor's message line stands
+    // in for it (the display host writes there too), so a learned controller's move still shows.
     const bool keyboard = mOutputMidiManager != nullptr && mOutputMidiManager->ShowsParamDisplay();
     if (!keyboard && GetEditorTree() == nullptr)
         return;
+    for (std::int32_t slot = 0; keyboard && slot < static_cast<std::int32_t>(kSlotCount); ++slot) {
+        JuceKestovaLib::DeclarativeUI::UIBuilder* builder =
+            slot == 0 ? (mViewComp != nullptr ? mViewComp->GetUIBuilder() : nullptr)
+                      : mSlots[static_cast<std::size_t>(slot)].mUIBuilder.get();
+        if (builder != nullptr && builder->GetContext().mParamTooltipManager != nullptr)
+            builder->GetContext().mParamTooltipManager->HideTooltip();
+    }
     if (mDisplayHost == nullptr)
         mDisplayHost = std::make_unique<DisplayHost>(*this);
     if (mHardwareDisplay == nullptr)

@@ -5,6 +5,8 @@
 
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "wrapperlib/src/GUI/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
@@ -13,6 +15,7 @@
 #include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/NKSColorUpdaterTimer.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
+#include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
 #include <exception>
 
@@ -35,6 +38,9 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
     JucedBaseView* created = nullptr;
     OnMessageThread([&] {
         mCreatingView = true;
+        // The macros do not follow the values the new view is shown (they are no edits).
+        if (mParamMappingMgr)
+            mParamMappingMgr->SetSuspended(0, true);
         try {
             bool built = true;
             if (mViewComp == nullptr || !mGuiBuilt)
@@ -74,6 +80,9 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
         } catch (...) {
             LogError("internal", "non std exception caught when creating view");
         }
+        // Resumed also when no view resulted: a later createView or rebuild starts afresh.
+        if (mParamMappingMgr)
+            mParamMappingMgr->SetSuspended(0, false);
         mCreatingView = false;
     });
     if (created != nullptr) {
@@ -96,6 +105,8 @@ void BaseController::CreateViewComp()
 {
     // The old tree's widgets unregister from the parameters while these still exist.
     mViewComp = std::make_unique<JucedViewComp>();
+    // A new root draws with the drawing settings the user chose (kept in the preferences).
+    ApplyEditorRenderSetting(kNoParamId);
     const std::lock_guard lock(mFrameRequestsLock);
     mFrameRequests = mViewComp->GetFrameRequests();
 }
@@ -111,7 +122,31 @@ JucedGuiParamControllerFactory& BaseController::GetGuiParamFactory()
     return *mGuiParamFactory;
 }
 
-bool BaseController::BuildGUI(bool)
+void BaseController::PrepareUIBuilder(JuceKestovaLib::DeclarativeUI::UIBuilder& builder, std::int32_t slot, bool checkMode)
+{
+    JuceKestovaLib::DeclarativeUI::BuilderContext& context = builder.GetContext();
+    context.mVendorHost = HasVendorCallbacksHost();
+    context.mStandaloneHost = IsStandaloneHost();
+    context.mIsPartView = slot != 0;
+    context.mSamplesManager = slot >= 0 && slot < static_cast<std::int32_t>(kSlotCount)
+                                  ? mSlots[static_cast<std::size_t>(slot)].mSamplesManager.get()
+                                  : nullptr;
+    if (checkMode)
+        builder.SetBuildFlags(builder.GetBuildFlags() | JuceKestovaLib::DeclarativeUI::UIBuilder::kFlagRecordUsedNames);
+    JuceKestovaLib::KestovaImageManager* images = JuceKestovaLib::KestovaImageManager::GetInstance();
+    images->SetCaseCheck(checkMode);
+    if (!checkMode)
+        images->ClearVerifiedPaths();
+}
+
+void BaseController::EndBuilderChecks()
+{
+    JuceKestovaLib::KestovaImageManager* images = JuceKestovaLib::KestovaImageManager::GetInstance();
+    images->SetCaseCheck(false);
+    images->ClearVerifiedPaths();
+}
+
+bool BaseController::BuildGUI(bool checkMode)
 {
     // The current view (a host may also have handed one of its own) lets go of the old root.
     if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
@@ -122,16 +157,26 @@ bool BaseController::BuildGUI(bool)
     ++mGuiBuildCount;
     mBuildGuiXml = ChooseGuiXml();
     GetSlot(0).mBuildingView = true;
+    mBuildCheckMode = checkMode;
     try {
         CreateUIBuilder(0, "", mViewComp.get());
     } catch (...) {
         GetSlot(0).mBuildingView = false;
+        mBuildCheckMode = false;
+        EndBuilderChecks();
         throw;
     }
     GetSlot(0).mBuildingView = false;
+    mBuildCheckMode = false;
+    EndBuilderChecks();
     mGuiBuilt = mViewComp->GetContent() != nullptr;
     if (!mGuiBuilt)
         LogError("gui", "the editor's tree was not built\n");
+    bool result = mGuiBuilt;
+    // A check also runs every tutorial through its steps.
+    if (checkMode && result)
+        if (JuceKestovaLib::DeclarativeUI::UIBuilder* builder = mViewComp->GetUIBuilder())
+            result = builder->CheckTutorialsAreValid();
     // A description of another version than ours leaves its message (the build goes on).
     CheckResourcesVersion();
     mViewComp->EmitGuiLoaded();
@@ -152,7 +197,7 @@ bool BaseController::BuildGUI(bool)
                 LogError("gui", std::string("the part view was not built again: ") + error.what() + "\n");
             }
         }
-    return mGuiBuilt;
+    return result;
 }
 
 void BaseController::editorAttached(Vst::EditorView*)

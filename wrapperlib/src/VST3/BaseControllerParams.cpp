@@ -655,7 +655,12 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
     if (IsControllerInitialised() && d.HasStorageFlag(kSavedInPrefFile) && slotKnown)
         StoreSlotPreferences(slot, paramId);
     if (IsInternalId(paramId) || !slotKnown || slot != 0) {
-        PushParamDataToEngine(paramId, value);
+        // An editor's move of a part's macro source reaches the part's engine as the values the
+        // macro engine computes for its targets; the source's own value would come on top.
+        const bool macroDriven = static_cast<std::uint32_t>(origin) >= kFirstListenerOrigin && slotKnown
+                                 && (slot == 1 || slot == 2) && d.mMappable && IsMacroSourceWithTargets(paramId);
+        if (!macroDriven)
+            PushParamDataToEngine(paramId, value);
         return true;
     }
     const float normalized = value.GetFloat();
@@ -669,6 +674,11 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
         KLOG_WHEN_ENABLED("message", LOG_WARNING, "could not send vst param perform edit : id ", paramId, " name ",
                           d.mName, " value ", normalized);
     return true;
+}
+
+bool BaseController::IsMacroSourceWithTargets(std::uint32_t paramId) const
+{
+    return mParamMappingMgr && mParamMappingMgr->SourceHasTargets(static_cast<std::int32_t>(paramId));
 }
 
 bool BaseController::IsLearnedEngineReport(std::int32_t origin, std::uint32_t paramId)

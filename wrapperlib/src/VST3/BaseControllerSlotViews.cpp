@@ -326,16 +326,32 @@ bool BaseController::BuildSlotView(std::int32_t slot, const std::string& name, b
             data.mUIBuilder.reset();
             container->DeleteAllChildren();
             auto adapter = std::make_unique<JuceKestovaLib::DeclarativeUI::BaseViewOpenGLAdapter>(SlotName(slot, "View Comp"));
+            // The part is shown at the main editor's size.
+            const JuceKestovaLib::DeclarativeUI::UIBuilder* mainBuilder =
+                mViewComp != nullptr ? mViewComp->GetUIBuilder() : nullptr;
+            const std::string resolution = mainBuilder != nullptr ? mainBuilder->GetCurrentResolution() : std::string();
             CreateSlotUIBuilder(slot, name, adapter.get());
             if (data.mUIBuilder != nullptr)
             {
                 // The part's file reaches the main editor under "View Component".
                 data.mUIBuilder->RegisterRootComponent(tree);
                 // A widget naming a parameter the part's instrument lacks is an error, as on the main
-                // screen. (The check mode only checks image paths, which the part's screen has none of.)
-                static_cast<void>(checkMode);
+                // screen.
                 data.mUIBuilder->SetBuildFlags(JuceKestovaLib::DeclarativeUI::UIBuilder::kFlagStrictParamLookup);
-                result = data.mUIBuilder->BuildUI(folder + fileName, name, false);
+                PrepareUIBuilder(*data.mUIBuilder, slot, checkMode);
+                try
+                {
+                    result = data.mUIBuilder->BuildUI(folder + fileName, name, false);
+                }
+                catch (...)
+                {
+                    EndBuilderChecks();
+                    throw;
+                }
+                EndBuilderChecks();
+                // A part's file without sizes of its own keeps the size it was built at.
+                if (result && !resolution.empty() && !data.mUIBuilder->GetResolutions().empty())
+                    data.mUIBuilder->SetResolution(resolution);
             }
             if (result)
             {

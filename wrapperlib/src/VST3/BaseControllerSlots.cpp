@@ -59,6 +59,14 @@ std::int32_t BaseController::ReadPartDescription(std::int32_t kind, const std::s
         CLog::LogMessage("param", LOG_ERROR, "The parameter file '" + path + "' has not been parsed correctly");
         return -2;
     }
+    // A part's parameters are reached by controllers through the main slot's own: none of them is
+    // offered to MIDI learn.
+    if (InstrumentParamDesc* set = InstrumentParamDescArray::GetInstance()->At(static_cast<std::size_t>(kind))) {
+        for (std::uint32_t i = 0; i < set->GetVstParamCount(); ++i)
+            set->GetDescriptor(i).mStorageFlags &= ~static_cast<std::uint32_t>(kMidiAssignable);
+        for (std::uint32_t i = 0; i < set->GetInternalParamCount(); ++i)
+            set->GetDescriptor(i | kInternalParamBit).mStorageFlags &= ~static_cast<std::uint32_t>(kMidiAssignable);
+    }
     return kind;
 }
 
@@ -68,6 +76,41 @@ void BaseController::ForgetConsoleParamNames(std::int32_t slot)
     if (mConsole != nullptr)
         mConsole->ForgetParamNames(slot);
 }
+
+namespace {
+
+// Puts the folder of a part's description first in the resource search list for as long as it
+// lives (or until Restore), then the main folder again. Nothing happens when the file is not found.
+class PartResourcesFirst
+{
+public:
+    explicit PartResourcesFirst(const std::string& fileName)
+    {
+        Resources* resources = Resources::GetInstance();
+        std::string folder;
+        if (fileName.empty() || !resources->FindResourceFile(fileName, folder, false))
+            return;
+        mRemembered = resources->GetResourcesFolder();
+        mMoved = true;
+        resources->AddNewResourcesPath(folder);
+    }
+    ~PartResourcesFirst() { Restore(); }
+    PartResourcesFirst(const PartResourcesFirst&) = delete;
+    PartResourcesFirst& operator=(const PartResourcesFirst&) = delete;
+    void Restore()
+    {
+        if (!mMoved)
+            return;
+        mMoved = false;
+        Resources::GetInstance()->AddNewResourcesPath(mRemembered);
+    }
+
+private:
+    std::string mRemembered;
+    bool mMoved = false;
+};
+
+} // namespace
 
 void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
 {
@@ -115,6 +158,8 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
     data.mSamplesManager.reset();
     data.mSamplesConfig.reset();
 
+    // While the part loads, the files beside its description are found before the plug-in's own.
+    PartResourcesFirst partFolder(wanted != 0 ? name + ".xml" : std::string());
     const std::int32_t descriptors = wanted != 0 ? ReadPartDescription(wanted, name) : -1;
     // Neither a processor nor a description: nothing here can play the instrument.
     const bool unplayable = wanted != 0 && processor < 0 && descriptors == -1;
@@ -126,6 +171,7 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
         // the same instrument tries again.
         data.mInstrumentName.clear();
         data.mInstrumentIndex = 0;
+        partFolder.Restore();
         CreateAndAddAllParameters(slot, 0);
         BuildSlotTransfer(slot);
         ForgetConsoleParamNames(slot);
@@ -175,6 +221,7 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
         if (!mUserFolder.empty())
             data.mPreferences.SetFilePath(mUserFolder + "/Part" + std::to_string(slot) + "/resources");
     }
+    partFolder.Restore();
     BuildSlotTransfer(slot);
     ForgetConsoleParamNames(slot);
     // The new engine takes the part's current values before it plays (a preset load binds again

@@ -332,6 +332,9 @@ bool BaseController::CollectStateRecord(PresetData& record)
     }
     record.mParts = mPresetManager->GetEditedParts();
     record.mPartChildren = mPresetManager->GetEditedPartChildren();
+    // The values are this version's: a reader must not upgrade them as an older version's (the
+    // current identity may come from a preset that carries no version, or an older one).
+    wrapper->StampVersions(record);
     record.mStringValues[kModifiedKey] = mPresetManager->IsModified() ? "1" : "0";
     return true;
 }
@@ -559,7 +562,7 @@ bool BaseController::setStateFromPresetData(const PresetData& record, bool apply
         SetHardwareDisplayText("Preset:\n" + record.mId.mName);
         const auto modified = record.mStringValues.find(kModifiedKey);
         if (applyModified && modified != record.mStringValues.end() && modified->second == "1")
-            mPresetManager->SetModified(true);
+            mPresetManager->MarkRestoredModified();
     }
     CLog::LogMessage("state", LOG_INFO, "setStateFromPresetData end");
     return result;

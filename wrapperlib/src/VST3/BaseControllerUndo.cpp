@@ -78,7 +78,11 @@ bool BaseController::GetMacroFollower(std::uint32_t paramId, std::uint32_t& foll
     follower = kNoParamId;
     if (!mParamMappingMgr || !mParamMappingMgr->IsMappedParam(paramId))
         return false;
-    // The macro engine names no follower yet: a mapped edit swallows nothing.
+    // A mapped parameter that is itself a source of one mapping moves that mapping's target next,
+    // through the macro engine: that edit belongs to this one.
+    std::int32_t target = -1;
+    if (mParamMappingMgr->GetMappingForParam(static_cast<std::int32_t>(paramId), target) && target >= 0)
+        follower = static_cast<std::uint32_t>(target);
     return true;
 }
 

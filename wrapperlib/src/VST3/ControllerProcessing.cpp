@@ -44,6 +44,13 @@ constexpr std::int32_t kMandatoryMultiCore = 21;
 constexpr std::int32_t kCpuReservedInternalParam = 6;
 // Audio needed before a waiting slot is released: 50 ms.
 constexpr double kHoldSeconds = 0.05;
+// The fade that ends the voices a load silences: 10 ms, well inside the hold.
+constexpr double kLoadFadeSeconds = 0.01;
+// A hold lasts 50 to 100 ms of audio, then the load disables the slot: a state left held longer
+// than this (a load that never came) no longer keeps the output faded.
+constexpr double kLoadFadeGiveUpSeconds = 1.0;
+// Program changes one offline block is cut at; later ones in the same block are finished at its end.
+constexpr std::size_t kMaxLoadCuts = 64;
 // The rate the output taps are made for at initialisation (Hz).
 constexpr float kUsualSampleRate = 48000.0f;
 
@@ -124,6 +131,12 @@ ControllerProcessing::ControllerProcessing(IProcessingOwner& owner) : mOwner(own
 {
     for (auto& hold : mHold)
         hold.store(PackHold(kHoldIdle, 0));
+    for (auto& channel : mTail)
+        channel.assign(kTailFrames, 0.0f);
+    for (auto& channel : mTailScratch)
+        channel.assign(kTailFrames, 0.0f);
+    mTailSilence.assign(kTailFrames, 0.0f);
+    mTailSink.assign(kTailFrames, 0.0f);
 }
 
 ControllerProcessing::~ControllerProcessing() { Release(); }
@@ -279,6 +292,8 @@ void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accep
 
 tresult ControllerProcessing::Process(ProcessData& data) noexcept
 {
+    if (data.processMode == kOffline && mProcessDataManager != nullptr && data.numSamples > 0 && mPieces->Fits(data))
+        return ProcessOffline(data);
     tresult result = kResultOk;
     if (data.numSamples <= HostBlockPieces::kMaxPieceFrames) {
         result = ProcessBlock(data);
@@ -301,6 +316,206 @@ tresult ControllerProcessing::Process(ProcessData& data) noexcept
     return result;
 }
 
+tresult ControllerProcessing::ProcessOffline(ProcessData& data) noexcept
+{
+    ProcessDataManager& manager = *mProcessDataManager;
+    std::array<int32, kMaxLoadCuts> cuts{};
+    const std::int32_t count =
+        data.inputEvents != nullptr
+            ? manager.FindProgramChangeFrames(*data.inputEvents, data.numSamples, cuts.data(),
+                                              static_cast<std::int32_t>(cuts.size()))
+            : 0;
+    tresult result = kResultOk;
+    bool pieced = false;
+    int32 played = 0; // frames played so far
+    int32 queued = 0; // frames whose load events are queued
+    manager.SetLoadEventsQueuedByCaller(true);
+    mOfflineBlock = &data;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const int32 cut = cuts[static_cast<std::size_t>(i)];
+        if (ProcessFrames(data, played, cut, pieced) != kResultOk)
+            result = kResultFalse;
+        played = cut;
+        manager.QueueLoadEvents(data.inputEvents, data.inputParameterChanges, queued, cut + 1, queued == 0,
+                                cut + 1 >= data.numSamples);
+        queued = cut + 1;
+        mOfflineCut = cut;
+        FinishControllerEventsOffline();
+    }
+    if (ProcessFrames(data, played, data.numSamples, pieced) != kResultOk)
+        result = kResultFalse;
+    if (queued < data.numSamples)
+        manager.QueueLoadEvents(data.inputEvents, data.inputParameterChanges, queued, data.numSamples, queued == 0,
+                                true);
+    manager.SetLoadEventsQueuedByCaller(false);
+    if (pieced)
+        mPieces->FinishOutputs(data);
+    mOfflineCut = data.numSamples;
+    FinishControllerEventsOffline();
+    mOfflineBlock = nullptr;
+    return result;
+}
+
+tresult ControllerProcessing::ProcessFrames(ProcessData& data, int32 start, int32 end, bool& pieced) noexcept
+{
+    if (end <= start)
+        return kResultOk;
+    if (start == 0 && end == data.numSamples && end <= HostBlockPieces::kMaxPieceFrames && !pieced)
+        return ProcessBlock(data);
+    pieced = true;
+    tresult result = kResultOk;
+    for (int32 from = start; from < end; from += HostBlockPieces::kMaxPieceFrames) {
+        const int32 to = std::min(end, from + HostBlockPieces::kMaxPieceFrames);
+        if (ProcessBlock(mPieces->Piece(data, from, to)) != kResultOk)
+            result = kResultFalse;
+    }
+    return result;
+}
+
+void ControllerProcessing::CaptureLoadTail() noexcept
+{
+    ProcessData* block = mOfflineBlock;
+    if (block == nullptr || mMixer == nullptr || block->numSamples <= 0)
+        return;
+    double rate = mSampleRate.load(std::memory_order_relaxed);
+    if (!(rate > 0.0) && mPlugInsManager != nullptr)
+        rate = static_cast<double>(mPlugInsManager->GetSampleRate());
+    const auto frames = static_cast<int32>(std::clamp<double>(std::round(rate * kLoadFadeSeconds), 1.0, kTailFrames));
+
+    // The block's buses, every input silent, the first output's two channels into the scratch.
+    ProcessData scratch = *block;
+    scratch.numSamples = frames;
+    scratch.symbolicSampleSize = kSample32;
+    scratch.inputEvents = nullptr;
+    scratch.outputEvents = nullptr;
+    scratch.inputParameterChanges = nullptr;
+    scratch.outputParameterChanges = nullptr;
+    std::size_t used = 0;
+    for (int32 b = 0; b < block->numInputs && block->inputs != nullptr; ++b) {
+        AudioBusBuffers& bus = mTailInputs[static_cast<std::size_t>(b)];
+        bus = block->inputs[b];
+        bus.silenceFlags = ~uint64{0};
+        float** channels = mTailInputChannels.data() + used;
+        for (int32 c = 0; c < bus.numChannels; ++c)
+            channels[c] = mTailSilence.data();
+        used += static_cast<std::size_t>(std::max(bus.numChannels, 0));
+        bus.channelBuffers32 = channels;
+    }
+    scratch.inputs = block->inputs != nullptr ? mTailInputs.data() : nullptr;
+    used = 0;
+    for (int32 b = 0; b < block->numOutputs && block->outputs != nullptr; ++b) {
+        AudioBusBuffers& bus = mTailOutputs[static_cast<std::size_t>(b)];
+        bus = block->outputs[b];
+        bus.silenceFlags = 0;
+        float** channels = mTailOutputChannels.data() + used;
+        for (int32 c = 0; c < bus.numChannels; ++c)
+            channels[c] = b == 0 && c < 2 ? mTailScratch[static_cast<std::size_t>(c)].data() : mTailSink.data();
+        used += static_cast<std::size_t>(std::max(bus.numChannels, 0));
+        bus.channelBuffers32 = channels;
+    }
+    scratch.outputs = block->outputs != nullptr ? mTailOutputs.data() : nullptr;
+    if (block->processContext != nullptr) {
+        mTailContext = *block->processContext;
+        mTailContext.projectTimeSamples += mOfflineCut;
+        mTailContext.continousTimeSamples += mOfflineCut;
+        scratch.processContext = &mTailContext;
+    }
+    std::fill(mTailSilence.begin(), mTailSilence.end(), 0.0f);
+    for (auto& channel : mTailScratch)
+        std::fill(channel.begin(), channel.begin() + frames, 0.0f);
+    if (scratch.outputs == nullptr || scratch.numOutputs < 1 || scratch.outputs[0].numChannels < 1
+        || scratch.outputs[0].numChannels > 2 || !mMixer->Process(scratch, false))
+        return;
+
+    // What is left of an earlier tail moves to the front; the new one, faded, adds onto it.
+    const std::int32_t left = std::max(mTailLength - mTailRead, 0);
+    const std::int32_t outputs = scratch.outputs[0].numChannels;
+    for (std::size_t c = 0; c < mTail.size(); ++c) {
+        std::vector<float>& tail = mTail[c];
+        std::copy(tail.begin() + mTailRead, tail.begin() + mTailRead + left, tail.begin());
+        std::fill(tail.begin() + left, tail.end(), 0.0f);
+        const std::vector<float>& played = mTailScratch[std::min<std::size_t>(c, static_cast<std::size_t>(outputs - 1))];
+        for (int32 i = 0; i < frames; ++i)
+            tail[static_cast<std::size_t>(i)] +=
+                played[static_cast<std::size_t>(i)] * static_cast<float>(frames - i) / static_cast<float>(frames);
+    }
+    mTailRead = 0;
+    mTailLength = std::max(left, frames);
+}
+
+void ControllerProcessing::AddLoadTail(ProcessData& data) noexcept
+{
+    const std::int32_t frames = std::min(data.numSamples, mTailLength - mTailRead);
+    if (frames <= 0 || data.outputs == nullptr || data.numOutputs < 1)
+        return;
+    AudioBusBuffers& bus = data.outputs[0];
+    for (int32 c = 0; c < std::min(bus.numChannels, 2); ++c) {
+        const float* tail = mTail[static_cast<std::size_t>(c)].data() + mTailRead;
+        if (data.symbolicSampleSize == kSample64) {
+            if (bus.channelBuffers64 == nullptr || bus.channelBuffers64[c] == nullptr)
+                continue;
+            for (std::int32_t i = 0; i < frames; ++i)
+                bus.channelBuffers64[c][i] += static_cast<Sample64>(tail[i]);
+        } else {
+            if (bus.channelBuffers32 == nullptr || bus.channelBuffers32[c] == nullptr)
+                continue;
+            for (std::int32_t i = 0; i < frames; ++i)
+                bus.channelBuffers32[c][i] += tail[i];
+        }
+    }
+    bus.silenceFlags = 0;
+    mTailRead += frames;
+    if (mTailRead >= mTailLength)
+        mTailRead = mTailLength = 0;
+}
+
+void ControllerProcessing::FadeForLoad(ProcessData& data) noexcept
+{
+    if (GetHoldState(0) == kHoldIdle) {
+        mLoadGain = 1.0f;
+        mLoadHeldFrames = 0;
+        return;
+    }
+    double rate = mSampleRate.load(std::memory_order_relaxed);
+    if (!(rate > 0.0))
+        rate = 48000.0;
+    mLoadHeldFrames += data.numSamples;
+    if (static_cast<double>(mLoadHeldFrames) > rate * kLoadFadeGiveUpSeconds) {
+        mLoadGain = 1.0f;
+        return;
+    }
+    if (data.outputs == nullptr || data.numOutputs < 1)
+        return;
+    const auto step = static_cast<float>(1.0 / std::max(rate * kLoadFadeSeconds, 1.0));
+    AudioBusBuffers& bus = data.outputs[0];
+    float gain = mLoadGain;
+    for (int32 c = 0; c < bus.numChannels; ++c) {
+        gain = mLoadGain;
+        for (int32 i = 0; i < data.numSamples; ++i) {
+            gain = std::max(gain - step, 0.0f);
+            if (data.symbolicSampleSize == kSample64) {
+                if (bus.channelBuffers64 != nullptr && bus.channelBuffers64[c] != nullptr)
+                    bus.channelBuffers64[c][i] *= gain;
+            } else if (bus.channelBuffers32 != nullptr && bus.channelBuffers32[c] != nullptr) {
+                bus.channelBuffers32[c][i] *= gain;
+            }
+        }
+    }
+    if (bus.numChannels < 1)
+        gain = std::max(mLoadGain - step * static_cast<float>(data.numSamples), 0.0f);
+    mLoadGain = gain;
+}
+
+void ControllerProcessing::ReleaseHold(std::int32_t slot) noexcept
+{
+    if (!IsSlotValid(slot))
+        return;
+    auto& hold = mHold[static_cast<std::size_t>(slot)];
+    std::uint64_t word = hold.load(std::memory_order_acquire);
+    if (HoldStateOf(word) == kHoldWaiting)
+        hold.compare_exchange_strong(word, PackHold(kHoldReleased, 0), std::memory_order_acq_rel);
+}
+
 void ControllerProcessing::FinishControllerEventsOffline() noexcept
 {
     ProcessDataManager* manager = mProcessDataManager.get();
@@ -310,20 +525,27 @@ void ControllerProcessing::FinishControllerEventsOffline() noexcept
     // Events a wait already gave up on are not waited for again by every later block.
     if (std::max(manager->GetHandledControllerEventCount(), mOfflineGivenUpAt) >= queued)
         return;
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    const bool direct = messages != nullptr && messages->isThisTheMessageThread();
+    // Set before the wait is announced: a load that starts from here on holds its slot for it.
+    mOfflineWaitReleasesHolds.store(!direct, std::memory_order_release);
     mFinishingOffline.store(true, std::memory_order_release);
     try {
-        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-        if (messages != nullptr && messages->isThisTheMessageThread()) {
+        if (direct) {
             // A host that renders on its UI thread: the events are handed over here.
             manager->DeliverControllerEvents();
         } else {
-            // The message thread's 20 ms tick hands them over; a load that started before this
-            // wait holds its slot for audio that is not played meanwhile: released here.
+            // The message thread's 20 ms tick hands them over; a load holds its slot for audio
+            // that is not played meanwhile: released here, slot 0's once the voices the load
+            // silences have played their fade into the tail.
             const auto deadline = std::chrono::steady_clock::now() + kOfflineEventBound;
             while (manager->GetHandledControllerEventCount() < queued) {
                 for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(mHold.size()); ++slot)
-                    if (GetHoldState(slot) == kHoldWaiting)
-                        SetHoldState(slot, kHoldReleased);
+                    if (GetHoldState(slot) == kHoldWaiting) {
+                        if (slot == 0)
+                            CaptureLoadTail();
+                        ReleaseHold(slot);
+                    }
                 if (std::chrono::steady_clock::now() > deadline) {
                     CLog::LogMessage("process", LOG_ERROR, "offline processing went on before the message thread ",
                                      "handled the program or bank change of an earlier block (",
@@ -336,6 +558,7 @@ void ControllerProcessing::FinishControllerEventsOffline() noexcept
         }
     } catch (...) {
     }
+    mOfflineWaitReleasesHolds.store(false, std::memory_order_release);
     mFinishingOffline.store(false, std::memory_order_release);
 }
 
@@ -358,6 +581,8 @@ tresult ControllerProcessing::ProcessBlock(ProcessData& data) noexcept
             WriteSilence(data);
         else
             WriteSilenceFrom(data, 1);
+        FadeForLoad(data);
+        AddLoadTail(data);
         // What the host hears, the layered slots mixed in: the output views' taps.
         if (data.numOutputs > 0 && data.outputs != nullptr)
             mOutputTaps->Write(data.outputs[0].channelBuffers32, data.outputs[0].numChannels, data.numSamples);

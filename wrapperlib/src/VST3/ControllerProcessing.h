@@ -122,7 +122,9 @@ public:
     // except while an offline render waits for the load (no audio plays meanwhile).
     bool HoldsSlotsForLoads() const
     {
-        return WasProcessCalled() && !mFinishingOffline.load(std::memory_order_acquire);
+        return WasProcessCalled()
+               && (!mFinishingOffline.load(std::memory_order_acquire)
+                   || mOfflineWaitReleasesHolds.load(std::memory_order_acquire));
     }
     void ClearProcessCalled() { mProcessCalled.store(false, std::memory_order_relaxed); }
     void SetSlotGuiVisible(std::int32_t slot, bool visible);
@@ -165,6 +167,24 @@ private:
     // block, so that a bounce hears a program change at the same place every time. A real-time
     // host is never held here.
     void FinishControllerEventsOffline() noexcept;
+    // An offline block, cut at its program changes: the frames before each change play, the
+    // change (with the bank selects before it) is handed to the message thread and its load
+    // finished, and the frames from the change on play the new program.
+    Steinberg::tresult ProcessOffline(Steinberg::Vst::ProcessData& data) noexcept;
+    // The frames [start, end) of the host block, in pieces the mixer takes; `pieced` is set
+    // when the block's buffers were handed out in pieces.
+    Steinberg::tresult ProcessFrames(Steinberg::Vst::ProcessData& data, Steinberg::int32 start, Steinberg::int32 end,
+                                     bool& pieced) noexcept;
+    // Offline, when a load holds slot 0 before it silences the voices: what they play on over the
+    // fade time, without new events, faded out, becomes the tail added after the load.
+    void CaptureLoadTail() noexcept;
+    // Adds what is left of the tail to the block's first output bus.
+    void AddLoadTail(Steinberg::Vst::ProcessData& data) noexcept;
+    // Fades the output out while slot 0 is held for a load (the load then silences nothing
+    // audible) and back to full once the load has ended.
+    void FadeForLoad(Steinberg::Vst::ProcessData& data) noexcept;
+    // Waiting to released, unless the preset manager moved the state on meanwhile.
+    void ReleaseHold(std::int32_t slot) noexcept;
     // One block of at most the mixer's frames.
     Steinberg::tresult ProcessBlock(Steinberg::Vst::ProcessData& data) noexcept;
     // Hands the output views' stream parameters the taps' addresses.
@@ -198,6 +218,28 @@ private:
     std::atomic<double> mSampleRate{0.0};
     std::atomic<bool> mProcessCalled{false};
     std::atomic<bool> mFinishingOffline{false};
+    // While an offline wait on the processing thread releases the holds of the loads it waits for.
+    std::atomic<bool> mOfflineWaitReleasesHolds{false};
+    // The offline block being cut at its program changes, and the frame of the current cut.
+    Steinberg::Vst::ProcessData* mOfflineBlock = nullptr;
+    Steinberg::int32 mOfflineCut = 0;
+    // The load tail: per output channel, samples ready to add (already faded), from mTailRead
+    // to mTailLength. Made with the object: the processing thread only copies into it.
+    static constexpr std::int32_t kTailFrames = 4096;
+    std::array<std::vector<float>, 2> mTail;
+    std::array<std::vector<float>, 2> mTailScratch;
+    std::vector<float> mTailSilence; // an input of silence, and a sink for outputs beyond two
+    std::vector<float> mTailSink;
+    std::array<Steinberg::Vst::AudioBusBuffers, HostBlockPieces::kMaxBuses> mTailInputs{};
+    std::array<Steinberg::Vst::AudioBusBuffers, HostBlockPieces::kMaxBuses> mTailOutputs{};
+    std::array<float*, HostBlockPieces::kMaxChannels> mTailInputChannels{};
+    std::array<float*, HostBlockPieces::kMaxChannels> mTailOutputChannels{};
+    Steinberg::Vst::ProcessContext mTailContext{};
+    std::int32_t mTailRead = 0;
+    std::int32_t mTailLength = 0;
+    // The output's gain around a load of slot 0, and how long the slot has been held (frames).
+    float mLoadGain = 1.0f;
+    std::int64_t mLoadHeldFrames = 0;
     std::uint64_t mOfflineGivenUpAt = 0; // processing thread: the controller events a wait gave up on
     std::atomic<bool> mMultiCore{false};
     std::array<std::atomic<bool>, 3> mGuiVisible{};

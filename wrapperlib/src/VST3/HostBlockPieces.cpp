@@ -64,8 +64,13 @@ bool HostBlockPieces::Fits(const ProcessData& host) const
 
 ProcessData& HostBlockPieces::Piece(ProcessData& host, std::int32_t start)
 {
-    const std::int32_t frames = std::min(kMaxPieceFrames, host.numSamples - start);
-    const std::int32_t end = start + frames;
+    return Piece(host, start, start + std::min(kMaxPieceFrames, host.numSamples - start));
+}
+
+ProcessData& HostBlockPieces::Piece(ProcessData& host, std::int32_t start, std::int32_t end)
+{
+    end = std::clamp(end, start, std::min(host.numSamples, start + kMaxPieceFrames));
+    const std::int32_t frames = end - start;
     const bool last = end >= host.numSamples;
     if (start == 0)
         mSilentEverywhere.fill(~std::uint64_t{0});

@@ -32,6 +32,10 @@ public:
     bool Fits(const Steinberg::Vst::ProcessData& host) const;
     // The piece of `host` from frame `start` (at most kMaxPieceFrames); valid until the next call.
     Steinberg::Vst::ProcessData& Piece(Steinberg::Vst::ProcessData& host, std::int32_t start);
+    // The same for the frames [start, end) (at most kMaxPieceFrames of them). Pieces are asked for
+    // in order from frame 0; points and events before the block go to the first piece, those past
+    // its end to the one that ends the block.
+    Steinberg::Vst::ProcessData& Piece(Steinberg::Vst::ProcessData& host, std::int32_t start, std::int32_t end);
     // After the last piece: the host's output silence flags, set where every piece was silent.
     void FinishOutputs(Steinberg::Vst::ProcessData& host) const;
 

@@ -153,6 +153,17 @@ void PresetManager::OnPartPrepared(std::int32_t part)
     PostMessageToListeners(kMessageCurrentPresetIdChanged);
 }
 
+void PresetManager::MarkRestoredModified()
+{
+    mState.mIsModified = true;
+    if (!HasListeners())
+        return;
+    mCurrentId = mState.mPreset.mId;
+    mCurrentPart = 0;
+    mCurrentVariation = -1;
+    PostMessageToListeners(kMessageCurrentPresetIdChanged);
+}
+
 void PresetManager::SetSessionValue(const std::string& section, const std::string& key, const std::string& value)
 {
     mSession[{section, key}] = value;

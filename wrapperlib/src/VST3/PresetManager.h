@@ -233,6 +233,10 @@ public:
 
     bool IsModified() const override { return mState.mIsModified; }
     void SetModified(bool modified) override { mState.mIsModified = modified; }
+    // A restored state that was modified when it was saved: marks the current preset modified
+    // and, with views listening, makes the whole preset the edited one and tells them, so that
+    // an open editor shows the mark.
+    void MarkRestoredModified();
     void CurrentPresetChanged(std::int32_t part, std::int32_t variationIndex) override;
     void SetCurrentPart(std::int32_t part) override { mCurrentPart = part; }
     std::int32_t GetCurrentPart() const override { return mCurrentPart; }

@@ -72,8 +72,10 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
     WrapperLib::ParamMappingMgr* macros = GetMacroManager();
     if (macros != nullptr)
         macros->SetBuildingEditor(true);
+    const bool checkMode = IsBuildingInCheckMode();
     screen->Build(*this, [this](const std::string& paramName) { return ResolveParamName(paramName); },
-                  GetPresetManager(), GetBuildGuiXml(), slot, this);
+                  GetPresetManager(), GetBuildGuiXml(), slot, this,
+                  [this, slot, checkMode](ZephUIBuilder& builder) { PrepareUIBuilder(builder, slot, checkMode); });
     if (macros != nullptr)
         macros->SetBuildingEditor(false);
     ZephEditorScreen* shown = screen.get();
@@ -150,26 +152,9 @@ void ZephController::FitEditorToSpace(int width, int space)
     ZephUIBuilder& builder = *screen->GetBuilder();
     // A row fits when its height, grown as the screen is grown now, fits the space.
     const double growth = GrowthOverRow(builder, *screen);
-    // The panels that grew the screen (KEYS) give their room back at this size and take it again
-    // at the new one, as a user switching them off, zooming and on again.
-    std::vector<JuceKestovaLib::IWindowResizer*> grown;
-    const std::function<void(juce::Component&)> collect = [&](juce::Component& component) {
-        for (juce::Component* child : component.getChildren()) {
-            auto* button = dynamic_cast<JuceKestovaLib::Button*>(child);
-            auto* resizer = dynamic_cast<JuceKestovaLib::IWindowResizer*>(child);
-            if (button != nullptr && resizer != nullptr && button->GetToggleState())
-                grown.push_back(resizer);
-            collect(*child);
-        }
-    };
-    collect(*screen);
-    const auto resize = [&](bool on) {
-        for (JuceKestovaLib::IWindowResizer* resizer : grown)
-            resizer->Resize(*dynamic_cast<JuceKestovaLib::DeclarativeUI::SmartComponent*>(resizer), on);
-    };
-    resize(false);
+    // The panels that grew the screen (KEYS) take their room again at the new size: the builder
+    // gives every window resizer that is on its strip after it sized the screen.
     builder.SelectResolutionForScreen(width, static_cast<std::int32_t>(static_cast<double>(space) / growth), 1.0f);
-    resize(true);
 }
 
 bool ZephController::FitsLargerSize(int width, int space) const

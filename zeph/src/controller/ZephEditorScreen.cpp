@@ -24,7 +24,8 @@ ZephEditorScreen::~ZephEditorScreen()
 
 bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::JucedUIBuilder::NameResolver resolve,
                              WrapperLib::IPresetManager* presetManager, const std::string& guiPath, std::int32_t slot,
-                             JuceKestovaLib::IMidiAssignmentManager* midi)
+                             JuceKestovaLib::IMidiAssignmentManager* midi,
+                             const std::function<void(ZephUIBuilder&)>& prepare)
 {
     mError.clear();
     if (mToolbar != nullptr) {
@@ -35,6 +36,8 @@ bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::Juc
         mBuilder = std::make_unique<ZephUIBuilder>(manager, std::move(resolve), presetManager, midi, this, slot);
         // A widget naming a parameter the description lacks is an error, not a dead control.
         mBuilder->SetBuildFlags(JuceKestovaLib::DeclarativeUI::UIBuilder::kFlagStrictParamLookup);
+        if (prepare)
+            prepare(*mBuilder);
         if (guiPath.empty())
             mError = "the editor's GUI XML file was not found";
         else if (!mBuilder->BuildUI(guiPath, "", true))

@@ -19,6 +19,7 @@
 #include "jucekestovalib/src/dialogs/DebugToolbar.h"
 #include "zeph/src/controller/ZephUIBuilder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,10 +38,12 @@ public:
 
     // Builds the GUI XML file at `guiPath` with the controller's parameters; false (the error kept
     // and shown) when it fails.
-    // `midi` (may be null) gives the widgets their MIDI learn.
+    // `midi` (may be null) gives the widgets their MIDI learn; `prepare` (may be empty) sets up
+    // the new builder before it builds.
     bool Build(WrapperLib::IParamManager& manager, WrapperLib::JucedUIBuilder::NameResolver resolve,
                WrapperLib::IPresetManager* presetManager, const std::string& guiPath, std::int32_t slot,
-               JuceKestovaLib::IMidiAssignmentManager* midi = nullptr);
+               JuceKestovaLib::IMidiAssignmentManager* midi = nullptr,
+               const std::function<void(ZephUIBuilder&)>& prepare = {});
 
     ZephUIBuilder* GetBuilder() const { return mBuilder.get(); }
     // The editor's root, whose editor-wide signals ("CurrentSlotEdited", "CurrentGuiBuildInvalid",

@@ -2,11 +2,13 @@
 
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
+#include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 
@@ -26,13 +28,24 @@ LocalPresetComboboxBrowser::MenuRunner& Runner()
     return runner;
 }
 
+// The product's icon font, whose U+E905 is the delete mark; without it the mark shows in the text font.
+juce::Font IconFont(const juce::Font& fallback)
+{
+    try {
+        return KFont::GetInstance()->GetFont("Kestova.ttf");
+    } catch (const std::exception& e) {
+        CLog::LogMessage("gui", LOG_ERROR, "Local preset menu: ", e.what());
+        return fallback;
+    }
+}
+
 // One entry of the menu: the preset's name, lit when it is the current one, and for a user preset
 // a delete mark in its right part. A press on the mark (the right 15 %) asks for the delete.
 class LocalPresetPopupItem : public juce::PopupMenu::CustomComponent
 {
 public:
     LocalPresetPopupItem(const std::string& text, bool userPreset, bool current, juce::Font font, juce::Colour text1,
-                         juce::Colour highlighted, juce::Colour hover, int height, bool& deleteRequested)
+                         juce::Colour highlighted, juce::Colour hover, int height, float scale, bool& deleteRequested)
         : CustomComponent(true)
         , mText(text)
         , mUserPreset(userPreset)
@@ -42,6 +55,8 @@ public:
         , mHighlighted(highlighted)
         , mHover(hover)
         , mHeight(height)
+        , mScale(scale)
+        , mIconFont(IconFont(font))
         , mDeleteRequested(deleteRequested)
     {
         setName(text);
@@ -49,7 +64,8 @@ public:
 
     void getIdealSize(int& width, int& height) override
     {
-        width = static_cast<int>(50.0f + std::ceil(mFont.getStringWidthFloat(mText)));
+        // The right margin (the delete zone) grows with the editor's scale, as the text does.
+        width = static_cast<int>(mScale * 50.0f + std::ceil(mFont.getStringWidthFloat(mText)));
         height = mHeight;
     }
 
@@ -72,12 +88,15 @@ public:
         g.setFont(mFont);
         g.drawText(mText, m + 1, 1, n - m - d, h, juce::Justification::centredLeft, true);
         if (mUserPreset) {
-            // The delete mark: a small cross centred in its zone.
-            const float size = 0.3f * static_cast<float>(getHeight());
-            const float cx = static_cast<float>(n - d + 1) + static_cast<float>(d) * 0.5f;
-            const float cy = 1.0f + static_cast<float>(h) * 0.5f;
-            g.drawLine(cx - size / 2, cy - size / 2, cx + size / 2, cy + size / 2, 1.5f);
-            g.drawLine(cx - size / 2, cy + size / 2, cx + size / 2, cy - size / 2, 1.5f);
+            // The delete mark: the icon font's cross, three quarters of the item's height, centred in
+            // its zone (widened about its centre when the glyph is wider, so that it is never dropped).
+            const juce::Font icon = mIconFont.withHeight(0.75f * static_cast<float>(getHeight()));
+            const juce::String glyph = juce::String::charToString(static_cast<juce::juce_wchar>(0xE905));
+            const juce::Rectangle<int> zone(n - d + 1, 1, d, h);
+            const int glyphWidth = static_cast<int>(std::ceil(icon.getStringWidthFloat(glyph))) + 2;
+            g.setFont(icon);
+            g.drawText(glyph, zone.withSizeKeepingCentre(std::max(zone.getWidth(), glyphWidth), zone.getHeight()),
+                       juce::Justification::centred, false);
         }
     }
 
@@ -97,6 +116,8 @@ private:
     juce::Colour mHighlighted;
     juce::Colour mHover;
     int mHeight;
+    float mScale;
+    juce::Font mIconFont;
     bool& mDeleteRequested;
 };
 
@@ -302,7 +323,7 @@ LocalPresetComboboxBrowser::MenuIds LocalPresetComboboxBrowser::FillMenu(juce::P
             }
             menu.addCustomItem(id, std::make_unique<LocalPresetPopupItem>(shown, user, id == mCurrentIndex + 1, font, text,
                                                                           highlighted, hover, itemHeight,
-                                                                          mDeleteRequested),
+                                                                          GetScale(), mDeleteRequested),
                                nullptr, shown);
             ++id;
         }

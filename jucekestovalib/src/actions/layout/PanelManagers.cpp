@@ -1,6 +1,7 @@
 #include "jucekestovalib/src/actions/layout/PanelManagers.h"
 
 #include "basictools/Exception.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 
 namespace Kestova::JuceKestovaLib::Actions {
@@ -130,7 +131,7 @@ std::unique_ptr<EnvelopeTabbedGroup> EnvelopeTabbedGroup::Create(XmlNode* node, 
 {
     const std::vector<std::uint32_t> ids = ParameterList(node, name, context);
     const std::optional<std::string> syncedText = RawAttribute(node, "synced-param");
-    const bool synced = !syncedText || *syncedText != "0";
+    const bool synced = !syncedText || xml_tools::ParseBool(*syncedText, "synced-param", xml_tools::NodeName(node));
     const std::size_t expected = synced ? 2 : 1;
     if (ids.size() != expected)
         KESTOVA_THROW("[Envelope tabbed group] Wrong number of parameters, expected : " + std::to_string(expected) +

@@ -49,6 +49,8 @@ std::unique_ptr<BrowsableVelocityEditor> BrowsableVelocityEditor::Create(XmlNode
 void BrowsableVelocityEditor::UpdateAfterChildrenLoading()
 {
     const std::string name = getName().toStdString();
+    // The current editor: this product's builder makes it for "velocitycurveeditor" (the older one
+    // only for the maker's other product), so that is the child the curve list loads into.
     mVelocityEditor = dynamic_cast<VelocityCurveEditor*>(GetChild(name + " Editor", false));
     mListButton = dynamic_cast<Button*>(GetChild(name + " List Button", false));
     if (mListButton != nullptr)

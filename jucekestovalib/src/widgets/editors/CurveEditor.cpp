@@ -163,6 +163,8 @@ void CurveEditor::ApplyTool(float x, float y)
             std::vector<float> curve = CurveSamples();
             DrawLine(curve, mLastMouse.x, 0.0f, x, 0.0f);
             mLastMouse = {x, y};
+            // The stored block cannot be written in place (the controller hands out copies): the
+            // zeros are stored unnotified, which leaves the block as an in-place write would.
             StoreCurve(curve, false);
             break;
         }

@@ -9,6 +9,7 @@
 #include "jucekestovalib/src/widgets/editors/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/editors/CurveEditor.h"
 #include "jucekestovalib/src/widgets/editors/CurveSmallView.h"
+#include "jucekestovalib/src/widgets/editors/DeprecatedCurveEditors.h"
 #include "jucekestovalib/src/widgets/editors/DeprecatedParamEQ.h"
 #include "jucekestovalib/src/widgets/editors/EnvelopeEditor.h"
 #include "jucekestovalib/src/widgets/editors/EnvelopeMixer.h"
@@ -69,6 +70,8 @@ void RegisterEditorCreators(WidgetFactory& factory)
         return BasicCurveEditor::Create(r.element, r.componentName);
     });
     factory.Register("velocitycurveeditor", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        if (r.context.mOlderVelocityEditor)
+            return DeprecatedVelocityCurveEditor::Create(r.element, r.componentName, r.context);
         return VelocityCurveEditor::Create(r.element, r.componentName, r.context);
     });
     factory.Register("modulation-curve", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {

@@ -93,7 +93,8 @@ ParamEQ::ParamEQ(const std::string& name, const Attributes& attributes, IParamet
     mModel.SetInvertedQ(mAttributes.invertedQ);
     for (int b = 0; b < EQ::kBands; ++b) {
         MappingTools::MappedRange range;
-        if (Controller(FrequencyIndex(b)).GetMappedRange(range)) {
+        // A plain 0..1 range is no frequency range: the band keeps its own.
+        if (Controller(FrequencyIndex(b)).GetMappedRange(range) && (range.minimum != 0.0f || range.maximum != 1.0f)) {
             EQ::Band& band = mModel.Bands()[static_cast<std::size_t>(b)];
             band.rangeMin = range.minimum;
             band.rangeMax = range.maximum;

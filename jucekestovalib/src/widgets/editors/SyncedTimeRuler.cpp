@@ -152,10 +152,16 @@ void SyncedTimeRuler::PaintSynced(juce::Graphics& g)
         g.setColour(foreground);
         g.drawFittedText(StepLabel(step, r), x, q, l, std::min(t, h - q), juce::Justification::centredLeft, 1);
     };
-    // Every step of the timeline, but no more steps than pixels: past that the grid is solid.
-    const int steps =
-        static_cast<int>(std::ceil(std::min(static_cast<double>(mMaxTime), static_cast<double>(getWidth()) + 1.0)));
-    for (int i = 0; i < steps; ++i) {
+    // Every step of the whole timeline that draws something: bars always have ticks, so the walk
+    // goes bar by bar, beat by beat when beats draw, and step by step only when a finer level does.
+    // Past a few bars a pixel the grid is solid and the labels overlap, so a timeline longer than
+    // that (a number from the XML or a signal) stops there rather than hanging the drawing.
+    const bool fine = mLabelFlags[2] || mLabelFlags[3] || mLabelFlags[4] || mTickFlags[2] || mTickFlags[3]
+                      || mTickFlags[4];
+    const int stride = fine ? 1 : (mLabelFlags[1] || mTickFlags[1]) ? std::max(r / 4, 1) : r;
+    const double drawable = static_cast<double>(stride) * 8.0 * (static_cast<double>(getWidth()) + 1.0);
+    const double last = std::min({static_cast<double>(mMaxTime), drawable, 2147483647.0 - stride});
+    for (int i = 0; static_cast<double>(i) < last; i += stride) {
         const int x = static_cast<int>(static_cast<float>(i) * p);
         const int v = StepLevel(i, r);
         if (v < 0)

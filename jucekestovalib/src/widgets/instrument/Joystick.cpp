@@ -112,6 +112,23 @@ Joystick::Joystick(const std::string& name, const JoystickAttributes& attributes
         mYRange = attributes.xRange;
     }
     mDecimals = attributes.precision;
+    // A press on the stick reports its click at once: it is a performance control.
+    SetClickOnMouseDown(true);
+}
+
+void Joystick::SetSizeFromImage(const std::string& role)
+{
+    const std::string& file = GetImageFileName(role);
+    if (file.empty())
+        return;
+    const juce::Image frame =
+        KestovaImageManager::GetInstance()->GetImageFromStrip(file, static_cast<std::uint32_t>(mFrame));
+    if (!frame.isValid())
+        return;
+    // Each frame of a strip is a picture of its own here, so its height is the stick's whole height
+    // (not a share of a tall strip).
+    setBounds(getX(), getY(), getWidth() <= 0 ? frame.getWidth() : getWidth(),
+              getHeight() <= 0 ? frame.getHeight() : getHeight());
 }
 
 std::unique_ptr<Joystick> Joystick::Create(XmlNode* element, const std::string& name, BuilderContext& context)

@@ -66,6 +66,9 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
     void PaintContent(juce::Graphics& g) override;
+    // The size a w or h of 0 or less leaves open comes from the current frame of the role's strip
+    // (the strip's files are numbered, so the base's plain file name finds nothing).
+    void SetSizeFromImage(const std::string& role);
     void UpdateViewFromModel(std::int32_t paramId) override;
     void GetParamValueText(std::string& text, std::int32_t paramId) override;
     void GetTooltipTexts(std::vector<DeclarativeUI::TooltipRecord>& records) override;

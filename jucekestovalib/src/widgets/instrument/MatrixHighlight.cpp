@@ -55,8 +55,8 @@ MatrixLine::Attributes MatrixLine::GetMatrixLineAttribute(const XmlNode* element
     record.mColumns = std::clamp<std::uint32_t>(record.mColumns, 2u, 24u);
     if (const XmlAttribute* mask = FindAttribute("mask", element, style)) {
         record.mMask = static_cast<std::uint32_t>(std::strtoul(Text(mask).c_str(), nullptr, 0));
-        if (record.mMask == 0 && CLog::GetInstance()->IsEnabled("description", LOG_NOTICE))
-            CLog::GetInstance()->Log("description", LOG_NOTICE, "unknown mask :" + Text(mask));
+        if (record.mMask == 0 && CLog::GetInstance()->IsEnabled("description", LOG_WARNING))
+            CLog::GetInstance()->Log("description", LOG_WARNING, "unknown mask :" + Text(mask));
         record.mMask &= (1u << record.mColumns) - 1u;
     }
     if (const XmlAttribute* flag = FindAttribute("mouse-to-parent", element, style))

@@ -299,6 +299,12 @@ void PianoRoll::SetPressedNote(Cell note, float length)
     mRowOffset = mStepOffset = 0;
 }
 
+void PianoRoll::Show(const std::string& text)
+{
+    SmartComponent::Show(text);
+    EmitEditedNoteSignals();
+}
+
 void PianoRoll::EmitEditedNoteSignals()
 {
     if (mRows == 0 || mSteps == 0) {

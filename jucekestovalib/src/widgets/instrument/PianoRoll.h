@@ -110,6 +110,9 @@ public:
 
     void UpdateViewFromModel(std::int32_t paramId) override;
     void PaintContent(juce::Graphics& g) override;
+    // Shown with the usual signals, then the edited note's signals, so that an edit panel shown with
+    // the roll starts from the current note.
+    void Show(const std::string& text) override;
     void mouseMove(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;

@@ -342,6 +342,14 @@ void StepSequencer::onSmartComponentMouseDrag(SmartComponent* component, const j
     if (x < 0)
         return;
     mDragStep = std::min(GetStepIndexAt(x), mSteps - 1);
+    // Once the drag leaves the pressed step, that step no longer stands under the mouse: it loses its
+    // hover look and the parameter display until the release.
+    if (mDragStep != mStartStep)
+        if (auto* slider = dynamic_cast<Slider*>(component); slider != nullptr && slider->IsHoverDisplayOn()) {
+            slider->mouseExit(event);
+            slider->SetHoverDisplay(false);
+            slider->repaint();
+        }
     ApplyToolAt(x, y);
     Refresh();
 }
@@ -355,7 +363,9 @@ void StepSequencer::onSmartComponentMouseUp(SmartComponent* component, const juc
     // A release of the right button (its press may have turned Draw into Erase) ends the change.
     if (event.mods.isRightButtonDown() || std::exchange(mRightPress, false))
         mTool = mSavedTool;
-    if (dynamic_cast<Slider*>(component) != nullptr) {
+    if (auto* released = dynamic_cast<Slider*>(component); released != nullptr) {
+        released->SetHoverDisplay(true);
+        released->repaint();
         for (Slider* slider : mEdited)
             if (slider != component)
                 slider->GetParameterController(-1).EndGesture();

@@ -45,7 +45,8 @@ public:
     // dB of bin b: 20 log10(|X[b]| / N).
     float BinDb(std::uint64_t bin) const noexcept;
 
-    // A frame whose largest windowed sample is below this counts as silence (no curve).
+    // A frame whose largest windowed sample is below this counts as silence (no curve). A peak, not
+    // the windowed sum: a loud tone's windowed samples may sum to zero, and rounding noise to not.
     static constexpr float kSilence = 1e-5f;
 
 private:

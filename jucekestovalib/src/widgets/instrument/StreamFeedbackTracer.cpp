@@ -124,6 +124,7 @@ void StreamFeedbackTracer::SetSampleRate(float rate)
         return;
     mRate = rate;
     mCapacity = static_cast<std::uint64_t>(static_cast<double>(rate) * static_cast<double>(mSeconds));
+    mSilentRun = mCapacity;
     for (StreamState& s : mStreams) {
         s.ring.assign(mCapacity, 0.0f);
         s.head = 0;
@@ -158,8 +159,11 @@ bool StreamFeedbackTracer::Append(const std::vector<std::vector<float>>& blocks)
     for (const auto& block : blocks)
         for (std::uint64_t i = 0; i < n && silent; ++i)
             silent = std::abs(block[i]) < kSilence;
-    if (silent)
+    // Silence scrolls in like any sound, until the whole history is flat: from then on a silent
+    // pull changes nothing on screen, and is dropped so that an idle editor repaints nothing.
+    if (silent && mSilentRun >= mCapacity)
         return false;
+    mSilentRun = silent ? mSilentRun + n : 0;
     for (std::size_t k = 0; k < mStreams.size(); ++k) {
         StreamState& st = mStreams[k];
         const std::uint64_t take = std::min(n, mCapacity);

@@ -94,6 +94,8 @@ private:
     float mRate = 0.0f;
     std::uint64_t mCapacity = 0;
     std::uint64_t mPending = 0;
+    // Silent samples appended since the last sound; once they fill the history it is all flat.
+    std::uint64_t mSilentRun = 0;
     std::vector<StreamState> mStreams;
     std::vector<float> mPullBuffer;
 

@@ -118,7 +118,22 @@ void VocalFilterComponentXY::UpdateAfterChildrenLoading()
 
 void VocalFilterComponentXY::UpdateLayout()
 {
+    const double w = getWidth();
+    const double h = getHeight();
+    for (const ChildEntry& entry : GetChildEntries()) {
+        if (entry.mChild == nullptr)
+            continue;
+        entry.mChild->setSize(static_cast<int>(w * entry.mRelative[2] + 0.5), static_cast<int>(h * entry.mRelative[3] + 0.5));
+    }
     UpdateViewFromModel(-1);
+}
+
+void VocalFilterComponentXY::ResetToDefault(bool notify)
+{
+    IViewControlled::ResetToDefault(notify);
+    for (const ChildEntry& entry : GetChildEntries())
+        if (auto* bound = dynamic_cast<IViewControlled*>(entry.mChild.get()))
+            bound->ResetToDefault(notify);
 }
 
 void VocalFilterComponentXY::UpdateViewFromModel(std::int32_t)

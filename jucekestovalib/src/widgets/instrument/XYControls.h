@@ -43,8 +43,11 @@ public:
     void visibilityChanged() override;
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
+    // Every child keeps its place and takes its recorded share of the pad's size; then a refresh.
     void UpdateLayout() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    // The pad's own parameters, then every parameter-bound child's.
+    void ResetToDefault(bool notify) override;
     // "initcurrentxy": an untouched pad (0.5, 0.5) moves to (0.6, 0.6 down).
     void InitCurrentXY();
 

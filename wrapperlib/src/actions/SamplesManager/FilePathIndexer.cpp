@@ -16,7 +16,7 @@ namespace Kestova::WrapperLib {
 namespace fs = std::filesystem;
 
 FilePathIndexer::FilePathIndexer(std::int32_t id, std::int32_t capacity)
-    : mId(id), mCapacity(capacity < 1 || capacity > kMaxPaths ? kMaxPaths : capacity), mNodes(static_cast<std::size_t>(mCapacity))
+    : mId(id), mCapacity(capacity < 1 ? kMaxPaths : capacity), mNodes(static_cast<std::size_t>(mCapacity))
 {
 }
 
@@ -81,8 +81,9 @@ FilePathIndexer FilePathIndexer::Load(std::string_view bytes)
         read.mId = static_cast<std::int32_t>(archive.load_integer(4));
         read.mParentId = static_cast<std::int32_t>(archive.load_integer(4));
         read.mCapacity = static_cast<std::int32_t>(archive.load_integer(4));
-        // Checked before the node list is sized from it.
-        if (read.mCapacity < 1 || read.mCapacity > kMaxPaths)
+        // Checked before the node list is sized from it: every node takes at least its name's bytes
+        // and a one-byte parent index, so a capacity the bytes cannot hold is refused unallocated.
+        if (read.mCapacity < 1 || static_cast<std::uint64_t>(read.mCapacity) * (kNameBytes + 1) > bytes.size())
             throw std::runtime_error("capacity " + std::to_string(read.mCapacity) + " out of range");
         if (read.mCount < 0 || read.mCount > read.mCapacity)
             throw std::runtime_error("count " + std::to_string(read.mCount) + " out of range");

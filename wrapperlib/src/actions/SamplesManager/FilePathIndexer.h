@@ -17,7 +17,8 @@ class FilePathIndexer
 {
 public:
     static constexpr std::size_t kNameBytes = 260;
-    // No indexer ever holds more used nodes than this; stored capacities above it are refused.
+    // No indexer ever holds more used nodes than this (the manager refuses more paths), and an
+    // indexer asked for no capacity gets this many nodes; a larger capacity is kept.
     static constexpr std::int32_t kMaxPaths = 16;
 
     struct PathNode
