@@ -258,6 +258,7 @@ void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accep
 
     const auto rate = static_cast<float>(setup.sampleRate);
     mSampleRate.store(setup.sampleRate);
+    mOffline.store(setup.processMode == kOffline, std::memory_order_relaxed);
     if (mMixer != nullptr)
         mMixer->SetUpProcessing(rate);
     else
@@ -292,6 +293,7 @@ void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accep
 
 tresult ControllerProcessing::Process(ProcessData& data) noexcept
 {
+    mOffline.store(data.processMode == kOffline, std::memory_order_relaxed);
     if (data.processMode == kOffline && mProcessDataManager != nullptr && data.numSamples > 0 && mPieces->Fits(data))
         return ProcessOffline(data);
     tresult result = kResultOk;
@@ -320,11 +322,14 @@ tresult ControllerProcessing::ProcessOffline(ProcessData& data) noexcept
 {
     ProcessDataManager& manager = *mProcessDataManager;
     std::array<int32, kMaxLoadCuts> cuts{};
-    const std::int32_t count =
-        data.inputEvents != nullptr
-            ? manager.FindProgramChangeFrames(*data.inputEvents, data.numSamples, cuts.data(),
-                                              static_cast<std::int32_t>(cuts.size()))
-            : 0;
+    std::int32_t count = data.inputEvents != nullptr
+                             ? manager.FindProgramChangeFrames(*data.inputEvents, data.numSamples, cuts.data(),
+                                                               static_cast<std::int32_t>(cuts.size()))
+                             : 0;
+    // A controller the MIDI configuration assigns to a preset-loading button loads at its own frame too.
+    if (data.inputParameterChanges != nullptr)
+        count = manager.AddMappedLoadFrames(*data.inputParameterChanges, data.numSamples, cuts.data(), count,
+                                            static_cast<std::int32_t>(cuts.size()));
     tresult result = kResultOk;
     bool pieced = false;
     int32 played = 0; // frames played so far

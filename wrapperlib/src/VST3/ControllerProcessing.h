@@ -127,6 +127,8 @@ public:
                    || mOfflineWaitReleasesHolds.load(std::memory_order_acquire));
     }
     void ClearProcessCalled() { mProcessCalled.store(false, std::memory_order_relaxed); }
+    // Whether the host set processing up, or last processed, in its offline mode.
+    bool IsOffline() const noexcept { return mOffline.load(std::memory_order_relaxed); }
     void SetSlotGuiVisible(std::int32_t slot, bool visible);
     bool IsSlotGuiVisible(std::int32_t slot) const;
 
@@ -218,6 +220,7 @@ private:
     std::atomic<double> mSampleRate{0.0};
     std::atomic<bool> mProcessCalled{false};
     std::atomic<bool> mFinishingOffline{false};
+    std::atomic<bool> mOffline{false};
     // While an offline wait on the processing thread releases the holds of the loads it waits for.
     std::atomic<bool> mOfflineWaitReleasesHolds{false};
     // The offline block being cut at its program changes, and the frame of the current cut.
