@@ -511,6 +511,19 @@ void ControllerProcessing::FadeForLoad(ProcessData& data) noexcept
     mLoadGain = gain;
 }
 
+void ControllerProcessing::MarkFadingSlots(int32 frames) noexcept
+{
+    double rate = mSampleRate.load(std::memory_order_relaxed);
+    if (!(rate > 0.0))
+        rate = 48000.0;
+    for (std::int32_t slot = 1; slot < static_cast<std::int32_t>(mPartHeldFrames.size()); ++slot) {
+        std::int64_t& held = mPartHeldFrames[static_cast<std::size_t>(slot)];
+        held = GetHoldState(slot) == kHoldIdle ? 0 : held + frames;
+        // A hold left longer than a load takes (one that never came) no longer keeps the part faded.
+        mMixer->SetSlotFading(slot, held > 0 && static_cast<double>(held) <= rate * kLoadFadeGiveUpSeconds);
+    }
+}
+
 void ControllerProcessing::ReleaseHold(std::int32_t slot) noexcept
 {
     if (!IsSlotValid(slot))
@@ -579,6 +592,7 @@ tresult ControllerProcessing::ProcessBlock(ProcessData& data) noexcept
         }
         bool processed = false;
         if (!mOwner.IsStateRestoring()) {
+            MarkFadingSlots(data.numSamples);
             processed = mMixer->Process(data, mMultiCore.load(std::memory_order_relaxed));
             AdvanceHoldStates(data.numSamples);
         }

@@ -185,6 +185,8 @@ private:
     // Fades the output out while slot 0 is held for a load (the load then silences nothing
     // audible) and back to full once the load has ended.
     void FadeForLoad(Steinberg::Vst::ProcessData& data) noexcept;
+    // Tells the mixer which part slots a load holds: their output fades out meanwhile.
+    void MarkFadingSlots(Steinberg::int32 frames) noexcept;
     // Waiting to released, unless the preset manager moved the state on meanwhile.
     void ReleaseHold(std::int32_t slot) noexcept;
     // One block of at most the mixer's frames.
@@ -243,6 +245,8 @@ private:
     // The output's gain around a load of slot 0, and how long the slot has been held (frames).
     float mLoadGain = 1.0f;
     std::int64_t mLoadHeldFrames = 0;
+    // How long each part slot has been held for a load (frames; entry 0 unused).
+    std::array<std::int64_t, 3> mPartHeldFrames{};
     std::uint64_t mOfflineGivenUpAt = 0; // processing thread: the controller events a wait gave up on
     std::atomic<bool> mMultiCore{false};
     std::array<std::atomic<bool>, 3> mGuiVisible{};
