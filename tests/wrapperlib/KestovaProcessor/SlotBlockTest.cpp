@@ -302,6 +302,24 @@ TEST_F(SlotBlock, ControllersAssignedToAPresetLoadingButtonCutTheBlockAndGoOverB
     EXPECT_TRUE(pdm->IsPresetLoadButton(static_cast<std::int32_t>(Id("Validate Preset"))));
     EXPECT_FALSE(pdm->IsPresetLoadButton(static_cast<std::int32_t>(Id("Cutoff"))));
 
+    // A block no caller cut: offline its set-up hands the assigned controller over (the host's
+    // copy of it is left alone then); in real time the host's copy loads and nothing goes.
+    SlotRecord slot;
+    for (const bool offline : {true, false}) {
+        host.offline = offline;
+        ASSERT_TRUE(SetUpBlock(slot, 0, 512)) << log.All();
+        pdm->DeliverControllerEvents();
+        std::size_t assigned = 0;
+        for (const Controller::Handed& handed : pdmController.handed)
+            if (handed.id == HelperId(0, 20)) {
+                EXPECT_FALSE(handed.drivenOnAudio);
+                ++assigned;
+            }
+        EXPECT_EQ(assigned, offline ? 2u : 0u) << (offline ? "offline" : "real time");
+        pdmController.handed.clear();
+    }
+    host.offline = false;
+
     pdmController.learnArmed = true;
     EXPECT_EQ(pdm->AddMappedLoadFrames(host.inputChanges, 512, cuts, 0, 4), 0);
     pdm->QueueLoadEvents(nullptr, &host.inputChanges, 0, 512, true, true);

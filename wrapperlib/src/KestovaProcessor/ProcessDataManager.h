@@ -348,6 +348,7 @@ protected:
     std::atomic<std::uint64_t> mControllerEventsDropped{0};
     std::atomic<std::uint64_t> mControllerEventsQueued{0};  // written by the audio thread
     bool mLoadEventsByCaller = false;                        // audio thread only
+    bool mHostOffline = false;                               // audio thread: the block's process mode
     std::atomic<std::uint64_t> mControllerEventsHandled{0}; // written by the message thread
     std::uint64_t mControllerEventsDroppedLogged = 0; // message thread
     HostEchoFilter mHostEchoes;

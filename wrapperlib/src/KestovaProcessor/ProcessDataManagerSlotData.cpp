@@ -94,6 +94,7 @@ bool ProcessDataManager::SetUpKestovaProcessData(Steinberg::Vst::ProcessData& ho
 
     bool result = true;
     const bool offline = host.processMode == Steinberg::Vst::kOffline || record.mTransportState == 1;
+    mHostOffline = host.processMode == Steinberg::Vst::kOffline;
     if (host.inputParameterChanges != nullptr)
         result = ForwardHostParameterChanges(*host.inputParameterChanges, record, slot, engineHost, offline);
 
@@ -170,6 +171,12 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
             const bool messageThreadOnly = NeedsMessageThread(helperOffset % kMidiCCHelperControllers);
             if (slot == 0 && (messageThreadOnly ? !mLoadEventsByCaller : mController->IsMidiLearnArmed()))
                 QueueControllerPoints(*queue, pointCount, hostId, !messageThreadOnly && assignment.target != -1);
+            // Offline, a controller assigned to a preset-loading button loads through this
+            // thread (the controller leaves the host's copy of it alone): a block the caller
+            // did not cut hands it over here, and the block's end finishes the load.
+            else if (slot == 0 && mHostOffline && !messageThreadOnly && !mLoadEventsByCaller
+                     && IsPresetLoadButton(assignment.target))
+                QueueControllerPoints(*queue, pointCount, hostId, false);
             if (messageThreadOnly || assignment.target == -1)
                 continue;
         }
