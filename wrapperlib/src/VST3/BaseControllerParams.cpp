@@ -404,7 +404,14 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             // MIDI channel filter passes by is an ordinary value.
             bool handled = false;
             if (!IsOnMessageThread() && mMessageListener) {
-                OnMessageThread([&] { handled = HandleProgramChange(id, static_cast<float>(value), channelFilter); });
+                const auto change = [&] { handled = HandleProgramChange(id, static_cast<float>(value), channelFilter); };
+                // A real-time host that sets the program on the thread it processes on (the
+                // bridge's timer) plays nothing while it waits: the voices the load silences
+                // then end in a tail rendered meanwhile, not with a cut.
+                if (mProcessing != nullptr && mProcessing->IsProcessThread() && !mProcessing->IsOffline())
+                    mProcessing->RunBetweenBlocks(change);
+                else
+                    OnMessageThread(change);
                 FlushHostCalls();
             } else {
                 handled = HandleProgramChange(id, static_cast<float>(value), channelFilter);

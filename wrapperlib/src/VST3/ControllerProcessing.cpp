@@ -21,6 +21,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -294,6 +296,8 @@ void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accep
 tresult ControllerProcessing::Process(ProcessData& data) noexcept
 {
     mOffline.store(data.processMode == kOffline, std::memory_order_relaxed);
+    mProcessThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    KeepBlockLayout(data);
     if (data.processMode == kOffline && mProcessDataManager != nullptr && data.numSamples > 0 && mPieces->Fits(data))
         return ProcessOffline(data);
     tresult result = kResultOk;
@@ -377,9 +381,71 @@ tresult ControllerProcessing::ProcessFrames(ProcessData& data, int32 start, int3
     return result;
 }
 
-void ControllerProcessing::CaptureLoadTail() noexcept
+void ControllerProcessing::KeepBlockLayout(const ProcessData& data) noexcept
 {
-    ProcessData* block = mOfflineBlock;
+    if (data.numInputs < 0 || data.numOutputs < 0 || data.numInputs > HostBlockPieces::kMaxBuses
+        || data.numOutputs > HostBlockPieces::kMaxBuses) {
+        mLastBlock = ProcessData{};
+        return;
+    }
+    mLastBlock = data;
+    if (data.inputs != nullptr)
+        std::copy_n(data.inputs, data.numInputs, mLastInputs.begin());
+    if (data.outputs != nullptr)
+        std::copy_n(data.outputs, data.numOutputs, mLastOutputs.begin());
+    mLastBlock.inputs = data.inputs != nullptr ? mLastInputs.data() : nullptr;
+    mLastBlock.outputs = data.outputs != nullptr ? mLastOutputs.data() : nullptr;
+    if (data.processContext != nullptr)
+        mLastContext = *data.processContext;
+    mLastBlock.processContext = data.processContext != nullptr ? &mLastContext : nullptr;
+    mLastBlock.inputEvents = nullptr;
+    mLastBlock.outputEvents = nullptr;
+    mLastBlock.inputParameterChanges = nullptr;
+    mLastBlock.outputParameterChanges = nullptr;
+}
+
+void ControllerProcessing::RunBetweenBlocks(const std::function<void()>& call)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread()) {
+        call();
+        return;
+    }
+    struct Job
+    {
+        const std::function<void()>* call = nullptr;
+        std::exception_ptr failure;
+        std::atomic<bool> done{false};
+    };
+    auto job = std::make_shared<Job>();
+    job->call = &call;
+    // The job is waited for whatever happens, so the caller's function outlives it.
+    if (!juce::MessageManager::callAsync([job] {
+            try {
+                (*job->call)();
+            } catch (...) {
+                job->failure = std::current_exception();
+            }
+            job->done.store(true, std::memory_order_release);
+        })) {
+        call();
+        return;
+    }
+    while (!job->done.load(std::memory_order_acquire)) {
+        for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(mHold.size()); ++slot)
+            if (GetHoldState(slot) == kHoldWaiting) {
+                if (slot == 0)
+                    CaptureLoadTail(&mLastBlock, mLastBlock.numSamples);
+                ReleaseHold(slot);
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (job->failure)
+        std::rethrow_exception(job->failure);
+}
+
+void ControllerProcessing::CaptureLoadTail(const ProcessData* block, int32 at) noexcept
+{
     if (block == nullptr || mMixer == nullptr || block->numSamples <= 0)
         return;
     double rate = mSampleRate.load(std::memory_order_relaxed);
@@ -421,8 +487,8 @@ void ControllerProcessing::CaptureLoadTail() noexcept
     scratch.outputs = block->outputs != nullptr ? mTailOutputs.data() : nullptr;
     if (block->processContext != nullptr) {
         mTailContext = *block->processContext;
-        mTailContext.projectTimeSamples += mOfflineCut;
-        mTailContext.continousTimeSamples += mOfflineCut;
+        mTailContext.projectTimeSamples += at;
+        mTailContext.continousTimeSamples += at;
         scratch.processContext = &mTailContext;
     }
     std::fill(mTailSilence.begin(), mTailSilence.end(), 0.0f);
@@ -561,7 +627,7 @@ void ControllerProcessing::FinishControllerEventsOffline() noexcept
                 for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(mHold.size()); ++slot)
                     if (GetHoldState(slot) == kHoldWaiting) {
                         if (slot == 0)
-                            CaptureLoadTail();
+                            CaptureLoadTail(mOfflineBlock, mOfflineCut);
                         ReleaseHold(slot);
                     }
                 if (std::chrono::steady_clock::now() > deadline) {
