@@ -8,6 +8,7 @@
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -406,8 +407,9 @@ void ControllerProcessing::KeepBlockLayout(const ProcessData& data) noexcept
 
 void ControllerProcessing::RunBetweenBlocks(const std::function<void()>& call)
 {
+    // JUCE not started (or already gone): the caller's thread is the only one, as for any call.
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    if (messages == nullptr || messages->isThisTheMessageThread()) {
+    if (messages == nullptr || JuceMessageThread::UserCount() == 0 || messages->isThisTheMessageThread()) {
         call();
         return;
     }
