@@ -339,7 +339,7 @@ TEST_F(PresetStepping, AnOfflineBankSelectAndProgramChangeAtANotesFramePlayThatS
 
 // Bounced offline, the keyboard's next button (a controller the user's MIDI learn file assigns
 // to it) pressed at a note's frame, then 10 ms before the next note: each note plays the preset
-// the press loads, from its own frame, at 512 and 4096-frame blocks, and two bounces are alike.
+// the press loads, from its own frame, at 64, 512 and 4096-frame blocks, and two bounces are alike.
 TEST_F(PresetStepping, AnOfflineMappedNextPresetAtANotesFramePlaysTheLoadedPreset)
 {
     const fs::path bundle = work.Path() / "zeph_vst3.vst3";
@@ -358,7 +358,7 @@ TEST_F(PresetStepping, AnOfflineMappedNextPresetAtANotesFramePlaysTheLoadedPrese
                 {1.20, Bytes{0xB0, kNextCc, 0x00}}, {1.60, Bytes{0x80, kNote, 0x40}}});
     ZephTest::ScopedEnv withPresets("ZEPH_PROGRAMDATA", shared->programData.c_str());
     std::string firstTake;
-    for (const char* block : {"512", "4096", "512"}) {
+    for (const char* block : {"512", "64", "4096", "512"}) {
         SCOPED_TRACE(std::string("blocks of ") + block);
         const fs::path wav = work.Path() / "mapped.wav";
         const HostRun run = RunHost(work.Path(), "render " + PresetAt(bundle) + " " + PresetAt(wav) + " 48000 " + block +
