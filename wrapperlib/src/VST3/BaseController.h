@@ -553,6 +553,9 @@ public:
     void HandleProgramChangeFromProcess(std::int32_t program, std::int32_t channel) override;
     // The "MIDI Channel" item: 0 for every channel, else channel + 1 (message thread).
     std::int32_t MidiChannelFilter();
+    // Whether the processor hands this helper's moves over itself (offline, assigned to a
+    // preset-loading button), so that the host's copy only updates the helper.
+    bool IsHelperLoadedByProcessor(std::uint32_t helperId) const;
     bool GetTransferTargets(std::uint32_t paramId, TransferTargets& targets) override;
     // Audio thread, no lock or allocation: the members of slot 0's parameter links that a host
     // change of `paramId` also drives in the same block (switched-off links and members mirrored
