@@ -453,23 +453,29 @@ void UIBuilder::LoadPredefinedStylesFile(XmlNode* node)
 
 void UIBuilder::AttachMessageManager()
 {
+    // A panel that names its parent goes into it now (the parent is one of the components); every
+    // panel takes its layout once the root has its size.
     if (mMessageLine == nullptr || mMessageManagerNode == nullptr)
         return;
     XmlNode* node = std::exchange(mMessageManagerNode, nullptr);
-    SmartComponent* parent = mRoot;
     if (const XmlAttribute* attribute = node->first_attribute("parent")) {
         const std::string name = ReplaceAliases(xml_tools::AttributeText(attribute), mContext.mStringConstants);
-        parent = FindComponent(name);
+        SmartComponent* parent = FindComponent(name);
         if (parent == nullptr)
             KESTOVA_THROW("Couldn't find component " + name + " (parent of messagemanager)");
+        PlaceMessageManager(*parent);
     }
+    SmartComponent::GetSmartComponentAttribute(node, *mMessageLine, mContext);
+    mMessageLine->UpdateAfterChildrenLoading();
+}
+
+void UIBuilder::PlaceMessageManager(SmartComponent& parent)
+{
     const std::string name = mMessageLine->getName().toStdString();
     if (mContext.mComponents.count(name) != 0)
         KESTOVA_THROW("Component " + name + " already found.");
     mContext.mComponents[name] = mMessageLine.get();
-    parent->addAndMakeVisible(mMessageLine.get());
-    SmartComponent::GetSmartComponentAttribute(node, *mMessageLine, mContext);
-    mMessageLine->UpdateAfterChildrenLoading();
+    parent.addAndMakeVisible(mMessageLine.get());
 }
 
 bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
@@ -485,8 +491,8 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
         if (mContext.mRecordUsedNames)
             mContext.mUsedNames.insert(element);
         if (element == "text_tooltip") {
-            if (mMessageLine != nullptr)
-                KESTOVA_THROW("Can't have both \"text_tooltip\" and \"messagemanager\".");
+            // After a "messagemanager" the text tooltips move to the bubble; the parameter
+            // tooltips stay in the panel.
             auto bubble = std::make_unique<TooltipBubble>();
             auto manager = std::make_unique<TextTooltipManager>(bubble.get());
             mTextTooltipManager = std::move(manager);
@@ -506,7 +512,11 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
             mContext.mMessagePanel = mMessageManager;
             mContext.mParamTooltipManager = mParamTooltipManager.get();
             mContext.mTextTooltipManager = mTextTooltipManager.get();
+            // Without a parent named, the panel lies on the root under every component built
+            // after it; a named parent is one of those, so the panel waits for the components.
             mMessageManagerNode = child;
+            if (child->first_attribute("parent") == nullptr)
+                PlaceMessageManager(*mRoot);
         } else if (element == "debugtoolbar") {
             mDebugToolbar = true;
         } else if (element == "color_selector") {

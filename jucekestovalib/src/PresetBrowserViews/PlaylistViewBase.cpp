@@ -226,7 +226,7 @@ void PlaylistViewBase::paintOverChildren(juce::Graphics& g)
     g.setColour(mSeparatorColour);
     for (const auto& item : mItems)
         if (item->isVisible())
-            g.fillRect(indent, item->getBottom() - thickness, std::max(0, getWidth() - 2 * indent), thickness);
+            g.fillRect(indent, item->getBottom() - thickness, std::max(0, getWidth() - indent), thickness);
 }
 
 void PlaylistViewBase::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)

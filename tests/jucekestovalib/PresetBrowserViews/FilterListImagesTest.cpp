@@ -204,7 +204,7 @@ protected:
         const char* data = std::getenv("ZEPH_TEST_DATA"); // set by CTest
         ASSERT_NE(data, nullptr) << "run through CTest (ZEPH_TEST_DATA)";
         // The product's fonts (the chips' cross is a glyph of its icon font).
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
         const std::filesystem::path page = std::filesystem::path(data) / "screens" / "filter_lists_page.xml";
         ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
         root.setVisible(true);

@@ -1030,6 +1030,15 @@ TEST_F(Features, TheGhostRangeTheStepsAndAZonesTooltip)
     ghost->SetGhostValue(1, -1.0f);
     EXPECT_FALSE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"hidden again", 10, 70, magenta, 40}},
                                           "ghost-hidden"));
+    // The parameter's controller hands a value notified for display (and, with -1, a changed MIDI
+    // assignment) to the binding's hook: it reaches the ghost.
+    Kestova::JuceKestovaLib::DeclarativeUI::IViewControlled& binding = *ghost;
+    binding.OnMidiAssignmentChanged(1, 0.8f);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"notified ghost", 10, 70, magenta, 40}},
+                                         "ghost-notified"));
+    binding.OnMidiAssignmentChanged(1, -1.0f);
+    EXPECT_FALSE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"assignment changed", 10, 70, magenta, 40}},
+                                          "ghost-reassigned"));
 
     ISlider* stepped = Slider("D");
     EXPECT_FLOAT_EQ(stepped->ApplyDelta(0.0f, 0.4f, 1).mValue, 0.0f) << "two steps: 0 or 1";
