@@ -19,6 +19,7 @@
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 
 #include <chrono>
+#include <map>
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
@@ -369,9 +370,25 @@ void UIBuilder::BuildPredefinedStylesFor(XmlNode* forNode)
     XmlNode* holder = scratch.allocate_node(rapidxml::node_element, "holder");
     holder->append_node(CloneInto(scratch, forNode, nullptr));
     scratch.append_node(holder);
+    // The loop's variables ("src", "src2", ...) keep the last pass's values in the string
+    // constants for the rest of the file; they are marked so that a later loop of the same name
+    // takes them over. The numeric constants of the passes go with the loop.
+    std::vector<std::string> variables;
+    for (int k = 1;; ++k) {
+        const std::string attribute = k == 1 ? std::string("src") : "src" + std::to_string(k);
+        const XmlAttribute* source = Own(forNode, attribute.c_str());
+        if (source == nullptr)
+            break;
+        variables.push_back(xml_tools::AttributeText(source));
+    }
+    std::map<std::string, std::string> lastTexts;
     ForEachChildNode(
         holder, mContext, {},
         [&](XmlNode* element) {
+            for (const std::string& name : variables) {
+                if (const auto text = mContext.mStringConstants.find(name); text != mContext.mStringConstants.end())
+                    lastTexts[name] = text->second;
+            }
             XmlDocument& document = *mClonedDocuments.emplace_back(std::make_unique<XmlDocument>());
             XmlNode* wrapper = document.allocate_node(rapidxml::node_element, "predefined-styles");
             wrapper->append_node(CloneInto(document, element, &mContext.mStringConstants));
@@ -379,6 +396,10 @@ void UIBuilder::BuildPredefinedStylesFor(XmlNode* forNode)
             BuildPredefinedStylesNode(wrapper);
         },
         kTemplatingNone);
+    for (const auto& [name, text] : lastTexts) {
+        mContext.mStringConstants[name] = text;
+        MarkLoopLeftover(mContext, name);
+    }
 }
 
 void UIBuilder::AddPredefinedStyle(XmlNode* node)

@@ -226,6 +226,32 @@ void KestovaDialog::UpdateLayout()
         field.mEditor->setBounds(mFieldInset, y, W - 2 * mFieldInset, field.mEditor->getHeight());
         y += field.mEditor->getHeight() + mVerticalMargin;
     }
+    CentreInParent();
+}
+
+void KestovaDialog::CentreInParent()
+{
+    // While shown, the dialog is its window's content and the window places it (the window itself
+    // is centred around the component it belongs to); moving it there would push it under the
+    // window's title bar.
+    juce::Component* holder = getParentComponent();
+    if (holder != nullptr && holder == mWindow.get())
+        return;
+    // Out of its window the dialog belongs to the component it was declared in.
+    if (holder == nullptr)
+        holder = mParent;
+    juce::Rectangle<int> area;
+    if (holder != nullptr) {
+        area = holder->getLocalBounds();
+    } else {
+        const juce::Displays& displays = juce::Desktop::getInstance().getDisplays();
+        if (const juce::Displays::Display* display = displays.getDisplayForRect(getScreenBounds()))
+            area = display->userArea;
+        else if (const juce::Displays::Display* primary = displays.getPrimaryDisplay())
+            area = primary->userArea;
+    }
+    setTopLeftPosition(juce::roundToInt(area.getWidth() * 0.5) - getWidth() / 2,
+                       juce::roundToInt(area.getHeight() * 0.5) - getHeight() / 2);
 }
 
 void KestovaDialog::Show(const std::string&)

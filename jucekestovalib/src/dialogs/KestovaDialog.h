@@ -102,6 +102,8 @@ public:
 protected:
     virtual void OnTextFieldEvent(juce::TextEditor& editor);
     void CollectValues();
+    // Centred in the component it belongs to (the monitor area without one), unless in its window.
+    void CentreInParent();
 
 private:
     class TempDialog;

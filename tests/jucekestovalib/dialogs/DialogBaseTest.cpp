@@ -115,4 +115,46 @@ TEST(DialogBase, ThePanelOverTheParentFollowsDarkeningParentAndTheWindowShowsIts
     }
 }
 
+// The dialog sits centred in the component it was declared in, a dialog made in code centred in
+// the monitor area; shown, it is its window's content where the window puts it, below the title
+// bar, also when its description changes while it shows (an error shown under a text field).
+TEST(DialogBase, TheDialogIsCentredInItsParentAndShownWholeInItsWindow)
+{
+    DialogScreen screen("");
+    ASSERT_TRUE(screen.built) << screen.builder.GetLastError();
+    ASSERT_NE(screen.dialog, nullptr);
+    KestovaDialog& dialog = *screen.dialog;
+    dialog.SetDescription("Rename the preset");
+    dialog.AddButton("Ok", [](KestovaDialog*) { return true; });
+    EXPECT_EQ(dialog.getPosition(), juce::Point<int>(400 / 2 - 300 / 2, 300 / 2 - 150 / 2)) << "in its 400 x 300 parent";
+
+    KestovaDialog lonely("Lonely", 200, 100, nullptr, false);
+    lonely.SetDescription("No parent");
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(lonely.getPosition(), juce::Point<int>(juce::roundToInt(display->userArea.getWidth() * 0.5) - 100,
+                                                     juce::roundToInt(display->userArea.getHeight() * 0.5) - 50));
+
+    dialog.Show("");
+    ASSERT_NE(dialog.GetWindow(), nullptr);
+    juce::DialogWindow& window = *dialog.GetWindow();
+    const juce::BorderSize<int> border = window.getContentComponentBorder();
+    const juce::Point<int> inWindow(border.getLeft(), border.getTop());
+    EXPECT_EQ(dialog.getPosition(), inWindow) << "below the title bar";
+    dialog.SetDescription("The name is taken", 30);
+    EXPECT_EQ(dialog.getPosition(), inWindow) << "a new description leaves it in place";
+    const juce::Image shot = window.createComponentSnapshot(window.getLocalBounds());
+    // The Ok button lies inside the window, where the window shows its content.
+    const juce::Component* ok = dialog.getChildComponent(dialog.getNumChildComponents() - 1);
+    ASSERT_NE(ok, nullptr);
+    const juce::Rectangle<int> okInWindow = window.getLocalArea(&dialog, ok->getBounds());
+    EXPECT_TRUE(window.getLocalBounds().contains(okInWindow)) << okInWindow.toString();
+    if (::testing::Test::HasFailure())
+        ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "dialog-in-window.png");
+    dialog.Hide("");
+    EXPECT_TRUE(DispatchUntil([&] { return dialog.GetWindow() == nullptr; }));
+    dialog.SetDescription("Rename the preset");
+    EXPECT_EQ(dialog.getPosition(), juce::Point<int>(50, 75)) << "closed, its next layout centres it in its parent again";
+}
+
 } // namespace

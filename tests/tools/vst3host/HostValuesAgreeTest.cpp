@@ -392,4 +392,41 @@ TEST_F(HostValues, AWindowSizeFittedToASmallScreenIsNotKept)
     }
 }
 
+// "GUI Size" set through the console (as the stand-alone host's user sets it) resizes the open
+// editor at once: the window the host shows takes each row's size, and the last choice is kept
+// in the preference file.
+TEST_F(HostValues, AConsoleSetOfTheSizeResizesTheOpenEditor)
+{
+    const ZephTest::ScopedEnv runtime = ConsoleRunFolder();
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --console " + Quote("set \"GUI Size\" 0")
+                                    + " --shot " + Quote((work.Path() / "small.png").string()) + " --console "
+                                    + Quote("set \"GUI Size\" 1") + " --shot " + Quote((work.Path() / "middle.png").string())
+                                    + " --console " + Quote("set \"GUI Size\" 2") + " --shot "
+                                    + Quote((work.Path() / "large.png").string()) + " --console "
+                                    + Quote("set \"GUI Size\" 1") + " --shot " + Quote((work.Path() / "last.png").string()),
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(OpenedSize(run), std::make_pair(1320, 860)) << "100 % at first: " << run.output;
+    struct Case
+    {
+        const char* stage;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{"shot1", 660, 430}, Case{"shot2", 990, 645}, Case{"shot3", 1320, 860}, Case{"shot4", 990, 645}}) {
+        SCOPED_TRACE(c.stage);
+        bool resized = false;
+        for (const Record& record : run.All("size"))
+            if (record.size() == 4 && record[1] == c.stage) {
+                resized = true;
+                EXPECT_EQ(std::atoi(record[2].c_str()), c.width) << run.output;
+                EXPECT_EQ(std::atoi(record[3].c_str()), c.height) << run.output;
+            }
+        EXPECT_TRUE(resized) << "the window kept its size: " << run.output;
+    }
+    const std::string preferences = ZephTest::ReadFile(UserFolder() / "plugin.pref.xml");
+    EXPECT_NE(preferences.find("<param name=\"GUI Size\" value=\"0.500000\""), std::string::npos) << preferences;
+}
+
 } // namespace
