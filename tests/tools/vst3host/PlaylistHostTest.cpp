@@ -681,4 +681,21 @@ TEST_F(PlaylistHost, AnEntryCarriedOverTheResultListMarksTheRowUnderThePointer)
     EXPECT_NE(PixelAt(run, "move4", fourth), PixelAt(run, "move4", sixth));
 }
 
+
+// A song's header carries the closed arrow at its left edge, its name right of it.
+TEST_F(PlaylistHost, ASongsHeaderShowsItsArrowClosed)
+{
+    const fs::path product = work.Path() / "data" / "Kestova" / "zeph_vst3";
+    SaveConcert(product, work.Path() / "staging", "Alpha", {{"Opener", {"Acid Line", "Bell Tone"}}});
+    const Point concertRow{1157, 260};
+    // The closed arrow's left edge, a point between it and the name, and the header's face beyond.
+    const Point arrow{32, 172}, gap{40, 172}, face{300, 172};
+    const HostRun run = Editor(" --probe " + At(arrow) + " --probe " + At(gap) + " --probe " + At(face) + kOpenSongs
+                               + " --click " + At(concertRow) + " --shot "
+                               + Quote((ArtifactFolder() / "song-header-closed.png").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(PixelAt(run, "shot1", arrow), PixelAt(run, "shot1", face)) << "the arrow is drawn\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot1", gap), PixelAt(run, "shot1", face)) << "the name starts right of the arrow";
+}
+
 } // namespace playlist_host_test
