@@ -279,6 +279,20 @@ void SoftKnob::PaintRegion(juce::Graphics& g, float from, float to, juce::Colour
     if (!isEnabled())
         c = Overlaid(c, GetDisableColour());
     const float t = CurrentRingThickness();
+    if (flags[1]) {
+        // Hovered: a glow line inside the ring, (k - q) * R pixels wide whatever the zoom (the arc primitive
+        // scales a glow by the height against the height at load, so the size is given back at load height).
+        const int half = std::min(getHeight() / 2, getWidth() / 2);
+        const float R = Radius();
+        const float currentRadius = half > 0 ? R / static_cast<float>(half) : 0.0f;
+        const float k = currentRadius > 0.0f ? std::min(1.0f / currentRadius, 2.0f * t + 1.0f) : 2.0f * t + 1.0f;
+        const float q = 1.0f - 2.0f * t;
+        const float heightScale =
+            getHeight() > 0 && mHeightAtLoad > 0 ? static_cast<float>(mHeightAtLoad) / static_cast<float>(getHeight())
+                                                  : 1.0f;
+        const juce::Colour line = c.withAlpha(static_cast<juce::uint8>(std::min(255.0f, std::round(c.getAlpha() * 0.5f))));
+        PaintArc(g, from, to - from, line, (q + k) * 0.5f, 0.0f, true, 0.0f, (k - q) * R * heightScale, true);
+    }
     const float f = mHasCenter ? 1.0f - t - CurrentCenterSize() : t;
     PaintArc(g, from, to - from, c, 1.0f - t - 0.02f, f * 0.5f, true, 1.0f, 0.0f, true);
     if (flags[0] && mRadius < 1.0f) {
