@@ -290,8 +290,7 @@ void SoftKnob::PaintRegion(juce::Graphics& g, float from, float to, juce::Colour
         const float heightScale =
             getHeight() > 0 && mHeightAtLoad > 0 ? static_cast<float>(mHeightAtLoad) / static_cast<float>(getHeight())
                                                   : 1.0f;
-        const juce::Colour line = c.withAlpha(static_cast<juce::uint8>(std::min(255.0f, std::round(c.getAlpha() * 0.5f))));
-        PaintArc(g, from, to - from, line, (q + k) * 0.5f, 0.0f, true, 0.0f, (k - q) * R * heightScale, true);
+        PaintArc(g, from, to - from, WithAlphaFactor(c, 0.5f), (q + k) * 0.5f, 0.0f, true, 0.0f, (k - q) * R * heightScale, true);
     }
     const float f = mHasCenter ? 1.0f - t - CurrentCenterSize() : t;
     PaintArc(g, from, to - from, c, 1.0f - t - 0.02f, f * 0.5f, true, 1.0f, 0.0f, true);
