@@ -591,8 +591,8 @@ TEST_F(Sliders, TheImageKnobsCentreAndTheSlidingKnobInMidiLearn)
     }
     sliding->setEnabled(false);
     // The pointer at 12 o'clock above the centre image; the sliding knob's ring (0.2 of the radius:
-    // 40 to 50 pixels out) left of its thumb, not darkened while disabled, and its ring's inner side
-    // where the hover thickness would reach.
+    // 40 to 50 pixels out) left of its thumb, not darkened while disabled, and the panel inside that
+    // ring.
     const juce::Point<int> ring = juce::Point<int>{250, 50} + juce::Point<int>{juce::roundToInt(-45.0f * std::sin(1.5f)),
                                                                              juce::roundToInt(-45.0f * std::cos(1.5f))};
     const juce::Image plain = ZephGuiTest::Snapshot(root);
@@ -600,7 +600,7 @@ TEST_F(Sliders, TheImageKnobsCentreAndTheSlidingKnobInMidiLearn)
                                          {{"centre image", 50, 50, juce::Colours::white, 2},
                                           {"pointer", 50, 30, juce::Colour(0xFFFF8000u), 8},
                                           {"sliding ring", ring.x, ring.y, kTrack, 8},
-                                          {"no thicker ring", 250, 50 - 35, kPanel, 2}},
+                                          {"inside the ring", 250, 50 - 35, kPanel, 2}},
                                          "image-sliding-plain"));
     // The learn marks show over enabled widgets only.
     sliding->setEnabled(true);
