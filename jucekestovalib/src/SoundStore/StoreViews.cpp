@@ -171,6 +171,13 @@ juce::Rectangle<int> PackTile::DownloadBounds() const
     return {picture.getRight() - 70, picture.getY() + 6, 64, 16};
 }
 
+juce::Rectangle<int> PackTile::PlayBounds() const
+{
+    const auto picture = juce::Rectangle<int>(8, 8, getWidth() - 16, getHeight() / 2 - 8);
+    const int side = std::max(12, std::min(picture.getWidth(), picture.getHeight()) * 2 / 5);
+    return picture.withSizeKeepingCentre(side, side);
+}
+
 juce::Rectangle<int> PackTile::DeleteBounds() const
 {
     const int side = std::max(14, getHeight() / 10);
@@ -207,6 +214,21 @@ void PackTile::paint(juce::Graphics& g)
         g.fillRoundedRectangle(corner.toFloat(), 3.0f);
         g.setColour(download.enabled ? palette.buttonText : palette.dim);
         g.drawText("DOWNLOAD", corner, juce::Justification::centred, false);
+    }
+    // The play symbol: a right-pointing triangle, opaque white under the pointer, transparent white
+    // (alpha 0) otherwise.
+    {
+        const auto play = PlayBounds().toFloat();
+        // A dark disc under the symbol keeps it readable over the picture's own lettering.
+        if (mHover) {
+            g.setColour(juce::Colours::black.withAlpha(0.45f));
+            g.fillEllipse(play.expanded(play.getWidth() * 0.35f));
+        }
+        juce::Path triangle;
+        triangle.addTriangle(play.getX() + play.getWidth() * 0.15f, play.getY(), play.getX() + play.getWidth() * 0.15f,
+                             play.getBottom(), play.getRight() - play.getWidth() * 0.05f, play.getCentreY());
+        g.setColour(juce::Colours::white.withAlpha(mHover ? 1.0f : 0.0f));
+        g.fillPath(triangle);
     }
     int y = picture.getBottom() + 6;
     const int textW = getWidth() - 16;

@@ -53,6 +53,9 @@ public:
     juce::Rectangle<int> ActionBounds() const;
     juce::Rectangle<int> DeleteBounds() const;
     juce::Rectangle<int> DownloadBounds() const;
+    // The play symbol's square, centred on the picture; the symbol shows while the pointer is over
+    // the tile (opaque white) and is fully transparent otherwise.
+    juce::Rectangle<int> PlayBounds() const;
     std::int32_t GetProductId() const { return mRecord.productId; }
     const PackRecord& GetRecord() const { return mRecord; }
     std::int32_t GetState() const { return mState; }

@@ -350,10 +350,13 @@ TEST(HostedStorePage, TheHeaderSortsThePresetListAndEscapeClosesTheStore)
     ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Beta Bright", "Amy", 1.0, bright));
     const ServedStore store(work.Path(), PackArchive({{"Alpha Dark", dark}, {"Beta Bright", bright}}), false);
     // The only tile's action and name; the header's "Designer" title; the list's first row.
-    const Point action{128, 329}, mark{144, 163}, name{64, 258}, designer{400, 377};
+    // The middle of the tile's play symbol, over its picture; a point off every tile.
+    const Point action{128, 329}, mark{144, 163}, name{64, 258}, designer{400, 377}, play{123, 204}, off{1000, 900};
     const std::string steps =
-        Probe(kStoreEdge) + Probe(designer) + Click(kPresetsTab) + Click(kStore) + WaitForTeal(action, 30) +
-        Click(action) + WaitForTeal(mark, 30) + Click(name) + kPackPageShown + Click(kFirstRow) + kRowLoaded + " --level 100" +
+        Probe(kStoreEdge) + Probe(designer) + Probe(play) + Click(kPresetsTab) + Click(kStore) + WaitForTeal(action, 30) +
+        " --move " + Spot(off) + " --wait-still 20 --shot " + Artifact("store-tile-unhovered.png") + " --move " +
+        Spot(play) + " --wait-pixel " + Spot(play) + ",FFFFFF,2,10 --shot " + Artifact("store-tile-hovered.png") +
+        " --move " + Spot(off) + " --wait-still 20 --shot " + Artifact("store-tile-left.png") + Click(action) + WaitForTeal(mark, 30) + Click(name) + kPackPageShown + Click(kFirstRow) + kRowLoaded + " --level 100" +
         Click(designer) + Click(kFirstRow) + kRowLoaded + " --level 100 --shot " + Artifact("store-sorted-by-designer.png") +
         Click(designer) + Click(kFirstRow) + kRowLoaded + " --level 100 --key Escape --shot " +
         Artifact("store-escape-closed.png");
@@ -367,7 +370,12 @@ TEST(HostedStorePage, TheHeaderSortsThePresetListAndEscapeClosesTheStore)
     // the order turned, the dark one again.
     EXPECT_GT(byDesigner, 1.5 * byName) << "store-sorted-by-designer.png\n" << run.output;
     EXPECT_LT(turned, byDesigner / 1.5) << run.output;
-    EXPECT_EQ(PixelAt(run, "shot2", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-escape-closed.png";
+    EXPECT_EQ(PixelAt(run, "shot5", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-escape-closed.png";
+    // The tile's play symbol: opaque white while the pointer is over the tile, gone when it leaves.
+    const std::string before = PixelAt(run, "shot1", play);
+    EXPECT_NE(before, "FFFFFF") << "store-tile-unhovered.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot2", play), "FFFFFF") << "store-tile-hovered.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot3", play), before) << "store-tile-left.png\n" << run.output;
     std::printf("[store header] centroid %.0f Hz by name, %.0f Hz by designer, %.0f Hz turned\n", byName, byDesigner,
                 turned);
 }
