@@ -308,3 +308,28 @@ TEST(MidiAssignmentList, TheHeaderTitlesItsFiveColumnsAndABuildWithoutTheAssignB
         EXPECT_STREQ(e.what(), "Mandatory component Midi Assign From List not found");
     }
 }
+
+TEST(MidiAssignmentList, EachLayoutScrollsToTheFirstSelectedRowOrToTheTop)
+{
+    Fixture f;
+    // Fifteen rows of 20 pixels in a 200-pixel view: at most 100 pixels of scrolling.
+    for (std::int32_t cc = 0; cc < 15; ++cc)
+        ASSERT_TRUE(f.manager.SetMIDICCAssigned(cc + 1, 20 + cc, 0));
+    f.list->RebuildRows();
+    ASSERT_EQ(f.list->GetNumRows(), 15);
+    struct Case
+    {
+        std::vector<int> selection;
+        int scrolled;
+    };
+    const Case cases[] = {{{}, 0}, {{3}, 60}, {{7, 2}, 40}, {{12}, 100}};
+    for (const Case& c : cases) {
+        f.list->SetScrollPosition(80);
+        f.list->SetSelectedRows(c.selection, false);
+        // A resize lays the list out again.
+        f.list->setSize(400, f.list->getHeight() == 200 ? 201 : 200);
+        EXPECT_EQ(f.list->GetScrollPosition(), c.scrolled) << "first selected " << (c.selection.empty() ? -1 : c.selection[0]);
+        // The sliders follow the rows' new places.
+        EXPECT_EQ(f.list->GetRows()[0].mMinSlider->getY() - f.list->GetRows()[1].mMinSlider->getY(), -20);
+    }
+}

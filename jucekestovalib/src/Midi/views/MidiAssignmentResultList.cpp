@@ -486,6 +486,10 @@ void MidiAssigmentResultList::onSmartComponentDeleted(SmartComponent* component)
 void MidiAssigmentResultList::UpdateLayout()
 {
     ResultList::UpdateLayout();
+    // Every layout (a resize, rows added or deleted) brings the first selected row, or the first
+    // row when none is selected, to the top of the view.
+    const std::vector<int>& selection = GetSelection();
+    ScrollToRow(selection.empty() ? 0 : *std::min_element(selection.begin(), selection.end()));
     const int rowHeight = GetRowHeight();
     for (std::size_t i = 0; i < mRowData.size(); ++i) {
         const int y = static_cast<int>(i) * rowHeight - GetScrollPosition();
