@@ -635,10 +635,11 @@ TEST_F(PresetBrowserEditor, ARowDraggedOutOfTheListIsOfferedToASlotDropZoneAndLo
         press.Down(40, y);
         press.Drag(42, y + 3);
         EXPECT_FALSE(list->IsDragging()) << "3 pixels are not a drag yet";
-        press.Drag(44, y + 12);
+        // Along the row: the row under the pointer is the one the drag takes.
+        press.Drag(52, y + 2);
         ASSERT_TRUE(list->IsDragging());
         EXPECT_EQ(list->DraggedCount(), 1);
-        EXPECT_EQ(list->GetSelection(), (std::vector<int>{row})) << "the pressed row is the dragged one";
+        EXPECT_EQ(list->GetDraggedRows(), (std::vector<int>{row})) << "the pressed row is the dragged one";
         EXPECT_EQ(fs::path(list->GetDraggedPresetPath()).filename(), "Warm Strings");
         EXPECT_EQ(started.count, 1) << "a single preset: the slot zones flash";
         EXPECT_EQ(startedList.ints, (std::vector<int>{1}));
@@ -648,7 +649,7 @@ TEST_F(PresetBrowserEditor, ARowDraggedOutOfTheListIsOfferedToASlotDropZoneAndLo
         zone.itemDragEnter(details);
         EXPECT_EQ(zone.GetCurrentColour().getARGB(), 0xC83FD0C8u) << "the zone shows the drag colour";
         zone.itemDropped(details);
-        press.Up(44, y + 12);
+        press.Up(52, y + 2);
         EXPECT_FALSE(list->IsDragging());
     });
     ASSERT_EQ(slot.texts.size(), 1u);
@@ -657,6 +658,91 @@ TEST_F(PresetBrowserEditor, ARowDraggedOutOfTheListIsOfferedToASlotDropZoneAndLo
     EXPECT_EQ(dropped.count, 1);
     OnMessageThread([&] { list->timerCallback(0); });
     EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, before) << "the end of a drag is not a click";
+}
+
+// The selection a drag carries: Ctrl adds the row under the pointer, Shift extends to it, a plain
+// drag of an unselected row takes that row alone, a selected row takes the whole selection (sorted);
+// the selection shown stays as it was. More than 128 rows start no drag at all.
+TEST_F(PresetBrowserEditor, ADragCarriesTheSelectionItsModifiersMakeAndRefusesMoreThan128Rows)
+{
+    OpenBrowser();
+    int count = 0;
+    OnMessageThread([&] { count = list->GetNumRows(); });
+    ASSERT_GE(count, 12) << "the bank lists enough rows for the cases";
+    struct Case
+    {
+        const char* what;
+        std::vector<int> selected;
+        int row;
+        juce::ModifierKeys::Flags mods;
+        std::vector<int> dragged; // empty: no drag starts
+        std::vector<int> after;   // the selection once the drag started
+    };
+    std::vector<int> many;
+    for (int i = 0; i < 129; ++i)
+        many.push_back(i);
+    std::vector<Case> cases = {
+        {"a plain drag of an unselected row", {5, 2}, 8, juce::ModifierKeys::noModifiers, {8}, {5, 2}},
+        {"a plain drag of a selected row", {7, 2}, 7, juce::ModifierKeys::noModifiers, {2, 7}, {7, 2}},
+        {"Ctrl adds the row", {9, 3}, 6, juce::ModifierKeys::ctrlModifier, {3, 6, 9}, {9, 3}},
+        {"Shift extends to the row", {2}, 5, juce::ModifierKeys::shiftModifier, {2, 3, 4, 5}, {2}},
+    };
+    SignalSink startedList;
+    OnMessageThread([&] { ASSERT_TRUE(startedList.Listen(*list, "StartDraggingPresetList", "Int")); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startedList.ints.clear();
+        OnMessageThread([&] {
+            list->SetSelectedRows(c.selected, false);
+            list->ScrollToRow(c.row);
+            const int r = list->GetRowHeight();
+            const float y = static_cast<float>(c.row * r - list->GetScrollPosition() + r / 2);
+            ZephGuiTest::MouseEventBuilder press(*list);
+            press.Modifiers(juce::ModifierKeys(c.mods));
+            press.Down(40, y);
+            press.Drag(50, y + 1);
+            EXPECT_TRUE(list->IsDragging()) << "the gesture is a drag either way";
+            EXPECT_EQ(startedList.ints, c.dragged.empty() ? std::vector<int>{}
+                                                          : std::vector<int>{static_cast<int>(c.dragged.size())});
+            if (!c.dragged.empty()) {
+                EXPECT_EQ(list->GetDraggedRows(), c.dragged);
+            }
+            EXPECT_EQ(list->GetSelection(), c.after);
+            press.Up(50, y + 1);
+            EXPECT_FALSE(list->IsDragging());
+            list->timerCallback(0);
+        });
+    }
+    // 129 selected rows (the list's model padded with copies of its rows): the drag is refused.
+    startedList.ints.clear();
+    OnMessageThread([&] {
+        std::vector<SBrowserRow>& rows = list->GetRowsVector();
+        const std::vector<SBrowserRow> kept = rows;
+        while (rows.size() < 140)
+            rows.push_back(kept[rows.size() % kept.size()]);
+        list->OnRowsChanged();
+        list->SetSelectedRows(many, false);
+        list->ScrollToRow(4);
+        const int r = list->GetRowHeight();
+        const float y = static_cast<float>(4 * r - list->GetScrollPosition() + r / 2);
+        ZephGuiTest::MouseEventBuilder press(*list);
+        press.Down(40, y);
+        press.Drag(50, y + 1);
+        EXPECT_TRUE(startedList.ints.empty()) << "no drag of 129 rows";
+        EXPECT_EQ(list->GetSelection(), many);
+        press.Up(50, y + 1);
+        EXPECT_FALSE(list->IsDragging());
+        // And 128 are dragged.
+        many.pop_back();
+        list->SetSelectedRows(many, false);
+        press.Down(40, y);
+        press.Drag(50, y + 1);
+        EXPECT_EQ(startedList.ints, std::vector<int>{128});
+        press.Up(50, y + 1);
+        rows = kept;
+        list->OnRowsChanged();
+        list->timerCallback(0);
+    });
 }
 
 TEST_F(PresetBrowserEditor, TheFilterHoverPanelStaysInsideTheViewAndSelectsItsValue)
