@@ -50,8 +50,15 @@ void SeqPacketClient::Close()
 
 IPCErrorCode SeqPacketClient::Connect()
 {
-    if (mFd >= 0)
-        return IPCErrorCode::Success();
+    if (mFd >= 0) {
+        // An open connection is checked first: a server that went away (the plug-in's console
+        // restarted) has closed its end, and the next message goes through a new connection.
+        char byte = 0;
+        const ssize_t got = recv(mFd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+            return IPCErrorCode::Success();
+        Close();
+    }
     std::string error;
     const std::string path = SocketPath(mFolder, mServerName, error);
     if (path.empty())

@@ -173,6 +173,37 @@ TEST(BridgeWithPlugin, RendersAsJucesHostDoesAtTheSameBlocks)
     EXPECT_GT(bentPitch, plainPitch * 1.05) << "the bend at 1.0 did not raise the pitch";
 }
 
+// A program change while the bridge plays a held note: the load ends the note without a step
+// above its own (the largest sample step measured), and the note no longer sounds after it.
+TEST(BridgeWithPlugin, ANoteHeldAcrossAProgramChangeEndsWithoutAStep)
+{
+    ZephTest::ScratchFolder work;
+    const std::vector<Message> score = {{0.0, {0x90, 45, 110}}, {0.6, {0xC0, 0x05}}, {1.4, {0x80, 45, 0}}};
+    const HostRun bridged = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE,
+                                          "render " + Quote(ZEPH_HOSTBRIDGE_MODULE) + " held.wav " + std::to_string(kRate)
+                                              + " 256 1.6" + BridgeMidiOptions(score));
+    ASSERT_EQ(bridged.status, 0) << bridged.output;
+    const auto take = ReadWav(work / "held.wav");
+    ASSERT_TRUE(take.ok);
+    const auto largestStep = [&](double from, double to) {
+        float step = 0.0f;
+        const auto last = std::min(static_cast<std::size_t>(to * kRate), take.left.size());
+        for (std::size_t i = static_cast<std::size_t>(from * kRate) + 1; i < last; ++i)
+            step = std::max(step, std::fabs(take.left[i] - take.left[i - 1]));
+        return step;
+    };
+    const float own = largestStep(0.3, 0.6);
+    ASSERT_GT(own, 1e-3f) << "the note is silent before the change";
+    const float after = largestStep(0.6, 1.6);
+    std::printf("  largest step %.5f while the note plays, %.5f from the change on\n", static_cast<double>(own),
+                static_cast<double>(after));
+    EXPECT_LE(after, own);
+    float late = 0.0f;
+    for (std::size_t i = static_cast<std::size_t>(1.0 * kRate); i < static_cast<std::size_t>(1.4 * kRate); ++i)
+        late = std::max(late, std::fabs(take.left[i]));
+    EXPECT_LT(late, 1e-4f) << "the load did not end the note";
+}
+
 // The bridge built for the VST 2 format hosts the same bundle through its VST 2 entry, which
 // selects program 0 (the first factory sound) when it opens: its note sounds, sample for sample,
 // as the VST 3 build plays it from a state holding program 0. The set-program call loads the

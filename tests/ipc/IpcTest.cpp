@@ -339,6 +339,23 @@ TEST_F(IpcServer, AStaleSocketIsReplacedASecondServerRefusedAndStopReturnsAtOnce
     EXPECT_EQ(seen.size(), 1u);
 }
 
+// A client whose server went away and came back (the plug-in's console restarted) reaches the new
+// one with its next message: the dead connection is found before the message and opened anew.
+TEST_F(IpcServer, AClientReconnectsToARestartedServer)
+{
+    ASSERT_TRUE(StartEcho());
+    const auto client = Client();
+    std::string reply;
+    ASSERT_TRUE(client->Request("first").Ok());
+    ASSERT_TRUE(client->GetReply(reply).Ok());
+    server->Stop();
+    server = std::make_unique<SeqPacketServer>("Zeph V.control", folder);
+    ASSERT_TRUE(StartEcho());
+    ASSERT_TRUE(client->Request("again").Ok());
+    ASSERT_TRUE(client->GetReply(reply).Ok());
+    EXPECT_EQ(reply, "echo: again");
+}
+
 TEST_F(IpcServer, AFolderOthersMayEnterIsRefused)
 {
     ZephTest::LogCapture log({"ipc"});

@@ -154,8 +154,9 @@ TEST(BuildDependencies, EveryObjectListsTheHeadersItsSourcesInclude)
             const auto extension = file.extension();
             if (extension == ".cxx" && file.filename().string().rfind("unity_", 0) == 0) {
                 ++unityObjects;
+                // The build's batches name their sources relative to the batch file.
                 for (const auto& name : PlainIncludes(ReadFile(file)))
-                    sources.push_back(Normal(name));
+                    sources.push_back(Normal(fs::path(name).is_absolute() ? fs::path(name) : file.parent_path() / name));
                 break;
             }
             if (extension == ".cpp" && InsideSources(file)) {

@@ -67,7 +67,7 @@ def master_knob(s, param, text, x, y, bipolar, size=32):
 AB_FONT = 10
 # The switch's value bubble hangs under it, below the message strip: at the button's corner (where a
 # widget without a place for it gets it) it would cover "SOUND" and leave two B's.
-AB_BUBBLE = ' popup-position="12,42"'
+AB_BUBBLE = ' popup-position="12,42" param-tooltip-popup="1"'
 
 
 def ab_buttons(s, x, y):

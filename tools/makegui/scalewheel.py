@@ -2,7 +2,7 @@
 
 import math
 
-from makegui.skin import LABEL_H
+from makegui.skin import ASK_BUBBLE, LABEL_H
 
 NOTES = ("C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B")
 # The wheel's side for a panel area that high, and the room the bars leave it.
@@ -18,7 +18,7 @@ def user_scale_wheel(s, x, y, w, h):
     wx = x + (w - size) // 2
     wy = y + (h - size) // 2
     s.out(f'<circular-bands-view title={s.title("Arp User Scale Wheel")} x="{wx}" y="{wy}" w="{size}" '
-          f'h="{size}" nb-bands="12" curve-color="COL_VIOLET">')
+          f'h="{size}" nb-bands="12" curve-color="COL_VIOLET"{ASK_BUBBLE}>')
     for n in range(1, 13):
         s.out(f'  <multiple_params param="{s.d.check(f"ArpSeq_UserScaleWeight{n}")}" title="Band{n - 1}"/>')
     s.out('</circular-bands-view>')

@@ -204,12 +204,14 @@ class Screen:
 # ---- The value bubble ------------------------------------------------------------------------------
 
 # The bubble that shows a widget's value while the mouse is on it or drags it stands right of the
-# widget, level with its middle (it is 16 pixels high at 100 %), clear of what it describes.
+# widget, level with its middle (it is 16 pixels high at 100 %), clear of what it describes. Only
+# sliders ask for it by themselves: the value boxes and switches that have one ask in their element.
 BUBBLE_H = 16
+ASK_BUBBLE = ' param-tooltip-popup="1"'
 
 
 def bubble_beside(w, h):
-    return f' popup-position="{w + 2},{h // 2 - BUBBLE_H // 2}"'
+    return f' popup-position="{w + 2},{h // 2 - BUBBLE_H // 2}"{ASK_BUBBLE}'
 
 
 # ---- Controls that have no effect in the current settings -----------------------------------------

@@ -212,6 +212,18 @@ bool EditorFrames::Drawn(int& drawn, int& openGLFrames)
     return true;
 }
 
+bool EditorFrames::OpenGLState(int& samples, int& swapInterval)
+{
+    Steinberg::int32 count = 0;
+    Steinberg::int32 interval = 0;
+    if (mQuery == nullptr
+        || static_cast<IEditorFrameQuery*>(mQuery)->getEditorOpenGLState(count, interval) != Steinberg::kResultOk)
+        return false;
+    samples = count;
+    swapInterval = interval;
+    return true;
+}
+
 bool GetStorePack(juce::AudioPluginInstance& instance, const std::string& name, double seconds)
 {
     constexpr Steinberg::int32 kInstalled = 3;

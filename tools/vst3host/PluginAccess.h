@@ -56,6 +56,9 @@ public:
     // The highest ticket drawn, and the OpenGL frames rendered (-1 while the editor paints in
     // software).
     bool Drawn(int& drawn, int& openGLFrames);
+    // The editor's OpenGL context as its last frame found it: samples (0 without multisampling)
+    // and swap interval; false while the editor paints in software.
+    bool OpenGLState(int& samples, int& swapInterval);
 
 private:
     void* mQuery = nullptr; // the interface, held (addRef) until the destructor

@@ -919,6 +919,19 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             textsRead[step.text] = shown;
             break;
         }
+        case Step::Kind::kOpenGLState: {
+            stage = "opengl" + ordinal;
+            probe = false;
+            // A frame drawn after everything the steps before asked: the state it found.
+            settle();
+            int samples = 0;
+            int swapInterval = 0;
+            if (frames.OpenGLState(samples, swapInterval))
+                std::printf("opengl\t%s\t%d\t%d\n", stage.c_str(), samples, swapInterval);
+            else
+                std::printf("opengl\t%s\tsoftware\n", stage.c_str());
+            break;
+        }
         case Step::Kind::kWaitText: {
             // What a widget shows once the editor got to a change (a menu's choice is applied
             // after the menu has closed), not a pause that stands in for it.

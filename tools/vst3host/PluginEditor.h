@@ -109,6 +109,7 @@ struct EditorOptions
             kReport,     // the value of `text` (a parameter title) now
             kDrop,       // the files of `paths` dropped at (x, y) through the X drag-and-drop protocol
             kText,       // the text the editor's widget named `text` shows now
+            kOpenGLState, // the editor's OpenGL context after a settled frame: samples, swap interval
             kWaitText,   // until the editor's widget named `text` shows `paths[0]` (with no `paths`, a text
                          // other than the one last read of it), at most `delay` seconds
             kWaitPixel,  // until the window pixel at (x, y) lies within `velocity` of the colour

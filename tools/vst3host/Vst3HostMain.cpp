@@ -168,6 +168,8 @@ int Usage()
                  "                          reported)\n"
                  "  --report TITLE          print the parameter's value now (\"report\", n, title, normalized,\n"
                  "                          text)\n"
+                 "  --opengl-state          after a settled frame, print the editor's OpenGL context (\"opengl\",\n"
+                 "                          stage, samples, swap interval; \"software\" without one)\n"
                  "  --text NAME             print what the editor's widget NAME shows (\"text\", stage, name,\n"
                  "                          text with line breaks as \\n; an error when there is no such widget)\n"
                  "  --wait-text S:NAME=TEXT until the editor's widget NAME shows TEXT, at most S seconds\n"
@@ -342,6 +344,12 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
 {
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--opengl-state") { // takes no value
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kOpenGLState;
+            options.steps.push_back(step);
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const std::string value = argv[++i];

@@ -31,7 +31,7 @@ struct Fixture
     Fixture()
     {
         // The icon font of the featured marks and stars.
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
         folder = fs::temp_directory_path() / ("zeph-bench-results-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         controller = std::make_unique<PresetBrowserController>((folder / "db.db3").string(),

@@ -37,7 +37,8 @@ HostFigures RunHost(const std::string& arguments)
     const std::string launcher = display == nullptr || *display == 0
                                      ? "xvfb-run -a -s '-screen 0 1920x1200x24 +extension GLX' "
                                      : "";
-    const std::string command = launcher + "'" ZEPH_VST3_HOST "' editor '" ZEPH_VST3_BUNDLE "' " + arguments + " 2>/dev/null";
+    const std::string command = launcher + "'" + ZEPH_VST3_HOST + "' editor '" + ZEPH_VST3_BUNDLE + "' " + arguments
+                                + " 2>/dev/null";
     HostFigures figures;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

@@ -95,6 +95,11 @@ const std::string& IParameterController::GetTextDesc() const
     return EmptyText();
 }
 
+const std::string& IParameterController::GetUnit() const
+{
+    return EmptyText();
+}
+
 const std::string& IParameterController::GetTextDescSecond() const
 {
     return EmptyText();
@@ -337,6 +342,18 @@ void IViewControlled::GetTooltipNames(std::vector<TooltipRecord>& records)
     record.mNumberText = DecimalText(current.GetValue());
     GetParamName(record.mName, -1);
     records.push_back(std::move(record));
+}
+
+void IViewControlled::GetValueMessages(std::vector<TooltipRecord>& messages)
+{
+    messages.clear();
+    const std::uint32_t index = GetMessageParamIndex();
+    TooltipRecord record;
+    record.mParamId = static_cast<std::int32_t>(index);
+    record.mTitle = GetDisplayName(-1);
+    const std::int32_t paramId = record.mParamId < 0 ? -1 : GetParamIdFromIdx(record.mParamId);
+    record.mText = GetParamTextDesc(paramId);
+    messages.push_back(std::move(record));
 }
 
 // ---- Writes ------------------------------------------------------------------------------------

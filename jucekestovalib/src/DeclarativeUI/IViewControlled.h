@@ -130,6 +130,8 @@ public:
     virtual std::string GetDisplayName() const { return GetName(); }
     virtual void GetValueText(std::string& text) const;
     virtual const std::string& GetTextDesc() const;
+    // The unit the parameter's plain values are given in (empty when it has none).
+    virtual const std::string& GetUnit() const;
     // The text kept after the description text, as it was stored.
     virtual const std::string& GetTextDescSecond() const;
     // The prefix of the names a MIDI assignment list shows for the parameter.
@@ -148,6 +150,12 @@ public:
     // The parameter's value mapping (range and curve); false when the controller has none (the
     // range is then left as it was: a default one is plain 0..1).
     virtual bool GetMappedRange(MappingTools::MappedRange& /*range*/) const { return false; }
+    // The decimals values of that mapping are rounded to and shown with, coarse and fine (-1:
+    // none); false when the controller declares none.
+    virtual bool GetMappedPrecision(std::int32_t& /*precision*/, std::int32_t& /*finePrecision*/) const
+    {
+        return false;
+    }
 };
 
 // Makes and rebinds parameter controllers (the UI builder).
@@ -199,7 +207,8 @@ public:
 
     // The widget shows the parameter's current state.
     virtual void UpdateViewFromModel(std::int32_t paramId) = 0;
-    // Called by the controller when the MIDI assignment of its parameter changes.
+    // Called by the controller with a value notified for display only (a ghost value), and with -1
+    // when the MIDI assignment of its parameter changes.
     virtual void OnMidiAssignmentChanged(std::int32_t /*paramId*/, float /*value*/) {}
     virtual void OnParamIdChanged(std::int32_t /*entryIndex*/, std::int32_t /*newParamId*/) {}
 
@@ -228,6 +237,10 @@ public:
     // The value lines ("title: value") and the name lines ("title: description") of the widget.
     virtual void GetTooltipTexts(std::vector<TooltipRecord>& records);
     virtual void GetTooltipNames(std::vector<TooltipRecord>& records);
+    // The message manager's record of the widget: the parameter GetMessageParamIndex names, the
+    // display name as title, that parameter's description as text, the manager's default colour,
+    // no flag and no further texts.
+    virtual void GetValueMessages(std::vector<TooltipRecord>& messages);
     // The current parameter's controller when one is tracked, else the one of `paramId`, else the
     // first entry's; throws CException when there is none.
     virtual IParameterController& GetParameterController(std::int32_t paramId);
@@ -274,6 +287,10 @@ public:
     SmartComponent* GetComponent() const { return mComponent; }
     // From "param-tooltip-name"; shown in place of the parameter's display name.
     void SetParamTitle(const std::string& title) { mTitle = title; }
+    // Whether the parameter tooltip's popup shows for this widget ("param-tooltip-popup"; off
+    // unless the widget or its element asks for it).
+    void SetTooltipPopup(bool on) { mTooltipPopup = on; }
+    bool HasTooltipPopup() const { return mTooltipPopup; }
     void SetMacroController(std::unique_ptr<IParameterController> controller) { mMacroController = std::move(controller); }
     IParameterController* GetMacroController() const { return mMacroController.get(); }
     // On by default: the parameter display and the tooltips follow the widget under the mouse and
@@ -302,6 +319,7 @@ private:
     std::unique_ptr<IParameterController> mMacroController;
     std::string mTitle;
     bool mHoverDisplay = true;
+    bool mTooltipPopup = false;
     IParameterControllerGenerator* mGenerator;
     SmartComponent* mComponent;
 };

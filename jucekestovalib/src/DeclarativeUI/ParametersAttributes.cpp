@@ -152,11 +152,22 @@ void ApplyParametersAttributes(const XmlNode* element, const std::string& owner,
         binding.SetParamTitle(ReplaceAliases(xml_tools::AttributeText(title), context.mStringConstants));
 }
 
+void ApplyTooltipPopupAttribute(const XmlNode* element, const std::string& owner, BuilderContext& context,
+                                IViewControlled& binding)
+{
+    const XmlNode* style = GetStyleNode(OwnAttribute(element, "predefined-style"), context.mStyles,
+                                        context.mStringConstants);
+    if (const XmlAttribute* popup = FindAttribute(Names::kParamTooltipPopup, element, style))
+        binding.SetTooltipPopup(xml_tools::GetBoolAttribute(popup, owner, context.mConstants, context.mStringConstants));
+}
+
 void RegisterParamComponent(SmartComponent& component, IViewControlled& binding,
                             TooltipManager<IViewControlled>* manager, const ParametersAttributes& record)
 {
     if (manager == nullptr || !record.mShowTooltip)
         return;
+    if (record.mTooltipPopup == 0 || record.mTooltipPopup == 1)
+        binding.SetTooltipPopup(record.mTooltipPopup == 1);
     manager->Watch(&component, &binding);
 }
 

@@ -54,6 +54,11 @@ ParametersAttributes GetParametersAttributes(XmlNode* element, const std::string
 void ApplyParametersAttributes(const XmlNode* element, const std::string& owner, BuilderContext& context,
                                const ParametersAttributes& record, IViewControlled& binding, bool rebind);
 
+// "param-tooltip-popup" of the element or its style, when given, as the binding's tooltip-popup
+// flag (the bad values fail as the 0/1 reader says).
+void ApplyTooltipPopupAttribute(const XmlNode* element, const std::string& owner, BuilderContext& context,
+                                IViewControlled& binding);
+
 // Enters the widget into the parameter tooltip manager (none: nothing).
 void RegisterParamComponent(SmartComponent& component, IViewControlled& binding,
                             TooltipManager<IViewControlled>* manager, const ParametersAttributes& record);

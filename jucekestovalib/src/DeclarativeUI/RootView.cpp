@@ -136,6 +136,13 @@ void ViewComp::ApplyOpenGLSettings()
         mContext->attachTo(*mBaseView);
 }
 
+void ViewComp::SetFrameLimit(int framesPerSwap)
+{
+    mFrameLimit = std::max(framesPerSwap, 1);
+    if (mContext != nullptr && mContext->isAttached())
+        mContext->triggerRepaint();
+}
+
 void ViewComp::DetachOpenGL()
 {
     stopTimer();
@@ -224,6 +231,17 @@ void ViewComp::renderOpenGL()
         requests.drawn = std::max(requests.drawn.load(), before);
         if (before != posted && mContext != nullptr)
             mContext->triggerRepaint();
+    }
+    if (mContext != nullptr) {
+        // The swap interval is the current context's (GLX sets it on the context bound to this
+        // thread), so it is set here, with the context current, before the frame swaps.
+        const int limit = mFrameLimit.load();
+        if (mContext->getSwapInterval() != limit)
+            mContext->setSwapInterval(limit);
+        GLint samples = 0;
+        juce::gl::glGetIntegerv(juce::gl::GL_SAMPLES, &samples);
+        mFrameRequests->samples = static_cast<int>(samples);
+        mFrameRequests->swapInterval = mContext->getSwapInterval();
     }
     if (!mRenderingOn.load() || !mVersionAccepted.load() || !isVisible() || mBaseView == nullptr)
         return;

@@ -76,6 +76,10 @@ struct FrameRequests
     std::atomic<int> drawn{0};   // the highest one whose frame has been handed to the display
     std::atomic<int> openGLFrames{0};
     std::atomic<bool> openGL{false}; // the last request was answered by an OpenGL frame
+    // The context as the last frame found it (render thread): its sample count (GL_SAMPLES: 0
+    // without multisampling) and its swap interval (frames between buffer swaps); -1 before any.
+    std::atomic<int> samples{-1};
+    std::atomic<int> swapInterval{-1};
     ViewComp* view = nullptr;
 };
 
@@ -101,6 +105,12 @@ public:
     // Deletes the context: the editor paints in software from then on.
     void DetachOpenGL();
     void SetMultisampling(bool on) { mMultisampling = on; }
+    bool GetMultisampling() const { return mMultisampling; }
+    // Frames between buffer swaps (1 swaps at every refresh of the display, 2 at every other...;
+    // below 1 counts as 1). An attached context takes it before its next frame, which is asked
+    // for at once; a context attached later takes it before its first.
+    void SetFrameLimit(int framesPerSwap);
+    int GetFrameLimit() const { return mFrameLimit.load(); }
 
     // The editor is drawn through OpenGL now (a context is attached and its version was accepted).
     bool IsRenderingWithOpenGL() const { return mContext != nullptr && mVersionAccepted.load(); }
@@ -145,6 +155,7 @@ private:
     std::unique_ptr<juce::OpenGLContext> mContext;
     std::atomic<bool> mRenderingOn{true};
     bool mMultisampling = false;
+    std::atomic<int> mFrameLimit{1};
     std::atomic<bool> mRendered{false};
     std::atomic<int> mRenderedFrames{0};
     std::atomic<bool> mVersionAccepted{false};

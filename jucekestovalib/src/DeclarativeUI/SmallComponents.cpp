@@ -267,6 +267,12 @@ ColorSelector::ColorSelector(bool onDesktop)
     ShowCurrent();
 }
 
+void ColorSelector::resized()
+{
+    juce::DocumentWindow::resized();
+    mSelector.setSize(getWidth(), 2 * getHeight());
+}
+
 ColorSelector::~ColorSelector()
 {
     mSelector.removeChangeListener(this);

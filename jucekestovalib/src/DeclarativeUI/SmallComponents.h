@@ -156,6 +156,8 @@ public:
     // Backspace steps back, space forward, cyclically; every key is consumed.
     bool keyPressed(const juce::KeyPress& key) override;
     void closeButtonPressed() override { setVisible(false); }
+    // The picker is as wide as the window and twice its height.
+    void resized() override;
 
     std::vector<Entry>& GetColours() { return mColours; }
     std::int32_t GetCurrentIndex() const { return mCurrentIndex; }

@@ -184,7 +184,15 @@ void SmartComponent::PaintContent(juce::Graphics& g)
             if (static_cast<float>(GetParentWidth()) > 0.0f && GetRelWidth() > 0.0f)
                 corner = GetCornerSize() * static_cast<float>(GetParentWidth()) * GetRelWidth();
             juce::Path rounded;
-            rounded.addRoundedRectangle(getLocalBounds().toFloat().reduced(offset), corner);
+            const juce::Rectangle<float> area = getLocalBounds().toFloat().reduced(offset);
+            // Without corner flags every corner is rounded; with them only the flagged ones
+            // (a corner is rounded when one of its two sides is flagged).
+            const std::int32_t flags = GetCornerFlags();
+            if (flags == 0)
+                rounded.addRoundedRectangle(area, corner);
+            else
+                rounded.addRoundedRectangle(area.getX(), area.getY(), area.getWidth(), area.getHeight(), corner, corner,
+                                            (flags & 5) != 0, (flags & 9) != 0, (flags & 6) != 0, (flags & 10) != 0);
             g.reduceClipRegion(rounded);
         }
         juce::Image image;

@@ -73,6 +73,8 @@ public:
     void AddExtraDrawable(std::unique_ptr<IDrawable> drawable);
     void AddDrawable(std::unique_ptr<IDrawable> drawable) { AddExtraDrawable(std::move(drawable)); }
     const std::vector<std::unique_ptr<IDrawable>>& GetExtraDrawables() const { return mExtraDrawables; }
+    // Hands the extra drawables over (the component no longer draws them).
+    std::vector<std::unique_ptr<IDrawable>> TakeExtraDrawables() { return std::exchange(mExtraDrawables, {}); }
     // A copy for a clone of this component: DrawableImage, KDrawable and DrawableLine are known;
     // null gives null; any other type throws CException.
     static std::unique_ptr<IDrawable> CopyDrawable(const IDrawable* drawable);

@@ -1,4 +1,5 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 
 #include "jucekestovalib/src/graphics/KLookAndFeel.h"
 
@@ -58,6 +59,7 @@ UIBuilder::UIBuilder(WrapperLib::IPresetManager* presetManager, IMidiAssignmentM
 
 UIBuilder::~UIBuilder()
 {
+    ForgetLoopLeftovers(mContext);
     mSizeWatcher.reset();
     mOwnedActions.clear();
     mContext.mActions.clear();

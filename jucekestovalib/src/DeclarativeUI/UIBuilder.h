@@ -91,6 +91,10 @@ public:
 
     SmartComponent* FindComponent(const std::string& name) const;
     ISmartComponentListener* FindAction(const std::string& name) const;
+    // The layouts ("layout", "animated-layout") the current actions section has built so far, in
+    // order; every actions section (a nested one too) starts the list again. Not owned.
+    void AddToLayoutList(ISmartComponentListener* layout) { mLayoutList.push_back(layout); }
+    const std::vector<ISmartComponentListener*>& GetLayoutList() const { return mLayoutList; }
     // Editor commands. The "AboutPanel" component shows itself; the "searchbar" (a preset
     // browser's) takes the keyboard with its caret at the end of its text. Either logs "No
     // component called <name>" when the editor has none.
@@ -277,7 +281,11 @@ private:
     MessageManager* mMessageManager = nullptr; // mMessageLine, as the widget set's type
     std::unique_ptr<TooltipManager<IViewControlled>> mParamTooltipManager;
     XmlNode* mMessageManagerNode = nullptr;
+    // Once the components are built: a panel that names its parent goes into it; every panel
+    // reads its layout.
     void AttachMessageManager();
+    // Registers the panel and adds it to `parent`, on top of its children so far.
+    void PlaceMessageManager(SmartComponent& parent);
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
     // "multi_sample_memory" and the like: parameter bindings without a view, kept for the
     // builder's lifetime (their listeners are told when they go).
@@ -286,6 +294,7 @@ private:
     std::unique_ptr<IParameterController> mSizeController;
     std::unique_ptr<IViewControlled> mSizeWatcher;
     std::map<std::string, std::unique_ptr<ISmartComponentListener>> mOwnedActions;
+    std::vector<ISmartComponentListener*> mLayoutList;
     std::vector<std::unique_ptr<ParsedFile>> mExtraFiles;
     std::vector<std::unique_ptr<XmlDocument>> mClonedDocuments;
     std::vector<std::string> mIncludeStack;

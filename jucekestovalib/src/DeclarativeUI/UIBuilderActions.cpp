@@ -79,6 +79,7 @@ std::unique_ptr<ISmartComponentListener> UIBuilder::CreateAction(XmlNode* elemen
 bool UIBuilder::BuildActionsNode(XmlNode* node)
 {
     bool result = true;
+    mLayoutList.clear();
     ForEachChildNodeWithConstants(
         node, mContext,
         [&](XmlNode* child) {

@@ -8,6 +8,7 @@
 #include "basictools/resources/Resources.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/ElementHash.h"
+#include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
@@ -186,8 +187,12 @@ void UIBuilder::RegisterComponent(SmartComponent* parent, std::unique_ptr<SmartC
         // ... and shows its value in the message line unless "param-tooltip" is 0.
         const XmlAttribute* tooltip = element->first_attribute("param-tooltip");
         if (mContext.mParamTooltipManager != nullptr &&
-            (tooltip == nullptr || ArithmeticExpression::evaluate(xml_tools::AttributeText(tooltip), mContext.mConstants) > 0.0))
+            (tooltip == nullptr || ArithmeticExpression::evaluate(xml_tools::AttributeText(tooltip), mContext.mConstants) > 0.0)) {
+            // Whether the panel's popup shows beside it: the widget's own default unless the
+            // element says.
+            ApplyTooltipPopupAttribute(element, component->getName().toStdString(), mContext, *binding);
             mContext.mParamTooltipManager->Watch(component, binding);
+        }
     }
     const std::string name = component->getName().toStdString();
     parent->AddSmartChild(std::move(child));

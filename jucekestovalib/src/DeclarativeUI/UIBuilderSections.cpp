@@ -19,6 +19,7 @@
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 
 #include <chrono>
+#include <map>
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
@@ -369,9 +370,25 @@ void UIBuilder::BuildPredefinedStylesFor(XmlNode* forNode)
     XmlNode* holder = scratch.allocate_node(rapidxml::node_element, "holder");
     holder->append_node(CloneInto(scratch, forNode, nullptr));
     scratch.append_node(holder);
+    // The loop's variables ("src", "src2", ...) keep the last pass's values in the string
+    // constants for the rest of the file; they are marked so that a later loop of the same name
+    // takes them over. The numeric constants of the passes go with the loop.
+    std::vector<std::string> variables;
+    for (int k = 1;; ++k) {
+        const std::string attribute = k == 1 ? std::string("src") : "src" + std::to_string(k);
+        const XmlAttribute* source = Own(forNode, attribute.c_str());
+        if (source == nullptr)
+            break;
+        variables.push_back(xml_tools::AttributeText(source));
+    }
+    std::map<std::string, std::string> lastTexts;
     ForEachChildNode(
         holder, mContext, {},
         [&](XmlNode* element) {
+            for (const std::string& name : variables) {
+                if (const auto text = mContext.mStringConstants.find(name); text != mContext.mStringConstants.end())
+                    lastTexts[name] = text->second;
+            }
             XmlDocument& document = *mClonedDocuments.emplace_back(std::make_unique<XmlDocument>());
             XmlNode* wrapper = document.allocate_node(rapidxml::node_element, "predefined-styles");
             wrapper->append_node(CloneInto(document, element, &mContext.mStringConstants));
@@ -379,6 +396,10 @@ void UIBuilder::BuildPredefinedStylesFor(XmlNode* forNode)
             BuildPredefinedStylesNode(wrapper);
         },
         kTemplatingNone);
+    for (const auto& [name, text] : lastTexts) {
+        mContext.mStringConstants[name] = text;
+        MarkLoopLeftover(mContext, name);
+    }
 }
 
 void UIBuilder::AddPredefinedStyle(XmlNode* node)
@@ -453,23 +474,29 @@ void UIBuilder::LoadPredefinedStylesFile(XmlNode* node)
 
 void UIBuilder::AttachMessageManager()
 {
+    // A panel that names its parent goes into it now (the parent is one of the components); every
+    // panel takes its layout once the root has its size.
     if (mMessageLine == nullptr || mMessageManagerNode == nullptr)
         return;
     XmlNode* node = std::exchange(mMessageManagerNode, nullptr);
-    SmartComponent* parent = mRoot;
     if (const XmlAttribute* attribute = node->first_attribute("parent")) {
         const std::string name = ReplaceAliases(xml_tools::AttributeText(attribute), mContext.mStringConstants);
-        parent = FindComponent(name);
+        SmartComponent* parent = FindComponent(name);
         if (parent == nullptr)
             KESTOVA_THROW("Couldn't find component " + name + " (parent of messagemanager)");
+        PlaceMessageManager(*parent);
     }
+    SmartComponent::GetSmartComponentAttribute(node, *mMessageLine, mContext);
+    mMessageLine->UpdateAfterChildrenLoading();
+}
+
+void UIBuilder::PlaceMessageManager(SmartComponent& parent)
+{
     const std::string name = mMessageLine->getName().toStdString();
     if (mContext.mComponents.count(name) != 0)
         KESTOVA_THROW("Component " + name + " already found.");
     mContext.mComponents[name] = mMessageLine.get();
-    parent->addAndMakeVisible(mMessageLine.get());
-    SmartComponent::GetSmartComponentAttribute(node, *mMessageLine, mContext);
-    mMessageLine->UpdateAfterChildrenLoading();
+    parent.addAndMakeVisible(mMessageLine.get());
 }
 
 bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
@@ -485,8 +512,8 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
         if (mContext.mRecordUsedNames)
             mContext.mUsedNames.insert(element);
         if (element == "text_tooltip") {
-            if (mMessageLine != nullptr)
-                KESTOVA_THROW("Can't have both \"text_tooltip\" and \"messagemanager\".");
+            // After a "messagemanager" the text tooltips move to the bubble; the parameter
+            // tooltips stay in the panel.
             auto bubble = std::make_unique<TooltipBubble>();
             auto manager = std::make_unique<TextTooltipManager>(bubble.get());
             mTextTooltipManager = std::move(manager);
@@ -506,7 +533,11 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
             mContext.mMessagePanel = mMessageManager;
             mContext.mParamTooltipManager = mParamTooltipManager.get();
             mContext.mTextTooltipManager = mTextTooltipManager.get();
+            // Without a parent named, the panel lies on the root under every component built
+            // after it; a named parent is one of those, so the panel waits for the components.
             mMessageManagerNode = child;
+            if (child->first_attribute("parent") == nullptr)
+                PlaceMessageManager(*mRoot);
         } else if (element == "debugtoolbar") {
             mDebugToolbar = true;
         } else if (element == "color_selector") {

@@ -12,12 +12,32 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 namespace {
+
+// The leftover marks of every set of tables (builders on other threads keep their own).
+std::mutex gLeftoversMutex;
+std::map<const ConstantTables*, std::set<std::string>>& Leftovers()
+{
+    static std::map<const ConstantTables*, std::set<std::string>> marks;
+    return marks;
+}
+
+// Answers whether `name` was a mark of `tables`, and drops the mark.
+bool TakeLeftoverMark(const ConstantTables& tables, const std::string& name)
+{
+    const std::lock_guard<std::mutex> lock(gLeftoversMutex);
+    const auto found = Leftovers().find(&tables);
+    return found != Leftovers().end() && found->second.erase(name) != 0;
+}
+
 
 constexpr std::string_view kArraysRefused =
     "<array> and <replace> nodes are not supported in this context. Use <for> instead.";
@@ -227,6 +247,7 @@ private:
         for (const Source& source : sources) {
             if (!source.isString)
                 continue;
+            TakeOverLeftover(source.name);
             CheckNewConstantName(source.name, mTables.mStringConstants, "with", " !!");
             mTables.mStringConstants[source.name] = source.text;
         }
@@ -257,6 +278,13 @@ private:
         bool descending = false;
     };
 
+    // A name the styles' loop left behind is no scoped constant of anyone: the new scope owns it.
+    void TakeOverLeftover(const std::string& name)
+    {
+        if (TakeLeftoverMark(mTables, name))
+            mTables.mStringConstants.erase(name);
+    }
+
     void EndSource(const LoopSource& source)
     {
         mTables.mStringConstants.erase(source.name);
@@ -274,6 +302,7 @@ private:
         if (!source.started) {
             source.started = true;
             source.current = source.from;
+            TakeOverLeftover(source.name);
             CheckNewConstantName(source.name, mTables.mStringConstants, "for", " !!");
             if (NumericOn())
                 CheckNewConstantName(source.name, mTables.mConstants, "for", " !");
@@ -551,6 +580,18 @@ void ForEachChildNode(XmlNode* node, ConstantTables& tables, std::string_view fi
 void ForEachChildNodeWithConstants(XmlNode* node, ConstantTables& tables, const ChildCallback& callback, int flags)
 {
     ForEachChildNode(node, tables, {}, callback, flags);
+}
+
+void MarkLoopLeftover(const ConstantTables& tables, const std::string& name)
+{
+    const std::lock_guard<std::mutex> lock(gLeftoversMutex);
+    Leftovers()[&tables].insert(name);
+}
+
+void ForgetLoopLeftovers(const ConstantTables& tables)
+{
+    const std::lock_guard<std::mutex> lock(gLeftoversMutex);
+    Leftovers().erase(&tables);
 }
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -41,6 +41,13 @@ void ForEachChildNodeWithConstants(XmlNode* node, ConstantTables& tables, const 
 
 ArrayDuplicates ReplaceNodeGetListOfAliasMap(XmlNode* node, const NumericConstants& constants);
 
+// Loop variables that a "for" among the predefined styles left in the string constants of
+// `tables` with their last values: a later loop or block of the same name takes such a name over
+// instead of refusing it as an existing constant. The owner of the tables forgets its marks when
+// the tables go.
+void MarkLoopLeftover(const ConstantTables& tables, const std::string& name);
+void ForgetLoopLeftovers(const ConstantTables& tables);
+
 // No <replace> series may produce more duplicates than this: a typo in a bound must not exhaust
 // memory.
 inline constexpr std::size_t kMaxArrayDuplicates = 1u << 16;

@@ -61,9 +61,14 @@ void IPresetManager::PostMessageToListeners(std::int32_t id)
         LogWarning("preset", "preset manager message " + std::to_string(id) + " dropped: no message thread\n");
         return;
     }
-    if (!mRelay)
-        mRelay = std::make_unique<IPresetManagerMessageListener>(*this);
-    mRelay->postMessage(new IPresetManagerMessageListener::Message(id));
+    IPresetManagerMessageListener* relay = nullptr;
+    {
+        const std::lock_guard lock(mRelayMutex);
+        if (!mRelay)
+            mRelay = std::make_unique<IPresetManagerMessageListener>(*this);
+        relay = mRelay.get();
+    }
+    relay->postMessage(new IPresetManagerMessageListener::Message(id));
 }
 
 void IPresetManager::DeliverListenerMessage(std::int32_t id)

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -337,6 +338,8 @@ private:
     std::set<IListener*> mListeners;
     // Made on the first posted message.
     std::unique_ptr<IPresetManagerMessageListener> mRelay;
+    // Threads other than the message thread may post at once: the relay is made once.
+    std::mutex mRelayMutex;
     float mBrowserMode = 0.0f;
 };
 

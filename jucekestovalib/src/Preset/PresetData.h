@@ -53,6 +53,9 @@ public:
     std::uint8_t mReserved3 = 0;
     std::int32_t mMode = 0; // 0 single, 1 multi
     std::int32_t mHideInBrowser = 0; // from the preset database's row; never archived
+    // Set while the edited multi is a single turned into a multi in this session; a save clears
+    // it. Never archived, and ignored by operator==.
+    bool mConvertedFromSingle = false;
     std::vector<std::int32_t> mReservedIds;
     std::string mReservedText;
     std::map<std::string, std::string> mMetadata;

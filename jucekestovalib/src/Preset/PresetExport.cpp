@@ -1,6 +1,7 @@
 // Export and import of presets with their additional files in one ZIP archive of stored entries.
 
 #include "basictools/log/Log.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetFiles.h"
 #include "jucekestovalib/src/Preset/ZipFile.h"
 
@@ -240,6 +241,9 @@ bool Export(const fs::path& target, std::vector<PresetData>& presets, const Expo
 {
     zip::ZipFile archive;
     for (PresetData& preset : presets) {
+        // A single of the multi-instrument host leaves as a preset of the plug-in.
+        if (preset.mId.mInstrumentId == kInstrumentHostV5 && preset.mId.mMode == 0)
+            preset.ConvertOrvaneSlotToPluginSingle(1);
         if (preset.mId.mIsFactory) {
             preset.mId.mOriginalPackName = preset.mId.mPackName;
             preset.mId.mOriginalPresetName = preset.mId.mName;

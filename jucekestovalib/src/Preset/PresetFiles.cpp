@@ -102,6 +102,15 @@ bool PresetData::ReadPresetFile(const fs::path& path, PresetData& preset, bool c
             ReadPresetInfoFile(path, preset.mId);
         if (preset.mId.mVariationIndex == -1)
             preset.UpdateVariationFromParameters();
+        // A host preset stored without its parts' instruments takes them from its parts.
+        PresetDataId& id = preset.mId;
+        if ((id.mInstrumentId == 1 || id.mInstrumentId == 50 || id.mInstrumentId == 60) && id.mInstrumentPart1 == 0 &&
+            id.mInstrumentPart2 == 0) {
+            id.mInstrumentPart1 = preset.GetPartInstrument(1);
+            id.mInstrumentPart2 = preset.GetPartInstrument(2);
+            id.mInstrumentPart1VariationIdx = preset.GetPartVariation(1);
+            id.mInstrumentPart2VariationIdx = preset.GetPartVariation(2);
+        }
         if (applyUpgrades && !preset.ApplyCompatibilityUpgrades())
             throw std::runtime_error("the preset could not be brought up to date");
         CLog::LogMessage("preset", LOG_INFO, "+ preset ", preset.mId.mName, " in bank ", preset.mId.mPackName,

@@ -1,6 +1,7 @@
 #include "jucekestovalib/src/Preset/PresetTaxonomy.h"
 
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/Preset/PresetCharacteristicsTaxonomy.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 
 #include "basictools/log/Log.h"
@@ -265,16 +266,9 @@ bool PresetDataId::UpgradeTypeAndCharacteristics()
     }
 
     if (mCharacteristics.empty()) {
-        for (const std::string& characteristic : mLegacyCharacteristics) {
-            std::string category = "Characteristics";
-            for (const auto& [name, members] : CharacteristicCategories()) {
-                if (Contains(members, characteristic)) {
-                    category = name;
-                    break;
-                }
-            }
-            mCharacteristics[category].push_back(characteristic);
-        }
+        // Filed by the standard taxonomy the info viewer offers ("80s" is a genre).
+        for (const std::string& characteristic : mLegacyCharacteristics)
+            mCharacteristics[CategoryOfCharacteristic(characteristic)].push_back(characteristic);
     }
     return true;
 }

@@ -97,16 +97,17 @@ void PresetBrowserController::ApplyFilterViewStates()
         list->SetViewsEnabled(list->GetViewsEnabled());
 }
 
-void PresetBrowserController::RefreshResults(bool runQuery, bool)
+void PresetBrowserController::RefreshResults(bool runQuery, bool selectCurrent)
 {
     if (mRefreshing)
         return;
     mRefreshing = true;
     if (runQuery)
         filterPresetList(mRequest);
-    // Selecting the current preset's row belongs to the browser view.
-    if (runQuery && mResultsChangedHandler)
-        mResultsChangedHandler();
+    // The view shows the model's rows whether they came from the query or were put there by hand
+    // (the sound-design filter's matches); selecting the current preset's row belongs to it.
+    if (mResultsChangedHandler)
+        mResultsChangedHandler(selectCurrent);
     mRefreshing = false;
 }
 

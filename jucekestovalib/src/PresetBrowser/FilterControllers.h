@@ -53,6 +53,7 @@ public:
     };
     void AddView(IView* view);
     void RemoveView(IView* view);
+    bool HasViews() const { return !mViews.empty(); }
 
     SmartFilledController() = default;
     virtual ~SmartFilledController() = default;

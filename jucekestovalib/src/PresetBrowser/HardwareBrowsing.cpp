@@ -249,7 +249,7 @@ void PresetBrowserController::ActivateSelection()
 
 void PresetBrowserController::GoUpOneLevel()
 {
-    mRequest.mFavoritesOnly = mRequest.mRecentsOnly = mRequest.mUserPresetsOnly = false;
+    SetListModes(false, false, false);
     ResetFilters(true);
     if (mCurrentNode != nullptr) {
         ExploreNode* parent = mCurrentNode->mParent;

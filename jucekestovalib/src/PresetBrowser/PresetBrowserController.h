@@ -81,6 +81,10 @@ public:
     virtual IButton* FindExploreButton(const std::string& name) = 0;
     // The library page, then its explore page ("OpenGuiPageLibrary", "OpenGuiPageExplore").
     virtual void OpenLibraryAndExplorePages() = 0;
+    // The result list's header back to its first column's sort (third column: 0 designer, 1 bank,
+    // -1 kept), and the list back to its first row.
+    virtual void ResetResultSort(int /*thirdColumnTitle*/) {}
+    virtual void ScrollResultsToTop() {}
 };
 
 // One node of the tree the keyboard's encoder browses: the filter categories and their values,
@@ -401,6 +405,8 @@ public:
     void ShowRecentlyPlayed();
     void ShowMyPresets();
     void ClearListModes(bool resetFilters);
+    // Sets the three list-mode flags; the header's sort follows the user-presets mode in and out.
+    void SetListModes(bool favorites, bool recents, bool userPresets);
     // Counted in the usage statistics ("Filter Search"); the search bar runs the filter.
     void SetSearchText(const std::string& text);
     void SetPresetOpened(const std::string& path);
@@ -437,7 +443,7 @@ public:
     bool IsInfoEditing() const { return mInfoEditing; }
     // Told after every filter run of RefreshResults (the browser view shows the new rows); none
     // by default.
-    void SetResultsChangedHandler(std::function<void()> handler) { mResultsChangedHandler = std::move(handler); }
+    void SetResultsChangedHandler(std::function<void(bool)> handler) { mResultsChangedHandler = std::move(handler); }
     // Told when the tree browsing reaches a preset (a leaf): the browser view closes its hover
     // panel and its filter panels over the presets; none by default.
     void SetFilterPanelsCloser(std::function<void()> closer) { mCloseFilterPanels = std::move(closer); }
@@ -521,7 +527,8 @@ protected:
     virtual void OnUsage(const std::string& /*section*/, const std::string& /*property*/) {}
     virtual void OnControllerValue(const std::string& /*name*/, float /*value*/) {}
     virtual void OnCurrentPresetFavorite(bool /*favorite*/) {}
-    // A result row is about to load: a playlist entry is no longer the current sound.
+    // A result row or a preset file is about to load into the main slot: a playlist entry is no
+    // longer the current sound.
     virtual void OnResultRowChosen() {}
     // A timer was started (period in ms) or stopped (0): a side with a message loop runs it and
     // calls timerCallback; without one the periods are only kept.
@@ -603,7 +610,7 @@ private:
     int mLastLoadResult = -1;
     std::function<void(int)> mLoadResultHandler;
     bool mInfoEditing = false;
-    std::function<void()> mResultsChangedHandler;
+    std::function<void(bool)> mResultsChangedHandler;
     std::function<void()> mCloseFilterPanels;
 
     IExploreView* mBrowserView = nullptr;

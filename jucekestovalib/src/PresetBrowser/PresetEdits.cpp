@@ -123,7 +123,8 @@ bool PresetBrowserController::updatePreset(const PresetInfoEdit& edit, const std
     }
 
     PresetData preset;
-    if (!PresetData::ReadPresetFile(oldPath, preset, false, false)) {
+    // Name and bank follow the file's place, whatever the file says.
+    if (!PresetData::ReadPresetFile(oldPath, preset, true, false)) {
         CLog::LogMessage("preset", LOG_ERROR, "Error Can't read preset File ", oldPath.string());
         return false;
     }
@@ -195,7 +196,8 @@ bool PresetBrowserController::updatePreset(const PresetInfoEdit& edit, const std
     }
 
     if (!mModel.mCurrentPresetPath.empty() && NormalizePresetPath(mModel.mCurrentPresetPath) == oldPath.string()) {
-        mModel.SetCurrentPreset(id, targetText, -1);
+        if (id.mInstrumentId != 0 && !targetText.empty())
+            mModel.SetCurrentPreset(id, targetText, -1);
         // A later save of the current sound must go to the new name, not bring the old back.
         if (mLoader != nullptr)
             mLoader->GetTarget().OnCurrentPresetRenamed(id);
@@ -240,6 +242,17 @@ bool PresetBrowserController::SetFavorite(const std::string& key, bool favorite)
         return false;
     }
     preset.mId.mIsFavorite = favorite;
+    // With the browser on screen its row takes the mark at once and the list is shown again (its
+    // order may follow the favourites).
+    if (mBrowserView != nullptr) {
+        for (PresetResultRow& row : mModel.mResults) {
+            const PresetDataId& listed = row.mIdentity;
+            const std::string& kind = preset.mId.mSubtype.empty() ? preset.mId.mType : preset.mId.mSubtype;
+            if (listed.mName == preset.mId.mName && (listed.mSubtype.empty() ? listed.mType : listed.mSubtype) == kind)
+                row.mIdentity.mIsFavorite = favorite;
+        }
+        RefreshResults(true, true);
+    }
     // The factory file is never rewritten: the mark lives in its side file.
     const bool written = preset.mId.mIsFactory ? WritePresetInfoFile(path, preset.mId) : PresetData::WritePresetFile(path, preset);
     if (!written)
@@ -352,6 +365,16 @@ void PresetBrowserController::DeletePack(const std::string& packName, std::int32
     const fs::path description = root / (packName + ".json");
     if (fs::is_regular_file(fs::symlink_status(description, error)))
         fs::remove(description, error);
+    // The bank's shared files (its images and the like) beside the preset root go with it.
+    if (!root.empty()) {
+        const fs::path shared = (root / ".." / "Shared" / packName).lexically_normal();
+        if (fs::is_directory(fs::symlink_status(shared, error))) {
+            fs::remove_all(shared, error);
+            if (error)
+                CLog::LogMessage("preset", LOG_ERROR, "The bank's shared folder could not be removed: ", shared.string(),
+                                 " (", error.message(), ")");
+        }
+    }
     DeleteUnusedFilterValues(true);
 }
 
@@ -376,37 +399,54 @@ void PresetBrowserController::ResetFilters(bool refresh)
     }
 }
 
+void PresetBrowserController::SetListModes(bool favorites, bool recents, bool userPresets)
+{
+    const bool userChanged = mRequest.mUserPresetsOnly != userPresets;
+    mRequest.mFavoritesOnly = favorites;
+    mRequest.mRecentsOnly = recents;
+    mRequest.mUserPresetsOnly = userPresets;
+    // "My Presets" sorts by bank; leaving it gives the designers' column back.
+    if (userChanged && mBrowserView != nullptr)
+        mBrowserView->ResetResultSort(userPresets ? 1 : 0);
+}
+
 void PresetBrowserController::ShowLikedSounds()
 {
     ResetFilters(false);
-    mRequest.mFavoritesOnly = true;
-    mRequest.mRecentsOnly = mRequest.mUserPresetsOnly = false;
+    SetListModes(true, false, false);
+    if (mBrowserView != nullptr)
+        mBrowserView->ScrollResultsToTop();
     RefreshResults(true, true);
 }
 
 void PresetBrowserController::ShowRecentlyPlayed()
 {
     ResetFilters(false);
-    mRequest.mRecentsOnly = true;
-    mRequest.mFavoritesOnly = mRequest.mUserPresetsOnly = false;
+    SetListModes(false, true, false);
+    if (mBrowserView != nullptr)
+        mBrowserView->ScrollResultsToTop();
     RefreshResults(true, true);
 }
 
 void PresetBrowserController::ShowMyPresets()
 {
     ResetFilters(false);
-    mRequest.mUserPresetsOnly = true;
-    mRequest.mFavoritesOnly = mRequest.mRecentsOnly = false;
+    SetListModes(false, false, true);
+    if (mBrowserView != nullptr)
+        mBrowserView->ScrollResultsToTop();
     RefreshResults(true, true);
 }
 
 void PresetBrowserController::ClearListModes(bool resetFilters)
 {
-    mRequest.mFavoritesOnly = mRequest.mRecentsOnly = mRequest.mUserPresetsOnly = false;
-    if (resetFilters)
+    SetListModes(false, false, false);
+    if (resetFilters) {
         ResetFilters(true);
-    else
-        RefreshResults(true, true);
+        return;
+    }
+    if (mBrowserView != nullptr)
+        mBrowserView->ScrollResultsToTop();
+    RefreshResults(true, true);
 }
 
 void PresetBrowserController::SetPresetOpened(const std::string& path)
@@ -495,7 +535,8 @@ std::int32_t PresetBrowserController::SelectPreviousRow(bool wrap)
     if (count == 0)
         return -1;
     const std::int32_t current = FindCurrentPresetRow(mModel, mModel.mSelectedRow);
-    std::int32_t previous = current < 0 ? count - 1 : current - 1;
+    // A preset loaded from outside the list steps back to the list's start, as next does.
+    std::int32_t previous = current < 0 ? 0 : current - 1;
     if (previous < 0) {
         if (!wrap)
             return -1;
@@ -566,6 +607,10 @@ bool PresetBrowserController::LoadPresetFile(std::uint32_t part, const std::stri
     }
     if (mLoader == nullptr)
         return false;
+    // A preset loaded from anywhere but the playlist ends the playlist's current entry (the
+    // playlist's own loads come back here while it is busy and keep their entry).
+    if (part == 0)
+        OnResultRowChosen();
     std::string full = path;
     std::error_code error;
     if (!full.empty() && !fs::exists(full, error)) {

@@ -94,6 +94,7 @@ void BrowserCombobox::UpdateAfterChildrenLoading()
     if (mTextBox != nullptr) {
         const TypedTextRule rule = GetTypedTextRule(PresetTextField::BrowserCombobox);
         mTextBox->SetInputRestriction(0, rule.mAllowed);
+        // The field must want the keys or a click on it could never give it any.
         mTextBox->GetEditor().setWantsKeyboardFocus(true);
         if (!mTextBox->isEnabled())
             mTextBox->setEnabled(true);
@@ -179,6 +180,7 @@ void BrowserCombobox::enablementChanged()
     if (isEnabled()) {
         SetTextEditable(mItemType != kTypes);
         mTextBox->setEnabled(true);
+        mTextBox->SetEditingColours(true);
         if (mButton != nullptr) {
             mButton->setEnabled(true);
             mButton->setVisible(true);
@@ -193,6 +195,8 @@ void BrowserCombobox::enablementChanged()
         }
         Narrow(false);
     }
+    // The narrowed flag follows the width change made here, not the text's ellipsis: taken from the
+    // ellipsis, a later "SetEllipsis" would narrow the box a second time.
     if (Ellipsizes())
         KeepButtonSquare();
 }

@@ -17,6 +17,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -101,9 +102,12 @@ int BrowserToolbarPreset::RunMenu(juce::PopupMenu& menu, MenuKind kind, SmartCom
     else
         options = options.withTargetScreenArea(PointArea(
             juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
+    // A long list of presets or types spreads over at most five columns.
+    if (kind == MenuKind::kPreset)
+        options = options.withMaximumNumColumns(5);
     return menu.showMenu(options);
 #else
-    juce::ignoreUnused(menu, at);
+    juce::ignoreUnused(menu, kind, at);
     return 0;
 #endif
 }
@@ -372,10 +376,16 @@ void BrowserToolbarPreset::ShowPresetMenu()
     if (canSave)
         menu.addItem(kPresetSave, "Save");
     menu.addItem(kPresetSaveAs, "Save As");
-    if (canSave)
+    // A single just turned into a multi has no file of its own to delete.
+    if (canSave && !mPresetManager.GetEditedPreset().mId.mConvertedFromSingle)
         menu.addItem(kPresetDelete, "Delete Preset");
-    if (playlist != nullptr && !playlist->GetPlaylists().empty())
-        menu.addItem(kPresetAddToPlaylist, "Add Preset To Playlist");
+    // Only a saved concert takes presets from here.
+    if (playlist != nullptr && !playlist->GetPlaylists().empty()) {
+        JuceKestovaLib::ProjectManager& projects = browser.GetProjectManager();
+        const std::vector<std::string> saved = projects.GetProjectList();
+        if (std::find(saved.begin(), saved.end(), projects.GetCurrentProjectName()) != saved.end())
+            menu.addItem(kPresetAddToPlaylist, "Add Preset To Playlist");
+    }
     juce::Component::SafePointer<BrowserToolbarPreset> self(this);
     const int chosen = RunMenu(menu, MenuKind::kPreset, nullptr);
     if (self == nullptr)

@@ -124,8 +124,9 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, WrapperLib::
     const auto stepAllowed = [this](bool next) {
         WrapperLib::PluginBrowserController& browser = GetBrowserController();
         const WrapperLib::BrowserHardwareFlags& flags = browser.GetHardwareFlags();
+        // The store's page steps its own sounds: the bound Next/Previous leave the browser alone then.
         return !flags.mPart1 && !flags.mPart2 && !(next ? flags.mNextPressed : flags.mPreviousPressed) &&
-               !mPresetManager.IsMidiAssignMode();
+               !mPresetManager.IsMidiAssignMode() && !browser.IsStorePageOpen();
     };
     RegisterSlot<void(double)>("GetNext", [this, stepAllowed](double value) {
         if (stepAllowed(true))
@@ -575,6 +576,8 @@ PresetData BrowserToolbarPreset::MakePresetToSave(const PresetDataId& identity) 
             preset.mParts.resize(k);
         preset.mParts[k - 1] = identity;
     }
+    // What is saved is a preset in its own right, no longer a converted single.
+    preset.mId.mConvertedFromSingle = false;
     return preset;
 }
 

@@ -96,6 +96,8 @@ void EditableButton::CreateEditor()
     mEditor = std::make_unique<JuceKestovaLib::TextBox>(getName().toStdString() + "_textEditor", attributes);
     mEditor->setEnabled(false);
     mEditor->setVisible(false);
+    // The name is typed in the very font it is shown in.
+    mEditor->SetFont(GetFont());
     mEditor->SetTextColour(GetTextColour());
     mEditor->GetEditor().setColour(juce::TextEditor::highlightColourId, GetTextColour().withAlpha(0.8f));
     mEditor->GetEditor().setColour(juce::TextEditor::highlightedTextColourId, GetTextColour());
@@ -121,6 +123,10 @@ void EditableButton::ShowEditor()
     mEditor->UpdateAfterChildrenLoading();
     mEditor->SetText(GetText());
     mEditor->OnFocusChange(true);
+    // While typing, the caret takes the colour of the button's off look.
+    const juce::Colour off = GetOffTextColour();
+    mEditor->GetEditor().setColour(juce::CaretComponent::caretColourId,
+                                   off != juce::Colour(kNoColour) ? off : GetTextColour());
     mEditor->GetEditor().selectAll();
     if (isShowing())
         mEditor->GetEditor().grabKeyboardFocus();
@@ -166,6 +172,16 @@ void EditableButton::CreateDeleteButton(const std::string& glyph)
     UpdateLayout();
 }
 
+void EditableButton::RemoveDeleteButton()
+{
+    if (mDeleteButton == nullptr)
+        return;
+    removeChildComponent(mDeleteButton.get());
+    mDeleteButton.reset();
+    UpdateLayout();
+    repaint();
+}
+
 void EditableButton::ConfigureSubButton(Button& sub, const std::string& text, const std::string& onText, float scale)
 {
     sub.SetIconText(text);
@@ -204,11 +220,34 @@ void EditableButton::SetHoverOnlyDelete(bool on)
 
 void EditableButton::SetIcon(std::unique_ptr<SmartComponent> icon)
 {
+    mExpand = nullptr;
     if (mIcon != nullptr)
         removeChildComponent(mIcon.get());
     mIcon = std::move(icon);
     if (mIcon != nullptr)
         addAndMakeVisible(mIcon.get());
+    UpdateLayout();
+}
+
+void EditableButton::SetExpandControl(std::unique_ptr<Button> control, const std::string& openGlyph,
+                                      const std::string& closedGlyph, float ratio)
+{
+    if (control == nullptr)
+        return;
+    try {
+        control->SetIconFont(kDeleteMarkFont);
+    } catch (const std::exception& e) {
+        CLog::LogMessage("gui", LOG_ERROR, "Expand control of ", getName().toStdString(), ": ", e.what());
+    }
+    control->SetFont(juce::Font());
+    ConfigureSubButton(*control, closedGlyph, openGlyph, 1.0f);
+    Button* expand = control.get();
+    // The arrow takes its own clicks.
+    setInterceptsMouseClicks(true, true);
+    expand->setInterceptsMouseClicks(true, false);
+    SetIcon(std::move(control));
+    mExpand = expand;
+    mExpandRatio = ratio;
     UpdateLayout();
 }
 
@@ -275,6 +314,16 @@ void EditableButton::UpdateLayout()
     const int m = Margin();
     if (mIcon != nullptr)
         mIcon->setBounds(m / 2, m, s, s);
+    if (mExpand != nullptr) {
+        // The ratio is of the button's height; on rows not much taller than their text the arrow
+        // keeps at least the text's height, or it would shrink to a dot.
+        mExpand->SetIconFontSize(std::max(static_cast<float>(getHeight()) * mExpandRatio, TextPixelHeight()));
+        // The text starts right of the arrow, its own inset kept.
+        if (mExpandTextX < 0 && getWidth() > 0)
+            mExpandTextX = GetTextX();
+        if (mExpandTextX >= 0)
+            SetTextX(mExpandTextX + s + m);
+    }
     if (mEditor != nullptr)
         mEditor->setBounds(TextStart(), 0, getWidth() - TextStart(), getHeight());
     if (mDeleteButton != nullptr) {

@@ -44,8 +44,16 @@ public:
     // hover text colour and on or hovered in its on colour, without a hover veil of its own.
     void ConfigureSubButton(Button& sub, const std::string& text, const std::string& onText, float scale);
     Button* GetDeleteButton() const { return mDeleteButton.get(); }
+    // Takes the delete mark off again (a reused item that no longer stands for a value).
+    void RemoveDeleteButton();
     void SetHoverOnlyDelete(bool on);
     void SetIcon(std::unique_ptr<DeclarativeUI::SmartComponent> icon);
+    // The expand control: `control` takes the icon slot at the left edge and draws `closedGlyph`
+    // of the icon font while off (closed) and `openGlyph` while on (open), its glyph `ratio`
+    // times this button's height.
+    void SetExpandControl(std::unique_ptr<Button> control, const std::string& openGlyph,
+                          const std::string& closedGlyph, float ratio);
+    Button* GetExpandControl() const { return mExpand; }
     void SetMaxDisplayedCharacters(int count) { mMaxDisplayed = count; }
     void SetMaxLength(int length) { mMaxLength = length; }
     void SetAllowedCharacters(const std::string& characters) { mAllowed = characters; }
@@ -80,6 +88,9 @@ private:
     std::unique_ptr<JuceKestovaLib::TextBox> mEditor;
     std::unique_ptr<Button> mDeleteButton;
     std::unique_ptr<DeclarativeUI::SmartComponent> mIcon;
+    Button* mExpand = nullptr; // the icon slot's component when it is the expand control
+    float mExpandRatio = 0.0f;
+    std::int32_t mExpandTextX = -1; // the text's own inset, before the arrow's room is added
     bool mHoverOnlyDelete = false;
     float mDeleteScale = 1.0f;
     int mMaxDisplayed = 0;

@@ -5,6 +5,7 @@
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
+#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 
 #include <algorithm>
@@ -14,6 +15,15 @@
 namespace Kestova::JuceKestovaLib {
 
 using namespace DeclarativeUI;
+
+namespace {
+
+// The icon font's carets: down (U+F0D7) while a header is open, right (U+F0DA) while closed.
+constexpr const char* kExpandOpenGlyph = "\xEF\x83\x97";
+constexpr const char* kExpandClosedGlyph = "\xEF\x83\x9A";
+constexpr float kExpandRatio = 0.24f;
+
+} // namespace
 
 PlaylistViewBase::PlaylistViewBase(const std::string& name)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener")
@@ -103,7 +113,7 @@ void PlaylistViewBase::AddItem(std::unique_ptr<Button> item, bool isHeader)
         ++mGroupSizes.back();
 }
 
-void PlaylistViewBase::StyleItem(Button& item, bool /*isHeader*/)
+void PlaylistViewBase::StyleItem(Button& item, bool isHeader)
 {
     if (mHasItemSetup)
         Button::SetTextAttributes(item, mItemSetup);
@@ -111,6 +121,16 @@ void PlaylistViewBase::StyleItem(Button& item, bool /*isHeader*/)
     item.SetStateTextColours(mItemTextColour, mItemTextColour);
     item.SetLatching(false);
     item.setVisible(true);
+    auto* header = isHeader ? dynamic_cast<EditableButton*>(&item) : nullptr;
+    if (header != nullptr && header->GetExpandControl() == nullptr) {
+        // A playlist's header carries the open/closed arrow at its left edge; it starts closed. The
+        // arrow drives no parameter, so it is a plain latching button (a parameter-controlled one
+        // needs a parameter to bind).
+        auto expand = std::make_unique<Button>(item.getName().toStdString() + " expand", true);
+        header->SetExpandControl(std::move(expand), kExpandOpenGlyph, kExpandClosedGlyph, kExpandRatio);
+        header->GetExpandControl()->SetToggleState(false);
+        header->UpdateLayout();
+    }
 }
 
 void PlaylistViewBase::RemoveAllItems()
@@ -226,7 +246,7 @@ void PlaylistViewBase::paintOverChildren(juce::Graphics& g)
     g.setColour(mSeparatorColour);
     for (const auto& item : mItems)
         if (item->isVisible())
-            g.fillRect(indent, item->getBottom() - thickness, std::max(0, getWidth() - 2 * indent), thickness);
+            g.fillRect(indent, item->getBottom() - thickness, std::max(0, getWidth() - indent), thickness);
 }
 
 void PlaylistViewBase::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)

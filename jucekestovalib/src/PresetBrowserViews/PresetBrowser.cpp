@@ -120,12 +120,13 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     RegisterSignal("OpenGuiPageExplore", &mOpenGuiPageExplore);
 
     // Rows the controller's own refreshes found (its database watch) are shown at once.
-    mController.SetResultsChangedHandler([this] {
+    mController.SetResultsChangedHandler([this](bool selectCurrent) {
         if (mShowingResults)
             return;
         mShowingResults = true;
         FillResultRows();
-        SelectCurrentPresetInResults();
+        if (selectCurrent)
+            SelectCurrentPresetInResults();
         mShowingResults = false;
     });
     mController.SetFilterPanelsCloser([this] { ClosePanels(); });
@@ -135,6 +136,7 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
         mController.LoadResultRow(row);
     });
     RegisterSlot<void()>("ClearAllFilters", [this] {
+        mController.LeaveHardwareBrowsing();
         mController.ResetFilters(true);
         mActiveFilters.Clear();
         mActiveFilters.Refresh();
@@ -152,9 +154,11 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     });
     RegisterSlot<void(const std::string&)>("SelectPackInBrowser", [this](const std::string& pack) {
         mController.LeaveHardwareBrowsing();
-        mController.ClearListModes(false);
-        if (mHeader != nullptr)
-            mHeader->ResetSort(0);
+        // Without a bank list on screen there is no bank to choose.
+        if (!mController.GetPacks().HasViews())
+            return;
+        // The header's sort goes back only when "My Presets" was on.
+        mController.SetListModes(false, false, false);
         mController.ResetFilters(false);
         ClosePanels();
         mController.GetPacks().ToggleItem(pack, false, true);
@@ -385,12 +389,15 @@ void PresetBrowser::BindFilterLists()
             list->SetCharacteristicKind(kind);
         list->SetController(&controller);
         list->SetAfterToggle([this] { ShowFilteredRows(); });
-        list->SetHoverHandler([this](SmartFilledController& c, EditableButton& item, int offset) {
-            const auto centre = item.getScreenBounds().getCentre();
+        list->SetHoverHandler([this, list](SmartFilledController& c, EditableButton& item, int offset) {
+            // Only a value with a description has something to tell; its image comes with it.
             const auto& descriptions = c.GetDescriptions();
             const auto it = descriptions.find(item.GetText());
-            ShowFilterHoverPanel(&c, centre.x + offset, centre.y, item.GetText(),
-                                 it != descriptions.end() ? it->second : std::string(), {});
+            if (it == descriptions.end())
+                return;
+            const auto centre = item.getScreenBounds().getCentre();
+            ShowFilterHoverPanel(&c, centre.x + offset, centre.y, item.GetText(), it->second,
+                                 list->GetItemImage(item.GetText(), false));
         });
         list->SetSingleChoiceClickHandler([this] { ClosePanels(); });
         list->AddListener(this);
@@ -579,6 +586,8 @@ void PresetBrowser::visibilityChanged()
 
 bool PresetBrowser::keyPressed(const juce::KeyPress& key)
 {
+    // The arrows step the songs only while their view shows; the result list steps its own rows
+    // first, so keys never move a playlist that is off the screen.
     if (key.getModifiers().isAnyModifierKeyDown() || !mController.IsPlaylistActive())
         return SmartComponent::keyPressed(key);
     return mController.HandleKeyPress(key.getKeyCode()) || SmartComponent::keyPressed(key);
@@ -587,8 +596,15 @@ bool PresetBrowser::keyPressed(const juce::KeyPress& key)
 void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
     if (component != nullptr && component == static_cast<SmartComponent*>(mClearButton) && mSearchBar != nullptr) {
+        // The search goes at once (the chips with it) and the keys go to the list: typing in the
+        // bar has ended.
         mSearchBar->SetText("");
-        mSearchBar->RestartSearchTimer();
+        mController.SetSearchText("");
+        mActiveFilters.Clear();
+        mActiveFilters.Refresh();
+        RefreshResults();
+        if (mResultList != nullptr && mResultList->isShowing())
+            mResultList->grabKeyboardFocus();
     }
 }
 
@@ -608,6 +624,18 @@ IExploreView::IButton* PresetBrowser::FindExploreButton(const std::string& name)
 {
     const auto it = mExploreButtons.find(name);
     return it != mExploreButtons.end() ? it->second.get() : nullptr;
+}
+
+void PresetBrowser::ResetResultSort(int thirdColumnTitle)
+{
+    if (mHeader != nullptr)
+        mHeader->ResetSort(thirdColumnTitle);
+}
+
+void PresetBrowser::ScrollResultsToTop()
+{
+    if (mResultList != nullptr)
+        mResultList->ScrollToRow(0);
 }
 
 void PresetBrowser::OpenLibraryAndExplorePages()
@@ -783,20 +811,24 @@ void PresetBrowser::OnFavoriteToggled(int row, const SBrowserRow& data)
     auto& results = mController.GetModel().mResults;
     if (row < 0 || static_cast<std::size_t>(row) >= results.size())
         return;
-    PresetResultRow& record = results[static_cast<std::size_t>(row)];
-    const std::string key = std::to_string(record.mKey);
-    // The file first: the database follows only a mark that was written.
+    // A copy: the file's write shows the list again from the database, which rebuilds the rows.
+    const PresetDataId identity = results[static_cast<std::size_t>(row)].mIdentity;
+    const std::string key = std::to_string(results[static_cast<std::size_t>(row)].mKey);
+    // The database first, so the list shown again reads the new mark; a mark whose file could
+    // not be written is taken back.
+    mController.SetFavorites({key}, data.mFavorite);
     if (!mController.SetFavorite(key, data.mFavorite)) {
-        if (mResultList != nullptr) {
+        mController.SetFavorites({key}, !data.mFavorite);
+        if (mResultList != nullptr && row < mResultList->GetNumRows()) {
             mResultList->GetRowsVector()[static_cast<std::size_t>(row)].mFavorite = !data.mFavorite;
             mResultList->repaint();
         }
         return;
     }
-    mController.SetFavorites({key}, data.mFavorite);
-    record.mIdentity.mIsFavorite = data.mFavorite;
+    if (static_cast<std::size_t>(row) < results.size() && results[static_cast<std::size_t>(row)].mIdentity.mName == identity.mName)
+        results[static_cast<std::size_t>(row)].mIdentity.mIsFavorite = data.mFavorite;
     const PresetDataId& current = mPresetManager.GetCurrentPresetId();
-    if (current.mName == record.mIdentity.mName && current.mPackName == record.mIdentity.mPackName) {
+    if (current.mName == identity.mName && current.mPackName == identity.mPackName) {
         PresetDataId updated = current;
         updated.mIsFavorite = data.mFavorite;
         mPresetManager.SetCurrentPresetIdentity(updated);

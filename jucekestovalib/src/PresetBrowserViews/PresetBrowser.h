@@ -114,6 +114,8 @@ public:
     // Button", "Variations Filter Button", "Types Filter Button", "Packs Filter Button").
     IButton* FindExploreButton(const std::string& name) override;
     void OpenLibraryAndExplorePages() override;
+    void ResetResultSort(int thirdColumnTitle) override;
+    void ScrollResultsToTop() override;
 
     // ---- Children ----------------------------------------------------------------------------------
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;

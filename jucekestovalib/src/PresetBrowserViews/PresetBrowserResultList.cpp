@@ -149,6 +149,12 @@ int PresetBrowserResultList::GetStarX()
 
 void PresetBrowserResultList::OpenRecommendation()
 {
+    // The hint line empties first: the recommendation takes the place it would speak of.
+    DeclarativeUI::SignalSlotEntry tooltip;
+    if (GetSignal("NewTooltipMessage", tooltip))
+        if (auto* signal = boost::any_cast<DeclarativeUI::Signal<void(const std::string&)>*>(&tooltip.mHolder);
+            signal != nullptr && *signal)
+            (**signal)("");
     mOpenRecommendation();
     if (!GetSelection().empty())
         ScrollToRow(GetSelection().front());
@@ -344,6 +350,11 @@ void PresetBrowserResultList::itemDragMove(const SourceDetails& details)
             SetScrollPosition(GetScrollPosition() - r / 2);
         else if (y > getHeight() - 2 * r)
             SetScrollPosition(GetScrollPosition() + r / 2);
+    }
+    // The row under the pointer shows where the drop lands.
+    if (const int count = GetNumRows(); count > 0) {
+        const int row = GetRowAtY(details.localPosition.y);
+        SetHoveredRow(row < 0 ? (details.localPosition.y < 0 ? 0 : count - 1) : std::min(row, count - 1));
     }
     repaint();
 }

@@ -129,6 +129,9 @@ void RegisterPresetBrowserViewCreators(WidgetFactory& factory)
         return SearchResultDialog::Create(r.element, r.componentName, r.context, manager);
     });
     const WidgetCreator toolbar = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        // In a part's editor the toolbar comes without the children its element lists.
+        if (r.context.mSlotIndex != 0 && r.elementName == "browser_toolbar_preset")
+            r.buildChildren = false;
         WrapperLib::IPresetManager* manager = r.builder.GetPresetManager();
         if (manager == nullptr)
             return std::make_unique<PresetToolbarFrame>(r.componentName);

@@ -29,8 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How long the sound designers' next-preset key waits before the row it highlighted loads.
-constexpr int kNextPresetLoadDelayMs = 1000;
+// How long the sound designers' next-preset key waits before the row it highlighted loads (keys
+// pressed in quick succession load only the last row); the save-and-next slot loads at once.
+constexpr int kNextPresetKeyDelayMs = 1000;
+constexpr int kSaveAndNextDelayMs = 10;
 
 using F = PresetSelectionInfo;
 
@@ -419,12 +421,11 @@ void PresetInfoViewer::SavePreset(int value)
     mSave();
 }
 
-void PresetInfoViewer::MoveToNextPreset()
+void PresetInfoViewer::MoveToNextPreset(bool fromKey)
 {
-    // The row after the highlighted one; its load waits a second on the controller's load timer,
-    // so steps in quick succession load only the last one.
+    // The row after the highlighted one, loaded by the controller's load timer.
     mController.PeekPreset(1);
-    mController.LoadHighlightedPreset(kNextPresetLoadDelayMs);
+    mController.LoadHighlightedPreset(fromKey ? kNextPresetKeyDelayMs : kSaveAndNextDelayMs);
 }
 
 bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
@@ -454,7 +455,7 @@ bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
         return true;
     }
     if (c == 'd') {
-        MoveToNextPreset();
+        MoveToNextPreset(true);
         return true;
     }
     return false;

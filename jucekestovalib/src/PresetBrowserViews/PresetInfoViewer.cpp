@@ -116,7 +116,7 @@ PresetInfoViewer::PresetInfoViewer(const std::string& name, WrapperLib::IPresetM
     RegisterSlot<void(int)>("delete-preset", [this](int value) { DeletePresetsWithConfirmation(value); });
     RegisterSlot<void()>("SaveAndLoadNextPreset", [this] {
         ApplyChanges();
-        MoveToNextPreset();
+        MoveToNextPreset(false);
     });
     // The characteristics editor's closing applies its choices (the text fields apply theirs on
     // Return or when they lose the focus).
@@ -525,12 +525,13 @@ void PresetInfoViewer::AddOrRemoveTagsSet(const std::string& tag, int on)
 void PresetInfoViewer::SetFavorite(int value)
 {
     const bool favorite = value > 0;
-    const std::vector<std::string>& keys = mModel.GetSummary().mKeys;
-    std::vector<std::string> written;
+    const std::vector<std::string> keys = mModel.GetSummary().mKeys;
+    // The database first: the file write refreshes the list, which reads the mark from there. A
+    // file that cannot be written takes its key's mark back.
+    mController.SetFavorites(keys, favorite);
     for (const std::string& key : keys)
-        if (!key.empty() && mController.SetFavorite(key, favorite))
-            written.push_back(key);
-    mController.SetFavorites(written, favorite);
+        if (!key.empty() && !mController.SetFavorite(key, favorite))
+            mController.SetFavorites({key}, !favorite);
     if (SelectedRowCount() > 1)
         return;
     PresetDataId current = mPresetManager.GetCurrentPresetId();

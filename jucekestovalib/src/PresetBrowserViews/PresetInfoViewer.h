@@ -117,7 +117,8 @@ private:
     std::optional<EditRefusal> FindSingleEditConflict(const PresetInfoEdit& edit);
     void ApplyEdit(const PresetInfoEdit& edit, const PresetSelectionInfo& editSummary);
     bool DeletePresetsConfirmed();
-    void MoveToNextPreset();
+    // The next row: from the "d" key after a second, from the save-and-next slot at once.
+    void MoveToNextPreset(bool fromKey);
     void SavePreset(int value);
 
     WrapperLib::IPresetManager& mPresetManager;

@@ -130,8 +130,11 @@ TypeaheadQuery BuildTypeaheadQuery(int kind, const std::string& text, const std:
         return Placeholders(ids.size());
     };
     if (kind == static_cast<int>(SearchFilterKind::StorePreset)) {
+        // A preset belongs to its own pack: the two tables join on the product id, so that a
+        // preset of an installed pack is no store result.
         query.mSql = "SELECT DISTINCT " + table + ".name FROM " + table + ",Purchasable_Packs WHERE (" +
-                     TextCondition(table + ".name") + ") AND Purchasable_Packs.product_id NOT IN (" +
+                     TextCondition(table + ".name") + ") AND " + table +
+                     ".product_id = Purchasable_Packs.product_id AND Purchasable_Packs.product_id NOT IN (" +
                      bindIds(productIds) + ")";
         return query;
     }
@@ -251,6 +254,8 @@ std::unique_ptr<SmartComponent> SearchResultDialog::Create(XmlNode* element, con
     WrapperLib::PluginBrowserController& controller = RequireBrowserController(presetManager);
     // This product's editor has one GUI file: there is no compact view.
     auto dialog = std::make_unique<SearchResultDialog>(name, controller, false);
+    // Its bounds first, as the other browser views that read attributes of their own.
+    SmartComponent::GetSmartComponentAttribute(element, *dialog, context);
     dialog->ReadAttributes(element, context);
     return dialog;
 }
@@ -416,8 +421,9 @@ SearchResultDialog::CreateItems(int kind, const std::vector<std::string>& names,
 {
     std::vector<std::unique_ptr<SearchResultComponent>> items;
     const int zone = GetSearchFilterZone(kind);
-    const std::size_t count =
-        zone == kZoneSoundStore || zone == kZoneDesigner ? std::min<std::size_t>(names.size(), 1) : names.size();
+    // The designers' zone shows its first name. The store's shows every pack found (at most two
+    // per kind), so that a search that names two packs shows both.
+    const std::size_t count = zone == kZoneDesigner ? std::min<std::size_t>(names.size(), 1) : names.size();
     const juce::Colour background = GetBackgroundColour();
     const juce::Colour text = GetTextColour();
     for (std::size_t i = 0; i < count; ++i)
@@ -470,12 +476,27 @@ void SearchResultDialog::ShowResults(const std::string& text, int x, int y, int 
     }
 
     int created = 0;
+    // The store's zone names packs (a preset's result shows its pack): each pack once.
+    std::vector<std::string> storePacks;
     for (int kind = 0; kind < kSearchFilterKindCount; ++kind) {
         // The store's two kinds need a sound store to act on; without one they are not looked up.
         if (!mController.HasSoundStore() && (kind == static_cast<int>(SearchFilterKind::StoreBank) ||
                                              kind == static_cast<int>(SearchFilterKind::StorePreset)))
             continue;
-        std::vector<std::unique_ptr<SearchResultComponent>> items = CreateItems(kind, RunQuery(kind, text), created);
+        std::vector<std::string> names = RunQuery(kind, text);
+        if (GetSearchFilterZone(kind) == kZoneSoundStore)
+            names.erase(std::remove_if(names.begin(), names.end(),
+                                       [&](const std::string& name) {
+                                           const std::string pack = kind == static_cast<int>(SearchFilterKind::StorePreset)
+                                                                        ? mController.FindPackOfStorePreset(name)
+                                                                        : name;
+                                           if (std::find(storePacks.begin(), storePacks.end(), pack) != storePacks.end())
+                                               return true;
+                                           storePacks.push_back(pack);
+                                           return false;
+                                       }),
+                        names.end());
+        std::vector<std::unique_ptr<SearchResultComponent>> items = CreateItems(kind, names, created);
         created += static_cast<int>(items.size());
         for (std::unique_ptr<SearchResultComponent>& item : items) {
             LayoutRow(GetSearchResultsPerRow(kind));

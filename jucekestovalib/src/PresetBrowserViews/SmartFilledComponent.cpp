@@ -92,6 +92,26 @@ public:
         mCornerFlags = flags;
         SetCornerSize(radius);
     }
+    // The list's border around the item: its thickness and outline colour, the active colour when
+    // chosen and that colour faded otherwise.
+    void ShowBorder(float thickness, juce::Colour outline, juce::Colour active)
+    {
+        mBorder = true;
+        mBorderPixels = thickness;
+        SetBorderThickness(thickness);
+        mOutlineColour = outline;
+        SetStateBorderColours(active.withAlpha(static_cast<std::uint8_t>(0x99)), active);
+    }
+    // The border keeps the list's thickness in pixels whatever size the layout gives the item.
+    void UpdateLayout() override
+    {
+        EditableButton::UpdateLayout();
+        if (mBorderPixels > 0.0f)
+            SetBorderThickness(mBorderPixels);
+    }
+
+private:
+    float mBorderPixels = 0.0f;
 };
 
 } // namespace
@@ -245,6 +265,11 @@ SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const Smar
       mImagePath(a.mImagePath), mImageType(a.mImageType), mSeparator(a.mSeparator),
       mSeparatorColour(a.mSeparatorColour), mCross(a.mCross)
 {
+    mItemImageOn = a.mImageOn;
+    mItemImageOff = a.mImageOff;
+    mItemImageOnHover = a.mImageOnHover.empty() ? a.mImageOn : a.mImageOnHover;
+    mItemImageOffHover = a.mImageOffHover.empty() ? a.mImageOff : a.mImageOffHover;
+    mItemImageDisable = a.mImageDisable;
     if (a.mOneRowOnly)
         mFirstVisible = 0;
     setBounds(getX(), getY(), getWidth(), mItemHeight);
@@ -440,6 +465,35 @@ void SimpleFilledComponent::ApplyItemStyle(Button& item)
     item.AddListener(this);
 }
 
+void SimpleFilledComponent::UpdateAfterChildrenLoading()
+{
+    SmartComponent::UpdateAfterChildrenLoading();
+    // The drawables of the list's node are the items' own: each is moved to one grid cell,
+    // keeping its size and place in pixels.
+    std::vector<std::unique_ptr<IDrawable>> declared = TakeExtraDrawables();
+    if (declared.empty())
+        return; // (a second call finds the template made already)
+    mItemTemplate = std::move(declared);
+    if (mElementsPerRow < 1)
+        return;
+    const int n = mElementsPerRow;
+    const int cellW = Trunc((static_cast<float>(getWidth()) - static_cast<float>(n - 1) * mPadding * mScale) / n);
+    const int cellH = static_cast<int>(mItemHeight);
+    if (cellW <= 0 || cellH <= 0)
+        return;
+    for (const auto& drawable : mItemTemplate)
+        if (auto* shape = dynamic_cast<KDrawable*>(drawable.get()); shape != nullptr && shape->GetParentWidth() > 0
+                                                                    && shape->GetParentHeight() > 0) {
+            const juce::Rectangle<float> pixels = shape->GetPixelBounds();
+            const float corner = shape->GetCornerSize();
+            shape->SetParentSize(cellW, cellH);
+            shape->SetRelBounds(static_cast<std::int32_t>(pixels.getX()), static_cast<std::int32_t>(pixels.getY()),
+                                static_cast<std::int32_t>(pixels.getWidth()),
+                                static_cast<std::int32_t>(pixels.getHeight()));
+            shape->SetCornerSize(corner);
+        }
+}
+
 void SimpleFilledComponent::SetItemCount(std::size_t count)
 {
     mItems.reserve(count);
@@ -451,7 +505,20 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         const int height = Trunc(mItemHeight * mScale);
         item->setBounds(0, 0, height, height);
         ApplyItemFont(*item);
+        // The item's own images by look, as a button's toggle images; the list sizes the item.
+        const std::pair<const char*, const std::string*> images[] = {
+            {"img-on", &mItemImageOn},           {"img-off", &mItemImageOff},
+            {"img-hover-on", &mItemImageOnHover}, {"img-hover-off", &mItemImageOffHover},
+            {"img-disable", &mItemImageDisable}};
+        for (const auto& [role, file] : images)
+            if (!file->empty() && !item->AddImage(role, *file, true))
+                KESTOVA_THROW("Can't find image for button " + item->getName().toStdString());
         ApplyItemStyle(*item);
+        for (const auto& drawable : mItemTemplate)
+            item->AddExtraDrawable(CopyDrawable(drawable.get()));
+        if (HasBorder() && BorderThicknessPixels() > 0.0f)
+            item->ShowBorder(BorderThicknessPixels(), mOutlineColour,
+                             IsSet(mBorderActive) ? mBorderActive : mTextActive);
         if (mMaxNameLength > 0 || !mAllowedCharacters.empty()) {
             item->SetMaxLength(mMaxNameLength);
             item->SetAllowedCharacters(mAllowedCharacters);
@@ -495,6 +562,9 @@ void SimpleFilledComponent::SetNames(const std::vector<std::string>& given, bool
         EditableButton& item = *mItems.at(i);
         item.SetText(names[i]);
         item.SetEditable(names[i] == kAddElementText);
+        // A reused item keeps no text offset of the value it showed before; the decoration and
+        // the layout give the new value its own.
+        item.SetTextX(0);
         item.SetJustification(GetJustification());
         UpdateItem(i);
     }
@@ -861,6 +931,8 @@ int SimpleFilledComponent::LayoutFlow()
         const bool crossed = mCross && !(mLastElement && i + 1 == mActiveCount);
         if (crossed)
             w = Trunc(w + 30 * mScale);
+        else if (mCross)
+            item.RemoveDeleteButton(); // the final element may reuse a value's item and its cross
         if (x + w + gap > getWidth()) {
             ++row;
             x = 0;
@@ -901,6 +973,8 @@ void SimpleFilledComponent::Scroll(bool forward)
     if (mFirstVisible < 0)
         return;
     const std::int32_t n = std::max(mElementsPerRow, 1);
+    // One item short of a full window, so the last item stays in sight; at least one, or a
+    // one-item window could never move.
     const std::int32_t step = std::max(n - 1, 1);
     const std::int32_t count = static_cast<std::int32_t>(mActiveCount);
     if (forward)
@@ -1012,17 +1086,44 @@ void SmartFilledComponent::OnViewsEnabled(SmartFilledController& controller, boo
     SetDisplayMode(!enabled && chosen);
 }
 
+namespace {
+
+// A pointer event at the item's corner, for hover looks that follow the keyboard.
+juce::MouseEvent HoverEvent(juce::Component& item)
+{
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &item, &item, now, {}, now, 0, false);
+}
+
+} // namespace
+
 void SmartFilledComponent::OnCurrentItem(SmartFilledController& controller, std::int32_t index)
 {
     const TextList& values = controller.GetValues();
     const std::vector<std::string> shown = GetShownValues(controller);
     for (std::size_t i = 0; i < mActiveCount && i < mItems.size(); ++i)
         UpdateItem(i);
-    if (index < 0 || static_cast<std::size_t>(index) >= values.size())
+    EditableButton* marked = nullptr;
+    std::size_t place = 0;
+    if (index >= 0 && static_cast<std::size_t>(index) < values.size()) {
+        const auto at = std::find(shown.begin(), shown.end(), values[static_cast<std::size_t>(index)]);
+        place = static_cast<std::size_t>(at - shown.begin());
+        if (at != shown.end() && place < mActiveCount && place < mItems.size())
+            marked = mItems[place];
+    }
+    // The keyboard's item takes the whole hover look (its text colour too), the one before loses
+    // it unless the pointer is over it.
+    if (EditableButton* before = mKeyboardItem.getComponent(); before != nullptr && before != marked &&
+                                                             !before->isMouseOver(true))
+        before->mouseExit(HoverEvent(*before));
+    mKeyboardItem = marked;
+    if (marked == nullptr)
         return;
-    const auto at = std::find(shown.begin(), shown.end(), values[static_cast<std::size_t>(index)]);
-    if (at != shown.end())
-        ScrollToItem(static_cast<std::size_t>(at - shown.begin()));
+    marked->mouseEnter(HoverEvent(*marked));
+    ScrollToItem(place);
 }
 
 void SmartFilledComponent::ScrollToItem(std::size_t index)
@@ -1184,7 +1285,7 @@ void SmartFilledComponent::timerCallback()
     stopTimer();
     EditableButton* item = std::exchange(mHoveredItem, nullptr);
     if (item != nullptr && mController != nullptr && mHover)
-        mHover(*mController, *item, Trunc(10 * mScale));
+        mHover(*mController, *item, mElementResize ? 100 : Trunc(10 * mScale));
 }
 
 // ---- The active filters ---------------------------------------------------------------------------------

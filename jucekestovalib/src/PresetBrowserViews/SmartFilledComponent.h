@@ -153,6 +153,7 @@ public:
     void SetBorderShown(bool shown) { mBorder = shown; }
 
     void UpdateLayout() override;
+    void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
@@ -208,6 +209,10 @@ protected:
     std::string mImagePath;
     std::string mImageType;
     std::unordered_map<std::string, std::string> mImageCache;
+    // The items' own images by look ("item-bg-img-*"); empty: the item draws its colours only.
+    std::string mItemImageOn, mItemImageOff, mItemImageOnHover, mItemImageOffHover, mItemImageDisable;
+    // The drawables declared inside the list's node, drawn by every item (one grid cell each).
+    std::vector<std::unique_ptr<IDrawable>> mItemTemplate;
     bool mSeparator;
     juce::Colour mSeparatorColour;
     bool mCross;
@@ -291,6 +296,8 @@ private:
 
     SmartFilledController* mController = nullptr;
     EditableButton* mHoveredItem = nullptr;
+    // The item the keyboard's browsing marks: it wears the pointer's hover look.
+    juce::Component::SafePointer<EditableButton> mKeyboardItem;
     std::function<void()> mAfterToggle;
     HoverHandler mHover;
     std::function<void()> mSingleChoiceClick;

@@ -145,8 +145,12 @@ void SmartFilledWithImage::DecorateItem(EditableButton& item, const std::string&
         child->SetDisableColour(item.GetDisableColour());
         child->setEnabled(item.isEnabled());
         child->setBounds(ImageBounds(item));
-        if (mImage.mCorner > 0)
+        if (mImage.mCorner > 0) {
+            // The image is cut to the child's shape, rounded along its top only.
             child->SetCornerSize(static_cast<float>(mImage.mCorner * GetScale()));
+            child->SetCornerFlags(KDrawable::kCornerTop);
+            child->SetImageCorners(true);
+        }
         image = child.get();
         item.AddSmartChild(std::move(child));
         item.addChildComponent(image);

@@ -106,6 +106,7 @@ std::string ControllerSoundDesigner::GetExportFolder()
         }
         CLog::LogMessage("common", LOG_ERROR, "Sound design: the chosen export folder cannot be used: ", chosen);
     }
+    // Exports default to the per-user product folder, as every file the plug-in writes does.
     const std::string fallback = (mUserFolder / "SoundDesign").string();
     SetStatus(kStatusError, "Can't set export path ! " + fallback + " by default");
     fs::create_directories(fallback, code);
@@ -306,7 +307,6 @@ void ControllerSoundDesigner::ExportInApp()
     std::vector<PresetData> exported;
     std::string error;
     bool failed = false;
-    std::size_t samplesFound = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (Cancelled())
             return;
@@ -347,7 +347,6 @@ void ControllerSoundDesigner::ExportInApp()
         std::vector<std::pair<std::string, std::string>> samples;
         if (mPresetManager != nullptr)
             mPresetManager->CollectAdditionalFiles(record, samples, 1);
-        samplesFound += samples.size();
         for (const auto& [source, stored] : samples) {
             std::int32_t instrument = record.mId.mInstrumentId;
             const std::string folderName = fs::path(stored).parent_path().stem().string();
@@ -390,9 +389,9 @@ void ControllerSoundDesigner::ExportInApp()
     else if (!zipped)
         SetStatus(kStatusError, "Error " + pack + ": " + error);
     else if (!failed && bankWritten)
-        SetStatus(kStatusDone, "Successfully exported " + pack + " to InApp" +
-                                   std::string(samplesFound == 0 ? " (no samples: the presets name none)" : ""));
+        SetStatus(kStatusDone, "Successfully exported " + pack + " to InApp");
     else
+        // The checks' findings are in the validation report this window shows (no file of them is written).
         SetStatus(kStatusError, "Error " + pack + ": see the validation report" +
                                     std::string(bankWritten ? "" : " (the bank file was not written)"));
 }

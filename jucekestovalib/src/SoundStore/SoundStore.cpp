@@ -106,8 +106,13 @@ void SoundStore::FindChildren()
                 mPackProblem = child;
             if (entry.mName == "Store Latest Caption" || entry.mName == "Sound Banks Latest List" ||
                 entry.mName == "Store Promos Caption" || entry.mName == "Sound Banks Promos List" ||
-                entry.mName == "Store Collection Title" || entry.mName == "Sound Banks List")
+                entry.mName == "Store Collection Title" || entry.mName == "Sound Banks List") {
                 mHomeRows.push_back(child);
+                mHomeRowKinds.push_back(entry.mName == "Store Promos Caption" || entry.mName == "Sound Banks Promos List" ? 1
+                                        : entry.mName == "Store Latest Caption" || entry.mName == "Sound Banks Latest List"
+                                            ? 2
+                                            : 0);
+            }
             if (depth < 32)
                 pending.emplace_back(child, depth + 1);
         }
@@ -197,13 +202,18 @@ void SoundStore::UpdateStatus()
 
 void SoundStore::ShowCollection(bool show, bool searching)
 {
-    mShowPromosSignal(show && !searching ? 1 : 0);
-    mShowLatestSignal(show && !searching ? 1 : 0);
+    // The offers and the latest packs show only when they hold packs: no empty row, no caption.
+    const bool promos = !searching && !mStore.GetPromosList().empty();
+    const bool latest = !searching && !mStore.GetLatestList().empty();
+    mShowPromosSignal(promos ? 1 : 0);
+    mShowLatestSignal(latest ? 1 : 0);
     mShowCollectionSignal(show ? 1 : 0);
     mCollectionTitleSignal(searching ? "SEARCH RESULTS" : "COLLECTION");
     // The search's results take the home page's place of its three lists.
-    for (SmartComponent* row : mHomeRows)
-        row->setVisible(show && !searching);
+    for (std::size_t i = 0; i < mHomeRows.size(); ++i) {
+        const int kind = i < mHomeRowKinds.size() ? mHomeRowKinds[i] : 0;
+        mHomeRows[i]->setVisible(kind == 1 ? promos : kind == 2 ? latest : show && !searching);
+    }
     if (mSearchResults != nullptr)
         mSearchResults->setVisible(show && searching);
     if (mSearchCaption != nullptr)
@@ -304,6 +314,15 @@ void SoundStore::CloseStore()
     mCloseStoreSignal();
 }
 
+bool SoundStore::FocusSearchBar()
+{
+    auto* bar = dynamic_cast<JuceKestovaLib::TextBox*>(mSearchBar);
+    if (bar == nullptr || !bar->isShowing())
+        return false;
+    bar->GetEditor().grabKeyboardFocus();
+    return true;
+}
+
 void SoundStore::Show(const std::string& text)
 {
     SmartComponent::Show(text);
@@ -353,7 +372,8 @@ void SoundStore::OnStoreListsChanged()
     for (PurchasablePacksFilter* list : mLists)
         list->Refresh();
     ShowCartTotals();
-    ShowCollection(true, !mStore.GetSearchText().empty());
+    const bool searching = !mStore.GetSearchText().empty();
+    ShowCollection(searching || !mStore.GetAllPacksList().empty(), searching);
     UpdateStatus();
 }
 
@@ -409,7 +429,7 @@ void SoundStore::SelectFirstResult()
     if (mResults->isShowing())
         mResults->grabKeyboardFocus();
     mResults->ShowRow(0);
-    mResults->ClickRow(0);
+    mResults->TakeRow(0);
 }
 
 void SoundStore::SelectPresetByName(const std::string& name)
@@ -420,7 +440,7 @@ void SoundStore::SelectPresetByName(const std::string& name)
     for (std::size_t row = 0; row < rows.size(); ++row)
         if (rows[row].name == name) {
             mResults->ShowRow(static_cast<std::int64_t>(row));
-            mResults->ClickRow(static_cast<std::int64_t>(row));
+            mResults->TakeRow(static_cast<std::int64_t>(row));
             return;
         }
 }
@@ -430,6 +450,27 @@ void SoundStore::OpenStore()
     mOpenStoreSignal();
     if (!isVisible())
         Show({});
+}
+
+std::int64_t SoundStore::GetCurrentResultRow() const
+{
+    if (mResults == nullptr)
+        return -1;
+    return mResults->GetCurrentRow() >= 0 ? mResults->GetCurrentRow() : mResults->GetSelectedRow();
+}
+
+void SoundStore::SetCurrentResultRow(std::int64_t row)
+{
+    if (mResults == nullptr)
+        return;
+    mResults->SetCurrentRow(row);
+    OnResultRow(row, false);
+}
+
+void SoundStore::SelectResultRow(std::int64_t row)
+{
+    if (mResults != nullptr)
+        mResults->SelectRow(row);
 }
 
 bool SoundStore::IsShowingListPage() const

@@ -30,6 +30,8 @@ public:
     std::int32_t GetPage() const { return mPage; }
     void ShowCartTotals();
     void CloseStore();
+    // Gives the keys to the store's own search bar (false when the store has none showing).
+    bool FocusSearchBar();
     // The home page shows the search's results (searching) or its three lists.
     void ShowCollection(bool show, bool searching);
     bool IsNewPacksBadgeShown() const;
@@ -53,6 +55,9 @@ public:
     void SelectPresetByName(const std::string& name) override;
     void OpenStore() override;
     bool IsShowingListPage() const override;
+    std::int64_t GetCurrentResultRow() const override;
+    void SetCurrentResultRow(std::int64_t row) override;
+    void SelectResultRow(std::int64_t row) override;
 
 private:
     void UpdateStatus();
@@ -81,6 +86,8 @@ private:
     SmartComponent* mCollectionTitle = nullptr;
     // The home page's rows (latest, on offer, collection: caption and list) and the search's.
     std::vector<SmartComponent*> mHomeRows;
+    // Which of the home rows belong to the offers (1) and to the latest packs (2); 0 for the rest.
+    std::vector<int> mHomeRowKinds;
     SmartComponent* mSearchResults = nullptr;
     SmartComponent* mSearchCaption = nullptr;
     SmartComponent* mSearchBar = nullptr;

@@ -2,6 +2,7 @@
 
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 #include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
 #include "jucekestovalib/src/SoundStore/StoreViewModel.h"
 
@@ -11,6 +12,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -472,13 +474,23 @@ void SoundStoreController::UpdateResults()
                                          "LOWER(COALESCE(t.name, ''))"};
     const std::int32_t column = mOrderColumn >= kColumnName && mOrderColumn <= kColumnType ? mOrderColumn : kColumnName;
     const std::string direction = mOrderAscending ? " ASC" : " DESC";
+    // Rows this plug-in can play come first by name; by another column that column decides first.
+    std::string allowed = "(pi.instrument_key IN (";
+    JuceKestovaLib::SqlValues values = conditions.mValues;
+    for (std::size_t i = 0; i < rows.loadable.size(); ++i) {
+        allowed += i == 0 ? "?" : ", ?";
+        values.emplace_back(std::int64_t(rows.loadable[i]));
+    }
+    allowed += rows.loadable.empty() ? "NULL)) DESC" : ")) DESC";
+    const std::string order = column == kColumnName ? allowed + ", " + kOrder[column] + direction
+                                                    : std::string(kOrder[column]) + direction + ", " + allowed;
     GetModel().GetDatabase().execute(
         "SELECT pi.name, k.name, pi.file_path, pi.key_id, pi.hide_in_browser, COALESCE(t.name, ''), "
         "COALESCE(sd.name, ''), pi.instrument_key FROM Preset_Id pi JOIN Packs k ON k.key_id = pi.pack "
         "LEFT OUTER JOIN Types_V2 t ON t.key_id = pi.type_v2 LEFT OUTER JOIN Sound_Designers sd ON sd.key_id = "
         "pi.sound_designer LEFT OUTER JOIN Instruments ins ON ins.key_id = pi.instrument_key" +
-            conditions.mText + " ORDER BY " + kOrder[column] + direction + ", LOWER(pi.name) ASC, pi.key_id ASC",
-        conditions.mValues, CollectResultRows, &rows);
+            conditions.mText + " ORDER BY " + order + ", LOWER(pi.name) ASC, pi.key_id ASC",
+        values, CollectResultRows, &rows);
     if (mView != nullptr)
         mView->OnCurrentPackChanged();
 }
@@ -519,6 +531,9 @@ void SoundStoreController::SetStoreOpen(bool open)
         return;
     }
     mTimers->Stop(kTimerClose);
+    // A close still pending is cancelled: the sound remembered then is the one to come back to,
+    // not the store's preset playing now.
+    const bool wasOpen = mStoreOpen;
     mStoreOpen = true;
     if (!mIsNewCleared) {
         mIsNewCleared = true;
@@ -526,9 +541,95 @@ void SoundStoreController::SetStoreOpen(bool open)
     }
     PruneCart();
     RefreshStoreLists();
+    if (!wasOpen)
+        RememberPresetToComeBackTo();
     GetPresetManager().SetPreferenceValue(kPacksViewedPreference,
                                           static_cast<float>(mCatalogue.CountOfferedPacks()), false);
     GetPresetManager().CountUsage("Store", "Open");
+}
+
+void SoundStoreController::RememberPresetToComeBackTo()
+{
+    WrapperLib::IPresetManager& manager = GetPresetManager();
+    JuceKestovaLib::PresetData current;
+    manager.GetCurrentPresetData(current);
+    const JuceKestovaLib::PresetBrowserModel& model = GetModel();
+    mSavedIdentity = manager.GetCurrentPresetId();
+    mSavedModelPath = model.mCurrentPresetPath;
+    mSavedModified = manager.IsModified();
+    mPlaylistItemPath.clear();
+    if (const WrapperLib::PlaylistController* playlist = FindPlaylistController())
+        mPlaylistItemPath = playlist->GetCurrentItem().mFilePath;
+    mHasPlaylistItem = !mPlaylistItemPath.empty();
+    const std::string file = mHasPlaylistItem ? mPlaylistItemPath : model.mCurrentPresetPath;
+    // A multi preset comes back whole from a copy; so does a sound with unsaved edits, or one
+    // that no file holds (the host's state), which reloading a file would lose.
+    std::error_code missing;
+    mSavedPresetIsCopy = current.mId.mMode == 1 || mSavedModified || file.empty() || !fs::is_regular_file(file, missing);
+    mSavedPresetPath = mSavedPresetIsCopy ? std::string() : file;
+    // The copy is kept in memory and applied as it was taken: the file loader's checks would
+    // refuse a sound without a name or bank (the plain initial sound), and no file is left behind
+    // when the plug-in closes with the store open.
+    mSavedPreset = mSavedPresetIsCopy ? std::move(current) : JuceKestovaLib::PresetData();
+}
+
+void SoundStoreController::ComeBackToRememberedPreset()
+{
+    const std::string path = mSavedPresetPath;
+    const bool copy = mSavedPresetIsCopy;
+    mSavedPresetPath.clear();
+    mSavedPresetIsCopy = false;
+    if (path.empty() && !copy)
+        return;
+    // A factory bank of the browser's own list is the user's choice already: it stays.
+    WrapperLib::IPresetManager& manager = GetPresetManager();
+    const std::string pack = manager.GetCurrentPresetId().mPackName;
+    const auto listed = [&pack](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), pack) != names.end();
+    };
+    if (listed(GetPacks().GetValues()) && !listed(GetPackNames(1))) {
+        mSavedPreset = JuceKestovaLib::PresetData();
+        return;
+    }
+    if (!copy) {
+        LoadPresetFile(0, path, true);
+    } else {
+        bool loaded = false;
+        try {
+            loaded = manager.Load(mSavedPreset, 0);
+        } catch (const std::exception& error) {
+            LogError("preset", std::string("SoundStoreController: the sound before the store could not be restored: ") +
+                                   error.what() + "\n");
+        }
+        if (loaded) {
+            // The browser and the manager name that sound again, its edits still marked.
+            GetModel().SetCurrentPreset(mSavedIdentity, mSavedModelPath, -1);
+            manager.SetCurrentPresetIdentity(mSavedIdentity);
+            manager.SetModified(mSavedModified);
+            manager.NotifyCurrentPresetChanged();
+        }
+    }
+    if (mHasPlaylistItem)
+        if (WrapperLib::PlaylistController* playlist = FindPlaylistController())
+            playlist->SelectItemByPath(mPlaylistItemPath, true);
+    mSavedPreset = JuceKestovaLib::PresetData();
+}
+
+std::int32_t SoundStoreController::StepStoreResult(std::int32_t direction)
+{
+    if (mView == nullptr || mResults.empty())
+        return -1;
+    const std::int64_t row = mView->GetCurrentResultRow();
+    const auto last = static_cast<std::int64_t>(mResults.size()) - 1;
+    std::int64_t target = 0;
+    if (row >= 0) {
+        if ((direction > 0 && row >= last) || (direction < 0 && row <= 0))
+            return -1;
+        target = std::min(last, row + (direction > 0 ? 1 : -1));
+    }
+    mView->SetCurrentResultRow(target);
+    mTimers->Start(kTimerPreview, 1000);
+    return -1;
 }
 
 // ---- Cart ----------------------------------------------------------------------------------------
@@ -642,6 +743,7 @@ void SoundStoreController::InstallPack(std::int32_t productId, const std::string
         ChangePageState(kPageInstalled);
         mInstallRequested = false;
     }
+    DropDownloadedCopy(name);
     CheckDatabaseAgainstDisk();
     AddPackPresetsToDB(productId, false);
     ResetDownloadProgress(productId, false);
@@ -680,6 +782,7 @@ void SoundStoreController::InstallCurrentPack()
     }
     if (installed) {
         ChangePageState(kPageInstalled);
+        DropDownloadedCopy(mCurrentPack.name);
         CheckDatabaseAgainstDisk();
         AddPackPresetsToDB(mCurrentPack.productId, false);
         mInstallRequested = false;
@@ -702,6 +805,37 @@ HostPresetFolder SoundStoreController::HostFolder()
     return folder;
 }
 
+void SoundStoreController::DropDownloadedCopy(const std::string& name)
+{
+    // Installed, the pack's presets are the library's: the copy fetched to audition them goes,
+    // so that the database (checked against the disk next) lists each preset once.
+    if (mTemporaryDirectory.empty() || !IsUsablePackName(name))
+        return;
+    std::error_code code;
+    for (const char* part : {"Presets", "Samples", "Shared"})
+        fs::remove_all(mTemporaryDirectory / name / part, code);
+    ForgetPresetsUnder(mTemporaryDirectory / name);
+}
+
+void SoundStoreController::ForgetPresetsUnder(const fs::path& folder)
+{
+    // The browser's check of the database against the disk looks at its own instruments' rows
+    // only; a pack's presets of other instruments, auditioned from the copy, would stay listed.
+    std::error_code code;
+    const fs::path canonical = fs::weakly_canonical(folder, code);
+    if (code)
+        return;
+    const std::string prefix = JuceKestovaLib::NormalizePresetPath(canonical.string()) + "/";
+    const JuceKestovaLib::SqlValues under{JuceKestovaLib::SqlValue(std::int64_t(prefix.size())),
+                                          JuceKestovaLib::SqlValue(prefix)};
+    auto& database = GetModel().GetDatabase();
+    for (const char* table : {"Preset_Characteristics", "Preset_Tags", "Preset_Metadata"})
+        database.execute(std::string("DELETE FROM ") + table +
+                             " WHERE preset_key IN (SELECT key_id FROM Preset_Id WHERE substr(file_path, 1, ?) = ?)",
+                         under);
+    database.execute("DELETE FROM Preset_Id WHERE substr(file_path, 1, ?) = ?", under);
+}
+
 void SoundStoreController::DiscardDownload(const std::string& name)
 {
     // A download that cannot be installed is not kept: a retry fetches it anew, and its
@@ -710,6 +844,7 @@ void SoundStoreController::DiscardDownload(const std::string& name)
         return;
     std::error_code code;
     fs::remove_all(mTemporaryDirectory / name, code);
+    ForgetPresetsUnder(mTemporaryDirectory / name);
     CheckDatabaseAgainstDisk();
 }
 

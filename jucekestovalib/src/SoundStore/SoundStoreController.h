@@ -114,6 +114,12 @@ public:
     virtual bool IsShowingListPage() const { return false; }
     // The catalogue's fetch started, ended or failed (GetCatalogueStatusText).
     virtual void OnCatalogueStatusChanged() {}
+    // The result list's cursor: its current row, else its first selected row (-1: neither).
+    virtual std::int64_t GetCurrentResultRow() const { return -1; }
+    // Moves the cursor to the row, scrolls to it and shows its comment (nothing is played).
+    virtual void SetCurrentResultRow(std::int64_t /*row*/) {}
+    // Makes the row the only selected one (nothing is played).
+    virtual void SelectResultRow(std::int64_t /*row*/) {}
 };
 
 struct StoreSettings
@@ -217,6 +223,9 @@ public:
     const std::vector<StoreResultRow>& GetResults() const { return mResults; }
     bool IsStoreOpen() const { return mStoreOpen; }
     void SetStoreOpen(bool open);
+    // While the store is open the browser's next and previous step the pack's preset rows; the
+    // row is played once the stepping has stopped for a second.
+    std::int32_t StepStoreResult(std::int32_t direction) override;
     // The preset list's order (a StoreResultColumn) and direction; the rows are read again.
     void SetResultsOrder(std::int32_t column, bool ascending);
     std::int32_t GetResultsOrderColumn() const { return mOrderColumn; }
@@ -283,11 +292,17 @@ private:
     void ChangePageState(std::int32_t state);
     std::string StoreVisibilityPrefix() const;
     void DiscardDownload(const std::string& name);
+    void DropDownloadedCopy(const std::string& name);
+    // Takes the rows of presets whose files lay in the folder out of the database, any instrument.
+    void ForgetPresetsUnder(const std::filesystem::path& folder);
     // Records why the product failed (the log holds the detail) and tells the view.
     void SetPackProblem(std::int32_t productId, const std::string& reason);
     // The host's preset folder that a pack's host folders of any version are installed into
     // (none when the database does not name the host).
     HostPresetFolder HostFolder();
+    // The preset to come back to, taken when the store opens and reloaded when it closes.
+    void RememberPresetToComeBackTo();
+    void ComeBackToRememberedPreset();
 
     StoreCatalogue mCatalogue;
     PackInstaller mInstaller;
@@ -324,6 +339,16 @@ private:
     std::string mCartTotalText = "----";
     std::int32_t mOrderColumn = kColumnName;
     bool mOrderAscending = true;
+    // The sound before the store opened: a file, or a copy of the whole sound (unsaved edits and
+    // all) applied again when the store closes; the playlist entry that was current.
+    std::string mSavedPresetPath;
+    bool mSavedPresetIsCopy = false;
+    JuceKestovaLib::PresetData mSavedPreset;
+    JuceKestovaLib::PresetDataId mSavedIdentity;
+    std::string mSavedModelPath;
+    bool mSavedModified = false;
+    std::string mPlaylistItemPath;
+    bool mHasPlaylistItem = false;
 };
 
 } // namespace Kestova::SoundStore

@@ -48,7 +48,7 @@ std::int32_t SoundStoreController::ComputePackState(std::int32_t productId)
         state = mPendingAttempts != 0 ? kPackPending : kPackConfirmFailed;
     else if (IsPackOwned(productId))
         state = IsPackInstalled(productId) ? kPackInstalled : kPackOwned;
-    else if (mCatalogue.IsPackFree(productId))
+    else if (mCatalogue.IsPackFreeToGet(productId))
         state = kPackFree;
     else
         state = mCatalogue.IsPackInCart(productId) ? kPackInCart : kPackBuyable;
@@ -167,9 +167,7 @@ void SoundStoreController::AdvanceCurrentPack()
         case kPageToInstall:
             if (IsCurrentPackInstalledMarker()) {
                 if (IsCurrentPackDownloaded()) {
-                    std::error_code code;
-                    for (const char* part : {"Presets", "Samples", "Shared"})
-                        fs::remove_all(mTemporaryDirectory / mCurrentPack.name / part, code);
+                    DropDownloadedCopy(mCurrentPack.name);
                     CheckDatabaseAgainstDisk();
                 }
                 ChangePageState(kPageInstalled);
@@ -201,7 +199,7 @@ void SoundStoreController::OnPackAction(const std::string& name)
             InstallPack(id, name);
         return;
     }
-    if (mCatalogue.IsPackFree(id)) {
+    if (mCatalogue.IsPackFreeToGet(id)) {
         if (mSource && mSource->RequestFreePack(id)) {
             mPackProblems.erase(id);
             SetPackState(id, kPackBusy);
@@ -331,10 +329,13 @@ void SoundStoreController::OnStoreTimer(int timerId)
     switch (timerId) {
     case kTimerClose:
         mTimers->Stop(kTimerClose);
+        mTimers->Stop(kTimerPreview);
         SetCurrentPackPageState(kPageNone);
         mStoreOpen = false;
         mSearchText.clear();
-        mResults.clear();
+        // The lists' selection goes with the store: the next visit starts from no pack.
+        SelectPack({});
+        ComeBackToRememberedPreset();
         break;
     case kTimerRetryDownload:
         mTimers->Stop(kTimerRetryDownload);
@@ -375,9 +376,18 @@ void SoundStoreController::OnStoreTimer(int timerId)
         if (mInstallQueue.empty())
             mTimers->Stop(kTimerInstallQueue);
         break;
-    case kTimerPreview:
+    case kTimerPreview: {
         mTimers->Stop(kTimerPreview);
+        const std::int64_t row = mView != nullptr && mStoreOpen ? mView->GetCurrentResultRow() : -1;
+        if (row < 0 || static_cast<std::size_t>(row) >= mResults.size())
+            break;
+        const StoreResultRow& shown = mResults[static_cast<std::size_t>(row)];
+        if (!shown.allowed || shown.filePath.empty())
+            break;
+        mView->SelectResultRow(row);
+        PlayResult(static_cast<std::size_t>(row));
         break;
+    }
     default:
         break;
     }

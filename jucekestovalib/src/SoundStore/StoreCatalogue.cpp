@@ -222,6 +222,15 @@ bool StoreCatalogue::IsPackFree(std::int32_t productId)
     return IsOne(flag);
 }
 
+bool StoreCatalogue::IsPackFreeToGet(std::int32_t productId)
+{
+    std::string flag;
+    mDatabase.execute("SELECT MAX(is_free, is_currently_free) FROM `Purchasable_Packs` WHERE product_id = ? AND "
+                      "instrument_id = ?",
+                      SqlValues{Int(productId), Int(mInstrumentId)}, flag);
+    return IsOne(flag);
+}
+
 bool StoreCatalogue::IsPackInCart(std::int32_t productId)
 {
     std::string flag;

@@ -41,6 +41,8 @@ public:
     std::string GetPackName(std::int32_t productId);
     std::int32_t GetPackProductId(const std::string& name);
     bool IsPackFree(std::int32_t productId);
+    // Free for good or on a free offer now: either way "Get" asks for it, not the cart.
+    bool IsPackFreeToGet(std::int32_t productId);
     bool IsPackInCart(std::int32_t productId);
     bool IsPackOwnedInCatalogue(std::int32_t productId);
     void SetPackOwned(std::int32_t productId, bool owned);

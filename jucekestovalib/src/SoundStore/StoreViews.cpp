@@ -607,6 +607,7 @@ int StoreResultList::RowHeight() const
 void StoreResultList::RowsChanged()
 {
     mSelected = -1;
+    mCurrent = -1;
     mFirstRow = 0;
     mHovered = -1;
     repaint();
@@ -634,6 +635,38 @@ void StoreResultList::ShowRow(std::int64_t row)
     repaint();
 }
 
+void StoreResultList::SetCurrentRow(std::int64_t row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= mStore.GetResults().size())
+        return;
+    mCurrent = row;
+    ShowRow(row);
+    repaint();
+}
+
+void StoreResultList::SelectRow(std::int64_t row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= mStore.GetResults().size())
+        return;
+    mSelected = row;
+    repaint();
+}
+
+bool StoreResultList::TakeRow(std::int64_t row)
+{
+    const auto& rows = mStore.GetResults();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
+        return false;
+    if (rows[static_cast<std::size_t>(row)].allowed)
+        return ClickRow(row);
+    mSelected = row;
+    mCurrent = row;
+    repaint();
+    if (mRowListener)
+        mRowListener(row, true);
+    return false;
+}
+
 bool StoreResultList::ClickRow(std::int64_t row)
 {
     const auto& rows = mStore.GetResults();
@@ -641,6 +674,7 @@ bool StoreResultList::ClickRow(std::int64_t row)
         rows[static_cast<std::size_t>(row)].name.empty())
         return false;
     mSelected = row;
+    mCurrent = row;
     repaint();
     const bool played = mStore.PlayResult(static_cast<std::size_t>(row));
     if (mRowListener)
@@ -681,6 +715,11 @@ void StoreResultList::paint(juce::Graphics& g)
         if (row == mSelected) {
             g.setColour(mPalette.button);
             g.fillRect(0, static_cast<int>(y), getWidth(), h);
+        }
+        if (row == mCurrent && row != mSelected) {
+            // The cursor the keyboard moved: a frame until its row plays.
+            g.setColour(mPalette.accent.withAlpha(0.6f));
+            g.drawRect(0, static_cast<int>(y), getWidth(), h, 1);
         }
         g.setColour(!allowed ? mPalette.dim.withAlpha(0.5f) : row == mSelected ? mPalette.accent : mPalette.text);
         float cx = 0.0f;

@@ -174,12 +174,20 @@ public:
     // The rows changed: scroll and selection go back to the top.
     void RowsChanged();
     std::int64_t GetSelectedRow() const { return mSelected; }
+    // The keyboard's cursor (next/previous step it; -1: none). A click moves it too.
+    std::int64_t GetCurrentRow() const { return mCurrent; }
+    void SetCurrentRow(std::int64_t row);
+    // The row becomes the selected one without being played.
+    void SelectRow(std::int64_t row);
     // The row under a point of the list, -1 for none.
     std::int64_t RowAt(juce::Point<int> point) const;
     // Scrolls so that the row is in view.
     void ShowRow(std::int64_t row);
     // Selects the row; a row that may be played is played. False for a row that may not.
     bool ClickRow(std::int64_t row);
+    // The store takes the row (its first, or one it points at): it becomes the selection and its
+    // comment shows whether or not it may be played; only a row that may be is played.
+    bool TakeRow(std::int64_t row);
     // Told of the row under the pointer (-1 when it leaves the rows) and of a row clicked.
     void SetRowListener(std::function<void(std::int64_t hovered, bool clicked)> listener)
     {
@@ -203,6 +211,7 @@ private:
     StorePalette mPalette;
     int mRowHeight;
     std::int64_t mSelected = -1;
+    std::int64_t mCurrent = -1;
     int mFirstRow = 0;
 };
 

@@ -44,6 +44,17 @@ public:
         setAlwaysOnTop(alwaysOnTop);
     }
     void closeButtonPressed() override { mDialog.Hide({}); }
+    // The title from x 6 across the bar less 12 pixels, on the left and without an icon, whatever
+    // room the close button takes.
+    void paint(juce::Graphics& g) override
+    {
+        juce::ResizableWindow::paint(g);
+        const juce::Rectangle<int> bar = getTitleBarArea();
+        g.reduceClipRegion(bar);
+        g.setOrigin(bar.getPosition());
+        getLookAndFeel().drawDocumentWindowTitleBar(*this, g, bar.getWidth(), bar.getHeight(), 6,
+                                                    std::max(bar.getWidth() - 12, 1), nullptr, true);
+    }
 
 private:
     KestovaDialog& mDialog;
@@ -68,7 +79,6 @@ KestovaDialog::KestovaDialog(const std::string& name, int width, int height, juc
     RegisterSignal("IsNotVisible", &mNotVisibleSignal);
     RegisterSignal("ButtonClosePressed", &mClosePressedSignal);
     setBounds(getX(), getY(), width, height);
-    SetBackgroundColour(juce::Colour(0xFF1C1F24u));
     mDescription.setColour(juce::Label::textColourId, juce::Colour(0xFFD8DCE2u));
     mDescription.setJustificationType(juce::Justification::topLeft);
     addAndMakeVisible(mDescription);
@@ -93,7 +103,7 @@ std::unique_ptr<KestovaDialog> KestovaDialog::Create(const XmlNode* element, con
         dialog->mNameLengthLimit = static_cast<std::size_t>(std::max(0, leadingNumber(a)));
     const std::string nodeName = xml_tools::NodeName(element);
     if (const XmlAttribute* a = element->first_attribute("darkening-parent"))
-        dialog->mDarkening = xml_tools::GetBoolAttribute(a, nodeName, context.mConstants);
+        dialog->SetDarkening(xml_tools::GetBoolAttribute(a, nodeName, context.mConstants));
     if (const XmlAttribute* a = element->first_attribute("modal"))
         dialog->mModal = xml_tools::GetBoolAttribute(a, nodeName, context.mConstants);
     return dialog;
@@ -137,8 +147,6 @@ void KestovaDialog::ShowError(const std::string& text, bool)
 void KestovaDialog::AddButton(const std::string& text, ButtonCallback callback)
 {
     PushButton entry{std::make_unique<juce::TextButton>(Utf8(text)), std::move(callback)};
-    entry.mButton->setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF2E343Cu));
-    entry.mButton->setColour(juce::TextButton::textColourOffId, juce::Colour(0xFFE4E8EEu));
     entry.mButton->addListener(this);
     addAndMakeVisible(*entry.mButton);
     mButtons.push_back(std::move(entry));
@@ -174,7 +182,11 @@ std::vector<std::string> KestovaDialog::GetTextFieldNames() const
 std::string KestovaDialog::GetAttributeValue(const std::string& inputName) const
 {
     const auto found = mValues.find(inputName);
-    return found == mValues.end() ? std::string() : found->second;
+    if (found == mValues.end()) {
+        KLOG_AT("gui", LOG_ERROR, "Attribute " + inputName + " not found for dialog " + getName().toStdString());
+        return {};
+    }
+    return found->second;
 }
 
 void KestovaDialog::CollectValues()
@@ -186,6 +198,8 @@ void KestovaDialog::CollectValues()
 void KestovaDialog::UpdateAfterChildrenLoading()
 {
     mParent = dynamic_cast<SmartComponent*>(getParentComponent());
+    if (mParent == nullptr && getParentComponent() != nullptr)
+        KESTOVA_THROW("The parent component of toplevel " + getName().toStdString() + " should be a smartcomponent");
     if (mParent != nullptr) {
         mPanel.setVisible(false);
         mParent->addChildComponent(&mPanel, -1);
@@ -212,6 +226,32 @@ void KestovaDialog::UpdateLayout()
         field.mEditor->setBounds(mFieldInset, y, W - 2 * mFieldInset, field.mEditor->getHeight());
         y += field.mEditor->getHeight() + mVerticalMargin;
     }
+    CentreInParent();
+}
+
+void KestovaDialog::CentreInParent()
+{
+    // While shown, the dialog is its window's content and the window places it (the window itself
+    // is centred around the component it belongs to); moving it there would push it under the
+    // window's title bar.
+    juce::Component* holder = getParentComponent();
+    if (holder != nullptr && holder == mWindow.get())
+        return;
+    // Out of its window the dialog belongs to the component it was declared in.
+    if (holder == nullptr)
+        holder = mParent;
+    juce::Rectangle<int> area;
+    if (holder != nullptr) {
+        area = holder->getLocalBounds();
+    } else {
+        const juce::Displays& displays = juce::Desktop::getInstance().getDisplays();
+        if (const juce::Displays::Display* display = displays.getDisplayForRect(getScreenBounds()))
+            area = display->userArea;
+        else if (const juce::Displays::Display* primary = displays.getPrimaryDisplay())
+            area = primary->userArea;
+    }
+    setTopLeftPosition(juce::roundToInt(area.getWidth() * 0.5) - getWidth() / 2,
+                       juce::roundToInt(area.getHeight() * 0.5) - getHeight() / 2);
 }
 
 void KestovaDialog::Show(const std::string&)
@@ -226,7 +266,9 @@ void KestovaDialog::OpenWindow(juce::Colour background)
 {
     if (mParent != nullptr) {
         mPanel.setSize(mParent->getWidth(), mParent->getHeight());
-        mPanel.SetBackgroundColour(mDarkening ? juce::Colour(0x7F000000u) : juce::Colour(0x00FFFFFFu));
+        // Without "darkening-parent" the panel keeps a smart component's own background.
+        if (mDarkeningSet)
+            mPanel.SetBackgroundColour(mDarkening ? juce::Colour(0x7F000000u) : juce::Colour(0x00FFFFFFu));
         mPanel.setVisible(true);
         mPanel.toFront(false);
     }

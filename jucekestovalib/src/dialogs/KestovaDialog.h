@@ -78,9 +78,15 @@ public:
     void SetModal(bool modal) { mModal = modal; }
     void SetTitle(const std::string& title) { mTitle = title; }
     const std::string& GetTitle() const { return mTitle; }
-    void SetDarkening(bool on) { mDarkening = on; }
+    // The panel over the parent: darkened (on) or clear (off); never set, it keeps its own colour.
+    void SetDarkening(bool on)
+    {
+        mDarkening = on;
+        mDarkeningSet = true;
+    }
     bool IsModal() const { return mModal; }
-    bool IsDarkening() const { return mDarkening; }
+    bool IsDarkening() const { return mDarkeningSet && mDarkening; }
+    bool IsDarkeningSet() const { return mDarkeningSet; }
     int GetFieldInset() const { return mFieldInset; }
     juce::DialogWindow* GetWindow() const;
     DeclarativeUI::SmartComponent& GetTransparentPanel() { return mPanel; }
@@ -96,6 +102,8 @@ public:
 protected:
     virtual void OnTextFieldEvent(juce::TextEditor& editor);
     void CollectValues();
+    // Centred in the component it belongs to (the monitor area without one), unless in its window.
+    void CentreInParent();
 
 private:
     class TempDialog;
@@ -125,7 +133,8 @@ private:
     int mFieldInset = 100;
     std::size_t mNameLengthLimit = 128;
     bool mModal = true;
-    bool mDarkening = true;
+    bool mDarkening = false;
+    bool mDarkeningSet = false;
     std::string mTitle;
     std::vector<PushButton> mButtons;
     juce::Label mDescription{"DialogDescription"};

@@ -88,6 +88,15 @@ public:
         mTextColourHover = hover;
         SetStateTextColours(off, on);
     }
+    // The border colours of the off and on looks; from then on the border follows the state.
+    void SetStateBorderColours(juce::Colour off, juce::Colour on)
+    {
+        mBorderSwitch = true;
+        mBorderColourOff = off;
+        mBorderColourOn = on;
+        SetBorderColour(mState ? on : off);
+        repaint();
+    }
     // The off-look, on-look and hover text colours (kNoColour while unset).
     juce::Colour GetOffTextColour() const { return mTextColourOff; }
     juce::Colour GetOnTextColour() const { return mTextColourOn; }

@@ -139,6 +139,14 @@ public:
     void timerCallback(int timerId) override;
 
 protected:
+    // Marks the row as the pointer's (a drag over the list that no mouse move reports).
+    void SetHoveredRow(int row)
+    {
+        if (row == mHoveredRow)
+            return;
+        mHoveredRow = row;
+        repaint();
+    }
     virtual void HandleClick(int kind);
     virtual bool IsRowEnabled(int) { return true; }
     virtual void NotifyDeleteRequested(const std::vector<int>& selection);

@@ -175,6 +175,8 @@ Slider::Slider(const std::string& name, const SSliderAttribute& record, IParamet
     RegisterSlot<void(int)>("Reverse", [this](int v) { mReversed = v > 0; });
     RegisterSlot<void(int)>("SetNbDiscretizationSteps", [this](int v) { mDiscretizationSteps = v; });
     RegisterSlot<void(const std::string&)>("SetImage", [this](const std::string& file) { AddImageStrip("image", file); });
+    // The parameter's own value mapping: written values are rounded and shown in its units.
+    controller.GetMappedRange(mValueRange);
     mGuiOldValueNormalized = GetDisplayPosition(controller.GetValue());
     UpdateViewFromModel(static_cast<std::int32_t>(controller.GetParamId()));
     if (record.mRangeGiven)
@@ -282,10 +284,57 @@ void Slider::SetPosition(float position)
     }
     const auto id = static_cast<std::int32_t>(controller.GetParamId());
     SetValueForParam(id, value, true);
+    if (mValueScaledChanged != nullptr)
+        (*mValueScaledChanged)(id, mValueRange.NormalizedToValue(value));
     if (auto* signal = GetParameterValueChangedSignal())
         (*signal)(value);
     if (auto* signal = GetParameterValueChangedWithParamIdSignal())
         (*signal)(id, value);
+}
+
+juce::Point<int> Slider::PointerRestPosition(float position)
+{
+    const int width = getWidth();
+    const int height = getHeight();
+    const juce::Image cursor = GetImage("image");
+    switch (mStyle) {
+    case kVerticalFader:
+    case kVerticalFaderAndBar:
+    case kVerticalBar:
+    case kDraggableIcon: {
+        if ((mStyle == kVerticalFader || mStyle == kVerticalFaderAndBar) && mImageCount == 0 && cursor.isValid())
+            return GetCursorRect(cursor.getWidth(), cursor.getHeight(), position).getCentre();
+        const bool fader = mStyle == kVerticalFader || mStyle == kVerticalFaderAndBar;
+        const int m = fader ? static_cast<int>(std::max(static_cast<float>(mFaderCursorSize) * 0.5f,
+                                                        static_cast<float>(height) * 0.05f))
+                            : static_cast<int>(static_cast<float>(height) * 0.05f);
+        return {width / 2, height - static_cast<int>(static_cast<float>(height - 2 * m) * position) - m};
+    }
+    case kHorizontalFader:
+    case kHorizontalFaderAndBar:
+    case kHorizontalBar: {
+        if (mStyle != kHorizontalBar && mImageCount == 0 && cursor.isValid())
+            return GetCursorRect(cursor.getWidth(), cursor.getHeight(), position).getCentre();
+        const int m = mStyle != kHorizontalBar
+                          ? static_cast<int>(std::max(static_cast<float>(mFaderCursorSize) * 0.5f,
+                                                      static_cast<float>(width) * 0.05f))
+                          : static_cast<int>(static_cast<float>(width) * 0.05f);
+        return {m + static_cast<int>(static_cast<float>(width - 2 * m) * position), height / 2};
+    }
+    default:
+        return {width / 2, height / 2};
+    }
+}
+
+bool Slider::CreateSignal(DeclarativeUI::SmartComponent* component, const std::string& name)
+{
+    if (name == "ValueScaledChanged" && component != nullptr) {
+        if (mValueScaledChanged == nullptr)
+            mValueScaledChanged = std::make_unique<DeclarativeUI::Signal<void(int, float)>>();
+        component->RegisterSignal(name, mValueScaledChanged.get());
+        return true;
+    }
+    return IViewControlled::CreateSignal(component, name);
 }
 
 std::string Slider::GetValueText(std::int32_t paramId)
@@ -466,8 +515,13 @@ void Slider::mouseUp(const juce::MouseEvent& e)
     const float position = GetDisplayPosition(GetParameterController(-1).GetValue());
     if (mDiscretizationSteps == 2 && !mMoved)
         SetPosition(position > 0.0f ? 0.0f : 1.0f);
-    if (mUnboundedDrag && e.source.isMouse() && e.source.canDoUnboundedMovement())
+    if (mUnboundedDrag && e.source.isMouse() && e.source.canDoUnboundedMovement()
+        && e.source.isUnboundedMouseMovementEnabled()) {
         e.source.enableUnboundedMouseMovement(false, false);
+        // The pointer was hidden and free during the drag: it comes back on the value.
+        if (mMoved)
+            juce::Desktop::setMousePosition(localPointToGlobal(PointerRestPosition(position)));
+    }
     mMoved = false;
     SmartComponent::mouseUp(e);
     mResetTimer.stopTimer();

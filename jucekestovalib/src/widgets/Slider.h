@@ -111,6 +111,10 @@ public:
     // ---- IViewControlled / SmartComponent -------------------------------------------------------
     void UpdateViewFromModel(std::int32_t paramId) override;
     virtual void SetGhostValue(float position);
+    // "ValueScaledChanged" (parameter id, mapped value), made when a connection asks for it.
+    bool CreateSignal(DeclarativeUI::SmartComponent* component, const std::string& name) override;
+    // A value notified for display (the ghost) or, with -1, a change of the MIDI assignment.
+    void OnMidiAssignmentChanged(std::int32_t, float value) override { SetGhostValue(value); }
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
     void UpdateLayout();
@@ -144,6 +148,8 @@ protected:
     void DrawImageRole(juce::Graphics& g, juce::Colour learn);
     void DrawFaderCursor(juce::Graphics& g, juce::Colour learn);
     juce::Rectangle<int> GetCursorRect(std::int32_t imageWidth, std::int32_t imageHeight, float position);
+    // Where the pointer is put back after a drag that hid it: on the drawn value.
+    juce::Point<int> PointerRestPosition(float position);
     juce::Colour LearnColour();
     void DrawTinted(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, juce::Colour tint);
 
@@ -174,6 +180,7 @@ protected:
     std::unique_ptr<juce::TextEditor> mTextEditor;
     bool mShowGhost = false;
     float mGhostValue = -1.0f;
+    std::unique_ptr<DeclarativeUI::Signal<void(int, float)>> mValueScaledChanged;
     std::int32_t mGhostFrame = 1;
     float mInnerWidth = 1.0f;
     std::int32_t mShift = 0;

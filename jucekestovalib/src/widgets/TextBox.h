@@ -158,7 +158,12 @@ private:
         TextBox& mOwner;
     };
 
+public:
+    // The editing look (the focused border and caret colours) on or off; a re-enabled owner puts
+    // it back.
     void SetEditingColours(bool editing);
+
+private:
     void PlaceEditor();
     bool FocusIsInEditor() const;
 

@@ -160,7 +160,7 @@ void ParamTooltipManager::ShowTooltip(IViewControlled* widget)
             text = dynamic_cast<MessageManagerControlled*>(manager) != nullptr ? joined : text + " [" + joined + "]";
     }
     manager->SetMessage(text);
-    if (popups) {
+    if (popups && widget->HasTooltipPopup()) {
         widget->GetTooltipTexts(mPopupLines);
         manager->ShowPopup(mPopupLines);
     }
@@ -223,8 +223,9 @@ void ParamTooltipManager::onSmartComponentMouseEnter(SmartComponent* component, 
 {
     MessageManager* manager = Manager();
     if (manager != nullptr && manager->GetParamPopupsOn()) {
+        // Only a widget that asks for the popup (sliders, by default) gets it.
         const auto found = mWatched.find(component);
-        const bool active = found != mWatched.end();
+        const bool active = found != mWatched.end() && found->second != nullptr && found->second->HasTooltipPopup();
         manager->SetPopupAllowed(active);
         if (active) {
             manager->PlacePopupAt(*component);

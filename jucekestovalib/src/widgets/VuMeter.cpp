@@ -113,8 +113,16 @@ float VuMeter::DefaultLevelCurve(float x)
 
 float VuMeter::MappedLevel(float value)
 {
-    // The parameter controllers publish no mapping: a mapped meter takes the normalised value.
-    return mUseParamMapping ? value : DefaultLevelCurve(value);
+    if (!mUseParamMapping)
+        return DefaultLevelCurve(value);
+    // The parameter's plain value over the width of its range (the minimum is not subtracted):
+    // a 0..max range gives the level as a fraction of its maximum.
+    MappingTools::MappedRange range;
+    GetParameterController(-1).GetMappedRange(range);
+    const float span = range.maximum - range.minimum;
+    if (span == 0.0f || !std::isfinite(span))
+        return 0.0f;
+    return range.NormalizedToValue(value) / span;
 }
 
 std::int32_t VuMeter::FrameIndexOf(float level) const

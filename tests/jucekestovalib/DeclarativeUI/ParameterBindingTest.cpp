@@ -190,6 +190,40 @@ TEST_F(ParamBinding, TheDisplayNameIsTheTitleElseTheBoundParametersName)
     EXPECT_EQ(widget.GetMessageParamIndex(), 0xFFFFFFFFu);
 }
 
+// The message record: the main parameter (or the one the widget names), the display name as
+// title, that parameter's description, no colour of its own, no flag and no further texts.
+TEST_F(ParamBinding, TheValueMessageDescribesTheParameterTheWidgetNames)
+{
+    table.names = {{60, "Cutoff"}, {61, "Resonance"}};
+    table.descriptions = {{60, "Where the filter starts to cut"}, {61, "The peak at the cutoff"}};
+    table.values = {{60, 0.25f}, {61, 0.75f}};
+    struct SecondNamed : MultiBound
+    {
+        using MultiBound::MultiBound;
+        std::uint32_t GetMessageParamIndex() const override { return named; }
+        std::uint32_t named = 0xFFFFFFFFu;
+    };
+    SecondNamed widget(&generator, {60, 61});
+    std::vector<TooltipRecord> messages(2);
+    widget.GetValueMessages(messages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].mParamId, -1);
+    EXPECT_EQ(messages[0].mTitle, "Cutoff");
+    EXPECT_EQ(messages[0].mText, "Where the filter starts to cut");
+    EXPECT_EQ(messages[0].mColour.getARGB(), 0x00FFFFFFu);
+    EXPECT_FALSE(messages[0].mFlag);
+    EXPECT_TRUE(messages[0].mNumberText.empty());
+    EXPECT_TRUE(messages[0].mName.empty());
+
+    widget.named = 1;
+    widget.SetParamTitle("Filter");
+    widget.GetValueMessages(messages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].mParamId, 1);
+    EXPECT_EQ(messages[0].mTitle, "Filter");
+    EXPECT_EQ(messages[0].mText, "The peak at the cutoff");
+}
+
 TEST(SmartComponentDefaults, ShowAndHideIfPositive)
 {
     struct Case

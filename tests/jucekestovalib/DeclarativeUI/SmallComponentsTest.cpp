@@ -179,4 +179,15 @@ TEST(ColorSelector, KeysStepCyclicallyAndChangesAreSaved)
     EXPECT_EQ(text.str(), "MyColor : ffff0000\nGreen : ff123456\nBlue : ff0000ff\n");
 }
 
+// The picker takes the window's width and twice its height, also after the window is resized.
+TEST(ColorSelector, ThePickerIsAsWideAsTheWindowAndTwiceAsHigh)
+{
+    ColorSelector window(false);
+    EXPECT_EQ(window.GetSelector().getWidth(), 400);
+    EXPECT_EQ(window.GetSelector().getHeight(), 400);
+    window.setSize(300, 250);
+    EXPECT_EQ(window.GetSelector().getWidth(), 300);
+    EXPECT_EQ(window.GetSelector().getHeight(), 500);
+}
+
 } // namespace

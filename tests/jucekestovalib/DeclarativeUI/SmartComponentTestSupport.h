@@ -118,6 +118,7 @@ struct FakeParameterTable
     std::map<std::uint32_t, float> defaults;
     std::map<std::uint32_t, std::int32_t> itemCounts;
     std::map<std::uint32_t, std::string> names;
+    std::map<std::uint32_t, std::string> descriptions;
     std::vector<Call> calls;
 
     // "begin 7", "set 7 0.5", "end 7": the order the host would see.
@@ -181,6 +182,7 @@ public:
     }
     std::int32_t GetNbValues() const override { return mTable.itemCounts[mId]; }
     const std::string& GetName() const override { return mTable.names[mId]; }
+    const std::string& GetTextDesc() const override { return mTable.descriptions[mId]; }
     bool IsMidiAssignable() const override { return true; }
     void Rebind(std::uint32_t id) { mId = id; }
 

@@ -104,3 +104,36 @@ TEST_F(Styles, TheTextTooltipShowsTheTextOfTheComponentUnderTheMouse)
 }
 
 } // namespace
+
+// A "for" among the styles declares one style per pass, and its variable keeps the last pass's
+// value for the rest of the file; a later loop of the same name, among the styles or the
+// components, takes the name over, and the components' loop forgets it as its scope ends.
+TEST(StylesLoop, TheLoopVariableKeepsItsLastValueUntilALaterLoopTakesItOver)
+{
+    ParameterTable parameters;
+    GuiFiles files;
+    SmartComponent root{"View Component"};
+    TestBuilder builder{parameters, &root};
+    const std::string path = files.Write("loop.xml", R"(<rootnode><predefined-styles>
+        <for src="LV" from="1" to="3"><predefined-style title="cell_LV" w="LV" h="10"/></for>
+        <for src="LV" from="4" to="5"><predefined-style title="wide_LV" w="LV * 10" h="10"/></for>
+        </predefined-styles><components x="0" y="0" w="100" h="100">
+        <smartcomponent title="Box" predefined-style="cell_2" x="0" y="0"/>
+        <smartcomponent title="Wide" predefined-style="wide_4" x="0" y="10"/>
+        <smartcomponent title="Last LV" x="0" y="20" w="5" h="5"/>
+        <for src="LV" from="1" to="2"><smartcomponent title="Cell LV" x="0" y="30" w="5" h="5"/></for>
+        <smartcomponent title="After LV" x="0" y="40" w="5" h="5"/>
+        </components></rootnode>)");
+    ASSERT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
+    const struct
+    {
+        const char* name;
+        int width;
+    } cases[] = {{"Box", 2}, {"Wide", 40}, {"Last 5", 5}, {"Cell 1", 5}, {"Cell 2", 5}, {"After LV", 5}};
+    for (const auto& c : cases) {
+        SmartComponent* component = builder.FindComponent(c.name);
+        ASSERT_NE(component, nullptr) << c.name;
+        EXPECT_EQ(component->getWidth(), c.width) << c.name;
+    }
+    EXPECT_EQ(builder.FindComponent("Last 3"), nullptr) << "the second styles loop took the name over";
+}

@@ -116,6 +116,40 @@ TEST(ZipFile, DamagedArchivesFailClearlyOrReadEmpty)
 
 // ---- Preset files ---------------------------------------------------------------------------------
 
+// A host preset stored without its parts' instruments reads them from its parts; one that names
+// them keeps its own, and a preset of this product gets none.
+TEST(PresetFiles, AHostPresetWithoutPartInstrumentsTakesThemFromItsParts)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path path = folder.Path() / "User" / "Pack" / "Host";
+    PresetData host = MakePreset("Pack", "Host");
+    host.mId.mInstrumentId = 60;
+    host.mParts.resize(2);
+    host.mParts[0].mInstrumentId = 51;
+    host.mParts[0].mVariationIndex = 2;
+    host.mParts[1].mInstrumentId = 22;
+    host.mParts[1].mVariationIndex = -1;
+    ASSERT_TRUE(PresetData::WritePresetFile(path, host));
+    PresetData back;
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, back, false, false));
+    EXPECT_EQ(back.mId.mInstrumentPart1, 51);
+    EXPECT_EQ(back.mId.mInstrumentPart2, 22);
+    EXPECT_EQ(back.mId.mInstrumentPart1VariationIdx, 2);
+    EXPECT_EQ(back.mId.mInstrumentPart2VariationIdx, 0);
+
+    host.mId.mInstrumentPart1 = 7;
+    ASSERT_TRUE(PresetData::WritePresetFile(path, host));
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, back, false, false));
+    EXPECT_EQ(back.mId.mInstrumentPart1, 7) << "named parts are kept";
+    EXPECT_EQ(back.mId.mInstrumentPart2, 0);
+
+    PresetData single = MakePreset("Pack", "Single");
+    single.mParts = host.mParts;
+    ASSERT_TRUE(PresetData::WritePresetFile(folder.Path() / "User" / "Pack" / "Single", single));
+    ASSERT_TRUE(PresetData::ReadPresetFile(folder.Path() / "User" / "Pack" / "Single", back, false, false));
+    EXPECT_EQ(back.mId.mInstrumentPart1, 0) << "not a host preset";
+}
+
 TEST(PresetFiles, WriteVerifiesCreatesFoldersOverwritesAndStoresNaNAsZero)
 {
     ZephTest::ScratchFolder folder;
@@ -218,6 +252,11 @@ TEST(PresetExport, ExportPassesUnzipAndImportsBackWithItsFiles)
                                     MakePreset("Pack B", "Ünïcødé")};
     presets[0].mId.mIsFactory = true;
     presets.push_back(MakePreset("Pack A", "Two")); // same entry name: only the first is kept
+    // A single held as part 1 of a multi-instrument host preset leaves as the plug-in's own.
+    PresetData hosted = MakePreset("Pack B", "Hosted");
+    ASSERT_TRUE(hosted.ConvertPresetToOrvaneSlot(1, 0));
+    ASSERT_EQ(hosted.mId.mInstrumentId, 60);
+    presets.push_back(hosted);
     const fs::path archive = folder.Path() / "export.zip";
     ASSERT_TRUE(Export(archive, presets, [&](PresetData& preset, std::vector<FileToExport>& files) {
         if (preset.mId.mName == "One")
@@ -240,6 +279,8 @@ TEST(PresetExport, ExportPassesUnzipAndImportsBackWithItsFiles)
         return out;
     }();
     EXPECT_NE(listing.find("51\\User\\Pack A\\One"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("51\\User\\Pack B\\Hosted"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("60\\"), std::string::npos) << listing;
 
     const fs::path target = folder.Path() / "imported";
     std::vector<PresetData> imported;
@@ -247,7 +288,13 @@ TEST(PresetExport, ExportPassesUnzipAndImportsBackWithItsFiles)
         for (FileToImport& file : files)
             file.mPath = target / file.mPath;
     }));
-    ASSERT_EQ(imported.size(), 3u);
+    ASSERT_EQ(imported.size(), 4u);
+    const auto hostedBack = std::find_if(imported.begin(), imported.end(),
+                                         [](const PresetData& p) { return p.mId.mName == "Hosted"; });
+    ASSERT_NE(hostedBack, imported.end());
+    EXPECT_EQ(hostedBack->mId.mInstrumentId, 51);
+    EXPECT_EQ(hostedBack->mValues, MakePreset("Pack B", "Hosted").mValues) << "its values lose the part's naming";
+    imported.erase(hostedBack);
     EXPECT_EQ(imported[0].mId.mName, "One");
     EXPECT_EQ(imported[0].mId.mOriginalPresetName, "One");
     EXPECT_EQ(imported[2].mId.mName, "Ünïcødé");

@@ -110,11 +110,13 @@ TEST(PresetTaxonomy, TagsBecomeCharacteristicsAndFactoryRenamesApply)
 
 TEST(PresetTaxonomy, CharacteristicsAreGroupedByCategory)
 {
-    PresetDataId id = Identity("G", 51, "Unknown", {"Techno", "Not Listed", "80s", "Dark"});
+    // Filed by the standard taxonomy: "80s" and "Ambient" are genres, "Dark" a style, a value of
+    // no list goes under "Characteristics".
+    PresetDataId id = Identity("G", 51, "Unknown", {"Techno", "Not Listed", "80s", "Dark", "Ambient", "Reese"});
     id.UpgradeTypeAndCharacteristics();
-    EXPECT_EQ(id.mCharacteristics, (CharacteristicsByCategory{{"Characteristics", {"Not Listed", "Dark"}},
-                                                              {"Genres", {"Techno"}},
-                                                              {"Styles", {"80s"}}}));
+    EXPECT_EQ(id.mCharacteristics, (CharacteristicsByCategory{{"Characteristics", {"Not Listed", "Reese"}},
+                                                              {"Genres", {"Techno", "80s", "Ambient"}},
+                                                              {"Styles", {"Dark"}}}));
     PresetDataId grouped = Identity("G", 51, "Unknown", {"Techno"});
     grouped.mCharacteristics = {{"Mine", {"x"}}};
     grouped.UpgradeTypeAndCharacteristics();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <map>
 #include <stdexcept>
@@ -227,10 +229,14 @@ public:
         return it != buttons.end() ? &it->second : nullptr;
     }
     void OpenLibraryAndExplorePages() override { ++pagesOpened; }
+    void ResetResultSort(int thirdColumn) override { sortResets.push_back(thirdColumn); }
+    void ScrollResultsToTop() override { ++scrolledToTop; }
     FakeButton& operator[](const std::string& name) { return buttons.at(name); }
 
     std::map<std::string, FakeButton> buttons;
     int pagesOpened = 0;
+    std::vector<int> sortResets;
+    int scrolledToTop = 0;
 };
 
 const std::initializer_list<const char*> kAllExploreButtons = {
@@ -279,6 +285,26 @@ TEST_F(HardwareBrowsing, TheViewsButtonsStandForTheNodesByName)
     mBrowser.DetachBrowserComponent(&view);
     EXPECT_EQ(mBrowser.GetBrowserComponent(), nullptr);
     EXPECT_EQ(RootChild("Types").mViewComponent, nullptr);
+}
+
+// The list modes put the list back at its top; "My Presets" sorts the header's third column by
+// bank when it starts and by designer when any other mode (or none) follows it.
+TEST_F(HardwareBrowsing, ListModesScrollToTheTopAndMyPresetsResetsTheHeadersSort)
+{
+    FakeExploreView view(kAllExploreButtons);
+    mBrowser.setBrowserComponent(&view);
+    mBrowser.ShowLikedSounds();
+    EXPECT_TRUE(view.sortResets.empty()) << "not the user-presets mode";
+    mBrowser.ShowMyPresets();
+    mBrowser.ShowMyPresets();
+    mBrowser.ShowRecentlyPlayed();
+    mBrowser.ShowMyPresets();
+    mBrowser.ClearListModes(false);
+    mBrowser.ShowMyPresets();
+    mBrowser.ClearListModes(true);
+    EXPECT_EQ(view.sortResets, (std::vector<int>{1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(view.scrolledToTop, 7) << "each mode and the clear that keeps the filters scroll to the first row";
+    mBrowser.DetachBrowserComponent(&view);
 }
 
 TEST_F(HardwareBrowsing, TheEncoderClicksTheButtonsOfWhatItEntersAndOpensTheExplorePage)

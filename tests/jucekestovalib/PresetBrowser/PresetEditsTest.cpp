@@ -70,8 +70,15 @@ protected:
         return Query(mDb, "SELECT key_id FROM Preset_Id WHERE file_path = '" + NormalizePresetPath(path.string()) + "'");
     }
 
+    // The root lies in a folder of its own: a bank's shared files live beside it.
+    static fs::path MadeRoot(const fs::path& folder)
+    {
+        fs::create_directories(folder / "Presets");
+        return folder / "Presets";
+    }
+
     ZephTest::ScratchFolder mFolder;
-    fs::path mRoot = mFolder.Path();
+    fs::path mRoot = MadeRoot(mFolder.Path());
     fs::path mDb = mRoot / "db.db3";
     PresetBrowserController mController{mDb.string(), {"Zeph V", "Poly Synth V"}, kInstrumentZeph, ""};
     EditsLoadTarget mTarget;
@@ -180,8 +187,16 @@ TEST_F(PresetEdits, DeletingAPackRemovesOnlyItsOwnFilesUnderTheRoot)
     otherId.mName = "Other Instrument";
     const fs::path other = PresetRootTest::PresetPath(mRoot, otherId);
     ASSERT_TRUE(fs::exists(other));
+    // The bank's shared files beside the root, and another bank's.
+    const fs::path shared = mRoot.parent_path() / "Shared";
+    fs::create_directories(shared / "Pack 1" / "images");
+    ZephTest::WriteFile(shared / "Pack 1" / "images" / "cover.png", "png");
+    fs::create_directories(shared / "Pack 2");
 
     mController.DeletePack("Pack 1", kInstrumentZeph);
+
+    EXPECT_FALSE(fs::exists(shared / "Pack 1")) << "the bank's shared folder goes with its content";
+    EXPECT_TRUE(fs::exists(shared / "Pack 2"));
 
     for (std::size_t i : {1u, 13u, 25u})
         EXPECT_FALSE(fs::exists(PathOf(i))) << i;
@@ -211,6 +226,13 @@ TEST_F(PresetEdits, SteppingWalksTheFilteredListAndWraps)
     EXPECT_EQ(mTarget.loaded, expected);
     EXPECT_EQ(mTarget.cancelled, 0);
     EXPECT_EQ(mController.GetModel().mCurrentPreset.mName, rows[1].mIdentity.mName);
+
+    // A preset loaded from outside the list: previous steps to the list's first row, not its last.
+    PresetDataId outside = rows[1].mIdentity;
+    outside.mName = "Not Listed";
+    mController.GetModel().SetCurrentPreset(outside, "elsewhere/Not Listed", -1);
+    EXPECT_EQ(mController.SelectPreviousPreset(true), 0);
+    EXPECT_EQ(mTarget.loaded.back(), rows[0].mIdentity.mName);
 }
 
 TEST_F(PresetEdits, PeekingHighlightsWithoutLoadingWrapsAndPassesOverRowsWithoutInstrument)

@@ -204,7 +204,7 @@ protected:
         const char* data = std::getenv("ZEPH_TEST_DATA"); // set by CTest
         ASSERT_NE(data, nullptr) << "run through CTest (ZEPH_TEST_DATA)";
         // The product's fonts (the chips' cross is a glyph of its icon font).
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
         const std::filesystem::path page = std::filesystem::path(data) / "screens" / "filter_lists_page.xml";
         ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
         root.setVisible(true);
@@ -487,6 +487,117 @@ TEST_F(FilterListsPage, AChipsCrossIsTheIconGlyphAtSixTenthsOfItsNamesHeightInTh
     check("on", kTeal, kMark, "filter-lists-chip-cross-on.png");
     cross->SetToggleState(false);
     check("off again", kMark, kTeal, "filter-lists-chip-cross.png");
+}
+
+} // namespace
+
+namespace {
+
+// A list whose items draw images of their own, on the test screen
+// tests/data/screens/filter_item_images_page.xml built by the real builder: each item shows the
+// image of its look, and a click changes the look.
+TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
+{
+    const char* data = std::getenv("ZEPH_TEST_DATA"); // set by CTest
+    ASSERT_NE(data, nullptr) << "run through CTest (ZEPH_TEST_DATA)";
+    SwatchImages images;
+    ParameterTable parameters;
+    SmartComponent root{"Root"};
+    TestBuilder builder{parameters, &root};
+    const std::filesystem::path page = std::filesystem::path(data) / "screens" / "filter_item_images_page.xml";
+    ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
+    root.setVisible(true);
+    auto* list = dynamic_cast<SmartFilledComponent*>(builder.FindComponent("Image List"));
+    ASSERT_NE(list, nullptr);
+    FixedValues values;
+    list->SetController(&values);
+    values.Set({"Bass", "Keys", "Pad"}, {"Bass", "Keys", "Pad"});
+    const auto& items = list->GetItems();
+    ASSERT_EQ(list->GetActiveCount(), 3u);
+    const auto inside = [&](std::size_t i) {
+        // A point of the item away from its centred text and its corner mark.
+        const juce::Rectangle<int> area = root.getLocalArea(items[i], items[i]->getLocalBounds());
+        return area.getTopLeft() + juce::Point<int>(14, 8);
+    };
+    const auto probe = [&](const char* name, std::vector<juce::Colour> expected) {
+        const juce::Image shot = ZephGuiTest::Snapshot(root);
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                             {{"Bass", inside(0).x, inside(0).y, expected[0], 12},
+                                              {"Keys", inside(1).x, inside(1).y, expected[1], 12},
+                                              {"Pad", inside(2).x, inside(2).y, expected[2], 12}},
+                                             name));
+    };
+    probe("item-images-off", {kRed, kRed, kRed});
+    // The mark declared inside the list's node is every item's: in each item's top left corner,
+    // and nowhere else.
+    {
+        const juce::Image shot = ZephGuiTest::Snapshot(root);
+        const auto mark = [&](std::size_t i) {
+            return root.getLocalArea(items[i], items[i]->getLocalBounds()).getTopLeft() + juce::Point<int>(3, 3);
+        };
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                             {{"Bass mark", mark(0).x, mark(0).y, kTeal, 12},
+                                              {"Keys mark", mark(1).x, mark(1).y, kTeal, 12},
+                                              {"Pad mark", mark(2).x, mark(2).y, kTeal, 12},
+                                              {"Bass past its mark", mark(0).x + 8, mark(0).y + 8, kRed, 12}},
+                                             "item-template"));
+        EXPECT_EQ(list->GetExtraDrawables().size(), 0u) << "the list draws no mark of its own";
+    }
+
+    // A click on Keys chooses it: its item turns to the chosen image.
+    const juce::Point<int> centre = root.getLocalArea(items[1], items[1]->getLocalBounds()).getCentre();
+    ASSERT_EQ(root.getComponentAt(centre), items[1]);
+    items[1]->SetForcedHighlight(true); // the pointer over it, as a real click has it
+    ZephGuiTest::MouseEventBuilder(*items[1]).Click(static_cast<float>(items[1]->getWidth() / 2),
+                                                    static_cast<float>(items[1]->getHeight() / 2));
+    items[1]->SetForcedHighlight(false);
+    for (std::size_t i = 0; i < 3; ++i)
+        list->UpdateItem(i);
+    EXPECT_EQ(values.GetSelectedItems(), std::vector<std::string>{"Keys"});
+    probe("item-images-keys", {kRed, kGreen, kRed});
+    // The list's border frames each item: the active colour around the chosen one, faded
+    // around the others.
+    {
+        const juce::Image shot = ZephGuiTest::Snapshot(root);
+        const auto edge = [&](std::size_t i) {
+            const juce::Rectangle<int> area = root.getLocalArea(items[i], items[i]->getLocalBounds());
+            return juce::Point<int>(area.getCentreX(), area.getBottom() - 2);
+        };
+        const juce::Colour mark(0xFFE6E9ECu);
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                             {{"Keys border", edge(1).x, edge(1).y, mark, 16},
+                                              {"Bass border", edge(0).x, edge(0).y,
+                                               kRed.interpolatedWith(mark, 0x99 / 255.0f), 24}},
+                                             "item-borders"));
+    }
+
+    // Under the pointer, a value not chosen shows its hover image; the chosen one keeps its own.
+    items[0]->SetForcedHighlight(true);
+    items[1]->SetForcedHighlight(true);
+    probe("item-images-hover", {kBlue, kGreen, kRed});
+    items[0]->SetForcedHighlight(false);
+    items[1]->SetForcedHighlight(false);
+    list->SetController(nullptr);
+
+    // A pack's image is cut round along its top, square along its bottom.
+    auto* packs = dynamic_cast<SmartFilledComponent*>(builder.FindComponent("Pack List"));
+    ASSERT_NE(packs, nullptr);
+    FixedValues packValues;
+    packs->SetController(&packValues);
+    packValues.Set({"Red"}, {"Red"});
+    auto* image = packs->GetItems()[0]->GetChild("Pack List image Red", false);
+    ASSERT_NE(image, nullptr);
+    const juce::Rectangle<int> area = root.getLocalArea(image, image->getLocalBounds());
+    ASSERT_GT(area.getWidth(), 40);
+    const juce::Image shot = ZephGuiTest::Snapshot(root);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                         {{"top left corner", area.getX(), area.getY(), kBackground, 12},
+                                          {"top right corner", area.getRight() - 1, area.getY(), kBackground, 12},
+                                          {"bottom left corner", area.getX(), area.getBottom() - 1, kRed, 12},
+                                          {"bottom right corner", area.getRight() - 1, area.getBottom() - 1, kRed, 12},
+                                          {"middle", area.getCentreX(), area.getCentreY(), kRed, 12}},
+                                         "pack-image-corners"));
+    packs->SetController(nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // click's selection, the distance past which a drag starts, a rebuild during a drag and the
 // end-of-drag function a drop target leaves.
 
+#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistViewBase.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -100,6 +101,37 @@ TEST(PlaylistViewBase, AFilterShowsOneGroupAlone)
     view.SetFilterIndex(3);
     for (int i = 0; i < view.GetItemCount(); ++i)
         EXPECT_EQ(view.GetItem(i)->isVisible(), shown[static_cast<std::size_t>(i)]) << i;
+}
+
+// A header gets the open/closed arrow at its left edge, closed; a plain item gets none. A click
+// on the arrow opens it; the header's own text stays.
+TEST(PlaylistViewBase, AHeaderCarriesItsArrowClosed)
+{
+    struct Headed : SongsView
+    {
+        Headed() : SongsView({})
+        {
+            AddItem(std::make_unique<EditableButton>("Song", false), true);
+            AddItem(std::make_unique<EditableButton>("Entry", false), false);
+            UpdateLayout();
+        }
+    } view;
+    auto& header = dynamic_cast<EditableButton&>(*view.GetItem(0));
+    auto& entry = dynamic_cast<EditableButton&>(*view.GetItem(1));
+    EXPECT_EQ(entry.GetExpandControl(), nullptr);
+    Button* arrow = header.GetExpandControl();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->getName(), "Song expand");
+    EXPECT_EQ(arrow->getParentComponent(), &header);
+    EXPECT_TRUE(arrow->isVisible());
+    EXPECT_FALSE(arrow->GetToggleState()) << "a header starts closed";
+    EXPECT_GT(arrow->getWidth(), 0);
+    EXPECT_EQ(arrow->getX() + arrow->getWidth() / 2 < header.getWidth() / 4, true) << "at the left edge";
+    EXPECT_GE(arrow->GetIconFontSize(), 0.24f * static_cast<float>(header.getHeight()) - 0.01f);
+    arrow->SetForcedHighlight(true);
+    ZephGuiTest::MouseEventBuilder(*arrow).Click(arrow->getWidth() / 2, arrow->getHeight() / 2);
+    arrow->SetForcedHighlight(false);
+    EXPECT_TRUE(arrow->GetToggleState()) << "a click opens it";
 }
 
 // The view in a window that is also its drag container. Pointer events reach the window's peer as

@@ -199,9 +199,14 @@ TEST(SimpleFilledComponent, NameEditingRulesHoldForItemsMadeBeforeAndAfterThem)
     for (EditableButton* item : list.GetItems()) {
         SCOPED_TRACE(item->getName().toStdString());
         item->setSize(200, 22);
+        item->SetFont(juce::Font("DejaVu Serif", 15.0f, juce::Font::plain));
+        item->SetStateTextColours(juce::Colour(0xFFC0A040u), juce::Colour(0xFF40C0A0u));
         item->ShowEditor();
         ASSERT_NE(item->GetEditor(), nullptr);
         juce::TextEditor& editor = item->GetEditor()->GetEditor();
+        // The name is typed in the button's font, the caret in the colour of its off look.
+        EXPECT_EQ(editor.getFont().getTypefaceName(), item->GetFont().getTypefaceName());
+        EXPECT_EQ(editor.findColour(juce::CaretComponent::caretColourId), juce::Colour(0xFFC0A040u));
         editor.setText("", false);
         // A separator, a backslash and an accented letter are refused; 16 characters at most.
         editor.insertTextAtCaret(juce::String::fromUTF8("a/b\\c\xC3\xA9"));
@@ -341,6 +346,47 @@ TEST_F(BoundFilterList, OneListPerCharacteristicKind)
     controller->UpdateSmartFilledControllers(false); // no view left behind is told
     EXPECT_EQ(ShownTexts(all), characteristics.GetValues());
     all.SetController(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The pointer resting on a value of a one-row list tells the list's owner once, half a second
+// later: the description stands 100 pixels aside from an element of its own, else 10 at the
+// list's scale.
+TEST_F(BoundFilterList, APointerRestingOnAValueAsksForItsDescriptionOnceAndAsideByTheListsKind)
+{
+    struct Case
+    {
+        const char* what;
+        bool elementResize;
+        int offset;
+    };
+    for (const Case& c : {Case{"plain values", false, 10}, Case{"values with elements", true, 100}}) {
+        SCOPED_TRACE(c.what);
+        SmartFilledComponentAttributes a = Attributes(3, 40, 4);
+        a.mOneRowOnly = true;
+        a.mElementResize = c.elementResize;
+        a.mElementBounds = {4, 4, 32, 32};
+        SmartFilledComponent types("Types Filter", a);
+        types.setBounds(0, 0, 480, 48);
+        types.SetController(&controller->GetTypes());
+        ASSERT_GE(types.GetActiveCount(), 3u);
+        std::vector<std::pair<std::string, int>> asked;
+        types.SetHoverHandler([&](SmartFilledController&, EditableButton& item, int offset) {
+            asked.emplace_back(item.GetText(), offset);
+        });
+        EditableButton& item = *types.GetItems()[1];
+        item.mouseEnter(ZephGuiTest::MouseEventOn(item, {5.0f, 5.0f}, {5.0f, 5.0f}, juce::ModifierKeys()));
+        ASSERT_TRUE(ZephGuiTest::PumpUntil([&] { return !asked.empty(); }));
+        EXPECT_EQ(asked, (std::vector<std::pair<std::string, int>>{{item.GetText(), c.offset}}));
+        // A new fill gives a reused item the text place of its new value, not of the old one.
+        item.SetTextX(57);
+        types.SetNames({"Bass", "Keys", "Pad"}, false, true);
+        EXPECT_EQ(item.GetTextX(), c.elementResize ? item.getWidth() + 30 : 0);
+        types.SetController(nullptr);
+    }
 }
 
 } // namespace

@@ -139,6 +139,26 @@ TEST(LayoutTest, PreferredSizesOfAnEmptyRow)
     EXPECT_EQ(layout->GetPreferredHeight(), 0);
 }
 
+// The builder lists the layouts of the actions section in order; a nested "actions" element
+// starts the list again, so a layout declared before it is no longer listed.
+TEST(LayoutTest, TheBuilderListsTheLayoutsSinceTheLastActionsSectionBegan)
+{
+    const std::string components = "<components x=\"0\" y=\"0\" w=\"400\" h=\"300\"><smartcomponent title=\"Box\" "
+                                   "x=\"0\" y=\"0\" w=\"50\" h=\"50\"/></components>";
+    const std::string one = "<layout title=\"L1\" component=\"Box\" horizontal=\"1\"/>";
+    const std::string two = "<layout title=\"L2\" component=\"Box\" horizontal=\"0\"/>";
+    BuiltGui gui;
+    ASSERT_TRUE(gui.Build(components + "<actions>" + one + two + "</actions>")) << gui.error;
+    ASSERT_EQ(gui.builder->GetLayoutList().size(), 2u);
+    EXPECT_EQ(gui.builder->GetLayoutList()[0], gui.Action<Layout>("L1"));
+    EXPECT_EQ(gui.builder->GetLayoutList()[1], gui.Action<Layout>("L2"));
+
+    BuiltGui nested;
+    ASSERT_TRUE(nested.Build(components + "<actions>" + one + "<actions>" + two + "</actions></actions>")) << nested.error;
+    ASSERT_EQ(nested.builder->GetLayoutList().size(), 1u);
+    EXPECT_EQ(nested.builder->GetLayoutList()[0], nested.Action<Layout>("L2"));
+}
+
 // ---- Positioner ----------------------------------------------------------------------------------
 
 // "Three" (a, b, c) picks a layout: a and c share "wide"; "tall" hides B.

@@ -202,7 +202,7 @@ TEST(LocalPresetComboboxBrowser, TheControlledMenuTargetsTheIndexLessTheOffset)
 // entry draws its name, and only the user's has the delete mark in its right part.
 TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyUserOnesForDelete)
 {
-    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
     ZephTest::ScratchFolder folder;
     Model model;
     BuilderContext context;

@@ -35,7 +35,7 @@ struct WindowFixture
     explicit WindowFixture(
         const std::string& attributes = R"(window-title="Preferences" title-separator-color="FFFF0000")")
     {
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
         BuilderTest::FillParameters(table);
         root.setSize(400, 300);
         built = builder.BuildUI(files.Write("window.xml", WindowXml(attributes)), "zeph", false);

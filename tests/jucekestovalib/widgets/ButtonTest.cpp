@@ -207,7 +207,7 @@ TEST(CircularButton, ContinuousParameterOnlyLogs)
 
 TEST(ButtonIcon, GlyphPixelsLandWhereTheFontPutsThem)
 {
-    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
     Button button("Icon", true);
     button.setSize(80, 40);
     button.SetBackgroundColour(juce::Colour(0xFF202428u));
@@ -236,7 +236,7 @@ TEST(ButtonIcon, GlyphPixelsLandWhereTheFontPutsThem)
 TEST(ButtonFactory, BuildsEachButtonElement)
 {
     using namespace BuilderTest;
-    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
     GuiFiles files;
     ParameterTable table;
     FillParameters(table);

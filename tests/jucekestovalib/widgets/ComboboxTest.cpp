@@ -197,7 +197,7 @@ TEST(Combobox, DeletedWhileItsPopupRunsWritesNothing)
 
 TEST(Combobox, ArrowGlyphIsDrawnInTheRightSquare)
 {
-    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
     ComboRig editor(R"(<combobox title="Osc" param="Mode" x="0" y="0" w="120" h="24" bg-color="FF202020"
                       text-color="FFFFFFFF" display-drop-down="1" drop-down-color="FF30C0FF"/>)");
     ASSERT_TRUE(editor.built) << editor.builder->GetLastError();

@@ -138,7 +138,7 @@ protected:
     void SetUp() override
     {
         // The edit button's glyph comes from the product's icon font.
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
         parameters.Add(kTipsCutoff, {"Cutoff", {}, 0.5f, 0.5f});
         parameters.Add(kOnParam, {"On", {"Off", "On"}, 0.0f, 0.0f});
         parameters.Add(kEdit, {"Edit", {"Off", "On"}, 0.0f, 0.0f});

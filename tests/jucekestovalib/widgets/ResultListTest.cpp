@@ -376,7 +376,7 @@ public:
 
 TEST(ResultList, ADisabledRowShowsTheNonClickableMarkAndTakesNoPlainClick)
 {
-    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/"); // the icon font
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/"); // the icon font
     Rows rows;
     ResultListAttributes attributes = ListAttributes();
     attributes.mNonClickableIcon = "\xee\xa4\x80"; // the icon font's filled square

@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         // The rows' glyphs come from the product's icon font.
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
         ParameterTable::Parameter path{"SamplePath", {}, 0.0f, 0.0f};
         path.mVariableData = true;
         parameters.Add(kPath, path);

@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         // The rows' glyphs come from the product's icon font.
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
         for (std::uint32_t id : {kPath, kA, kB, kC}) {
             ParameterTable::Parameter p{id == kPath ? "Path" : id == kA ? "PathA" : id == kB ? "PathB" : "PathC", {}, 0, 0};
             p.mVariableData = true;

@@ -6,6 +6,7 @@
 // then shows their bank: the three presets alone.
 
 #include "HostRunner.h"
+#include "HostTestHelpers.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Preset/ZipFile.h"
@@ -27,6 +28,7 @@ namespace browser_drop_host_test {
 
 namespace fs = std::filesystem;
 using namespace ZephTest::Host;
+using ZephTest::HostChecks::Field;
 using Kestova::JuceKestovaLib::PresetData;
 using Kestova::zip::ZipFile;
 
@@ -38,6 +40,8 @@ const std::pair<int, int> kLine1{700, 215};
 const std::pair<int, int> kLine3{700, 263};
 const std::pair<int, int> kLine4{700, 287};
 const std::pair<int, int> kListBelow{700, 500};
+// The colour of a row separator (within 12 on a channel).
+const std::string kRowSeparator = "2A2E34";
 // The OK button of the import's message.
 const std::string kMessageOk = "788,450";
 
@@ -85,14 +89,15 @@ TEST(HostedBrowserDrop, ThreeArchivesDroppedOnTheResultListAreImportedOnceEachAn
     const std::string data = (work.Path() / "data").string();
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
     const std::string probes = Probe(kLine1) + Probe(kLine3) + Probe(kLine4) + Probe(kListBelow);
-    // The first start indexes the shipped presets (the pause a hold: the index runs on a thread of
-    // its own, which draws nothing while the editor's frame settles); PRESETS opens the browser;
-    // the drop; the import's message closed, the list shows the bank the presets came in. Every
-    // step changes the window (the drag's hover too: the tint), and the host waits for each change
-    // however late a loaded machine draws it.
+    // PRESETS opens the browser; the first start indexes the shipped presets on a thread of its
+    // own, which the editor's settled frame does not wait for: the host waits until the list shows
+    // a fourth row (its separator). Then the drop; the import's message closed, the list shows the
+    // bank the presets came in. Every step changes the window (the drag's hover too: the tint),
+    // and the host waits for each change however late a loaded machine draws it.
     const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + probes + " --wait 3 --click " +
-                                    Spot(Header::kPresets) + " --shot " + Shot("browser-before-drop.png") + " --drop " +
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + probes + " --click " + Spot(Header::kPresets)
+                                    + " --wait-pixel " + std::to_string(kLine4.first) + "," + std::to_string(kLine4.second)
+                                    + "," + kRowSeparator + ",12,30 --shot " + Shot("browser-before-drop.png") + " --drop " +
                                     Quote("700,300," + list) + " --shot " + Shot("browser-dropped.png") + " --click " +
                                     kMessageOk + " --shot " + Shot("browser-drop-listed.png"),
                                 kScreen, XServer::kPrivate);
@@ -123,7 +128,8 @@ TEST(HostedBrowserDrop, ThreeArchivesDroppedOnTheResultListAreImportedOnceEachAn
     EXPECT_EQ(imported, (std::vector<std::string>{"Dropped One", "Dropped Three", "Dropped Two"})) << everywhere;
 
     // Before, the library filled the list; after, it lists the three presets of their bank alone.
-    EXPECT_NE(PixelAt(run, "click1", kLine4), idle) << "the list had a fourth row before the drop: " << run.output;
+    EXPECT_EQ(Field(run, "wait-pixel", "wait-pixel1", 3), 1.0) << "the list never showed a fourth row: " << run.output;
+    EXPECT_NE(PixelAt(run, "wait-pixel1", kLine4), idle) << "the list had a fourth row before the drop: " << run.output;
     EXPECT_NE(PixelAt(run, "click2", kLine1), idle) << "screenshot browser-drop-listed.png";
     EXPECT_NE(PixelAt(run, "click2", kLine3), idle) << "screenshot browser-drop-listed.png";
     EXPECT_EQ(PixelAt(run, "click2", kLine4), idle) << "screenshot browser-drop-listed.png";

@@ -11,6 +11,8 @@
 
 #include "HostRunner.h"
 #include "HostTestHelpers.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/Preset/PresetFiles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +233,21 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     EXPECT_EQ(PixelAt(run, "click1", underSecondRow), separator) << "the whole list first";
     EXPECT_EQ(PixelAt(run, "wait-pixel1", underFirstRow), separator) << run.output;
     EXPECT_NE(PixelAt(run, "wait-pixel1", underSecondRow), separator) << "only the typed name's row";
+}
+
+// CLEAR after a typed search gives the keys to the result list: a letter typed next stays out of
+// the emptied bar, and every row is back.
+TEST_F(EditorInput, TheClearButtonEndsTheSearchAndTheKeysGoToTheList)
+{
+    const std::pair<int, int> underSixthRow{700, 335};
+    const HostRun run = Editor(Probe(underSixthRow) + " --click " + Spot(Header::kPresets) + " --type pad"
+                               + WaitForPixel(underSixthRow, kListGround) + " --click 380,107 --type x --text searchbar"
+                               + WaitForPixel(underSixthRow, kRowSeparator));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_FALSE(run.All("text").empty()) << run.output;
+    const Record shown = run.All("text")[0];
+    EXPECT_EQ(shown.size() > 3 ? shown[3] : std::string(), "") << "the letter did not land in the bar\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", underSixthRow), kRowSeparator) << "every row back: " << run.output;
 }
 
 // With a result row clicked (the list takes the keys), Ctrl+F gives the search bar the keyboard:
@@ -477,7 +494,8 @@ TEST_F(EditorInput, InMidiLearnTheKnobsAreTintedAndTheJoystickOfControllersIsNot
 
 // In the macros' assignment mode (KEYS, MACROS, the panel's ASSIGN) the keys strip's joystick takes
 // the violet of an assignable control as the knobs do, because a touch makes its mod wheel the
-// macro's target; the touch assigns it, which ends the mode, and the stick's face comes back.
+// macro's target; the touch assigns it, which ends the mode, and the stick's face comes back. In
+// the mode again the stick the macro now drives shows the assigned tint inside the black frame.
 TEST_F(EditorInput, InTheMacroAssignModeTheJoystickIsTintedAsTheKnobsAre)
 {
     const std::pair<int, int> coarseFace{180, 176};
@@ -485,9 +503,18 @@ TEST_F(EditorInput, InTheMacroAssignModeTheJoystickIsTintedAsTheKnobsAre)
     std::string probes = Probe(coarseFace);
     for (const auto& point : stick)
         probes += Probe(point);
+    // The frame of a control a macro drives: two black pixels inside each edge of the stick's
+    // 96 x 96 square at (24, 888), and the ground just inside them.
+    const std::vector<std::pair<int, int>> frame = {{24, 900}, {25, 900}, {119, 900}, {118, 900},
+                                                    {40, 888}, {40, 889}, {40, 983}, {40, 982}};
+    const std::vector<std::pair<int, int>> inside = {{27, 900}, {116, 900}, {40, 891}, {40, 980}};
+    for (const auto& point : frame)
+        probes += Probe(point);
+    for (const auto& point : inside)
+        probes += Probe(point);
     const HostRun run = Editor(probes + " --click " + Spot(Header::kKeys) + " --click 612,78 --click 505,402 --shot "
                                + Shot("joystick-in-macro-assign.png") + " --click 72,936 --shot "
-                               + Shot("joystick-assigned-to-macro.png"));
+                               + Shot("joystick-assigned-to-macro.png") + " --click 505,402 --shot " + Shot("joystick-framed.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     // click2 the macros panel; click3 ASSIGN; click4 the touch on the stick.
     EXPECT_EQ(MarkOf(PixelAt(run, "click2", coarseFace)), Mark::kNone) << run.output;
@@ -502,6 +529,16 @@ TEST_F(EditorInput, InTheMacroAssignModeTheJoystickIsTintedAsTheKnobsAre)
         EXPECT_EQ(PixelAt(run, "click4", point), PixelAt(run, "click2", point))
             << At(point) << ": the mode ends with the assignment (screenshot joystick-assigned-to-macro.png)";
     EXPECT_EQ(MarkOf(PixelAt(run, "click4", coarseFace)), Mark::kNone);
+    // click5 ASSIGN again: the stick, now driven by the macro, shows the assigned tint and the
+    // black frame of a macro's target; before the assignment it had no frame.
+    EXPECT_EQ(MarkOf(PixelAt(run, "click5", stick[0])), Mark::kAssigned)
+        << PixelAt(run, "click5", stick[0]) << ": screenshot joystick-framed.png";
+    for (const auto& point : frame) {
+        EXPECT_EQ(PixelAt(run, "click5", point), "000000") << At(point) << ": screenshot joystick-framed.png";
+        EXPECT_NE(PixelAt(run, "click3", point), "000000") << At(point) << ": screenshot joystick-in-macro-assign.png";
+    }
+    for (const auto& point : inside)
+        EXPECT_NE(PixelAt(run, "click5", point), "000000") << At(point) << ": the frame is two pixels wide";
 }
 
 // A preset of the user's own in the function panel's preset menu (MOD page, PRESETS) carries the
@@ -627,6 +664,114 @@ TEST_F(EditorInput, AWindowLargerThanTheScreenStillGivesAScreenshot)
     EXPECT_TRUE(std::filesystem::exists(shot));
     EXPECT_EQ(PixelAt(run, "open", {800, 16}), "181B20") << "the header, on the screen";
     EXPECT_EQ(PixelAt(run, "open", {2600, 1700}), "000000") << "off the screen";
+}
+
+// A factory preset made a user preset of the bank `bank` under the name `name` (its identity
+// changed, the sound kept), with `legacy` as its characteristics of an older version (no
+// categories yet).
+void MakeUserPreset(const std::filesystem::path& data, const std::string& from, const std::string& bank,
+                    const std::string& name, const std::vector<std::string>& legacy = {})
+{
+    namespace fs = std::filesystem;
+    Kestova::JuceKestovaLib::PresetData preset;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::ReadPresetFile(
+        fs::path(ZEPH_VST3_BUNDLE) / "Contents/preset/Zeph V/Factory/Essentials" / from, preset, false, false));
+    preset.mId.mName = name;
+    preset.mId.mPackName = bank;
+    preset.mId.mIsFactory = false;
+    if (!legacy.empty()) {
+        preset.mId.mCharacteristics.clear();
+        preset.mId.mLegacyCharacteristics = legacy;
+    }
+    const fs::path file = data / "Kestova" / "Presets" / "Zeph V" / "User" / bank / name;
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::WritePresetFile(file, preset));
+}
+
+// "Export Bank" of the bank that holds the loaded preset, after a drag of the filter's cutoff
+// ring: the archive holds that preset with the edit (its cutoff differs from its file's) and the
+// bank's other preset as its file has it. The menu is walked with the keys: Save Preset, Save
+// Preset As..., Import..., Export (this data folder has no default preset: no New Preset...), then
+// its Export Bank and the one user bank.
+TEST_F(EditorInput, ExportBankOfTheEditedPresetsBankWritesItsEdits)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = work.Path() / "data";
+    MakeUserPreset(data, "Acid Line", "Mine", "Zed One");
+    MakeUserPreset(data, "Bell Tone", "Mine", "Zed Two");
+    ASSERT_FALSE(HasFatalFailure());
+    IndexPresets();
+    const fs::path out = work.Path() / "out";
+    fs::create_directories(out);
+    const std::pair<int, int> underSecondRow{700, 239};
+    const std::pair<int, int> fileBox{964, 768};
+    const std::string load = " --click " + Spot(Header::kPresets) + " --type " + Quote("Zed One")
+                             + WaitForPixel(underSecondRow, kListGround) + " --click 700,203 --wait-load 5";
+    // The browser closed (CLOSE), the first oscillator's level knob dragged up.
+    const std::string edit = " --click 1264,107 --drag 387,186,0,-60 --shot " + Shot("export-edited.png");
+    const std::string exportBank = " --click " + Spot(Header::kMenu) + " --wait-window 10 --key Down --key Down --key Down"
+                                   " --key Down --key Right --key Down --key Right --screen-shot "
+                                   + Shot("export-bank-menu.png") + " --key Return --wait-window 10 --click "
+                                   + Spot(fileBox) + " --type " + Quote((out / "bank").string())
+                                   + " --key Return --key Return --wait 1";
+    const HostRun run = Editor(load + " --text Toolbar_Preset_Preset" + edit + exportBank);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_FALSE(run.All("text").empty()) << run.output;
+    EXPECT_EQ(run.All("text")[0].back(), "Zed One") << run.output;
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(out))
+        archives.push_back(entry.path());
+    ASSERT_EQ(archives.size(), 1u) << "the chosen file received the bank\n" << run.output;
+    std::vector<Kestova::JuceKestovaLib::PresetData> presets;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::Import(archives[0], presets,
+                                                [](Kestova::JuceKestovaLib::PresetData&,
+                                                   std::vector<Kestova::JuceKestovaLib::FileToImport>&) {}));
+    ASSERT_EQ(presets.size(), 2u);
+    const auto stored = [&](const std::string& name) {
+        Kestova::JuceKestovaLib::PresetData file;
+        EXPECT_TRUE(Kestova::JuceKestovaLib::PresetData::ReadPresetFile(
+            data / "Kestova" / "Presets" / "Zeph V" / "User" / "Mine" / name, file, false, true));
+        return file;
+    };
+    // The values the preset's file holds that the archive gives otherwise.
+    for (const auto& preset : presets) {
+        const auto file = stored(preset.mId.mName);
+        std::vector<std::string> changed;
+        for (const auto& [key, value] : file.mValues)
+            if (preset.mValues.count(key) == 1 && std::abs(preset.mValues.at(key) - value) > 0.01f)
+                changed.push_back(key);
+        if (preset.mId.mName == "Zed One")
+            EXPECT_FALSE(changed.empty()) << "the edited preset goes out with its edit\n" << run.output;
+        else
+            EXPECT_TRUE(changed.empty()) << preset.mId.mName << " as its file has it: " << changed.front();
+        for (const std::string& key : changed)
+            std::printf("[export bank] %s: %s %.3f in its file, %.3f in the archive\n", preset.mId.mName.c_str(),
+                        key.c_str(), file.mValues.at(key), preset.mValues.at(key));
+    }
+}
+
+// A user preset of an older version whose one characteristic is "80s" is filed under GENRES: the
+// genres list's first value (digits first) is "80s", and its click lists that preset alone.
+TEST_F(EditorInput, ALegacyEightiesPresetIsFiledUnderGenres)
+{
+    const std::filesystem::path data = work.Path() / "data";
+    MakeUserPreset(data, "Acid Line", "Mine", "Zed Eighties", {"80s"});
+    ASSERT_FALSE(HasFatalFailure());
+    IndexPresets();
+    const std::pair<int, int> underFirstRow{700, 215};
+    const std::pair<int, int> underSecondRow{700, 239};
+    // The GENRES list's first value.
+    const std::pair<int, int> kFirstGenre{56, 590};
+    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + " --click " + Spot(Header::kPresets)
+                               + WaitForPixel(underSecondRow, kRowSeparator) + " --shot " + Shot("legacy-genres.png")
+                               + " --click " + Spot(kFirstGenre) + WaitForPixel(underSecondRow, kListGround)
+                               + " --shot " + Shot("legacy-genre-chosen.png") + " --click 700,203 --wait-load 5"
+                               + " --text Toolbar_Preset_Preset");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", underFirstRow), kRowSeparator) << "one row: screenshot legacy-genre-chosen.png";
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", underSecondRow), kListGround) << "one row alone";
+    ASSERT_FALSE(run.All("text").empty()) << run.output;
+    EXPECT_EQ(run.All("text")[0].back(), "Zed Eighties") << "the genre's one row is the legacy preset\n" << run.output;
 }
 
 } // namespace

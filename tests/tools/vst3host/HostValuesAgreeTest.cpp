@@ -55,7 +55,14 @@ Values ParamAfter(const HostRun& run, const std::string& stage, const std::strin
     return values;
 }
 
-// A controller moved `title` to 64 (by wait1) and then to 16 (by wait2): the plug-in's value followed
+// A wait until the plug-in's edit controller holds the value of controller value `cc` (of 127)
+// for the parameter `title` (a `held` record and a settled frame).
+std::string HeldAt(const std::string& title, int cc)
+{
+    return " --wait-held 10:'" + title + "=" + std::to_string(cc / 127.0) + "'";
+}
+
+// A controller moved `title` to 64 (held1) and then to 16 (held2): the plug-in's value followed
 // and the host's is the plug-in's.
 void ExpectTheHostFollowsTheController(const HostRun& run, const std::string& title)
 {
@@ -64,7 +71,7 @@ void ExpectTheHostFollowsTheController(const HostRun& run, const std::string& ti
         const char* stage;
         double value;
     };
-    for (const Case& c : {Case{"wait1", 64.0 / 127.0}, Case{"wait2", 16.0 / 127.0}}) {
+    for (const Case& c : {Case{"held1", 64.0 / 127.0}, Case{"held2", 16.0 / 127.0}}) {
         const Values values = ParamAfter(run, c.stage, title);
         ASSERT_TRUE(values.found) << run.output;
         EXPECT_NEAR(values.plugin, c.value, 0.001) << "the controller moved the plug-in's value: " << run.output;
@@ -161,11 +168,12 @@ TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
                         "<assignment controller=\"7\" channel=\"0\" param=\"Osc_Level1\" min=\"0\" max=\"1\"/>\n"
                         "</midiconfig>\n</rootnode>\n");
     const std::string edits = (work.Path() / "edits.txt").string();
-    // Each pause a hold: the controller's value travels from the audio thread to the host while
-    // the editor draws nothing that tells it.
+    // After each controller value the host waits until the plug-in's edit controller holds it
+    // (the value travels from the audio thread; the editor draws nothing that tells it).
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --watch 'Osc 1 Level'"
-                                    " --host-edits " + Quote(edits) + " --midi 0.3:B00740 --wait 0.5 --midi 0.1:B00710 --wait 0.5",
+                                    " --host-edits " + Quote(edits) + " --midi 0.3:B00740" + HeldAt("Osc 1 Level", 64)
+                                    + " --midi 0.1:B00710" + HeldAt("Osc 1 Level", 16),
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectTheHostFollowsTheController(run, "Osc 1 Level");
@@ -178,11 +186,12 @@ TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
 TEST_F(HostValues, AControllerLearnedOnTheScreenLeavesTheHostOnThePluginsValue)
 {
     const std::string menu = " --right-click 224,176";
-    // Each pause a hold: the learned controller's value travels from the audio thread to the host.
+    // After each controller value the host waits until the plug-in's edit controller holds it.
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --watch 'Filter Cutoff' --click "
-                                    + kFilterTabSpot + menu + " --click 214,247 --midi 0.3:B01440 --wait 0.5" + menu
-                                    + " --click 226,283 --midi 0.3:B01410 --wait 0.5",
+                                    + kFilterTabSpot + menu + " --click 214,247 --midi 0.3:B01440"
+                                    + HeldAt("Filter Cutoff", 64) + menu + " --click 226,283 --midi 0.3:B01410"
+                                    + HeldAt("Filter Cutoff", 16),
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectTheHostFollowsTheController(run, "Filter Cutoff");
@@ -381,6 +390,43 @@ TEST_F(HostValues, AWindowSizeFittedToASmallScreenIsNotKept)
         ASSERT_EQ(large.status, 0) << large.output;
         EXPECT_EQ(OpenedSize(large), c.large) << large.output;
     }
+}
+
+// "GUI Size" set through the console (as the stand-alone host's user sets it) resizes the open
+// editor at once: the window the host shows takes each row's size, and the last choice is kept
+// in the preference file.
+TEST_F(HostValues, AConsoleSetOfTheSizeResizesTheOpenEditor)
+{
+    const ZephTest::ScopedEnv runtime = ConsoleRunFolder();
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --console " + Quote("set \"GUI Size\" 0")
+                                    + " --shot " + Quote((work.Path() / "small.png").string()) + " --console "
+                                    + Quote("set \"GUI Size\" 1") + " --shot " + Quote((work.Path() / "middle.png").string())
+                                    + " --console " + Quote("set \"GUI Size\" 2") + " --shot "
+                                    + Quote((work.Path() / "large.png").string()) + " --console "
+                                    + Quote("set \"GUI Size\" 1") + " --shot " + Quote((work.Path() / "last.png").string()),
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(OpenedSize(run), std::make_pair(1320, 860)) << "100 % at first: " << run.output;
+    struct Case
+    {
+        const char* stage;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{"shot1", 660, 430}, Case{"shot2", 990, 645}, Case{"shot3", 1320, 860}, Case{"shot4", 990, 645}}) {
+        SCOPED_TRACE(c.stage);
+        bool resized = false;
+        for (const Record& record : run.All("size"))
+            if (record.size() == 4 && record[1] == c.stage) {
+                resized = true;
+                EXPECT_EQ(std::atoi(record[2].c_str()), c.width) << run.output;
+                EXPECT_EQ(std::atoi(record[3].c_str()), c.height) << run.output;
+            }
+        EXPECT_TRUE(resized) << "the window kept its size: " << run.output;
+    }
+    const std::string preferences = ZephTest::ReadFile(UserFolder() / "plugin.pref.xml");
+    EXPECT_NE(preferences.find("<param name=\"GUI Size\" value=\"0.500000\""), std::string::npos) << preferences;
 }
 
 } // namespace

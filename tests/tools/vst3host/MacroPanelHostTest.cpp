@@ -151,15 +151,17 @@ TEST(MacroPanelHost, TwoTargetsGivenInThePanelMoveWithItsKnobAndAPageTabClosesIt
 {
     ZephTest::ScratchFolder work;
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
-    // Each probe reads its step's settled frame. The pauses are holds: the sub-menu is a window of
-    // its own that the editor's settled frame does not cover, and the targets' new values, which
-    // the engine writes back, reach the controller from its timers after Macro 1's drag.
+    // Each probe reads its step's settled frame. The pause is a hold: the sub-menu is a window of
+    // its own that the editor's settled frame does not cover. The targets' new values, which the
+    // engine writes back, reach the controller from its timers after Macro 1's drag: the host
+    // waits until the cutoff has left its 0.3.
     const std::string steps =
         " --automate 'Osc 2 Level=0' --automate 'Filter Cutoff=0.3' --click " + kMacrosButton + " --click "
         + kMacro1Selector + " --wait-window 10 --click " + kMacroMainItem + " --wait 0.5 --screen-shot "
         + Shot("macro-main-menu.png") + " --click " + kMacroCutoffItem + " --click " + kMacroPanelAssign
         + " --click " + kMacroOsc1LevelKnob + " --shot " + Shot("macro-two-targets.png")
-        + " --level 100 --drag " + kMacro1Knob + ",0,-60 --wait 0.5 --level 100 --click " + kFilterTabSpot
+        + " --level 100 --drag " + kMacro1Knob + ",0,-60 --wait-held 10:'Filter Cutoff!=0.3' --level 100 --click "
+        + kFilterTabSpot
         + " --shot " + Shot("macro-tab-closed.png");
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + kWatch
@@ -181,8 +183,8 @@ TEST(MacroPanelHost, TwoTargetsGivenInThePanelMoveWithItsKnobAndAPageTabClosesIt
     // Macro 1 up takes both targets up; the note is louder and brighter.
     const double cutoff = ParamAtOrMinusOne(run, "shot1", "Filter Cutoff");
     const double level = ParamAtOrMinusOne(run, "shot1", "Osc 1 Level");
-    EXPECT_GT(ParamAtOrMinusOne(run, "wait2", "Filter Cutoff"), cutoff + 0.1) << run.output;
-    EXPECT_GT(ParamAtOrMinusOne(run, "wait2", "Osc 1 Level"), level + 0.1) << run.output;
+    EXPECT_GT(ParamAtOrMinusOne(run, "held1", "Filter Cutoff"), cutoff + 0.1) << run.output;
+    EXPECT_GT(ParamAtOrMinusOne(run, "held1", "Osc 1 Level"), level + 0.1) << run.output;
     const double dbBefore = Field(run, "level", "level1", 3), dbAfter = Field(run, "level", "level2", 3);
     const double centroidBefore = Field(run, "level", "level1", 4), centroidAfter = Field(run, "level", "level2", 4);
     ::testing::Test::RecordProperty("level_db", std::to_string(dbBefore) + " " + std::to_string(dbAfter));

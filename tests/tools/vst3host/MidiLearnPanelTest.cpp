@@ -60,6 +60,19 @@ using ZephTest::HostChecks::RecordedAt;
 using ZephTest::HostChecks::Between;
 using ZephTest::HostChecks::Field;
 
+// The range sliders of the cutoff's row (named by its parameter id).
+const std::string kCutoffMin = "Param_29_Min_Slider";
+const std::string kCutoffMax = "Param_29_Max_Slider";
+
+// What the `text` record of `stage` read; "(none)" without one.
+std::string TextOf(const HostRun& run, const std::string& stage)
+{
+    for (const Record& record : run.All("text"))
+        if (record.size() >= 4 && record[1] == stage)
+            return record[3];
+    return "(none)";
+}
+
 std::string FindText(const std::filesystem::path& folder, const std::string& fileName)
 {
     std::error_code error;
@@ -84,6 +97,8 @@ TEST(MidiLearnPanel, AControllerLearnedFromTheListMovesTheSoundUntilItsRowIsDele
         " --screen-shot " + Shot("midi-assign-menu.png") + " --click " + kFilterCutoffItem
         // CC 74 learned: the row's Max slider shows once the editor got to it.
         + " --midi 0.2:B04A40 --wait-pixel 826,163," + kSliderFill + ",0,10 --shot " + Shot("midi-learned.png")
+        // The row's range sliders show their bounds in the cutoff's own units (0..100 %).
+        + " --text " + kCutoffMin + " --text " + kCutoffMax
         // The toolbar: save the working configuration as "Stage".
         + " --click " + kConfigMenu + " --wait-window 10 --screen-shot " + Shot("midi-config-menu.png")
         + " --click " + kSaveAsItem + " --click " + kNameEditor + " --key Control_L+a --type Stage --key Return"
@@ -109,6 +124,10 @@ TEST(MidiLearnPanel, AControllerLearnedFromTheListMovesTheSoundUntilItsRowIsDele
     EXPECT_EQ(PixelAt(run, "click4", kRowControl), kSelected) << "screenshot midi-assign-menu.png";
     EXPECT_EQ(PixelAt(run, "click4", kRowMaxSlider), kSelected);
     EXPECT_EQ(Field(run, "wait-pixel", "wait-pixel1", 3), 1.0) << "screenshot midi-learned.png: " << run.output;
+    // The bounds 0 and 1 of the assignment are the cutoff's 0 and 100, not the normalised 0.00
+    // and 1.00.
+    EXPECT_EQ(TextOf(run, "text1"), "0.00 %") << run.output;
+    EXPECT_EQ(TextOf(run, "text2"), "100 %") << run.output;
 
     // The configuration saved as "Stage" from the toolbar's form is in the file the plug-in keeps.
     const std::string file = FindText(data, "plugin.prefmidi.xml");
@@ -131,6 +150,38 @@ TEST(MidiLearnPanel, AControllerLearnedFromTheListMovesTheSoundUntilItsRowIsDele
     EXPECT_EQ(PixelAt(run, "click9", kRowControl), kSelected) << "the second click selected the row";
     EXPECT_NE(PixelAt(run, "key3", kRowControl), kSelected) << "screenshot midi-deleted.png";
     EXPECT_NE(PixelAt(run, "key3", kRowMaxSlider), kSliderFill);
+}
+
+// In MIDI learn the control clicked becomes the learn target and is framed in black over its
+// tint: here the filter's Slope, a text slider (its left edge and its top, in the frame's two
+// pixels).
+TEST(MidiLearnPanel, TheTextSliderChosenInLearnIsFramed)
+{
+    ZephTest::ScratchFolder work;
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
+    const Point slope{124, 417};
+    const Point leftEdge{65, 418};
+    const Point topEdge{124, 409};
+    const Point inside{100, 420};
+    const std::string steps = " --automate 'Osc 2 Level=0' --click " + kMidiButton + " --click " + kFilterTabSpot
+                              + " --shot " + Shot("midi-learn-before.png") + " --click " + Spot(slope) + " --shot "
+                              + Shot("midi-learn-frame.png");
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + Probe(leftEdge)
+                                    + Probe(topEdge) + Probe(inside) + steps,
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Before the click the slider is tinted as assignable; the click frames it: its two outer
+    // pixels go dark under the same tint (the frame is drawn first, the tint over the whole slider).
+    for (const Point& edge : {leftEdge, topEdge}) {
+        const Rgb before = Colour(run, "shot1", edge);
+        const Rgb framed = Colour(run, "shot2", edge);
+        ASSERT_TRUE(before.ok() && framed.ok()) << run.output;
+        EXPECT_LT(framed.Sum() * 100, before.Sum() * 93)
+            << PixelAt(run, "shot1", edge) << " -> " << PixelAt(run, "shot2", edge) << ": screenshot midi-learn-frame.png";
+    }
+    // Inside the frame the tint is as before.
+    EXPECT_EQ(PixelAt(run, "shot2", inside), PixelAt(run, "shot1", inside));
 }
 
 } // namespace

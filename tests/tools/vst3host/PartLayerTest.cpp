@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@ namespace {
 
 using namespace ZephTest::Host;
 using namespace ZephTest::Sound;
+namespace fs = std::filesystem;
 using Kestova::JuceKestovaLib::PresetData;
 using Kestova::JuceKestovaLib::PresetDataId;
 
@@ -191,6 +194,76 @@ TEST_F(JuceHostParts, ThePartLeavesWhileTheHostPlaysAndSlotZeroPlaysOnAlone)
     EXPECT_EQ(worst, 0.0) << "slot 0 plays on as if the part had never been there";
     EXPECT_GT(Rms(withPart.left, static_cast<std::size_t>(1.3 * kRate), static_cast<std::size_t>(0.3 * kRate)), 1e-3)
         << "and it does play";
+}
+
+// The largest step between two neighbouring samples of the left channel over [first, last).
+float LargestStep(const StereoTake& take, std::size_t first, std::size_t last)
+{
+    float step = 0.0f;
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < std::min(last, take.left.size()); ++i)
+        step = std::max(step, std::fabs(take.left[i] - take.left[i - 1]));
+    return step;
+}
+
+// A preset loaded into part 1 while the host plays a note on the layered sound: the part's voice
+// ends with a fade, not a step (the largest sample step over the load is no larger than the
+// note's own), and the fifth it played is gone after the load while slot 0's A4 plays on.
+TEST_F(JuceHostParts, APresetLoadedIntoAPartWhileItsNoteSoundsEndsTheNoteWithoutAStep)
+{
+    // A dark sound, whose own steps are small: a voice cut off would step by its level.
+    const HostRun saving =
+        RunHost(work.Path(), Render("base.wav") + "--param-norm 'Filter Cutoff=0.05' --save-preset " + Path("base"));
+    ASSERT_EQ(saving.status, 0) << saving.output;
+    PresetData layered = ReadArchive("base");
+    AddLayerPart(layered);
+    layered.mValues["Slot1_Transpose"] = 19.0f / 24.0f;
+    WriteArchive(layered, "layered");
+    const HostRun stated = RunHost(work.Path(), Render("x.wav") + "--load-preset " + Path("layered") + " --save-state " + Path("state"));
+    ASSERT_EQ(stated.status, 0) << stated.output;
+
+    const fs::path run = work.Path() / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    const ZephTest::ScopedEnv runtime("XDG_RUNTIME_DIR", run.string().c_str());
+    const HostRun played = RunHost(work.Path(),
+                                   "editor " + Quote(ZEPH_VST3_BUNDLE) + " --load-state " + Path("state") + " --record "
+                                       + Path("part.wav") + " --midi 0.1:904564 --wait 0.6 --console "
+                                       + Quote("load1 \"Supersaw Anthem\"") + " --wait-load 5 --wait 0.6",
+                                   ZephTest::HostChecks::kScreen, XServer::kPrivate);
+    ASSERT_EQ(played.status, 0) << played.output;
+    ASSERT_EQ(played.All("console").size(), 1u) << played.output;
+    EXPECT_EQ(played.All("console").front().size(), 2u) << "the part's load answered nothing but success: " << played.output;
+    const auto recordedAt = [&](const std::string& stage) -> std::size_t {
+        for (const Record& record : played.All("recorded"))
+            if (record.size() == 3 && record[1] == stage)
+                return static_cast<std::size_t>(std::atoll(record[2].c_str()));
+        ADD_FAILURE() << "no recorded frames at " << stage << ":\n" << played.output;
+        return 0;
+    };
+    const std::size_t before = recordedAt("wait1");
+    const std::size_t loaded = recordedAt("wait-load1");
+    const StereoTake take = ReadWav((work.Path() / "part.wav").string());
+    ASSERT_TRUE(take.ok) << played.output;
+    ASSERT_GT(before, static_cast<std::size_t>(0.4 * kRate));
+    ASSERT_GT(take.left.size(), loaded + static_cast<std::size_t>(0.3 * kRate));
+
+    // The layered note: A4 and its fifth, before the load.
+    const std::size_t n = PowerOfTwoAtMost(static_cast<std::size_t>(0.2 * kRate));
+    const std::vector<double> window = MakeWindow(Window::BlackmanHarris, n);
+    const std::size_t heldAt = before - n;
+    const double fifthBefore = DtftMagnitude(take.left, window, heldAt, kFifth, kRate);
+    const double a4Before = DtftMagnitude(take.left, window, heldAt, kA4, kRate);
+    ASSERT_GT(fifthBefore, 0.3 * a4Before) << "the part plays its fifth before the load";
+    const float own = LargestStep(take, before - static_cast<std::size_t>(0.3 * kRate), before);
+    ASSERT_GT(own, 1e-3f) << "the note sounds before the load";
+    // The load happened between the two steps' ends; the recording runs a block or two behind.
+    const float over = LargestStep(take, before, loaded + static_cast<std::size_t>(0.1 * kRate));
+    std::printf("  largest step %.5f while the note plays, %.5f over the part's load\n", static_cast<double>(own),
+                static_cast<double>(over));
+    EXPECT_LE(over, own);
+    const std::size_t afterAt = loaded + static_cast<std::size_t>(0.1 * kRate);
+    EXPECT_LT(DtftMagnitude(take.left, window, afterAt, kFifth, kRate), 0.05 * fifthBefore) << "the part's voice ended";
+    EXPECT_GT(DtftMagnitude(take.left, window, afterAt, kA4, kRate), 0.5 * a4Before) << "slot 0 plays on";
 }
 
 // EDIT on a part's strip shows the part's own screen over a veil that takes the page's mouse, so

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -606,4 +608,94 @@ TEST_F(PlaylistHost, ASongCopysCommentIsEditedInTheInfoPanelAndItsDeleteRemovesT
     EXPECT_EQ(PixelAt(remove, "click3", entryRow), kSelected) << remove.output;
     EXPECT_EQ(PixelAt(remove, "shot2", entryRow), PixelAt(remove, "shot2", emptyRow)) << after << "\n" << remove.output;
 }
+// A song's entry plays; then a preset chosen in the toolbar's preset menu (the second preset of
+// its first type, Bass, under "All Types": the menu also filters the browser by that type) is no
+// longer a playlist entry: the toolbar's NEXT loads the browser's next row of that type, not the
+// song's next entry.
+TEST_F(PlaylistHost, APresetFromTheToolbarsMenuEndsTheSongsEntryAndNextStepsTheBrowser)
+{
+    const fs::path product = work.Path() / "data" / "Kestova" / "zeph_vst3";
+    SaveConcert(product, work.Path() / "staging", "Alpha", {{"Opener", {"Acid Line", "Bell Tone"}}});
+    const Point concertRow{1157, 260};
+    const std::string name = " --text Toolbar_Preset_Preset";
+    const HostRun run = Editor(kOpenSongs + " --click " + At(concertRow) + " --click " + At(Item(1)) + " --wait-load 5"
+                               + name + " --click " + At(Header::kName) + " --wait-window 10 --screen-shot "
+                               + Quote((ArtifactFolder() / "toolbar-list-menu.png").string())
+                               + " --key Down --key Down --key Right --key Down --key Return --wait-load 5" + name + " --click "
+                               + At(Header::kNext) + " --wait-load 5" + name + " --shot "
+                               + Quote((ArtifactFolder() / "toolbar-next-after-menu.png").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> names;
+    for (const Record& record : run.All("text"))
+        names.push_back(record.size() > 3 ? record[3] : "");
+    ASSERT_EQ(names.size(), 3u) << run.output;
+    for (const Record& load : run.All("load"))
+        EXPECT_TRUE(load.size() > 3 && load[3] == "1") << load[1] << ": no load\n" << run.output;
+    EXPECT_EQ(names[0], "Acid Line") << "the song's first entry plays";
+    // The browser's rows of the chosen preset's type, by name.
+    const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V" / "Factory" / "Essentials";
+    std::string type;
+    std::vector<std::string> ofType;
+    for (const auto& entry : fs::directory_iterator(bank)) {
+        Kestova::JuceKestovaLib::PresetDataId id;
+        if (entry.is_regular_file() && Kestova::JuceKestovaLib::PresetData::ReadPresetId(entry.path(), id) && id.mName == names[1])
+            type = id.mType;
+    }
+    ASSERT_FALSE(type.empty()) << names[1] << " is a factory preset\n" << run.output;
+    for (const auto& entry : fs::directory_iterator(bank)) {
+        Kestova::JuceKestovaLib::PresetDataId id;
+        if (entry.is_regular_file() && Kestova::JuceKestovaLib::PresetData::ReadPresetId(entry.path(), id) && id.mType == type)
+            ofType.push_back(id.mName);
+    }
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::sort(ofType.begin(), ofType.end(), [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    const auto at = std::find(ofType.begin(), ofType.end(), names[1]);
+    ASSERT_NE(at, ofType.end());
+    ASSERT_NE(at + 1, ofType.end()) << "the type " << type << " has a row after " << names[1];
+    EXPECT_EQ(names[2], *(at + 1)) << "NEXT steps the browser's rows (" << type << "), not the song\n" << run.output;
+    EXPECT_NE(names[2], "Bell Tone") << "the song's next entry";
+}
+
+// A song's entry carried over the result list marks the row under the pointer (where a drop
+// would land), whichever row that is; carried back and let go over its song, nothing changes.
+TEST_F(PlaylistHost, AnEntryCarriedOverTheResultListMarksTheRowUnderThePointer)
+{
+    const fs::path product = work.Path() / "data" / "Kestova" / "zeph_vst3";
+    SaveConcert(product, work.Path() / "staging", "Alpha", {{"Opener", {"Acid Line", "Bell Tone"}}});
+    const Point concertRow{1157, 260};
+    // The rows' right ends, clear of their texts: rows 4 and 6.
+    const Point fourth{990, 204 + 24 * 4}, sixth{990, 204 + 24 * 6};
+    const HostRun run = Editor(" --probe " + At(fourth) + " --probe " + At(sixth) + kOpenSongs + " --click "
+                               + At(concertRow) + " --press " + At(Item(1)) + " --move 100,240 --move 300,"
+                               + std::to_string(fourth.second) + " --move 600," + std::to_string(fourth.second)
+                               + " --move 600," + std::to_string(sixth.second) + " --move 300,240 --move 100,"
+                               + std::to_string(Item(2).second) + " --lift 100," + std::to_string(Item(2).second));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "click3", fourth), PixelAt(run, "click3", sixth)) << "no row marked before\n" << run.output;
+    EXPECT_NE(PixelAt(run, "move3", fourth), PixelAt(run, "move3", sixth)) << "the row under the pointer\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "move4", sixth), PixelAt(run, "move3", fourth)) << "the mark follows the pointer";
+    EXPECT_NE(PixelAt(run, "move4", fourth), PixelAt(run, "move4", sixth));
+}
+
+
+// A song's header carries the closed arrow at its left edge, its name right of it.
+TEST_F(PlaylistHost, ASongsHeaderShowsItsArrowClosed)
+{
+    const fs::path product = work.Path() / "data" / "Kestova" / "zeph_vst3";
+    SaveConcert(product, work.Path() / "staging", "Alpha", {{"Opener", {"Acid Line", "Bell Tone"}}});
+    const Point concertRow{1157, 260};
+    // The closed arrow's left edge, a point between it and the name, and the header's face beyond.
+    const Point arrow{32, 172}, gap{40, 172}, face{300, 172};
+    const HostRun run = Editor(" --probe " + At(arrow) + " --probe " + At(gap) + " --probe " + At(face) + kOpenSongs
+                               + " --click " + At(concertRow) + " --shot "
+                               + Quote((ArtifactFolder() / "song-header-closed.png").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(PixelAt(run, "shot1", arrow), PixelAt(run, "shot1", face)) << "the arrow is drawn\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot1", gap), PixelAt(run, "shot1", face)) << "the name starts right of the arrow";
+}
+
 } // namespace playlist_host_test

@@ -337,6 +337,48 @@ TEST_F(PresetStepping, AnOfflineBankSelectAndProgramChangeAtANotesFramePlayThatS
     ExpectNotes(take.left, noteAt, {2, 0, 1});
 }
 
+// Bounced offline, the keyboard's next button (a controller the user's MIDI learn file assigns
+// to it) pressed at a note's frame, then 10 ms before the next note: each note plays the preset
+// the press loads, from its own frame, at 64, 512 and 4096-frame blocks, and two bounces are alike.
+TEST_F(PresetStepping, AnOfflineMappedNextPresetAtANotesFramePlaysTheLoadedPreset)
+{
+    const fs::path bundle = work.Path() / "zeph_vst3.vst3";
+    ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
+    fs::remove_all(bundle / "Contents" / "preset" / "Zeph V" / "Factory");
+    fs::create_directories(bundle / "Contents" / "tmp");
+    ZephTest::WriteFile(bundle / "Contents" / "tmp" / "plugin.prefmidi.xml", SteppingLearnFile());
+    using Bytes = std::vector<std::uint8_t>;
+    // JUCE's host hands the plug-in one value of a mapped controller per block: each release
+    // comes more than a 4096-frame block after its press.
+    const std::vector<double> noteAt = {0.0, 1.0};
+    WriteScore(work.Path() / "mapped.mid",
+               {{0.00, Bytes{0xB0, kNextCc, 0x7F}}, {0.00, Bytes{0x90, kNote, 0x64}},
+                {0.20, Bytes{0xB0, kNextCc, 0x00}}, {0.60, Bytes{0x80, kNote, 0x40}},
+                {0.99, Bytes{0xB0, kNextCc, 0x7F}}, {1.00, Bytes{0x90, kNote, 0x64}},
+                {1.20, Bytes{0xB0, kNextCc, 0x00}}, {1.60, Bytes{0x80, kNote, 0x40}}});
+    ZephTest::ScopedEnv withPresets("ZEPH_PROGRAMDATA", shared->programData.c_str());
+    std::string firstTake;
+    for (const char* block : {"512", "64", "4096", "512"}) {
+        SCOPED_TRACE(std::string("blocks of ") + block);
+        const fs::path wav = work.Path() / "mapped.wav";
+        const HostRun run = RunHost(work.Path(), "render " + PresetAt(bundle) + " " + PresetAt(wav) + " 48000 " + block +
+                                                     " 1.8 --midi mapped.mid --offline");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const StereoTake take = ReadWav(wav.string());
+        ASSERT_TRUE(take.ok) << run.output;
+        // The list's first preset, then its second.
+        ExpectNotes(take.left, noteAt, {0, 1});
+        ASSERT_FALSE(run.All("take").empty()) << run.output;
+        const std::string hash = run.All("take").back().at(2);
+        if (std::string(block) != "512")
+            continue;
+        if (firstTake.empty())
+            firstTake = hash;
+        else
+            EXPECT_EQ(hash, firstTake) << "two bounces alike";
+    }
+}
+
 using ZephTest::Host::SongFolderModule;
 
 // A concert exported from one data folder and imported into a fresh one, whose playlist folder is

@@ -105,6 +105,25 @@ std::string Artifact(const std::string& name)
     return Quote((path / name).string());
 }
 
+// The brightest pixel of a strip of a kept shot: text drawn there, or only the ground (-1: no shot).
+float BrightestIn(const std::string& file, juce::Rectangle<int> strip)
+{
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    const fs::path path = fs::path(folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT) / file;
+    const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(path.string()));
+    if (!image.isValid())
+        return -1.0f;
+    float best = 0.0f;
+    for (int x = strip.getX(); x < strip.getRight(); ++x)
+        for (int y = strip.getY(); y < strip.getBottom(); ++y)
+            best = std::max(best, image.getPixelAt(x, y).getBrightness());
+    return best;
+}
+
+// The captions of the store's home page: its offers' and its collection's (the latest packs' is
+// above them).
+const juce::Rectangle<int> kOffersCaption{24, 356, 90, 14}, kCollectionCaption{24, 584, 90, 14};
+
 double LevelField(const HostRun& run, const std::string& stage, std::size_t field)
 {
     for (const Record& record : run.All("level"))
@@ -608,6 +627,152 @@ TEST(HostedStorePage, TheSearchOpensTheStoreOnAPackTheCartSumsItsPricesAndAnInst
     EXPECT_EQ(PixelAt(next, "shot1", action), kButton) << "store-installed-next-start.png: Installed, not Get";
     EXPECT_EQ(store.server->RequestCount("packs/loopback.zip"), 1) << "nothing fetched again";
     std::printf("[store search] centroid %.0f Hz before, %.0f Hz with the pack's first preset\n", before, after);
+}
+
+// A pack on a free offer (not free for good, free now): its tile offers GET, and GET fetches it
+// once and installs it; it never goes into the cart.
+TEST(HostedStorePage, GetOnAPackOnAFreeOfferFetchesItOnceAndInstallsIt)
+{
+    ZephTest::ScratchFolder work;
+    std::string dark;
+    ASSERT_NO_FATAL_FAILURE(MakeDarkPreset(work.Path(), dark));
+    const std::string archive = PackArchive({{kStorePreset, dark}});
+    ServedStore store(work.Path(), archive, false);
+    std::string pack = SoundStoreTest::CataloguePackJson(4242, kStorePack, false, "packs/loopback.zip", archive.size(),
+                                                         SoundStoreTest::Sha256(archive));
+    const std::string paid = "\"is_free\": false";
+    ASSERT_NE(pack.find(paid), std::string::npos);
+    pack.replace(pack.find(paid), paid.size(), paid + ", \"is_currently_free\": true");
+    SoundStoreTest::WriteFile(store.served / "catalogue.json", "{\"packs\": [" + pack + "]}");
+    const Point action{128, 329}, mark{144, 163};
+    const HostRun run = store.Run(work.Path(), Probe(action) + Probe(mark) + Probe(kCartTile) + kOpened +
+                                                   WaitForTeal(action, 30) + " --shot " + Artifact("store-offer.png") +
+                                                   Click(action) + WaitForTeal(mark, 30) + " --shot " +
+                                                   Artifact("store-offer-got.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Field(run, "wait-pixel", "wait-pixel2", 3), 1.0) << "store-offer-got.png: installed\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot2", mark), kTeal) << "store-offer-got.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot2", action), kButton) << "store-offer-got.png: Installed, disabled";
+    EXPECT_EQ(PixelAt(run, "shot2", kCartTile), "181B20") << "store-offer-got.png: the cart stays empty";
+    EXPECT_GT(BrightestIn("store-offer.png", kOffersCaption), 0.5f) << "store-offer.png: the offer's row and caption";
+    EXPECT_EQ(store.server->RequestCount("packs/loopback.zip"), 1) << run.output;
+    EXPECT_EQ(SoundStoreTest::ReadFile(store.data / "Kestova" / "Presets" / "Zeph V" / "User" / kStorePack / kStorePreset),
+              dark);
+}
+
+// With the store's pack page open the toolbar's next steps the pack's preset rows, and the row
+// plays once the stepping has stopped for a second; closing the store brings back the sound the
+// user had before it opened (their own, unsaved state), not the last auditioned preset.
+TEST(HostedStorePage, NextStepsThePacksPresetsAndClosingTheStoreBringsBackTheSoundBefore)
+{
+    ZephTest::ScratchFolder work;
+    std::string dark, bright, own;
+    ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Alpha Dark", "Zed", 0.05, dark));
+    ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Beta Bright", "Amy", 1.0, bright));
+    // Its host state is the user's own sound, its filter half open.
+    ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Own Sound", "Me", 0.3, own));
+    const ServedStore store(work.Path(), PackArchive({{"Alpha Dark", dark}, {"Beta Bright", bright}}), false);
+    const Point action{128, 329}, mark{144, 163}, name{64, 258};
+    const std::string steps =
+        " --load-state " + Quote((work.Path() / "Own Sound.state").string()) + " --level 100" + kOpened +
+        WaitForTeal(action, 30) + Click(action) + WaitForTeal(mark, 30) + Click(name) + kRowLoaded + " --level 100" +
+        Click(Header::kNext) + kRowLoaded + " --level 100 --shot " + Artifact("store-stepped.png") + " --key Escape" +
+        kRowLoaded + " --level 100 --shot " + Artifact("store-closed-own-sound.png");
+    const HostRun run = store.Run(work.Path(), steps);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const double before = LevelField(run, "level1", 4);
+    const double first = LevelField(run, "level2", 4);
+    const double stepped = LevelField(run, "level3", 4);
+    const double after = LevelField(run, "level4", 4);
+    ASSERT_GT(before, 0.0) << run.output;
+    EXPECT_EQ(Field(run, "load", "wait-load2", 3), 1.0) << "the stepped row was played\n" << run.output;
+    EXPECT_EQ(Field(run, "load", "wait-load3", 3), 1.0) << "closing reloaded a sound\n" << run.output;
+    EXPECT_LT(first, 0.8 * before) << "the pack's first (dark) preset plays\n" << run.output;
+    EXPECT_GT(stepped, 1.5 * first) << "store-stepped.png: next played the bright second row\n" << run.output;
+    EXPECT_GT(std::abs(stepped - before), 0.15 * before) << "the bright preset is not the sound before";
+    EXPECT_NEAR(after, before, 0.08 * before) << "store-closed-own-sound.png: the sound before the store\n" << run.output;
+    std::printf("[store close] centroid %.0f Hz before, %.0f Hz first row, %.0f Hz next row, %.0f Hz closed\n", before,
+                first, stepped, after);
+}
+
+// The browser's search lists the store's packs: "Paid" both paid packs, each once; "Two" the one
+// pack once. The pack page of a pack of two presets lists each once.
+TEST(HostedStorePage, TheBrowsersSearchListsEachStorePackOnceAndThePackPageEachPresetOnce)
+{
+    ZephTest::ScratchFolder work;
+    std::string dark, bright;
+    ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Alpha Dark", "Zed", 0.05, dark));
+    ASSERT_NO_FATAL_FAILURE(MakeSortedStorePreset(work.Path(), "Beta Bright", "Amy", 1.0, bright, 13));
+    const std::string archive = PackArchive({{"Alpha Dark", dark}, {"Beta Bright", bright}});
+    ServedStore store(work.Path(), archive, false);
+    // "Paid Two" holds a preset whose name holds "Two": its result would name the same pack.
+    std::string twoBells =
+        SoundStoreTest::CataloguePackJson(4241, "Paid Two", false, "packs/two.zip", 10, std::string(64, 'c'));
+    const std::string presets = "\"presets\": [\"Bright\"";
+    ASSERT_NE(twoBells.find(presets), std::string::npos);
+    twoBells.replace(twoBells.find(presets), presets.size(), "\"presets\": [\"Two Bells\"");
+    SoundStoreTest::WriteFile(
+        store.served / "catalogue.json",
+        "{\"packs\": [" +
+            SoundStoreTest::CataloguePackJson(4242, kStorePack, true, "packs/loopback.zip", archive.size(),
+                                              SoundStoreTest::Sha256(archive)) +
+            ", " + twoBells +
+            ", " + SoundStoreTest::CataloguePackJson(4240, "Paid One", false, "packs/one.zip", 10, std::string(64, 'd')) +
+            "]}");
+    const Point searchBar{184, 108}, action{128, 329}, name{64, 258}, pageAction{300, 325};
+    // The store zone's two places in the search's popup (a strip through each one's text).
+    const juce::Rectangle<int> kStoreZoneFirst{60, 152, 220, 14}, kStoreZoneSecond{330, 152, 220, 14};
+    const auto result = [](const std::string& pack) { return "Store (Bank) " + pack + " Filter Result"; };
+    const std::string steps =
+        Click(kPresetsTab) + Click(searchBar) + " --type Paid --wait-text " + Quote("10:" + result("Paid One") + "=Paid One") +
+        " --wait-text " + Quote("10:" + result("Paid Two") + "=Paid Two") + " --shot " + Artifact("store-search-paid.png") +
+        " --key BackSpace --key BackSpace --key BackSpace --key BackSpace --type Two --wait-text " +
+        Quote("10:" + result("Paid Two") + "=Paid Two") + " --wait-still 5 --shot " + Artifact("store-search-two.png") +
+        " --key Escape" + Click(kStore) + WaitForTeal(action, 30) + Click(name) + kRowLoaded + " --wait-still 5 --shot " +
+        Artifact("store-pack-rows.png") + Click(pageAction) + WaitForColour(pageAction, kButton, 30) +
+        " --wait-still 5 --shot " + Artifact("store-pack-rows-installed.png");
+    const HostRun run = store.Run(work.Path(), steps);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Field(run, "wait-text", "wait-text1", 3), 1.0) << "store-search-paid.png: Paid One\n" << run.output;
+    EXPECT_EQ(Field(run, "wait-text", "wait-text2", 3), 1.0) << "store-search-paid.png: Paid Two\n" << run.output;
+    // "Paid": both packs; "Two": one result, in the store zone's first place, its second empty.
+    EXPECT_GT(BrightestIn("store-search-paid.png", kStoreZoneSecond), 0.5f) << "store-search-paid.png: Paid One";
+    EXPECT_GT(BrightestIn("store-search-two.png", kStoreZoneFirst), 0.5f) << "store-search-two.png: Paid Two";
+    EXPECT_LT(BrightestIn("store-search-two.png", kStoreZoneSecond), 0.3f) << "store-search-two.png: the pack once";
+    // The pack page, auditioned and then installed: its two presets, each once (no third row).
+    const auto row = [](int index) { return juce::Rectangle<int>(20, kFirstRow.second - 8 + 26 * index, 180, 16); };
+    for (const char* file : {"store-pack-rows.png", "store-pack-rows-installed.png"}) {
+        EXPECT_GT(BrightestIn(file, row(0)), 0.5f) << file << ": the first preset";
+        EXPECT_GT(BrightestIn(file, row(1)), 0.3f) << file << ": the other instrument's preset, dim";
+        EXPECT_LT(BrightestIn(file, row(2)), 0.2f) << file << ": no third row";
+    }
+}
+
+// Ctrl+F gives the keys to the search bar the user sees: on the editor's own page the browser
+// opens with its search bar taking the typing; with the store open, the store's own search bar
+// (the browser's, under the store, keeps what it had).
+TEST(HostedStorePage, CtrlFTypesIntoTheSearchBarOnScreen)
+{
+    ZephTest::ScratchFolder work;
+    std::string dark;
+    const ServedStore store = DarkStore(work.Path(), false, dark);
+    // The teal rule under the browser's PRESETS caption.
+    const Point action{128, 329}, rule{38, 87};
+    const HostRun run = store.Run(
+        work.Path(), Probe(rule) + Click(Header::kOscTab) + " --key Control_L+f --type pad --text searchbar --shot " +
+                         Artifact("ctrl-f-main-page.png") + Click(kStore) + WaitForTeal(action, 30) +
+                         " --key Control_L+f --type Loopback --text " + Quote("SearchBar SoundStore") +
+                         " --text searchbar --shot " + Artifact("ctrl-f-store.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(PixelAt(run, "click1", rule), kTeal) << "the editor's own page first";
+    EXPECT_EQ(PixelAt(run, "shot1", rule), kTeal) << "ctrl-f-main-page.png: the browser opened";
+    EXPECT_EQ(TextAt(run, "text1"), "pad") << "ctrl-f-main-page.png\n" << run.output;
+    EXPECT_EQ(TextAt(run, "text2"), "Loopback") << "ctrl-f-store.png: the store's search\n" << run.output;
+    EXPECT_EQ(TextAt(run, "text3"), "pad") << "ctrl-f-store.png: the browser's search unchanged";
+    // One pack, not on offer: the home page has no empty "ON OFFER" or "COLLECTION" row.
+    EXPECT_GE(BrightestIn("ctrl-f-store.png", kOffersCaption), 0.0f);
+    EXPECT_LT(BrightestIn("ctrl-f-store.png", kOffersCaption), 0.3f) << "ctrl-f-store.png: no offers, no caption";
+    EXPECT_LT(BrightestIn("ctrl-f-store.png", kCollectionCaption), 0.3f) << "ctrl-f-store.png: no collection caption";
 }
 
 } // namespace

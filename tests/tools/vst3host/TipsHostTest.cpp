@@ -36,6 +36,10 @@ const Point kCrossModFace{723, 187};
 // The edit button's plus, drawn in the icon font: a few points about its centre.
 const Point kEditButton{776, 163};
 const Point kEditPlus[] = {{776, 163}, {775, 163}, {777, 163}, {776, 162}, {776, 164}, {772, 163}, {776, 159}};
+// Cross Mod's ring on the side of the tip's band (three pixels outside it) and the mirrored point on
+// the other side, where no band is: while the tips are previewed the band glows into the ring.
+const Point kCrossModRingByTip{682, 185};
+const Point kCrossModRingMirror{739, 185};
 const Point kNoiseFace{723, 371};
 const Point kShapeGround{560, 290};
 const Point kAway{400, 600};
@@ -73,6 +77,9 @@ void ExpectEveryWaitMet(const HostRun& run, std::size_t count)
     }
 }
 
+// How much warmer (red over blue) a pixel is than another.
+long Warmth(const Rgb& c) { return c.r - c.b; }
+
 // How many points of the plus changed between two stages.
 int PlusPointsChanged(const HostRun& run, const std::string& before, const std::string& after);
 
@@ -102,7 +109,7 @@ protected:
 
 TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRemovedByRemoveAll)
 {
-    std::string probes = Probes({kCrossModFace, kNoiseFace, kShapeGround});
+    std::string probes = Probes({kCrossModFace, kNoiseFace, kShapeGround, kCrossModRingByTip, kCrossModRingMirror});
     for (const Point& p : kEditPlus)
         probes += Probe(p);
     const std::string state = Quote((work.Path() / "tips.state").string());
@@ -139,6 +146,17 @@ TEST_F(HostedTips, ATipMadeInEditModeIsPreviewedUndarkenedKeptWithTheStateAndRem
         << PixelAt(first, "shot1", kShapeGround) << " -> " << PixelAt(first, "wait-pixel1", kShapeGround);
     EXPECT_TRUE(Same(Colour(first, "shot1", kNoiseFace), Colour(first, "wait-pixel2", kNoiseFace)))
         << "the overlay goes with the pointer: " << PixelAt(first, "wait-pixel2", kNoiseFace);
+    // The previewed tip glows: half its colour's alpha in a soft line inside the ring, which warms the
+    // ring beside the band and leaves the side without a band as it was; no glow without the preview.
+    for (const char* stage : {"shot1", "wait-pixel2"})
+        EXPECT_LE(std::abs(Warmth(Colour(first, stage, kCrossModRingByTip))
+                           - Warmth(Colour(first, stage, kCrossModRingMirror))),
+                  4)
+            << stage << ": " << PixelAt(first, stage, kCrossModRingByTip) << " vs " << PixelAt(first, stage, kCrossModRingMirror);
+    EXPECT_GE(Warmth(Colour(first, "wait-pixel1", kCrossModRingByTip)),
+              Warmth(Colour(first, "wait-pixel1", kCrossModRingMirror)) + 12)
+        << "the previewed tip's glow: " << PixelAt(first, "wait-pixel1", kCrossModRingByTip) << " vs "
+        << PixelAt(first, "wait-pixel1", kCrossModRingMirror);
     ASSERT_EQ(first.All("state-saved").size(), 1u) << first.output;
 
     // A second host given that state: the preview shows the tip again; Remove All, after its

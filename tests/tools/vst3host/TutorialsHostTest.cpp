@@ -55,6 +55,13 @@ const Point kSlot1Tab{106, 158};
 const Point kSlot2Tab{160, 153};
 const Point kTypeRow{196, 204};
 
+// A `--wait-pixel` until the point shows the voices panel's ground under the tutorial's overlay
+// (within 6 on a channel, at most 10 s).
+std::string Darkened(Point point)
+{
+    return std::to_string(point.first) + "," + std::to_string(point.second) + ",0D0F11,6,10";
+}
+
 // The overlay's black at alpha 125 leaves about half of every channel.
 bool DarkenedBelow70Percent(const Rgb& before, const Rgb& after)
 {
@@ -122,12 +129,13 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
     EXPECT_NE(PixelAt(first, "shot5", kBoxGround), "1A1E23");
 
     // The second open makes no offer; the main menu's "Tutorials" opens the list, and the routing
-    // help for this host frames the output meters. (The pauses are holds, as in the first open's:
-    // the offer's timer, and the timed actions a tutorial's first step and a page switch start.)
+    // help for this host frames the output meters: the host waits until its overlay darkens the
+    // voices panel. (The other pauses are holds, as in the first open's: the offer's timer, and
+    // the timed actions a tutorial's first step and a page switch start.)
     const HostRun second = Editor(probes + " --wait 1 --shot " + Shot("tutorial-no-welcome.png") + " --click " + Spot(kMenu)
                                       + " --wait-window 10 --screen-shot " + Shot("tutorial-menu.png") + " --click "
                                       + Spot(kTutorialsEntry) + " --shot " + Shot("tutorial-list-again.png")
-                                      + " --click " + Spot(kRoutingHelp) + " --wait 1.5 --shot "
+                                      + " --click " + Spot(kRoutingHelp) + " --wait-pixel " + Darkened(kVoices) + " --shot "
                                       + Shot("tutorial-routing-help.png") + " --click " + Spot(kBoxClose) + " --click "
                                       + Spot(kMenu) + " --wait-window 10 --click " + Spot(kTutorialsEntry)
                                       + " --click " + Spot(kEffectsTutorial) + " --wait 1.5 --shot "

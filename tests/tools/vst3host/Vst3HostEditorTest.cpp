@@ -810,15 +810,18 @@ TEST_F(HostedEditor, TheEffectSlotShowsThePageOfItsTypeAlone)
         probes += Probe({CellX(k), kFxKnobY - 26}) + Probe({CellX(k) - 46, kFxValueY});
     std::string steps = " --click " + std::to_string(kEffectsTabX) + "," + std::to_string(kTabY);
     // Every type in turn, then back to Off.
-    for (std::size_t item = 1; item <= types.size(); ++item)
-        // (an automation in the middle of the steps is not waited for: the pause holds for its redraw)
-        steps += " --automate 'FX 1 Type=" + TypeValue(static_cast<int>(item % types.size())) + "' --wait 0.6";
+    for (std::size_t item = 1; item <= types.size(); ++item) {
+        // An automation in the middle of the steps is not waited for: the host waits until the
+        // plug-in's edit controller holds the type, then for a settled frame of its page.
+        const std::string type = TypeValue(static_cast<int>(item % types.size()));
+        steps += " --automate 'FX 1 Type=" + type + "' --wait-held 10:'FX 1 Type=" + type + "'";
+    }
     const std::filesystem::path shot = ArtifactFolder() / "editor-effect-type.png";
     const HostRun run = Editor("--screenshot " + Quote(shot.string()) + probes + steps);
     ASSERT_EQ(run.status, 0) << run.output;
     for (std::size_t item = 1; item <= types.size(); ++item) {
         const auto& [name, cells] = types[item % types.size()];
-        const std::string stage = "wait" + std::to_string(item);
+        const std::string stage = "held" + std::to_string(item);
         const std::string& ground = kFxPanel;
         for (int k = 0; k < 8; ++k) {
             const std::string ring = PixelAt(run, stage, {CellX(k), kFxKnobY - 26});

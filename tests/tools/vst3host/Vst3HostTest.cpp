@@ -213,6 +213,17 @@ TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNo
     };
     const auto shipped = factoryFiles(buildFactory);
     EXPECT_GE(shipped.size(), 35u);
+    // The factory section presets (effect settings, function shapes) are shipped the same way.
+    const char* const sectionNames[] = {"Effects", "Function Shapes"};
+    auto sectionFiles = [&](const fs::path& presets) {
+        std::map<std::string, std::string> files;
+        for (const char* section : sectionNames)
+            for (const auto& [name, bytes] : factoryFiles(presets / "Local" / "Zeph V" / section / "Factory"))
+                files[std::string(section) + "/" + name] = bytes;
+        return files;
+    };
+    const auto shippedSections = sectionFiles(buildPresets);
+    EXPECT_GE(shippedSections.size(), 10u);
 
     ASSERT_EQ(Install(Quote(build.string())), 0);
     fs::remove_all(buildsOwn);
@@ -221,10 +232,13 @@ TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNo
     const fs::path installedPresets = Installed() / "Contents" / "preset";
     EXPECT_FALSE(fs::exists(Installed() / "Contents" / "tmp"));
     EXPECT_EQ(factoryFiles(installedPresets / "Zeph V" / "Factory"), shipped);
+    EXPECT_EQ(sectionFiles(installedPresets), shippedSections);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(installedPresets))
         ++entries;
-    EXPECT_EQ(entries, shipped.size() + 3) << "the preset folder holds the factory presets and their folders only";
+    // Folders: the bank's three; Local, its instrument, and each section with its Factory.
+    EXPECT_EQ(entries, shipped.size() + 3 + shippedSections.size() + 2 + 2 * std::size(sectionNames))
+        << "the preset folder holds the factory presets and their folders only";
 
     fs::create_directories(Installed() / "Contents" / "tmp");
     ZephTest::WriteFile(Installed() / "Contents" / "tmp" / "plugin.prefmidi.xml", "<learned/>");
@@ -237,6 +251,11 @@ TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNo
     ZephTest::WriteFile(installedPresets / "Zeph V" / "Factory" / "Old Pack" / "Gone", "old factory preset");
     const std::string changed = shipped.begin()->first;
     ZephTest::WriteFile(installedPresets / "Zeph V" / "Factory" / changed, "older version");
+    // The same for the section presets, beside a section preset the user saved.
+    const fs::path effects = installedPresets / "Local" / "Zeph V" / "Effects";
+    fs::create_directories(effects / "User");
+    ZephTest::WriteFile(effects / "User" / "Mine.xml", "a user section preset");
+    ZephTest::WriteFile(effects / "Factory" / "Gone.xml", "old factory section preset");
 
     ASSERT_EQ(Install(Quote(build.string())), 0);
     EXPECT_EQ(ZephTest::ReadFile(Installed() / "Contents" / "tmp" / "plugin.prefmidi.xml"), "<learned/>");
@@ -244,6 +263,8 @@ TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNo
     EXPECT_EQ(ZephTest::ReadFile(installedPresets / "db.db3"), "the user's database");
     EXPECT_EQ(ZephTest::ReadFile(installedPresets / "Zeph V" / "User" / "Pack" / "Mine"), "a user preset");
     EXPECT_EQ(factoryFiles(installedPresets / "Zeph V" / "Factory"), shipped);
+    EXPECT_EQ(sectionFiles(installedPresets), shippedSections);
+    EXPECT_EQ(ZephTest::ReadFile(effects / "User" / "Mine.xml"), "a user section preset");
     EXPECT_FALSE(fs::exists(installedPresets / "Zeph V" / "User" / buildsOwn.filename()));
 }
 

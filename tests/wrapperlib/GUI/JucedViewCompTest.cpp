@@ -173,4 +173,54 @@ TEST(EditorRoot, AVendorHostsBarIsLeftOutOfTheSpaceBelowTheEditor)
     });
 }
 
+// In a host that takes vendor-specific callbacks the editor is held to the space below it on its
+// display (that host's bar left out), and never below 500; elsewhere it keeps its own height.
+TEST(EditorRoot, InAVendorHostTheEditorKeepsToTheSpaceBelowItAndAtLeast500)
+{
+    OnMessageThread([] {
+        RootScreen screen;
+        ASSERT_TRUE(screen.built) << screen.builder->GetLastError();
+        const Steinberg::ViewRect rect(0, 0, 640, 240);
+        auto* view = new JucedBaseView(nullptr, &rect, screen.root.get(), true, {});
+        juce::Component* base = view->GetBaseComponent();
+        ASSERT_NE(base, nullptr);
+        base->addToDesktop(0);
+        base->setVisible(true);
+        const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE(display, nullptr);
+        const juce::Rectangle<int> area = display->userArea;
+        ASSERT_GT(area.getHeight(), 900) << "the test screen is too short";
+        constexpr int kNatural = 2000;
+        auto content = std::make_unique<juce::Component>();
+        content->setSize(640, kNatural);
+        screen.root->SetContent(std::move(content));
+        ASSERT_EQ(screen.root->getHeight(), kNatural);
+
+        struct Case
+        {
+            bool vendor;
+            int spaceBelow; // from the view's top to the display's bottom
+            int height;
+        };
+        const Case cases[] = {
+            {false, 800, kNatural},
+            {true, 800, 800 - 68},
+            {true, 400, 500},
+            {true, 568, 500},
+            {true, 700, 700 - 68},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (c.vendor ? "vendor host" : "other host") << ", space " << c.spaceBelow);
+            screen.builder->GetContext().mVendorHost = c.vendor;
+            base->setTopLeftPosition(area.getX(), area.getBottom() - c.spaceBelow);
+            ASSERT_TRUE(base->isShowing());
+            screen.root->UpdateSize();
+            EXPECT_EQ(screen.root->getHeight(), c.height);
+        }
+        screen.builder->GetContext().mVendorHost = false;
+        base->removeFromDesktop();
+        view->release();
+    });
+}
+
 } // namespace

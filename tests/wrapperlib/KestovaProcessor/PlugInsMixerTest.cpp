@@ -4,6 +4,7 @@
 
 #include "wrapperlib/KestovaProcessor/SlotBlockSupport.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
+#include "engine/support/CountingAllocator.h"
 
 #include <algorithm>
 #include <atomic>
@@ -383,6 +384,59 @@ TEST_F(MixerThreeSlots, ParallelAndSerialRendersAreBitIdentical)
     for (std::size_t i = 512; i < 768; ++i)
         slot2Energy += std::fabs(serial[23 * 768 + i]);
     EXPECT_GT(slot2Energy, 1.0) << "slot 2 ran and wrote its buffer";
+}
+
+// A load holding part slot 2 fades that slot's output to silence over 10 ms of audio (441
+// frames at 44.1 kHz), one gain step a frame, without allocating; slot 1 plays on untouched, and
+// once the hold has ended slot 2 is at full level again.
+TEST_F(MixerThreeSlots, AHeldPartSlotFadesOutOverTenMillisecondsAndTheOtherPlaysOn)
+{
+    // Slot 2's and slot 1's buffers over 8 blocks of 256 frames, the fade asked for from block 4.
+    // The fixture's fake engine and log allocate on their own: the fade adds nothing to that.
+    std::vector<std::size_t> allocations;
+    const auto render = [&](bool fade, std::vector<float>& two, std::vector<float>& one) {
+        allocations.clear();
+        two.assign(8 * 256, 0.0f);
+        one.assign(8 * 256, 0.0f);
+        for (int b = 0; b < 8; ++b) {
+            Steinberg::Vst::ProcessData& data = stereoIn.Block(256, false);
+            for (std::int32_t c = 0; c < 2; ++c)
+                for (std::int32_t i = 0; i < 256; ++i)
+                    data.inputs[0].channelBuffers32[c][i] = std::sin(0.003f * static_cast<float>(b * 256 + i) * (c + 1));
+            mixer->SetSlotFading(2, fade && b >= 4);
+            {
+                ZephTest::ScopedAllocationCounter counter;
+                EXPECT_TRUE(mixer->Process(data, false)) << log.All();
+                allocations.push_back(counter.Count());
+            }
+            std::copy_n(mixer->GetIntermediateBuffer(2, 0), 256, two.begin() + b * 256);
+            std::copy_n(mixer->GetIntermediateBuffer(1, 0), 256, one.begin() + b * 256);
+        }
+    };
+    std::vector<float> plainTwo, plainOne, fadedTwo, fadedOne;
+    render(false, plainTwo, plainOne);
+    const std::vector<std::size_t> plainAllocations = allocations;
+    mixer.reset();
+    for (std::int32_t slot = 0; slot <= 2; ++slot)
+        ASSERT_TRUE(manager->InitSlot(0, slot, 0)) << log.All();
+    mixer = std::make_unique<PlugInsMixer>(pdm.get(), manager.get());
+    ASSERT_TRUE(mixer->SetUpProcessing(44100.0f));
+    render(true, fadedTwo, fadedOne);
+    EXPECT_EQ(allocations, plainAllocations) << "the fade allocates nothing";
+
+    EXPECT_EQ(mixer->GetSlotGain(2), 0.0f);
+    EXPECT_EQ(mixer->GetSlotGain(1), 1.0f);
+    EXPECT_EQ(fadedOne, plainOne) << "slot 1 plays on untouched";
+    for (std::size_t i = 0; i < 8 * 256; ++i) {
+        const float frame = static_cast<float>(i) - 4.0f * 256.0f + 1.0f;
+        const float gain = frame <= 0.0f ? 1.0f : std::max(1.0f - frame / 441.0f, 0.0f);
+        ASSERT_NEAR(fadedTwo[i], plainTwo[i] * gain, 1e-5f) << i;
+    }
+    EXPECT_GT(std::fabs(plainTwo[4 * 256 + 300]), 0.05f) << "slot 2 sounds where it is faded";
+    mixer->SetSlotFading(2, false);
+    Steinberg::Vst::ProcessData& data = stereoIn.Block(256, false);
+    EXPECT_TRUE(mixer->Process(data, false));
+    EXPECT_EQ(mixer->GetSlotGain(2), 1.0f);
 }
 
 TEST_F(MixerThreeSlots, TheWorkerFollowsProcessingAndSlotTwosDisabling)

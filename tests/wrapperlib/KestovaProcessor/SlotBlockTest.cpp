@@ -259,6 +259,75 @@ TEST_F(SlotBlock, LoadEventsQueuedByTheCallerGoOverByTheirFramesBankSelectFirst)
     EXPECT_EQ(pdmController.handed.size(), 4u);
 }
 
+// A controller the MIDI configuration assigns to the next-preset button loads a preset: an
+// offline block is cut at each of its points and the caller hands them over by their frames,
+// without allocating; unassigned controllers, bank selects and, while learn is armed (the set-up
+// then hands every controller over), assigned ones cut nothing.
+TEST_F(SlotBlock, ControllersAssignedToAPresetLoadingButtonCutTheBlockAndGoOverByTheirFrames)
+{
+    pdmController.assignments.table[{20, 0}] = {static_cast<std::int32_t>(Id("Next Preset")), 0.0f, 1.0f, false, 0};
+    pdmController.assignments.table[{21, 0}] = {static_cast<std::int32_t>(Id("Cutoff")), 0.0f, 1.0f, false, 0};
+    host.inputChanges.Set(HelperId(0, 20), 50, 1.0);
+    host.inputChanges.Set(HelperId(0, 20), 200, 0.0);
+    host.inputChanges.Set(HelperId(0, 21), 70, 0.5);
+    host.inputChanges.Set(HelperId(0, 0), 90, 1.0 / 127.0);
+
+    Steinberg::int32 cuts[4] = {100};
+    std::int32_t count = 0;
+    {
+        ZephTest::ScopedAllocationCounter counter;
+        count = pdm->AddMappedLoadFrames(host.inputChanges, 512, cuts, 1, 4);
+        pdm->QueueLoadEvents(nullptr, &host.inputChanges, 0, 51, true, false);
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(cuts[0], 50);
+    EXPECT_EQ(cuts[1], 100);
+    EXPECT_EQ(cuts[2], 200);
+    pdm->DeliverControllerEvents();
+    ASSERT_EQ(pdmController.handed.size(), 1u);
+    EXPECT_EQ(pdmController.handed[0].id, HelperId(0, 20));
+    EXPECT_FLOAT_EQ(pdmController.handed[0].value, 1.0f);
+    EXPECT_FALSE(pdmController.handed[0].drivenOnAudio);
+    pdmController.handed.clear();
+    pdm->QueueLoadEvents(nullptr, &host.inputChanges, 51, 512, false, true);
+    pdm->DeliverControllerEvents();
+    ASSERT_EQ(pdmController.handed.size(), 2u) << "the bank select, then the release";
+    EXPECT_EQ(pdmController.handed[0].id, HelperId(0, 0));
+    EXPECT_EQ(pdmController.handed[1].id, HelperId(0, 20));
+    EXPECT_FLOAT_EQ(pdmController.handed[1].value, 0.0f);
+    pdmController.handed.clear();
+    EXPECT_TRUE(pdm->IsPresetLoadButton(static_cast<std::int32_t>(Id("Next Preset"))));
+    EXPECT_TRUE(pdm->IsPresetLoadButton(static_cast<std::int32_t>(Id("Previous Preset"))));
+    EXPECT_TRUE(pdm->IsPresetLoadButton(static_cast<std::int32_t>(Id("Validate Preset"))));
+    EXPECT_FALSE(pdm->IsPresetLoadButton(static_cast<std::int32_t>(Id("Cutoff"))));
+
+    // A block no caller cut: offline its set-up hands the assigned controller over (the host's
+    // copy of it is left alone then); in real time the host's copy loads and nothing goes.
+    SlotRecord slot;
+    for (const bool offline : {true, false}) {
+        host.offline = offline;
+        ASSERT_TRUE(SetUpBlock(slot, 0, 512)) << log.All();
+        pdm->DeliverControllerEvents();
+        std::size_t assigned = 0;
+        for (const Controller::Handed& handed : pdmController.handed)
+            if (handed.id == HelperId(0, 20)) {
+                EXPECT_FALSE(handed.drivenOnAudio);
+                ++assigned;
+            }
+        EXPECT_EQ(assigned, offline ? 2u : 0u) << (offline ? "offline" : "real time");
+        pdmController.handed.clear();
+    }
+    host.offline = false;
+
+    pdmController.learnArmed = true;
+    EXPECT_EQ(pdm->AddMappedLoadFrames(host.inputChanges, 512, cuts, 0, 4), 0);
+    pdm->QueueLoadEvents(nullptr, &host.inputChanges, 0, 512, true, true);
+    pdm->DeliverControllerEvents();
+    ASSERT_EQ(pdmController.handed.size(), 1u) << "the bank select alone";
+    EXPECT_EQ(pdmController.handed[0].id, HelperId(0, 0));
+}
+
 TEST_F(SlotBlock, OfflineRenderingTurnsTakeOverModesIntoMode0)
 {
     for (const std::int32_t mode : {1, 2, 4})

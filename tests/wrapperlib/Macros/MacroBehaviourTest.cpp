@@ -200,6 +200,19 @@ TEST_F(Behaviour, TheMacroNameComesFromItsParameterUpToItsFirstZero)
     EXPECT_TRUE(titled) << "the host sees the macro's name";
 }
 
+// An edit from outside of the macros' own controls marks the macros as changed by the user (so
+// that their data is saved with the preset); the system's own writes do not.
+TEST_F(Behaviour, EditingTheMacrosOwnControlsMarksTheMacrosChanged)
+{
+    ASSERT_FALSE(manager->IsUserChangedMacros());
+    for (const char* name : {"Macro Edited", "MacroMinMaxMode"}) {
+        manager->OnParamChanged(static_cast<std::uint32_t>(Id(name)), ParamValue(0.0f), 2);
+        EXPECT_FALSE(manager->IsUserChangedMacros()) << name << " written by the system";
+    }
+    manager->OnParamChanged(static_cast<std::uint32_t>(Id("Macro Edited")), ParamValue(0.0f), 10);
+    EXPECT_TRUE(manager->IsUserChangedMacros()) << "the macro being edited was chosen by the user";
+}
+
 // ---- Engine path ------------------------------------------------------------------------------
 
 TEST_F(Behaviour, TheAudioThreadsTotalsEqualTheMessageThreads)

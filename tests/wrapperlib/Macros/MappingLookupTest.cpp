@@ -78,6 +78,9 @@ TEST_F(Model, LookupsAnswerAsTheMappingsSay)
     EXPECT_FALSE(manager->IsMappedParam(static_cast<std::uint32_t>(Id("Res"))));
     EXPECT_TRUE(manager->IsMacroMapped(1));
     EXPECT_FALSE(manager->IsMacroMapped(3));
+    EXPECT_TRUE(manager->SourceHasTargets(macro2));
+    EXPECT_FALSE(manager->SourceHasTargets(Id("__Macro3"))) << "every mapping empty";
+    EXPECT_FALSE(manager->SourceHasTargets(cutoff)) << "not a source";
 
     // A knob mapped to macro 3 reports the macro's number.
     SetData("Knob_Mapped1", static_cast<std::int32_t>(Index(Id("__Macro3"))));

@@ -31,6 +31,10 @@ protected:
             }
         }
         Add("MIDI Channel", channels, true).mDefaultValue.SetFloat(0.0f);
+        Add("MIDI Assign", {}, true);
+        Add("Saved", {}, false);
+        Add("Mappable", {}, false).mMappable = true;
+        Add("StateOnly", {}, false).mStorageFlags = kSavedInState | kMidiAssignable;
         set.BindVst3Controller("VST3_CtrlModWheel", Vst::kCtrlModWheel);
         bool created = false;
         OnMessageThread([&] { created = controller->CreateAndAddAllParameters(0, BaseController::kProductInstrumentIndex); });
@@ -137,6 +141,57 @@ TEST_F(MidiMapping, BoundHostControllersFollowThePartsThatListen)
         const auto [answer, id] = Ask(0, c.channel, Vst::kCtrlModWheel);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(id, c.id);
+    }
+}
+
+// Inside the multi-instrument host, a single sound's controller learned on a setting its preset
+// saves is not offered to the host's mapping, unless MIDI learn is on; a multi preset of the host,
+// this product's own preset, a macro source or a setting the preset does not save are offered.
+TEST_F(MidiMapping, AHostSinglePresetKeepsItsPresetSavedControllersFromTheHost)
+{
+    controller->Start(true);
+    const auto assign = [&](const std::string& name, Vst::CtrlNumber number) {
+        bool done = false;
+        OnMessageThread([&] { done = controller->SetMIDICCAssigned(static_cast<std::int32_t>(Id(name)), number, 0, 0, false); });
+        ASSERT_TRUE(done) << name;
+    };
+    assign("Saved", 20);
+    assign("Mappable", 21);
+    assign("StateOnly", 22);
+    struct Case
+    {
+        std::int32_t instrument;
+        std::int32_t mode;
+        bool learn;
+        Vst::CtrlNumber number;
+        tresult answer;
+        const char* why;
+    };
+    const Case cases[] = {
+        {60, 0, false, 20, kResultFalse, "host single preset, preset-saved setting"},
+        {1, 0, false, 20, kResultFalse, "the other host row"},
+        {50, 0, false, 20, kResultFalse, "and the third"},
+        {60, 0, true, 20, kResultOk, "MIDI learn on"},
+        {60, 1, false, 20, kResultOk, "a multi preset of the host"},
+        {BaseController::kProductInstrumentIndex, 0, false, 20, kResultOk, "this product's own preset"},
+        {60, 0, false, 21, kResultOk, "a macro source"},
+        {60, 0, false, 22, kResultOk, "not saved in the preset"},
+        {60, 0, false, 23, kResultOk, "no assignment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        OnMessageThread([&] {
+            Kestova::JuceKestovaLib::PresetDataId identity;
+            identity.mInstrumentId = c.instrument;
+            identity.mMode = c.mode;
+            controller->GetPresetManager()->SetEditedPresetId(identity);
+            controller->SetParamValue(2, Id("MIDI Assign"), ParamValue(c.learn ? 1.0f : 0.0f));
+        });
+        const auto [answer, id] = Ask(0, 0, c.number);
+        EXPECT_EQ(answer, c.answer);
+        if (c.answer == kResultOk) {
+            EXPECT_EQ(id, first + static_cast<std::uint32_t>(c.number));
+        }
     }
 }
 

@@ -141,6 +141,8 @@ public:
 
     // The macro engine's answer for a host edit, when a test sets one: the follower it moves.
     std::function<bool(std::uint32_t, std::uint32_t&)> macroFollower;
+    // The macro sources with targets, when a test names them.
+    std::function<bool(std::uint32_t)> macroSourceWithTargets;
 
     // The host kind the reactions see; -1: detected from the test program.
     std::int32_t GetHostKind() const override { return hostKind >= 0 ? hostKind : BaseController::GetHostKind(); }
@@ -150,6 +152,10 @@ protected:
     bool GetMacroFollower(std::uint32_t paramId, std::uint32_t& follower) override
     {
         return macroFollower ? macroFollower(paramId, follower) : BaseController::GetMacroFollower(paramId, follower);
+    }
+    bool IsMacroSourceWithTargets(std::uint32_t paramId) const override
+    {
+        return macroSourceWithTargets ? macroSourceWithTargets(paramId) : BaseController::IsMacroSourceWithTargets(paramId);
     }
 };
 

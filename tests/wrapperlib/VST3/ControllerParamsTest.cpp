@@ -75,6 +75,10 @@ protected:
         ParamDescriptor level;
         level.mName = "Level";
         part.AddDescriptor(level, true);
+        ParamDescriptor knob;
+        knob.mName = "Knob";
+        knob.mMappable = true;
+        part.AddDescriptor(knob, false);
 
         OnMessageThread([&] {
             created0 = controller->CreateAndAddAllParameters(0, BaseController::kProductInstrumentIndex);
@@ -556,6 +560,43 @@ TEST_F(ControllerParams, NothingIsForwardedBeforeInitialisationExceptForcedParam
     EXPECT_EQ(handler.Performs(Id("Forced")), 1u);
 }
 
+// A part's macro source that drives targets: the editor's move (a listener's origin) reaches the
+// part's engine through the macro engine only; the controller's own move, and a source without
+// targets, go to the engine as before.
+TEST_F(ControllerParams, AnEditorMoveOfAPartsMacroSourceWithTargetsIsNotPushed)
+{
+    controller->Start(true);
+    const std::uint32_t knob = Id("Knob", 1);
+    const std::uint32_t cutoff = Id("Cutoff", 1);
+    bool targets = true;
+    controller->macroSourceWithTargets = [&](std::uint32_t id) { return targets && (id == knob || id == cutoff); };
+    struct Case
+    {
+        std::int32_t origin;
+        std::uint32_t id;
+        bool withTargets;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {10, knob, true, false}, {24, knob, true, false}, {2, knob, true, true},  {9, knob, true, true},
+        {10, knob, false, true}, {10, cutoff, true, true} /* not "mappable" */,
+    };
+    float value = 0.1f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("origin " + std::to_string(c.origin) + " id " + std::to_string(c.id));
+        targets = c.withTargets;
+        Recorder recorder;
+        Listen(c.id, recorder);
+        const std::string pushLine = "could not process internal paramdata (id:" + std::to_string(c.id) + ")";
+        const std::size_t pushes = LogCount(pushLine);
+        value += 0.1f;
+        EXPECT_TRUE(Change(c.origin, c.id, ParamValue(value)));
+        EXPECT_EQ(LogCount(pushLine) - pushes, c.pushed ? 1u : 0u);
+        EXPECT_EQ(recorder.calls.size(), 1u) << "the listeners hear of it either way";
+        Unlisten(c.id, recorder);
+    }
+}
+
 TEST_F(ControllerParams, HostRefusingAnEditKeepsTheNewValue)
 {
     controller->Start(true);
@@ -767,6 +808,27 @@ TEST_F(ControllerParams, MetadataChangesReachTheHostAndTheDescriptor)
     OnMessageThread([&] { renamed = controller->RenameParam(Id("CPU"), "Load"); });
     EXPECT_EQ(renamed, 1);
     EXPECT_EQ(handler.restarts.size(), 1u);
+}
+
+// A parameter named after what it drives (a hardware control mapped to a macro) gets its own
+// title back when it drives nothing named any more (an empty title).
+TEST_F(ControllerParams, AnEmptyTitleGivesTheParameterItsOwnTitleBack)
+{
+    controller->Start(true);
+    const std::uint32_t cutoff = Id("Cutoff");
+    const std::string own = Text(controller->Container().getParameter(cutoff)->getInfo().title);
+    OnMessageThread([&] {
+        controller->SetParamTitle(cutoff, "Macro 1");
+        controller->SetParamTitle(cutoff, "Pad");
+    });
+    EXPECT_EQ(Text(controller->Container().getParameter(cutoff)->getInfo().title), "Pad");
+    OnMessageThread([&] { controller->SetParamTitle(cutoff, ""); });
+    EXPECT_EQ(Text(controller->Container().getParameter(cutoff)->getInfo().title), own);
+    // Never renamed: an empty title changes nothing.
+    const std::uint32_t resonance = Id("Wave");
+    const std::string resonanceTitle = Text(controller->Container().getParameter(resonance)->getInfo().title);
+    OnMessageThread([&] { controller->SetParamTitle(resonance, ""); });
+    EXPECT_EQ(Text(controller->Container().getParameter(resonance)->getInfo().title), resonanceTitle);
 }
 
 TEST_F(ControllerParams, ReservedTablesAreBoundByName)

@@ -538,3 +538,23 @@ TEST_F(SamplesDeclarations, TheStandInsSampleSetByPathPlaysTheSameAfterExportAnd
     EXPECT_EQ(path, (samples("B") / "User" / "Drums" / "Mine" / "Tone.wav").string());
     EXPECT_EQ(there, here) << "the copy on machine B plays the same";
 }
+
+// A part's description read for its slot leaves none of its parameters MIDI-assignable: the
+// description's own default makes every VST parameter assignable.
+TEST_F(SamplesDeclarations, APartsDescriptionReadForItsSlotOffersNoParameterToMidiLearn)
+{
+    const std::string name = Kestova::JuceKestovaLib::GetInstrumentFullName(kStandIn);
+    const std::filesystem::path data = ZEPH_SAMPLES_TEST_DATA;
+    std::filesystem::copy_file(data / "instrument.xml", scratch.Path() / (name + ".xml"));
+    ASSERT_TRUE(ProcessorDescriptors::GetInstance()->AddProcessor("x86_64-linux\\zephProcessor.dll", "Zeph", true));
+    OnMessageThread([&] { controller->PreloadEngine(1, kStandIn); });
+    ASSERT_EQ(controller->GetSlot(1).mInstrumentIndex, kStandIn) << descriptionLog.All();
+    const InstrumentParamDesc* set = InstrumentParamDescArray::GetInstance()->At(static_cast<std::size_t>(kStandIn));
+    ASSERT_NE(set, nullptr);
+    ASSERT_GT(set->GetVstParamCount(), 0u);
+    for (std::uint32_t i = 0; i < set->GetVstParamCount(); ++i)
+        EXPECT_FALSE(set->GetDescriptor(i).HasStorageFlag(kMidiAssignable)) << set->GetDescriptor(i).mName;
+    for (std::uint32_t i = 0; i < set->GetInternalParamCount(); ++i)
+        EXPECT_FALSE(set->GetDescriptor(i | kInternalParamBit).HasStorageFlag(kMidiAssignable));
+    EXPECT_TRUE(set->GetDescriptor(0).HasStorageFlag(kSavedInPreset)) << "the other flags stay";
+}

@@ -111,6 +111,17 @@ protected:
     }
 };
 
+// A drop into a song is counted under the preset's display name (its name, type and instrument).
+TEST_F(Playlists, ADropIsCountedUnderThePresetsDisplayName)
+{
+    TwoSongs();
+    const std::string pad = P().GetPlaylists()[0].mEntries[1].mFilePath;
+    Kestova::JuceKestovaLib::PresetData preset;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::ReadPresetFile(fs::u8path(pad), preset, true, true));
+    EXPECT_EQ(controller->mPresetManager->GetUsageCount("Preset", "[DropInConcert] " + preset.mId.GetDisplayName()), 1);
+    EXPECT_EQ(controller->mPresetManager->GetUsageCount("Preset", "[DropInConcert] Pad"), 0);
+}
+
 // The copy's folder below its song: ten hexadecimal digits.
 std::string CopyFolder(const std::string& path, const fs::path& song)
 {

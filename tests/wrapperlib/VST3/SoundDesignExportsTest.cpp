@@ -136,7 +136,7 @@ TEST_F(SoundDesignExports, TheInAppPackageIsAZipOfCopiesInTheStampLayout)
     const std::string sources = SoundStoreTest::TreeDigest(Root(), "db.db3");
     RunTask([&] { designer->ExportInApp(); });
     EXPECT_EQ(designer->GetStatus().mMessage,
-              "Successfully exported " + kPack + " to InApp (no samples: the presets name none)");
+              "Successfully exported " + kPack + " to InApp");
     const fs::path zip = Plain(Folder() / (kPack + "_InApp.zip"), "inapp.zip");
     const auto [tested, ok] = RunCommand("unzip -tq " + zip.string() + " 2>&1");
     EXPECT_TRUE(ok) << tested;

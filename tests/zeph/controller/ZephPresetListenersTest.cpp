@@ -18,6 +18,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -74,12 +75,29 @@ private:
     IPresetManager& mManager;
 };
 
+// The product controller counting what its own preset-manager hook hears, and where.
+class ListeningController : public BundleController
+{
+public:
+    void OnCurrentPresetChanged() override
+    {
+        BundleController::OnCurrentPresetChanged();
+        ++changes;
+        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        if (messages == nullptr || !messages->isThisTheMessageThread())
+            offMessageThread = true;
+    }
+    int changes = 0;
+    bool offMessageThread = false;
+};
+
 class ZephPresetListeners : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        controller = new BundleController();
+        listening = new ListeningController();
+        controller = listening;
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] {
             controller->Presets().SetPresetRootFolder(root.Path().string());
@@ -127,6 +145,7 @@ protected:
     ZephTest::ScratchFolder root;
     ZephTest::Vst3::HostContext host;
     BundleController* controller = nullptr;
+    ListeningController* listening = nullptr;
     std::uint32_t cutoff = 0;
     std::unique_ptr<Recorder> recorder;
 };
@@ -226,6 +245,26 @@ TEST_F(ZephPresetListeners, MessagesFromAnotherThreadArriveLaterOnTheMessageThre
     OnMessageThread([&] { heard = recorder->heard; });
     EXPECT_EQ(heard, (Heard{"manager", "changed:Second"}));
     EXPECT_FALSE(recorder->offMessageThread);
+}
+
+// The controller listens to its preset manager from initialisation on: a load made on the
+// message thread and a change posted from another thread reach its hook, always on the message
+// thread, once each.
+TEST_F(ZephPresetListeners, TheControllerHearsEachChangeOfTheCurrentPresetOnTheMessageThread)
+{
+    int before = 0;
+    OnMessageThread([&] { before = listening->changes; });
+    Heard heard = Hear([&] { Load("Second"); });
+    int afterLoad = 0;
+    OnMessageThread([&] { afterLoad = listening->changes; });
+    // As often as any other listener is told.
+    EXPECT_EQ(afterLoad - before, static_cast<int>(std::count(heard.begin(), heard.end(), "changed:Second")));
+    EXPECT_GT(afterLoad, before);
+    controller->Presets().PostMessageToListeners(IPresetManager::kMessageCurrentPresetChanged);
+    int afterPost = 0;
+    OnMessageThread([&] { afterPost = listening->changes; });
+    EXPECT_EQ(afterPost, afterLoad + 1);
+    EXPECT_FALSE(listening->offMessageThread);
 }
 
 TEST_F(ZephPresetListeners, AFailingOrLeavingListenerDoesNotSilenceTheOthers)

@@ -11,6 +11,7 @@
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/SoundDesignMode.h"
 #include "support/vst3/BundleController.h"
@@ -546,7 +547,7 @@ TEST_F(ZephPresets, MultiAndSingleConversionsSetThePresetModeAndWaitForALoad)
     ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "PresetMode", index));
     const std::uint32_t mode = MakeParamId(0, index);
     float multi = -1.0f, single = -1.0f;
-    bool refused = true, converted = false;
+    bool refused = true, converted = false, marked = false, sameIdentity = false;
     std::string named;
     ASSERT_TRUE(SaveWithCutoff("Pack", "Pending", 0.05f));
     OnMessageThread([&] {
@@ -565,6 +566,10 @@ TEST_F(ZephPresets, MultiAndSingleConversionsSetThePresetModeAndWaitForALoad)
         manager.CancelPresetUndoStep(); // the prepared load's step, which no load closes now
         converted = manager.ConvertSingleOnSlot1ToMulti();
         PresetData& edited = manager.GetEditedPreset();
+        marked = edited.mId.mConvertedFromSingle;
+        PresetDataId plain = edited.mId;
+        plain.mConvertedFromSingle = false;
+        sameIdentity = plain == edited.mId;
         edited.mParts = {PresetDataId("P", "Upper", "", ""), PresetDataId("P", "Lower", "", "")};
         manager.TurnMultiToSingle(2);
         named = edited.mId.mName;
@@ -573,7 +578,37 @@ TEST_F(ZephPresets, MultiAndSingleConversionsSetThePresetModeAndWaitForALoad)
     EXPECT_EQ(single, 0.0f);
     EXPECT_TRUE(refused) << "no conversion during a preset load";
     EXPECT_TRUE(converted);
+    EXPECT_TRUE(marked) << "the multi remembers it was a single";
+    EXPECT_TRUE(sameIdentity) << "the mark is no part of the identity's comparison";
     EXPECT_EQ(named, "Upper") << "dropping part 2 names the single after part 1";
+}
+
+// Choosing which slot is edited tells the macros; going back to the whole preset ends an
+// assignment begun on a part's macros, and only that.
+TEST_F(ZephPresets, TheEditedSlotIsTheMacrosCurrentSlotAndTheWholePresetEndsAPartsAssignment)
+{
+    std::uint32_t index = 0;
+    ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "MapAssignModeOn", index));
+    const std::uint32_t assign = MakeParamId(0, index);
+    struct Case { std::uint32_t selected; std::int32_t edited; float after; };
+    const Case cases[] = {{1, 0, 0.0f}, {2, 0, 0.0f}, {0, 0, 1.0f}, {1, 2, 1.0f}};
+    for (const Case& c : cases) {
+        std::uint32_t current = 99;
+        float after = -1.0f;
+        OnMessageThread([&] {
+            ParamMappingMgr* macros = controller->GetMacroManager();
+            ASSERT_NE(macros, nullptr);
+            controller->SetParamValue(2, assign, 1.0f);
+            macros->SetSelectedSlot(c.selected);
+            controller->Presets().SetEditedSlot(c.edited);
+            current = macros->GetCurrentSlot();
+            after = controller->GetParamFloat(assign);
+            macros->SetSelectedSlot(0);
+            controller->SetParamValue(2, assign, 0.0f);
+        });
+        EXPECT_EQ(current, static_cast<std::uint32_t>(c.edited)) << "selected " << c.selected << " edited " << c.edited;
+        EXPECT_EQ(after, c.after) << "selected " << c.selected << " edited " << c.edited;
+    }
 }
 
 TEST_F(ZephPresets, UsageCountsAndTheControllerSettingsTheEditorReads)

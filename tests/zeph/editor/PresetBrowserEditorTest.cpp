@@ -394,6 +394,27 @@ TEST_F(PresetBrowserEditor, PadTypedInTheSearchFiltersTheRowsOnlyOnceTheDelayRun
     });
 }
 
+// CLEAR after a search: every row is back at once (no search delay to wait for) and the bar is
+// empty (where the keys go is checked in the hosted editor).
+TEST_F(PresetBrowserEditor, TheClearButtonBringsEveryRowBackAndGivesTheListTheKeys)
+{
+    OpenBrowser();
+    const std::size_t all = Names().size();
+    Search("pad");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_LT(Names().size(), all);
+    DeclarativeUI::SmartComponent* clear = nullptr;
+    OnMessageThread([&] { clear = Find("clear_searchbar_button"); });
+    ASSERT_NE(clear, nullptr);
+    OnMessageThread([&] {
+        clear->SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(*clear).Click(8, 8);
+        clear->SetForcedHighlight(false);
+    });
+    EXPECT_EQ(Names().size(), all);
+    OnMessageThread([&] { EXPECT_EQ(view_->GetSearchBar()->GetText(), ""); });
+}
+
 TEST_F(PresetBrowserEditor, TheStarMarksTheFavouriteInTheFileAndTheDatabase)
 {
     OpenBrowser();
@@ -1260,6 +1281,25 @@ TEST_F(PresetBrowserFilters, TheLastChipClearsEveryFilterAndShowsOnlyWhileOneIsA
         EXPECT_TRUE(clear->isVisible()) << "shown after the filter chips";
         EXPECT_EQ(clear->GetDeleteButton(), nullptr) << "the last chip carries no cross";
     });
+    // One filter taken off: the final chip now reuses the item that was the type's chip, and
+    // loses its cross.
+    Click(pad);
+    EXPECT_EQ(Chips(), (std::vector<std::string>{kSecondBank}));
+    OnMessageThread([&] {
+        auto* active = dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters"));
+        clear = active->GetItems()[active->GetActiveCount() - 1];
+        EXPECT_EQ(clear->GetText(), "CLEAR ALL");
+        EXPECT_TRUE(clear->isVisible());
+        EXPECT_EQ(clear->GetDeleteButton(), nullptr) << "no cross left from the chip it reuses";
+        EXPECT_NE(active->GetItems()[0]->GetDeleteButton(), nullptr) << "the bank's chip keeps its own";
+    });
+    Click(pad);
+    EXPECT_EQ(Chips(), (std::vector<std::string>{kSecondBank, "Pad"}));
+    OnMessageThread([&] {
+        auto* active = dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters"));
+        clear = active->GetItems()[active->GetActiveCount() - 1];
+        EXPECT_NE(active->GetItems()[1]->GetDeleteButton(), nullptr) << "a value's chip gets its cross back";
+    });
     Click(clear);
     EXPECT_TRUE(Chips().empty());
     EXPECT_EQ(Names().size(), all);
@@ -1429,6 +1469,13 @@ TEST_F(PresetBrowserFilters, TheEncodersTypeIsMarkedInTheColumnAndScrolledIntoSi
         EXPECT_EQ(browser->GetTypes().GetCurrentIndex(), 1);
         EXPECT_EQ(types->GetItemBackground(1, false), marked) << "the mark moves with the encoder";
         EXPECT_NE(types->GetItemBackground(0, false), marked);
+        // The whole hover look follows: the marked type's text takes the hover colour, the one
+        // before gives it back.
+        EditableButton* now = types->GetItems()[1];
+        EditableButton* before = types->GetItems()[0];
+        ASSERT_NE(now->GetHoverTextColour().getARGB(), before->GetEnabledTextColour().getARGB());
+        EXPECT_EQ(now->GetEnabledTextColour(), now->GetHoverTextColour()) << "the encoder's type in the hover text colour";
+        EXPECT_NE(before->GetEnabledTextColour(), before->GetHoverTextColour());
         filterView->GetViewport().setViewPosition(0, 100000);
         browser->BrowseFilters(1);
     });

@@ -684,6 +684,33 @@ TEST_F(PresetInfoViewerEditor, TheFavouriteButtonMarksTheLoadedPresetInItsFileAn
     });
     EXPECT_EQ(stored, "1");
     EXPECT_TRUE(controller->Presets().GetCurrentPresetId().mIsFavorite) << "the loaded preset's mark";
+    // The list's row shows the heart at once, and loses it with the second click.
+    const auto heart = [&] {
+        bool on = false;
+        OnMessageThread([&] { on = list->GetRowsVector().at(static_cast<std::size_t>(RowOf("Bell Tone", kMyBank))).mFavorite; });
+        return on;
+    };
+    EXPECT_TRUE(heart()) << "the row's heart follows the panel";
+    Click(favourite);
+    EXPECT_FALSE(heart());
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, read, false, false));
+    EXPECT_FALSE(read.mId.mIsFavorite);
+}
+
+// The save-and-next slot (the panel's own next, after its edits are applied) loads the next row
+// without the key's one-second wait.
+TEST_F(PresetInfoViewerEditor, SaveAndLoadNextLoadsTheNextRowAtOnce)
+{
+    ClickRow(RowOf("Bell Tone", "Essentials"));
+    OnMessageThread([&] {
+        const int before = browser->GetModel().mSelectedRow;
+        DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(viewer->GetSlot("SaveAndLoadNextPreset", entry));
+        boost::any_cast<std::function<void()>>(entry.mHolder)();
+        EXPECT_EQ(browser->GetModel().mHighlightedRow, before + 1);
+        EXPECT_EQ(browser->GetTimerPeriod(1), 10) << "the slot's load waits 10 ms";
+    });
+    EXPECT_TRUE(Delivered([&] { return browser->GetTimerPeriod(1) == 0; })) << "and then loads";
 }
 
 TEST_F(PresetInfoViewerEditor, AFilterColumnShorterThanItsListsScrollsOverExactlyThem)

@@ -1128,6 +1128,11 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
     VoidSink added;
     OnMessageThread([&] { ASSERT_TRUE(DeclarativeUI::SignalConnector(toolbar, &added).Connect("PresetAddedToPlaylist", "Void")); });
     choice = "Add Preset To Playlist";
+    // Not offered until the songs belong to a saved concert.
+    openPresetMenu();
+    EXPECT_EQ(offered, std::vector<std::string>{"Save As"}) << "no saved concert is current";
+    EXPECT_EQ(added.count, 0);
+    OnMessageThread([&] { browser->GetProjectManager().SaveProjectAs("Stage"); });
     openPresetMenu();
     EXPECT_EQ(added.count, 1);
     ASSERT_FALSE(songs->GetPlaylists().empty());
@@ -1146,6 +1151,13 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
     OnMessageThread([&] { path = browser->FindPresetFilePath(identity, true); });
     ASSERT_TRUE(fs::exists(path));
     const unsigned before = PresetCount();
+    // The same sound just turned into a multi has no file of its own to delete, until it is saved.
+    choice.clear();
+    OnMessageThread([&] { ASSERT_TRUE(controller->Presets().ConvertSingleOnSlot1ToMulti()); });
+    openPresetMenu();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Save", "Save As", "Add Preset To Playlist"}));
+    OnMessageThread([&] { saved = controller->Presets().SaveCurrentPresetAs(identity, 0, true); });
+    ASSERT_TRUE(saved);
     choice = "Delete Preset";
     openPresetMenu();
     EXPECT_EQ(offered, (std::vector<std::string>{"Save", "Save As", "Delete Preset", "Add Preset To Playlist"}));

@@ -9,6 +9,8 @@
 #include "zeph/editor/SoundDesignWindowFixture.h"
 
 #include "jucekestovalib/src/Preset/PresetTaxonomy.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/SoundDesignManager/ExportTab.h"
 #include "jucekestovalib/src/SoundDesignManager/FeaturedFile.h"
 #include "jucekestovalib/src/SoundDesignManager/FeaturedTab.h"
@@ -520,6 +522,54 @@ TEST_F(SoundDesignPages, AnAffixAddedByOkRenamesThePacksPresetsAndTheOperatorBox
     ClickUntil(page->GetCheckButton(), [&] {
         return content.GetManager().GetStatus().mMessage == "All presets shared the same instrument";
     });
+}
+
+// The parameter filter's GET on the pack (one preset's cutoff stored lower than the others'):
+// "2 presets match. See the result list", and the editor's result list, which showed the pack's
+// three rows, shows those two, in the pack's order, none of them selected.
+TEST_F(SoundDesignPages, TheParameterFiltersMatchesAreTheRowsOfTheResultList)
+{
+    PresetData lower = MakePreset("Quiet Pad", "a quiet pad for slow chords.");
+    lower.mValues["Filter_Freq"] = 0.2f;
+    ASSERT_TRUE(PresetData::WritePresetFile(PathOf(lower.mId), lower));
+    ContentWindow& content = OpenWindow();
+    ShowPage(content, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    TabUtils* page = nullptr;
+    OnMessageThread([&] { page = dynamic_cast<TabUtils*>(content.GetTabs().getTabContentComponent(2)); });
+    ASSERT_NE(page, nullptr);
+    ChoosePack(content, kPack);
+    ASSERT_FALSE(HasFatalFailure());
+    PresetBrowser* view = nullptr;
+    OnMessageThread([&] {
+        auto* editor = dynamic_cast<DeclarativeUI::SmartComponent*>(controller->GetViewComp()->GetContent());
+        ASSERT_NE(editor, nullptr);
+        view = dynamic_cast<PresetBrowser*>(editor->GetChild("Preset Browser", true));
+    });
+    ASSERT_TRUE(view != nullptr && view->GetResultList() != nullptr);
+    const auto rows = [&] {
+        std::vector<std::string> names;
+        OnMessageThread([&] {
+            for (const auto& row : view->GetResultList()->GetRowsVector())
+                names.push_back(row.mName);
+        });
+        return names;
+    };
+    ASSERT_EQ(rows(), (std::vector<std::string>{"Calm_Pad", "Clean Pad", "Quiet Pad"})) << "the pack's rows first";
+    std::string error;
+    Click(page->GetParameterField().GetField());
+    ASSERT_TRUE(XWindow::Type("Filter_Freq", Pause, error)) << error;
+    ASSERT_TRUE(WaitFor([&] { return page->GetParameterField().GetField().getText() == "Filter_Freq"; }));
+    Click(page->GetValueField());
+    ASSERT_TRUE(XWindow::Type("0.5", Pause, error)) << error;
+    ASSERT_TRUE(WaitFor([&] { return page->GetValueField().getText() == "0.5"; }));
+    ClickUntil(page->GetParameterButton(), [&] {
+        return content.GetManager().GetTaskState() == TaskIdle &&
+               content.GetManager().GetStatus().mMessage == "2 presets match. See the result list";
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Calm_Pad", "Clean Pad"})) << "the matches are the list's rows";
+    OnMessageThread([&] { EXPECT_TRUE(view->GetResultList()->GetSelection().empty()) << "no row stays selected"; });
 }
 
 // "Select Folder" keeps the chosen folder; "Export to .CSV" writes the pack's spreadsheet there.

@@ -53,8 +53,17 @@ bool IsPlainEscape(const juce::KeyPress& key)
 bool HandleEditorShortcut(const juce::KeyPress& key, const EditorShortcutTargets& targets)
 {
     if (ShortcutOf(key) == EditorShortcut::kFocusSearchBar) {
-        if (targets.builder != nullptr)
-            targets.builder->FocusSearchBar();
+        if (targets.builder == nullptr)
+            return true;
+        // The search bar the user sees takes the keys: the store's own while the store covers
+        // the browser; else the browser's, its page opened first when another page shows.
+        if (auto* store = dynamic_cast<SoundStore::SoundStore*>(targets.builder->FindComponent("Sound Store"));
+            store != nullptr && store->isShowing() && store->FocusSearchBar())
+            return true;
+        if (JuceKestovaLib::DeclarativeUI::SmartComponent* browser = targets.builder->FindComponent("Preset Browser");
+            browser != nullptr && !browser->isVisible())
+            browser->Show({});
+        targets.builder->FocusSearchBar();
         return true;
     }
     // Escape closes an open store, whichever widget had the focus; the key is the editor's.

@@ -164,6 +164,16 @@ const ParamDescriptor* DescriptorOf(std::uint32_t paramId)
 
 } // namespace
 
+bool JucedGuiParamController::GetMappedPrecision(std::int32_t& precision, std::int32_t& finePrecision) const
+{
+    const ParamDescriptor* d = DescriptorOf(mParamId);
+    if (d == nullptr)
+        return false;
+    precision = d->mMappingPrecision;
+    finePrecision = d->mMappingPrecisionFineTune;
+    return true;
+}
+
 bool JucedGuiParamController::IsStorable() const
 {
     const ParamDescriptor* d = DescriptorOf(mParamId);
@@ -424,7 +434,35 @@ bool JucedGuiParamController::FollowLearnParam(std::uint32_t paramId, const Para
     if (id != mMidi->GetMIDILearnParamId() && id != mMidi->GetLearnTargetParamId() &&
         id != mMidi->GetAssignmentDataParamId())
         return false;
-    if (mAssignable == nullptr || !mAssignable->IsAssignable())
+    if (mAssignable == nullptr)
+        return true;
+    // The macro that moves this parameter next, when a macro mapping drives it.
+    const auto own = static_cast<std::int32_t>(mParamId);
+    std::int32_t source = -1;
+    const bool mapped = mMacros != nullptr && IsMappable() && mMacros->GetMappingForParam(own, source);
+    if (id == mMidi->GetLearnTargetParamId()) {
+        if (!mAssignable->IsAssignable() && !mAssignable->IsMacroSource())
+            return true;
+        const float target = value.HoldsData() ? -1.0f : value.GetFloat();
+        const std::int64_t t = target == 4294967296.0f ? -1 : static_cast<std::int64_t>(target);
+        bool selected = t == own;
+        // In the macros' assign mode the learn selection is a macro's: a widget shows it when
+        // the selected macro drives its parameter (a macro-driven parameter only while it is the
+        // one being assigned).
+        const std::int32_t assignMode = mMacros != nullptr ? mMacros->GetMapAssignModeId() : -1;
+        if (assignMode != -1 && mMacros->ReadFloatOr(assignMode, 0.0f) > 0.0f) {
+            const std::int32_t currentId = mMacros->GetCurrentMapAssignTargetId();
+            const auto current =
+                currentId != -1 ? static_cast<std::int32_t>(mMacros->ReadFloatOr(currentId, -1.0f)) : -1;
+            selected = mapped && source == t && !(mMacros->IsMappedParam(mParamId) && own != current);
+        }
+        if (selected != mAssignable->mSelectedForLearn) {
+            mAssignable->mSelectedForLearn = selected;
+            RepaintMarks();
+        }
+        return true;
+    }
+    if (!mAssignable->IsAssignable())
         return true;
     if (id == mMidi->GetMIDILearnParamId()) {
         const bool on = !value.HoldsData() && value.GetFloat() > 0.0f;
@@ -433,13 +471,6 @@ bool JucedGuiParamController::FollowLearnParam(std::uint32_t paramId, const Para
         if (!on)
             mAssignable->mSelectedForLearn = false;
         RepaintMarks();
-    } else if (id == mMidi->GetLearnTargetParamId()) {
-        const float target = value.HoldsData() ? -1.0f : value.GetFloat();
-        const bool selected = target != 4294967296.0f && static_cast<std::int64_t>(target) == static_cast<std::int64_t>(mParamId);
-        if (selected != mAssignable->mSelectedForLearn) {
-            mAssignable->mSelectedForLearn = selected;
-            RepaintMarks();
-        }
     } else {
         constexpr std::size_t kRecordSize = 24;
         const std::size_t size = value.HoldsData() ? static_cast<std::size_t>(value.GetByteCount()) : 0;
@@ -451,9 +482,10 @@ bool JucedGuiParamController::FollowLearnParam(std::uint32_t paramId, const Para
         std::int32_t fields[3];
         std::memcpy(fields, value.GetDataBytes(), sizeof fields);
         const IParameterController* macro = mBinding != nullptr ? mBinding->GetMacroController() : nullptr;
-        const std::int32_t own = static_cast<std::int32_t>(mParamId);
+        // This parameter's, its macro controller's or, for a macro-driven one, its macro's.
         if (fields[0] != own && fields[0] != -1 &&
-            (macro == nullptr || fields[0] != static_cast<std::int32_t>(macro->GetParamId())))
+            (macro == nullptr || fields[0] != static_cast<std::int32_t>(macro->GetParamId())) &&
+            !(mapped && fields[0] == source))
             return true;
         mAssignable->SetAssignment(fields[1], fields[2]);
         RepaintMarks();

@@ -72,6 +72,8 @@ public:
     std::string GetMidiPrefixName() const override;
     void GetValueText(std::string& text) const override;
     bool GetMappedRange(MappingTools::MappedRange& range) const override;
+    // The description's "mapping-precision" and "mapping-precision-finetune" (-1 when absent).
+    bool GetMappedPrecision(std::int32_t& precision, std::int32_t& finePrecision) const override;
     // A host parameter the description lets MIDI learn ("midiassignable").
     bool IsMidiAssignable() const override;
     // A macro source (the description's "mappable").
@@ -96,7 +98,7 @@ public:
     std::int32_t GetEngineBinding() const override { return mManager.GetEngineBinding(mParamId); }
 
     // The parameter's unit text (empty when it has none).
-    const std::string& GetUnit() const;
+    const std::string& GetUnit() const override;
 
     // ---- IParamListener -------------------------------------------------------------------------
     void OnParamChanged(std::uint32_t paramId, const ParamValue& value, std::int32_t origin) override;

@@ -6,12 +6,14 @@
 #include "wrapperlib/src/Macros/views/ParamSelector.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
+#include "basictools/Exception.h"
 #include "basictools/log/Log.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -71,8 +73,14 @@ std::uint32_t JucedUIBuilder::ResolveParamId(const std::string& componentName, c
 {
     const std::int32_t id = mResolve ? mResolve(parameterText) : -1;
     // -1 is no name; other negative numbers are internal parameters (bit 31).
-    if (id == -1)
+    if (id == -1) {
+        // An editor's build takes names only: an unknown one fails it here, naming the widget.
+        if ((GetBuildFlags() & kFlagStrictParamLookup) != 0)
+            KESTOVA_THROW(std::string(internal ? "Internal" : "Vst") + " Parameter (name:" + parameterText
+                          + ",idx:" + std::to_string(static_cast<std::uint32_t>(id)) + ") not defined for component "
+                          + componentName);
         return UIBuilder::ResolveParamId(componentName, parameterText, internal);
+    }
     const auto resolved = static_cast<std::uint32_t>(id);
     internal = (resolved & kInternalBit) != 0;
     return resolved;

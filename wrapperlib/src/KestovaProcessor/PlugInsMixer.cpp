@@ -310,6 +310,8 @@ bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel
                 std::fill(channel.begin(), channel.begin() + frames, 0.0f);
     }
 
+    FadeHeldSlots(n, static_cast<std::size_t>(frames));
+
     const bool processed = ProcessTimed(main, 0);
     mProcessDataManager->TearDownKestovaProcessData(main.data, data, 0, *mEngineSlots);
     if (processed)
@@ -324,6 +326,28 @@ bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel
         ReleaseSlot(k);
     // An engine that answered false may have left the host's buffers unwritten.
     return processed;
+}
+
+void PlugInsMixer::FadeHeldSlots(std::int32_t count, std::size_t frames) noexcept
+{
+    // 10 ms from full level to silence, well inside the 50 ms a load holds its slot.
+    const float step = 1.0f / std::max(mSampleRate * 0.01f, 1.0f);
+    for (std::int32_t k = 1; k < count; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        if (!mSlotFading[slot]) {
+            mSlotGain[slot] = 1.0f;
+            continue;
+        }
+        float gain = mSlotGain[slot];
+        for (auto& channel : mIntermediate[slot]) {
+            gain = mSlotGain[slot];
+            for (std::size_t i = 0; i < frames; ++i) {
+                gain = std::max(gain - step, 0.0f);
+                channel[i] *= gain;
+            }
+        }
+        mSlotGain[slot] = frames > 0 ? gain : mSlotGain[slot];
+    }
 }
 
 void PlugInsMixer::AddLayeredSlots(Steinberg::Vst::ProcessData& data, const SlotRecord& main, std::int32_t count)

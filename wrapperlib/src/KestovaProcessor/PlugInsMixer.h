@@ -59,6 +59,18 @@ public:
     // Id of slot 0's internal "CPU" parameter; the load is not reported while it is negative.
     void SetCpuParamId(std::int32_t id) { mCpuPacket.mIndex = static_cast<std::uint32_t>(id); }
 
+    // Audio thread, before Process: while a load holds part slot 1 or 2, that slot's output
+    // fades to silence over 10 ms (the load then cuts nothing audible); back to full once not.
+    void SetSlotFading(std::int32_t slot, bool fading) noexcept
+    {
+        if (slot > 0 && slot < kMaxSlots)
+            mSlotFading[static_cast<std::size_t>(slot)] = fading;
+    }
+    float GetSlotGain(std::int32_t slot) const noexcept
+    {
+        return slot >= 0 && slot < kMaxSlots ? mSlotGain[static_cast<std::size_t>(slot)] : 1.0f;
+    }
+
     float GetCpuLoad() const { return mCpuLoad; }
     std::uint32_t GetPollPeriod() const { return mPollPeriod; }
     bool IsSlotThreadRunning(std::int32_t slot) const;
@@ -87,6 +99,8 @@ private:
     void FollowTransport(bool offline, bool playing);
     void SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotRecord& record, PlugInHandler& handler,
                               std::int32_t slot, std::int32_t count);
+    // Before slot 0 runs: the fade of each secondary slot a load holds, on its buffer.
+    void FadeHeldSlots(std::int32_t count, std::size_t frames) noexcept;
     // After slot 0 ran: adds the secondary slots that its engine does not take as inputs.
     void AddLayeredSlots(Steinberg::Vst::ProcessData& data, const SlotRecord& main, std::int32_t count);
     bool AcquireSlot(std::int32_t slot);
@@ -132,6 +146,9 @@ private:
     // Set when the host's transport started playing (or an offline render began), cleared when
     // it stops: the controller's take-over states are reset once per start. Audio thread only.
     bool mTransportRunning = false;
+    // The part slots' load fades (audio thread only): asked for, and the gain reached.
+    std::array<bool, kMaxSlots> mSlotFading{};
+    std::array<float, kMaxSlots> mSlotGain{1.0f, 1.0f, 1.0f};
 };
 
 } // namespace Kestova::WrapperLib

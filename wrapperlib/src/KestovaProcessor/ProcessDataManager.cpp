@@ -489,6 +489,11 @@ void ProcessDataManager::InitParamCache(std::uint32_t slot)
         registry.GetParamIndexFromName(0, "VST3_CtrlAllSoundsOff", index) ? static_cast<std::int32_t>(index) : -1;
     mAllNotesOffIndex =
         registry.GetParamIndexFromName(0, "VST3_CtrlAllNotesOff", index) ? static_cast<std::int32_t>(index) : -1;
+    const char* const loadButtons[] = {"Validate Preset", "Previous Preset", "Next Preset"};
+    for (std::size_t i = 0; i < mPresetLoadButtons.size(); ++i)
+        mPresetLoadButtons[i].store(registry.GetParamIndexFromName(0, loadButtons[i], index) ? static_cast<std::int32_t>(index)
+                                                                                               : -1,
+                                    std::memory_order_relaxed);
 }
 
 void ProcessDataManager::GetMandatoryParamItemIndex(std::int32_t& out, std::uint32_t number, bool centred)

@@ -237,9 +237,17 @@ public:
     // counts at frame 0, one past it at its last frame.
     std::int32_t FindProgramChangeFrames(Steinberg::Vst::IEventList& events, Steinberg::int32 frames,
                                          Steinberg::int32* found, std::int32_t capacity) const;
+    // Audio thread: adds to the `count` frames already in `found` (ascending, each once) the
+    // frames of the host's points of every MIDI-controller helper whose controller the MIDI
+    // configuration assigns to a preset-loading button (next, previous, validate); the new count.
+    std::int32_t AddMappedLoadFrames(Steinberg::Vst::IParameterChanges& changes, Steinberg::int32 frames,
+                                     Steinberg::int32* found, std::int32_t count, std::int32_t capacity) const;
+    // Any thread, no lock: whether `paramId` is one of slot 0's preset-loading buttons.
+    bool IsPresetLoadButton(std::int32_t paramId) const noexcept;
     // Audio thread: queues for the message thread, in the order of their frames (at one frame the
     // controllers before the program changes), the program changes and the bank-select and other
-    // message-thread-only controller points of slot 0 whose frames lie in [from, to): `first`
+    // message-thread-only controller points of slot 0 (those assigned to a preset-loading button
+    // too, unless MIDI learn is armed) whose frames lie in [from, to): `first`
     // takes those before the block too, `last` those past its end.
     void QueueLoadEvents(Steinberg::Vst::IEventList* events, Steinberg::Vst::IParameterChanges* changes,
                          Steinberg::int32 from, Steinberg::int32 to, bool first, bool last);
@@ -268,6 +276,9 @@ protected:
                                std::uint32_t helperId, bool drivenOnAudio);
     // Controllers whose meaning needs the message thread's state (RPN/NRPN, bank select).
     static bool NeedsMessageThread(std::uint32_t controller) noexcept;
+    // Audio thread, offline: whether the caller queues the points of helper `helperId` as load
+    // events (message-thread-only controllers, or controllers assigned to a preset-loading button).
+    bool IsLoadHelper(Steinberg::Vst::ParamID helperId, std::int32_t firstHelper) const noexcept;
 
     // Scratch lists of the audio thread's per-block work, reserved at construction.
     static constexpr std::size_t kParamPointReserve = 128;
@@ -337,6 +348,7 @@ protected:
     std::atomic<std::uint64_t> mControllerEventsDropped{0};
     std::atomic<std::uint64_t> mControllerEventsQueued{0};  // written by the audio thread
     bool mLoadEventsByCaller = false;                        // audio thread only
+    bool mHostOffline = false;                               // audio thread: the block's process mode
     std::atomic<std::uint64_t> mControllerEventsHandled{0}; // written by the message thread
     std::uint64_t mControllerEventsDroppedLogged = 0; // message thread
     HostEchoFilter mHostEchoes;
@@ -345,6 +357,8 @@ protected:
     // Slot 0's parameter indices (bit 31 for internal ones); -1 when absent.
     std::int32_t mAllSoundsOffIndex = -1;
     std::int32_t mAllNotesOffIndex = -1;
+    // Slot 0's buttons whose press loads a preset (validate, previous, next); -1 when absent.
+    std::array<std::atomic<std::int32_t>, 3> mPresetLoadButtons{-1, -1, -1};
 
     // Editor keyboard display: one packet per key, and for each slot the note each key's
     // note-on was sent as (kNoNote for none).

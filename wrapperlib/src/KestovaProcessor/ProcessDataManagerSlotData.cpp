@@ -93,7 +93,12 @@ bool ProcessDataManager::SetUpKestovaProcessData(Steinberg::Vst::ProcessData& ho
         ProcessMidiEventInSlots(slot, record, packet, true);
 
     bool result = true;
-    const bool offline = host.processMode == Steinberg::Vst::kOffline || record.mTransportState == 1;
+    // A host rendering ahead (prefetch) or a bounce (offline) plays the controllers' values as
+    // they come: a pickup or scaled take-over would leave automation unheard until it crosses the
+    // current value, and no hand is on the hardware then.
+    const bool offline = host.processMode == Steinberg::Vst::kPrefetch || host.processMode == Steinberg::Vst::kOffline ||
+                         record.mTransportState == 1;
+    mHostOffline = host.processMode == Steinberg::Vst::kOffline;
     if (host.inputParameterChanges != nullptr)
         result = ForwardHostParameterChanges(*host.inputParameterChanges, record, slot, engineHost, offline);
 
@@ -170,6 +175,12 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
             const bool messageThreadOnly = NeedsMessageThread(helperOffset % kMidiCCHelperControllers);
             if (slot == 0 && (messageThreadOnly ? !mLoadEventsByCaller : mController->IsMidiLearnArmed()))
                 QueueControllerPoints(*queue, pointCount, hostId, !messageThreadOnly && assignment.target != -1);
+            // Offline, a controller assigned to a preset-loading button loads through this
+            // thread (the controller leaves the host's copy of it alone): a block the caller
+            // did not cut hands it over here, and the block's end finishes the load.
+            else if (slot == 0 && mHostOffline && !messageThreadOnly && !mLoadEventsByCaller
+                     && IsPresetLoadButton(assignment.target))
+                QueueControllerPoints(*queue, pointCount, hostId, false);
             if (messageThreadOnly || assignment.target == -1)
                 continue;
         }
@@ -289,6 +300,27 @@ bool InFrames(Steinberg::int32 offset, Steinberg::int32 from, Steinberg::int32 t
     return (offset >= from || first) && (offset < to || last);
 }
 
+// Adds `frame` to the ascending list `found` of `count` frames unless it is there; a full list
+// keeps its earliest frames (the block's end still finishes what a later one would have cut).
+std::int32_t InsertFrame(Steinberg::int32* found, std::int32_t count, std::int32_t capacity, Steinberg::int32 frame)
+{
+    std::int32_t at = 0;
+    while (at < count && found[at] < frame)
+        ++at;
+    if (at < count && found[at] == frame)
+        return count;
+    if (count == capacity)
+    {
+        if (at == count)
+            return count;
+        --count;
+    }
+    for (std::int32_t k = count; k > at; --k)
+        found[k] = found[k - 1];
+    found[at] = frame;
+    return count + 1;
+}
+
 } // namespace
 
 std::int32_t ProcessDataManager::FindProgramChangeFrames(Steinberg::Vst::IEventList& events, Steinberg::int32 frames,
@@ -303,23 +335,62 @@ std::int32_t ProcessDataManager::FindProgramChangeFrames(Steinberg::Vst::IEventL
         Steinberg::Vst::Event event{};
         if (events.getEvent(index, event) != Steinberg::kResultOk || !IsProgramChange(event))
             continue;
-        const Steinberg::int32 frame = std::clamp(event.sampleOffset, Steinberg::int32{0}, frames - 1);
         // Kept sorted and unique: a block carries a handful at most.
-        std::int32_t at = 0;
-        while (at < count && found[at] < frame)
-            ++at;
-        if (at < count && found[at] == frame)
+        count = InsertFrame(found, count, capacity, std::clamp(event.sampleOffset, Steinberg::int32{0}, frames - 1));
+    }
+    return count;
+}
+
+bool ProcessDataManager::IsPresetLoadButton(std::int32_t paramId) const noexcept
+{
+    if (paramId < 0)
+        return false;
+    for (const auto& button : mPresetLoadButtons)
+        if (button.load(std::memory_order_relaxed) == paramId)
+            return true;
+    return false;
+}
+
+bool ProcessDataManager::IsLoadHelper(Steinberg::Vst::ParamID helperId, std::int32_t firstHelper) const noexcept
+{
+    if (firstHelper < 0 || !InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), helperId))
+        return false;
+    const std::uint32_t offset = helperId - static_cast<std::uint32_t>(firstHelper);
+    if (NeedsMessageThread(offset % kMidiCCHelperControllers))
+        return true;
+    // While learn is armed the block's own set-up hands every controller over already.
+    IMidiAssignmentSource* assignments = mController != nullptr ? mController->GetMidiAssignmentSource() : nullptr;
+    if (assignments == nullptr || !mSetUp.load() || mController->IsMidiLearnArmed())
+        return false;
+    return IsPresetLoadButton(SlotProcessData::LookUpMidiController(*assignments, offset, true).target);
+}
+
+std::int32_t ProcessDataManager::AddMappedLoadFrames(Steinberg::Vst::IParameterChanges& changes, Steinberg::int32 frames,
+                                                    Steinberg::int32* found, std::int32_t count,
+                                                    std::int32_t capacity) const
+{
+    if (frames <= 0 || mController == nullptr)
+        return count;
+    const std::int32_t firstHelper = mController->GetParamDescProxy().GetFirstMIDICCHelperVstIndex();
+    const Steinberg::int32 queueCount = std::min<Steinberg::int32>(changes.getParameterCount(), kParamPacketCapacity);
+    for (Steinberg::int32 q = 0; q < queueCount; ++q)
+    {
+        Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(q);
+        if (queue == nullptr)
             continue;
-        if (count == capacity)
+        const Steinberg::Vst::ParamID id = queue->getParameterId();
+        if (firstHelper < 0 || !InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), id)
+            || NeedsMessageThread((id - static_cast<std::uint32_t>(firstHelper)) % kMidiCCHelperControllers)
+            || !IsLoadHelper(id, firstHelper))
+            continue;
+        const Steinberg::int32 points = std::min<Steinberg::int32>(queue->getPointCount(), kParamPacketCapacity);
+        for (Steinberg::int32 j = 0; j < points; ++j)
         {
-            if (at == count)
-                continue;
-            --count; // the latest one gives way; the block's end still finishes it
+            Steinberg::int32 offset = 0;
+            Steinberg::Vst::ParamValue x = 0.0;
+            if (queue->getPoint(j, offset, x) == Steinberg::kResultOk && x >= 0.0 && x <= 1.0)
+                count = InsertFrame(found, count, capacity, std::clamp(offset, Steinberg::int32{0}, frames - 1));
         }
-        for (std::int32_t k = count; k > at; --k)
-            found[k] = found[k - 1];
-        found[at] = frame;
-        ++count;
     }
     return count;
 }
@@ -368,8 +439,7 @@ void ProcessDataManager::QueueLoadEvents(Steinberg::Vst::IEventList* events, Ste
             if (queue == nullptr)
                 continue;
             const Steinberg::Vst::ParamID id = queue->getParameterId();
-            if (!InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), id)
-                || !NeedsMessageThread((id - static_cast<std::uint32_t>(firstHelper)) % kMidiCCHelperControllers))
+            if (!IsLoadHelper(id, firstHelper))
                 continue;
             const Steinberg::int32 points = std::min<Steinberg::int32>(queue->getPointCount(), kParamPacketCapacity);
             for (Steinberg::int32 j = 0; j < points; ++j)
@@ -390,8 +460,7 @@ void ProcessDataManager::QueueLoadEvents(Steinberg::Vst::IEventList* events, Ste
             if (queue == nullptr)
                 continue;
             const Steinberg::Vst::ParamID id = queue->getParameterId();
-            if (!InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), id)
-                || !NeedsMessageThread((id - static_cast<std::uint32_t>(firstHelper)) % kMidiCCHelperControllers))
+            if (!IsLoadHelper(id, firstHelper))
                 continue;
             const Steinberg::int32 points = std::min<Steinberg::int32>(queue->getPointCount(), kParamPacketCapacity);
             for (Steinberg::int32 j = 0; j < points; ++j)

@@ -89,6 +89,8 @@ public:
     bool GetMacroPosition(std::int32_t id, std::int32_t& position) const;
     bool SourceTargetsMacro(std::int32_t id) const;
     bool SourceTargetsPlainParam(std::int32_t id) const;
+    // A source (a "mappable" parameter) one of whose mappings names a target.
+    bool SourceHasTargets(std::int32_t id) const;
     std::string GetParamDisplayName(std::int32_t id, bool withPrefix) const;
     void GetParamDisplayNameParts(std::int32_t id, std::string& name, std::string& prefix) const;
     void DumpParam(std::int32_t id) const;

@@ -397,10 +397,8 @@ void ParamMappingMgr::UpdateSourceTitle(std::int32_t id)
     if (id == -1 || mParamManager == nullptr || depth > MappingLimits::kMaxChainSteps)
         return;
     ++depth;
-    const std::string title = GetParamDisplayName(id, true);
-    // A host parameter keeps its own title while it drives nothing that names it.
-    if (!title.empty())
-        mParamManager->SetParamTitle(static_cast<std::uint32_t>(id), title);
+    // An empty name (the parameter drives nothing that names it) gives it back its own title.
+    mParamManager->SetParamTitle(static_cast<std::uint32_t>(id), GetParamDisplayName(id, true));
     std::vector<MappingAmountInfo> records;
     GetAllMappablesAndAmountsForMapped(id, records);
     for (const MappingAmountInfo& record : records) {

@@ -191,6 +191,10 @@ void ParamMappingMgr::OnParamChanged(std::uint32_t paramId, const ParamValue& va
         WriteFloat(kOriginSystem, tab, FloatOr(tab, 0.0f));
         return;
     }
+    // A user's edit of the macros' own controls (the range mode, the edit flag, the MIDI
+    // assignment) counts as a change of the macros: their data is then saved with the preset.
+    if (FromOutside(origin) && (is(mFramework.macroMinMaxMode) || is(mFramework.macroEdited) || is(mFramework.midiAssign)))
+        mUserChangedMacros = true;
     // A mapped target moved by the host, MIDI or the editor keeps the macros' share. The framework
     // parameters that reach this point map nothing: their change is no target's.
     const bool mapped = std::any_of(mSlots.begin(), mSlots.end(),
@@ -238,9 +242,10 @@ void ParamMappingMgr::ReloadSlots(std::uint32_t p)
         slots = {0};
         mSelectedSlot = 0;
     }
-    // The converted-from-single mark of the identity record is not kept by this preset format.
-    mMacroPickedSinceConversion = false;
-    const bool resetNames = p != 0 && !partEmpty && !multi;
+    const bool converted = multi && identity->mConvertedFromSingle;
+    if (!converted)
+        mMacroPickedSinceConversion = false;
+    const bool resetNames = p != 0 && !partEmpty && (!multi || (converted && !mMacroPickedSinceConversion));
     bool any = false;
     for (std::uint32_t s : slots) {
         mCurrentSlot = s;
@@ -315,6 +320,12 @@ void ParamMappingMgr::OnMacroNameChanged(std::int32_t n)
         const std::int32_t m = data.macroParams[k];
         RefreshSelectors(m, -1, -1);
         UpdateSourceTitle(m);
+        // The selectors of the sources that drive the macro (a hardware control) name it too.
+        std::vector<MappingAmountInfo> records;
+        GetAllMappablesAndAmountsForMapped(m, records);
+        for (const MappingAmountInfo& record : records)
+            if (record.source != -1)
+                RefreshSelectors(record.source, m, -1);
     }
 }
 

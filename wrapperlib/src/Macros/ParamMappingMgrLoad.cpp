@@ -180,8 +180,14 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t origin, bool applyDefaults, b
                     }
                 } else {
                     target = -1;
-                    if (!F->defaultMapping || i >= list.size())
+                    if (!F->defaultMapping || i >= list.size()) {
+                        // No default for this position: its selectors say so instead of staying blank.
+                        for (const SlotMappingData& data : mSlots)
+                            if (const auto views = data.selectors.find(src); src != -1 && views != data.selectors.end())
+                                for (IMappingSelectorView* view : views->second)
+                                    view->ShowMapping("-", false);
                         continue;
+                    }
                     const std::string name = ResolveDefaultTarget(list[i], dest).first;
                     std::int32_t found = -1;
                     if (name.empty()) {

@@ -176,6 +176,17 @@ bool ParamMappingMgr::SourceTargetsPlainParam(std::int32_t id) const
     return !Descriptor(target).mMappable;
 }
 
+bool ParamMappingMgr::SourceHasTargets(std::int32_t id) const
+{
+    const MappableInfo* info = FindSourceInAnySlot(id);
+    for (std::int32_t k = 0; info != nullptr && mCurrentSlot < kSlotCount && k < info->nbMapping; ++k) {
+        std::int32_t target = -1;
+        if (GetMappingTarget(id, *info, target, k) && target != -1)
+            return true;
+    }
+    return false;
+}
+
 void ParamMappingMgr::GetParamDisplayNameParts(std::int32_t id, std::string& name, std::string& prefix) const
 {
     // Each step follows a single-mapping source to what it drives; a chain that closes on itself

@@ -310,35 +310,32 @@ void ParamMappingMgr::OnRangeChanged(std::int32_t origin, std::int32_t a, std::i
         WriteFloat(kOriginNoMacro, at(entry.minValueParams, bi), 0.0f);
         WriteFloat(kOriginNoMacro, at(entry.maxValueParams, bi), 1.0f);
         WriteFloat(kOriginNoMacro, at(entry.amountParams, bi), 1.0f);
-        // The macro position that reproduces every switch: the intervals of the curves' segments
-        // that start at each switch's value, intersected.
-        float lo = 0.0f;
-        float hi = 1.0f;
-        bool some = true;
-        for (std::size_t i = 0; i < entry.mappingParams.size() && some; ++i) {
+        // The macro position that reproduces every switch: the sets of X intervals of each curve's
+        // segments that start at its switch's value, intersected; the lowest point left wins.
+        std::vector<std::pair<float, float>> left{{0.0f, 1.0f}};
+        for (std::size_t i = 0; i < entry.mappingParams.size() && !left.empty(); ++i) {
             const std::int32_t v = ReadInt32(entry.mappingParams[i]);
             if (v == -1 || i >= entry.envelopes.size())
                 continue;
             const MacroEnvelope& c = entry.envelopes[i];
             const float state = FloatOr(SlotOffsetTarget(v, mCurrentSlot), 0.0f);
             const std::size_t n = lastActive(c);
-            bool kept = false;
-            for (std::size_t s = 0; s < n; ++s) {
-                if (FloatOr(c.pointYParams[s], 0.0f) != state)
-                    continue;
-                const float x0 = std::max(lo, FloatOr(c.pointXParams[s], 0.0f));
-                const float x1 = std::min(hi, FloatOr(c.pointXParams[s + 1], 0.0f));
-                if (x0 <= x1) {
-                    lo = x0;
-                    hi = x1;
-                    kept = true;
-                    break;
+            std::vector<std::pair<float, float>> kept;
+            for (const auto& [lo, hi] : left)
+                for (std::size_t s = 0; s < n; ++s) {
+                    if (FloatOr(c.pointYParams[s], 0.0f) != state)
+                        continue;
+                    const float x0 = std::max(lo, FloatOr(c.pointXParams[s], 0.0f));
+                    const float x1 = std::min(hi, FloatOr(c.pointXParams[s + 1], 0.0f));
+                    if (x0 <= x1)
+                        kept.emplace_back(x0, x1);
                 }
-            }
-            some = kept;
+            std::sort(kept.begin(), kept.end());
+            left = std::move(kept);
         }
+        const bool some = !left.empty();
         if (some) {
-            WriteFloat(kOriginNoMacro, source, lo);
+            WriteFloat(kOriginNoMacro, source, left.front().first);
         } else {
             WriteFloat(kOriginNoMacro, source, 1.0f);
             for (std::size_t i = 0; i <= bi && i < entry.envelopes.size(); ++i) {

@@ -23,6 +23,7 @@
 // views), BaseControllerServices.cpp (parameter listing and small services).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
@@ -52,6 +53,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -155,6 +157,7 @@ class BaseController : public SingleComponentEffect,
                        public IProcessingOwner,
                        public IParamActionController,
                        public IParamListener,
+                       public IPresetManager::IListener,
                        public JuceKestovaLib::IMidiAssignmentManager
 {
 public:
@@ -339,6 +342,9 @@ public:
     // preset's row in the browser. Throws std::runtime_error while there is no browser
     // controller (the message queue catches and logs it).
     virtual void OnSlotPresetLoaded(std::int32_t slot);
+    // The preset manager tells the controller, as one of its listeners, that the current preset
+    // changed; nothing here, a product controller may react.
+    void OnCurrentPresetChanged() override {}
     // The engine runs above the rates it supports: the editor's message popup says so (now, when
     // slot 0's editor is built, and at every later createView), and the host is asked to read the
     // latency again. Throws std::runtime_error when the built editor has no "MessagePopup".
@@ -547,6 +553,9 @@ public:
     void HandleProgramChangeFromProcess(std::int32_t program, std::int32_t channel) override;
     // The "MIDI Channel" item: 0 for every channel, else channel + 1 (message thread).
     std::int32_t MidiChannelFilter();
+    // Whether the processor hands this helper's moves over itself (offline, assigned to a
+    // preset-loading button), so that the host's copy only updates the helper.
+    bool IsHelperLoadedByProcessor(std::uint32_t helperId) const;
     bool GetTransferTargets(std::uint32_t paramId, TransferTargets& targets) override;
     // Audio thread, no lock or allocation: the members of slot 0's parameter links that a host
     // change of `paramId` also drives in the same block (switched-off links and members mirrored
@@ -685,6 +694,7 @@ public:
     // tool (any thread).
     Steinberg::tresult PLUGIN_API requestEditorFrame(Steinberg::int32& ticket) override;
     Steinberg::tresult PLUGIN_API getEditorFrames(Steinberg::int32& drawn, Steinberg::int32& openGLFrames) override;
+    Steinberg::tresult PLUGIN_API getEditorOpenGLState(Steinberg::int32& samples, Steinberg::int32& swapInterval) override;
     // A MIDI-CC helper moved to `value` (0..1): RPN/NRPN assembly, bank select, learn, then the
     // assigned parameter through its range and take-over. `channelFilter` is the "MIDI Channel"
     // item (0 = every channel). Message thread; may throw when the browser is missing.
@@ -768,6 +778,10 @@ public:
     virtual std::int32_t GetHostKind() const;
     // Sends the key colours that a change of `paramId` decides (split, bass keys, MIDI mode, ...).
     void SendKeyColours(std::uint32_t paramId);
+    // "Anti-aliasing" (multisampling from 0.5 up) and "FrameLimiter" (its item index, "Off" and
+    // the first item both one frame per swap) as the root view's OpenGL settings: the one named
+    // by `paramId`, or both for kNoParamId. False when `paramId` is neither.
+    bool ApplyEditorRenderSetting(std::uint32_t paramId);
     // Forgets the learned split point (a preset loaded into slot 0 brings its own split).
     void ResetSplitLearning()
     {
@@ -858,6 +872,9 @@ protected:
     {
     }
     virtual bool GetMacroFollower(std::uint32_t paramId, std::uint32_t& follower);
+    // Whether `paramId` is a macro source that drives at least one target: the macro engine then
+    // sends a part's engine the values it computes, not the source's own.
+    virtual bool IsMacroSourceWithTargets(std::uint32_t paramId) const;
 
     // Data-file paths, filled by InitDataFilePaths.
     std::string mParamXML;
@@ -991,6 +1008,8 @@ protected:
     bool ApplyDefaultPreset();
 
 private:
+    // The titles parameters had before their first rename: an empty title gives one back.
+    std::map<std::uint32_t, std::string> mOwnParamTitles;
     // Life-cycle steps (BaseControllerLifecycle.cpp).
     bool InitializeSteps(Steinberg::FUnknown* context);
     void TerminateSteps();

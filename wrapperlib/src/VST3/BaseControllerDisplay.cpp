@@ -34,12 +34,13 @@ JuceKestovaLib::MessageManager* FindMessageArea(juce::Component& component)
 
 void BaseController::ShowMidiControlledParam(std::uint32_t paramId, float value)
 {
-    // Only a keyboard whose description asks for values shows the move; the editor's tooltips
-    // and read-outs give way to that display.
+    // A keyboard whose description asks for values shows the move, and the editor's tooltips
+    // and read-outs give way to that display. Without one the open editor's message line stands
+    // in for it (the display host writes there too), so a learned controller's move still shows.
     const bool keyboard = mOutputMidiManager != nullptr && mOutputMidiManager->ShowsParamDisplay();
-    if (!keyboard)
+    if (!keyboard && GetEditorTree() == nullptr)
         return;
-    for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(kSlotCount); ++slot) {
+    for (std::int32_t slot = 0; keyboard && slot < static_cast<std::int32_t>(kSlotCount); ++slot) {
         JuceKestovaLib::DeclarativeUI::UIBuilder* builder =
             slot == 0 ? (mViewComp != nullptr ? mViewComp->GetUIBuilder() : nullptr)
                       : mSlots[static_cast<std::size_t>(slot)].mUIBuilder.get();

@@ -105,6 +105,8 @@ void BaseController::CreateViewComp()
 {
     // The old tree's widgets unregister from the parameters while these still exist.
     mViewComp = std::make_unique<JucedViewComp>();
+    // A new root draws with the drawing settings the user chose (kept in the preferences).
+    ApplyEditorRenderSetting(kNoParamId);
     const std::lock_guard lock(mFrameRequestsLock);
     mFrameRequests = mViewComp->GetFrameRequests();
 }

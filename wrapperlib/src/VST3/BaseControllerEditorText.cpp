@@ -110,4 +110,18 @@ tresult PLUGIN_API BaseController::getEditorFrames(int32& drawn, int32& openGLFr
     return kResultOk;
 }
 
+tresult PLUGIN_API BaseController::getEditorOpenGLState(int32& samples, int32& swapInterval)
+{
+    std::shared_ptr<JuceKestovaLib::DeclarativeUI::FrameRequests> requests;
+    {
+        const std::lock_guard lock(mFrameRequestsLock);
+        requests = mFrameRequests;
+    }
+    if (requests == nullptr || !requests->openGL.load() || requests->samples.load() < 0)
+        return kResultFalse;
+    samples = requests->samples.load();
+    swapInterval = requests->swapInterval.load();
+    return kResultOk;
+}
+
 } // namespace Kestova::WrapperLib

@@ -192,6 +192,8 @@ BaseController::~BaseController()
 
     ReleaseBeforeDestruction();
     mProcessing.reset();
+    if (mPresetManager)
+        mPresetManager->RemoveListener(this);
     mPresetManager.reset();
     mMessageListener.reset();
 
@@ -350,6 +352,7 @@ bool BaseController::InitializeSteps(FUnknown* context)
     mSlots[0].mPreferences.SetFilePath(GetParentDirectory(mUserFolder) + "/resources");
 
     mPresetManager = std::make_unique<PresetManager>(*this);
+    mPresetManager->AddListener(this);
     try
     {
         const std::string programData = Resources::GetInstance()->GetProgramDataFolder();
@@ -701,6 +704,8 @@ void BaseController::ReleaseSlots()
         data.mSamplesManager.reset();
         data.mSamplesConfig.reset();
     }
+    if (mPresetManager)
+        mPresetManager->RemoveListener(this);
     mPresetManager.reset();
     for (SlotData& data : mSlots)
     {

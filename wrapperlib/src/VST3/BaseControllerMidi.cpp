@@ -7,6 +7,7 @@
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,22 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
         const std::int32_t first = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
         if (n < 0 || n >= kControllersPerChannel || ch < 0 || ch >= kMidiChannels || first < 0)
             return kResultFalse;
+        // A single sound inside the multi-instrument host keeps its preset-saved settings to
+        // itself: a controller learned on one of them does not reach the host's mapping (MIDI
+        // learn still takes it).
+        if (mPresetManager && !IsMIDILearnOn()) {
+            const JuceKestovaLib::PresetDataId& edited = mPresetManager->GetEditedPresetId();
+            if (JuceKestovaLib::IsHostInstrument(edited.mInstrumentId) && edited.mMode == 0) {
+                const std::int32_t holder = GetAssignedParamForController(n, ch, 0);
+                std::int32_t slot = -1;
+                if (holder >= 0 && mParamDescProxy.GetSlotIdFromParamId(static_cast<std::uint32_t>(holder), slot)
+                    && slot == 0) {
+                    const ParamDescriptor& d = mParamDescProxy.GetDescriptor(static_cast<std::uint32_t>(holder));
+                    if (!d.mMappable && d.HasStorageFlag(kSavedInPreset))
+                        return kResultFalse;
+                }
+            }
+        }
         id = static_cast<Vst::ParamID>(first + ch * kControllersPerChannel + n);
         return kResultOk;
     } catch (const std::exception& error) {

@@ -367,6 +367,14 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         const std::int32_t firstHelper = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
         if (firstHelper >= 0 && !IsInternalId(id)
             && InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), id)) {
+            // Offline, the processor hands a controller assigned to a preset-loading button to
+            // this thread at its own frame and the render waits for the load: the host's copy
+            // of the move, which comes some blocks later, would load a second preset.
+            if (IsHelperLoadedByProcessor(id)) {
+                if (MidiHelperParam* helper = FindHelperParam(id))
+                    helper->StoreHostNormalized(value);
+                return kResultOk;
+            }
             // Learn and the RPN assembly keep state on the message thread: a host thread's change
             // is handled there, in arrival order, while the host waits; what it makes the host
             // do (a restart, the learned parameter's edit) then reaches the host on its thread.
@@ -396,7 +404,14 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             // MIDI channel filter passes by is an ordinary value.
             bool handled = false;
             if (!IsOnMessageThread() && mMessageListener) {
-                OnMessageThread([&] { handled = HandleProgramChange(id, static_cast<float>(value), channelFilter); });
+                const auto change = [&] { handled = HandleProgramChange(id, static_cast<float>(value), channelFilter); };
+                // A real-time host that sets the program on the thread it processes on (the
+                // bridge's timer) plays nothing while it waits: the voices the load silences
+                // then end in a tail rendered meanwhile, not with a cut.
+                if (mProcessing != nullptr && mProcessing->IsProcessThread() && !mProcessing->IsOffline())
+                    mProcessing->RunBetweenBlocks(change);
+                else
+                    OnMessageThread(change);
                 FlushHostCalls();
             } else {
                 handled = HandleProgramChange(id, static_cast<float>(value), channelFilter);
@@ -445,6 +460,24 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         KLOG_ASSERT(false, "Unknown exception");
     }
     return kResultFalse;
+}
+
+bool BaseController::IsHelperLoadedByProcessor(std::uint32_t helperId) const
+{
+    const ProcessDataManager* manager = mProcessing != nullptr ? mProcessing->GetProcessDataManager() : nullptr;
+    const std::int32_t first = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
+    if (manager == nullptr || !mProcessing->IsOffline() || IsMidiLearnArmed() || first < 0
+        || helperId < static_cast<std::uint32_t>(first))
+        return false;
+    const auto offset = static_cast<std::int32_t>(helperId - static_cast<std::uint32_t>(first));
+    std::int32_t target = -1;
+    float lo = 0.0f;
+    float hi = 1.0f;
+    bool relative = false;
+    std::int32_t mode = 0;
+    GetAssignmentInfo(offset % static_cast<std::int32_t>(kMidiCCHelperControllers),
+                      offset / static_cast<std::int32_t>(kMidiCCHelperControllers), target, lo, hi, relative, mode, true);
+    return manager->IsPresetLoadButton(target);
 }
 
 std::int32_t BaseController::MidiChannelFilter()
@@ -655,7 +688,12 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
     if (IsControllerInitialised() && d.HasStorageFlag(kSavedInPrefFile) && slotKnown)
         StoreSlotPreferences(slot, paramId);
     if (IsInternalId(paramId) || !slotKnown || slot != 0) {
-        PushParamDataToEngine(paramId, value);
+        // An editor's move of a part's macro source reaches the part's engine as the values the
+        // macro engine computes for its targets; the source's own value would come on top.
+        const bool macroDriven = static_cast<std::uint32_t>(origin) >= kFirstListenerOrigin && slotKnown
+                                 && (slot == 1 || slot == 2) && d.mMappable && IsMacroSourceWithTargets(paramId);
+        if (!macroDriven)
+            PushParamDataToEngine(paramId, value);
         return true;
     }
     const float normalized = value.GetFloat();
@@ -669,6 +707,11 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
         KLOG_WHEN_ENABLED("message", LOG_WARNING, "could not send vst param perform edit : id ", paramId, " name ",
                           d.mName, " value ", normalized);
     return true;
+}
+
+bool BaseController::IsMacroSourceWithTargets(std::uint32_t paramId) const
+{
+    return mParamMappingMgr && mParamMappingMgr->SourceHasTargets(static_cast<std::int32_t>(paramId));
 }
 
 bool BaseController::IsLearnedEngineReport(std::int32_t origin, std::uint32_t paramId)
@@ -741,6 +784,15 @@ void BaseController::EndEdit(std::int32_t origin, std::uint32_t paramId)
 
 void BaseController::SetParamTitle(std::uint32_t paramId, const std::string& title)
 {
+    if (title.empty()) {
+        // Nothing names the parameter any more (a control no longer mapped): its own title again.
+        const auto own = mOwnParamTitles.find(paramId);
+        if (own != mOwnParamTitles.end())
+            RenameParam(paramId, own->second);
+        return;
+    }
+    if (const BaseParameter* param = FindBaseParameter(paramId); param != nullptr)
+        mOwnParamTitles.emplace(paramId, param->GetName());
     RenameParam(paramId, title);
 }
 

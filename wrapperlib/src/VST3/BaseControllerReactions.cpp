@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/log/LogForms.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/HardwareDisplayText.h"
 #include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
@@ -38,6 +39,8 @@ constexpr std::int32_t kLowerSplit = 26;
 constexpr std::int32_t kUpperSplit = 27;
 constexpr std::int32_t kMidiMode = 28;
 constexpr std::int32_t kControllerTabSelect1 = 3;
+constexpr std::int32_t kAntiAliasing = 8;
+constexpr std::int32_t kFrameLimiter = 9;
 constexpr std::int32_t kTakeOverMode = 20;
 constexpr std::int32_t kSlot1LowNote = 29;
 constexpr std::int32_t kSlot1HighNote = 30;
@@ -163,6 +166,12 @@ void BaseController::ReactToParamChange(std::uint32_t paramId, const ParamValue&
         return;
     }
 
+    // The editor's drawing settings follow the editor's own edits (and the console's).
+    if (origin == static_cast<std::int32_t>(kChangeFromController) && ApplyEditorRenderSetting(id)) {
+        SendKeyColours(id);
+        return;
+    }
+
     // (No button decides key colours, so a handled button goes straight out.)
     if (origin == static_cast<std::int32_t>(kChangeFromMidiController) && ReactToHardwareButton(id, ValueAsFloat(value)))
         return;
@@ -184,6 +193,31 @@ void BaseController::ReactToParamChange(std::uint32_t paramId, const ParamValue&
         mLatencyUpdated = updated;
     }
     SendKeyColours(id);
+}
+
+bool BaseController::ApplyEditorRenderSetting(std::uint32_t paramId)
+{
+    const std::uint32_t antiAliasing = GetMandatoryParamId(0, kAntiAliasing);
+    const std::uint32_t frameLimiter = GetMandatoryParamId(0, kFrameLimiter);
+    const bool all = paramId == kNoParamId;
+    if (!all && (paramId != antiAliasing || antiAliasing == kNoParamId)
+        && (paramId != frameLimiter || frameLimiter == kNoParamId))
+        return false;
+    if (mViewComp == nullptr)
+        return true;
+    if (antiAliasing != kNoParamId && (all || paramId == antiAliasing)) {
+        const bool on = GetParamFloat(antiAliasing) >= 0.5f;
+        if (on != mViewComp->GetMultisampling()) {
+            mViewComp->SetMultisampling(on);
+            mViewComp->ApplyOpenGLSettings();
+        }
+    }
+    if (frameLimiter != kNoParamId && (all || paramId == frameLimiter)) {
+        const BaseParameter* param = FindBaseParameter(frameLimiter);
+        const std::int32_t index = param != nullptr ? ItemIndex(GetParamFloat(frameLimiter), param->GetItemCount()) : 0;
+        mViewComp->SetFrameLimit(std::max(index, 1));
+    }
+    return true;
 }
 
 void BaseController::SendKeyColours(std::uint32_t id)
@@ -392,10 +426,11 @@ bool BaseController::ReactToHardwareButton(std::uint32_t id, float value)
         count(next ? "Next" : "Previous");
         if (IsTesselKeyboard() && browser.GetHardwareFlags().mFilterBrowsing)
             SetParamValue(origin2, id, ParamValue(0.0f));
+        // The list's ends stop the keyboard's steps, as they stop the toolbar's.
         if (next)
-            browser.SelectNextPreset(!IsTesselKeyboard());
+            browser.SelectNextPreset(false);
         else
-            browser.SelectPreviousPreset(!IsTesselKeyboard());
+            browser.SelectPreviousPreset(false);
         SetHardwareDisplayText(browser.GetCurrentFilterEntry().GetHardwareDisplayText());
         break;
     }

@@ -59,6 +59,14 @@ std::int32_t BaseController::ReadPartDescription(std::int32_t kind, const std::s
         CLog::LogMessage("param", LOG_ERROR, "The parameter file '" + path + "' has not been parsed correctly");
         return -2;
     }
+    // A part's parameters are reached by controllers through the main slot's own: none of them is
+    // offered to MIDI learn.
+    if (InstrumentParamDesc* set = InstrumentParamDescArray::GetInstance()->At(static_cast<std::size_t>(kind))) {
+        for (std::uint32_t i = 0; i < set->GetVstParamCount(); ++i)
+            set->GetDescriptor(i).mStorageFlags &= ~static_cast<std::uint32_t>(kMidiAssignable);
+        for (std::uint32_t i = 0; i < set->GetInternalParamCount(); ++i)
+            set->GetDescriptor(i | kInternalParamBit).mStorageFlags &= ~static_cast<std::uint32_t>(kMidiAssignable);
+    }
     return kind;
 }
 

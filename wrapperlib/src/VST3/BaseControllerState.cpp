@@ -332,6 +332,9 @@ bool BaseController::CollectStateRecord(PresetData& record)
     }
     record.mParts = mPresetManager->GetEditedParts();
     record.mPartChildren = mPresetManager->GetEditedPartChildren();
+    // The values are this version's: a reader must not upgrade them as an older version's (the
+    // current identity may come from a preset that carries no version, or an older one).
+    wrapper->StampVersions(record);
     record.mStringValues[kModifiedKey] = mPresetManager->IsModified() ? "1" : "0";
     return true;
 }

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -21,6 +22,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -258,6 +261,7 @@ void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accep
 
     const auto rate = static_cast<float>(setup.sampleRate);
     mSampleRate.store(setup.sampleRate);
+    mOffline.store(setup.processMode == kOffline, std::memory_order_relaxed);
     if (mMixer != nullptr)
         mMixer->SetUpProcessing(rate);
     else
@@ -292,6 +296,9 @@ void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accep
 
 tresult ControllerProcessing::Process(ProcessData& data) noexcept
 {
+    mOffline.store(data.processMode == kOffline, std::memory_order_relaxed);
+    mProcessThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    KeepBlockLayout(data);
     if (data.processMode == kOffline && mProcessDataManager != nullptr && data.numSamples > 0 && mPieces->Fits(data))
         return ProcessOffline(data);
     tresult result = kResultOk;
@@ -320,11 +327,14 @@ tresult ControllerProcessing::ProcessOffline(ProcessData& data) noexcept
 {
     ProcessDataManager& manager = *mProcessDataManager;
     std::array<int32, kMaxLoadCuts> cuts{};
-    const std::int32_t count =
-        data.inputEvents != nullptr
-            ? manager.FindProgramChangeFrames(*data.inputEvents, data.numSamples, cuts.data(),
-                                              static_cast<std::int32_t>(cuts.size()))
-            : 0;
+    std::int32_t count = data.inputEvents != nullptr
+                             ? manager.FindProgramChangeFrames(*data.inputEvents, data.numSamples, cuts.data(),
+                                                               static_cast<std::int32_t>(cuts.size()))
+                             : 0;
+    // A controller the MIDI configuration assigns to a preset-loading button loads at its own frame too.
+    if (data.inputParameterChanges != nullptr)
+        count = manager.AddMappedLoadFrames(*data.inputParameterChanges, data.numSamples, cuts.data(), count,
+                                            static_cast<std::int32_t>(cuts.size()));
     tresult result = kResultOk;
     bool pieced = false;
     int32 played = 0; // frames played so far
@@ -372,9 +382,72 @@ tresult ControllerProcessing::ProcessFrames(ProcessData& data, int32 start, int3
     return result;
 }
 
-void ControllerProcessing::CaptureLoadTail() noexcept
+void ControllerProcessing::KeepBlockLayout(const ProcessData& data) noexcept
 {
-    ProcessData* block = mOfflineBlock;
+    if (data.numInputs < 0 || data.numOutputs < 0 || data.numInputs > HostBlockPieces::kMaxBuses
+        || data.numOutputs > HostBlockPieces::kMaxBuses) {
+        mLastBlock = ProcessData{};
+        return;
+    }
+    mLastBlock = data;
+    if (data.inputs != nullptr)
+        std::copy_n(data.inputs, data.numInputs, mLastInputs.begin());
+    if (data.outputs != nullptr)
+        std::copy_n(data.outputs, data.numOutputs, mLastOutputs.begin());
+    mLastBlock.inputs = data.inputs != nullptr ? mLastInputs.data() : nullptr;
+    mLastBlock.outputs = data.outputs != nullptr ? mLastOutputs.data() : nullptr;
+    if (data.processContext != nullptr)
+        mLastContext = *data.processContext;
+    mLastBlock.processContext = data.processContext != nullptr ? &mLastContext : nullptr;
+    mLastBlock.inputEvents = nullptr;
+    mLastBlock.outputEvents = nullptr;
+    mLastBlock.inputParameterChanges = nullptr;
+    mLastBlock.outputParameterChanges = nullptr;
+}
+
+void ControllerProcessing::RunBetweenBlocks(const std::function<void()>& call)
+{
+    // JUCE not started (or already gone): the caller's thread is the only one, as for any call.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || JuceMessageThread::UserCount() == 0 || messages->isThisTheMessageThread()) {
+        call();
+        return;
+    }
+    struct Job
+    {
+        const std::function<void()>* call = nullptr;
+        std::exception_ptr failure;
+        std::atomic<bool> done{false};
+    };
+    auto job = std::make_shared<Job>();
+    job->call = &call;
+    // The job is waited for whatever happens, so the caller's function outlives it.
+    if (!juce::MessageManager::callAsync([job] {
+            try {
+                (*job->call)();
+            } catch (...) {
+                job->failure = std::current_exception();
+            }
+            job->done.store(true, std::memory_order_release);
+        })) {
+        call();
+        return;
+    }
+    while (!job->done.load(std::memory_order_acquire)) {
+        for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(mHold.size()); ++slot)
+            if (GetHoldState(slot) == kHoldWaiting) {
+                if (slot == 0)
+                    CaptureLoadTail(&mLastBlock, mLastBlock.numSamples);
+                ReleaseHold(slot);
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (job->failure)
+        std::rethrow_exception(job->failure);
+}
+
+void ControllerProcessing::CaptureLoadTail(const ProcessData* block, int32 at) noexcept
+{
     if (block == nullptr || mMixer == nullptr || block->numSamples <= 0)
         return;
     double rate = mSampleRate.load(std::memory_order_relaxed);
@@ -416,8 +489,8 @@ void ControllerProcessing::CaptureLoadTail() noexcept
     scratch.outputs = block->outputs != nullptr ? mTailOutputs.data() : nullptr;
     if (block->processContext != nullptr) {
         mTailContext = *block->processContext;
-        mTailContext.projectTimeSamples += mOfflineCut;
-        mTailContext.continousTimeSamples += mOfflineCut;
+        mTailContext.projectTimeSamples += at;
+        mTailContext.continousTimeSamples += at;
         scratch.processContext = &mTailContext;
     }
     std::fill(mTailSilence.begin(), mTailSilence.end(), 0.0f);
@@ -506,6 +579,19 @@ void ControllerProcessing::FadeForLoad(ProcessData& data) noexcept
     mLoadGain = gain;
 }
 
+void ControllerProcessing::MarkFadingSlots(int32 frames) noexcept
+{
+    double rate = mSampleRate.load(std::memory_order_relaxed);
+    if (!(rate > 0.0))
+        rate = 48000.0;
+    for (std::int32_t slot = 1; slot < static_cast<std::int32_t>(mPartHeldFrames.size()); ++slot) {
+        std::int64_t& held = mPartHeldFrames[static_cast<std::size_t>(slot)];
+        held = GetHoldState(slot) == kHoldIdle ? 0 : held + frames;
+        // A hold left longer than a load takes (one that never came) no longer keeps the part faded.
+        mMixer->SetSlotFading(slot, held > 0 && static_cast<double>(held) <= rate * kLoadFadeGiveUpSeconds);
+    }
+}
+
 void ControllerProcessing::ReleaseHold(std::int32_t slot) noexcept
 {
     if (!IsSlotValid(slot))
@@ -543,7 +629,7 @@ void ControllerProcessing::FinishControllerEventsOffline() noexcept
                 for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(mHold.size()); ++slot)
                     if (GetHoldState(slot) == kHoldWaiting) {
                         if (slot == 0)
-                            CaptureLoadTail();
+                            CaptureLoadTail(mOfflineBlock, mOfflineCut);
                         ReleaseHold(slot);
                     }
                 if (std::chrono::steady_clock::now() > deadline) {
@@ -574,6 +660,7 @@ tresult ControllerProcessing::ProcessBlock(ProcessData& data) noexcept
         }
         bool processed = false;
         if (!mOwner.IsStateRestoring()) {
+            MarkFadingSlots(data.numSamples);
             processed = mMixer->Process(data, mMultiCore.load(std::memory_order_relaxed));
             AdvanceHoldStates(data.numSamples);
         }

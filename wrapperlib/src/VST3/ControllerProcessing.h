@@ -19,8 +19,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <utility>
 
@@ -127,6 +129,18 @@ public:
                    || mOfflineWaitReleasesHolds.load(std::memory_order_acquire));
     }
     void ClearProcessCalled() { mProcessCalled.store(false, std::memory_order_relaxed); }
+    // Whether the host set processing up, or last processed, in its offline mode.
+    bool IsOffline() const noexcept { return mOffline.load(std::memory_order_relaxed); }
+    // Whether the calling thread is the one the host processed the last block on.
+    bool IsProcessThread() const noexcept
+    {
+        return mProcessThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    // The processing thread, between two blocks: runs `call` on the message thread and waits for
+    // it (what it throws comes back here). A load it starts holds slot 0 for audio that this
+    // wait keeps from being played: the voices the load silences play their fade into the tail
+    // that the next blocks add, and the hold is released (a part's is released at once).
+    void RunBetweenBlocks(const std::function<void()>& call);
     void SetSlotGuiVisible(std::int32_t slot, bool visible);
     bool IsSlotGuiVisible(std::int32_t slot) const;
 
@@ -177,12 +191,16 @@ private:
                                      bool& pieced) noexcept;
     // Offline, when a load holds slot 0 before it silences the voices: what they play on over the
     // fade time, without new events, faded out, becomes the tail added after the load.
-    void CaptureLoadTail() noexcept;
+    void CaptureLoadTail(const Steinberg::Vst::ProcessData* block, Steinberg::int32 at) noexcept;
+    // Processing thread: keeps the block's layout as mLastBlock.
+    void KeepBlockLayout(const Steinberg::Vst::ProcessData& data) noexcept;
     // Adds what is left of the tail to the block's first output bus.
     void AddLoadTail(Steinberg::Vst::ProcessData& data) noexcept;
     // Fades the output out while slot 0 is held for a load (the load then silences nothing
     // audible) and back to full once the load has ended.
     void FadeForLoad(Steinberg::Vst::ProcessData& data) noexcept;
+    // Tells the mixer which part slots a load holds: their output fades out meanwhile.
+    void MarkFadingSlots(Steinberg::int32 frames) noexcept;
     // Waiting to released, unless the preset manager moved the state on meanwhile.
     void ReleaseHold(std::int32_t slot) noexcept;
     // One block of at most the mixer's frames.
@@ -218,6 +236,14 @@ private:
     std::atomic<double> mSampleRate{0.0};
     std::atomic<bool> mProcessCalled{false};
     std::atomic<bool> mFinishingOffline{false};
+    std::atomic<bool> mOffline{false};
+    std::atomic<std::thread::id> mProcessThread{};
+    // The last block's layout (its buses, no samples; processing thread only), the template of a
+    // tail rendered between blocks.
+    Steinberg::Vst::ProcessData mLastBlock{};
+    std::array<Steinberg::Vst::AudioBusBuffers, HostBlockPieces::kMaxBuses> mLastInputs{};
+    std::array<Steinberg::Vst::AudioBusBuffers, HostBlockPieces::kMaxBuses> mLastOutputs{};
+    Steinberg::Vst::ProcessContext mLastContext{};
     // While an offline wait on the processing thread releases the holds of the loads it waits for.
     std::atomic<bool> mOfflineWaitReleasesHolds{false};
     // The offline block being cut at its program changes, and the frame of the current cut.
@@ -240,6 +266,8 @@ private:
     // The output's gain around a load of slot 0, and how long the slot has been held (frames).
     float mLoadGain = 1.0f;
     std::int64_t mLoadHeldFrames = 0;
+    // How long each part slot has been held for a load (frames; entry 0 unused).
+    std::array<std::int64_t, 3> mPartHeldFrames{};
     std::uint64_t mOfflineGivenUpAt = 0; // processing thread: the controller events a wait gave up on
     std::atomic<bool> mMultiCore{false};
     std::array<std::atomic<bool>, 3> mGuiVisible{};

@@ -24,6 +24,10 @@ public:
     // request sent to the X server); `openGLFrames`: the OpenGL frames rendered since the editor
     // was built, -1 while it paints in software. kResultFalse when no editor is built.
     virtual Steinberg::tresult PLUGIN_API getEditorFrames(Steinberg::int32& drawn, Steinberg::int32& openGLFrames) = 0;
+    // The OpenGL context as the editor's last frame found it: its sample count (0 without
+    // multisampling) and its swap interval (frames between buffer swaps). kResultFalse when no
+    // editor is built or it paints in software.
+    virtual Steinberg::tresult PLUGIN_API getEditorOpenGLState(Steinberg::int32& samples, Steinberg::int32& swapInterval) = 0;
 
     static const Steinberg::FUID iid;
 };

@@ -5,6 +5,7 @@
 #include "basictools/log/Timing.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
@@ -323,6 +324,15 @@ void PresetManager::SetEditedSlot(std::int32_t slot)
     mEditedSlot = slot;
     if (slot != 0)
         mController.BuildSlotGUI(slot);
+    ParamMappingMgr* macros = mController.GetMacroManager();
+    if (macros == nullptr || slot < 0)
+        return;
+    macros->SetCurrentSlot(static_cast<std::uint32_t>(slot));
+    // Editing the whole preset ends an assignment begun on a part's macros.
+    constexpr std::int32_t kMandatoryMapAssignModeOn = 13;
+    const std::uint32_t assign = mController.GetMandatoryParamId(0, kMandatoryMapAssignModeOn);
+    if (slot == 0 && macros->GetSelectedSlot() != 0 && assign != kNoParamId)
+        mController.SetParamValue(static_cast<std::int32_t>(kChangeFromController), assign, ParamValue(0.0f));
 }
 
 void PresetManager::SetEditedPart(std::int32_t part)

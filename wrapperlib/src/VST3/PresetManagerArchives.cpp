@@ -41,6 +41,17 @@ bool PresetManager::ExportPresets(const std::string& file, std::vector<PresetDat
 {
     if (file.empty() || presets.empty())
         return false;
+    // The preset being edited goes out with its unsaved edits: its file holds it as last saved.
+    if (mWrapper) {
+        for (PresetData& preset : presets) {
+            if (preset.mId.mPackName != mCurrentId.mPackName || preset.mId.mName != mCurrentId.mName)
+                continue;
+            PresetData current;
+            GetCurrentPresetData(current);
+            current.mId = preset.mId;
+            preset = std::move(current);
+        }
+    }
     const JuceKestovaLib::ExportCallback collect = [this](PresetData& preset,
                                                           std::vector<JuceKestovaLib::FileToExport>& files) {
         std::vector<std::pair<std::string, std::string>> found;

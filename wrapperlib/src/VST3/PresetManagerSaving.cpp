@@ -343,6 +343,7 @@ bool PresetManager::ConvertSingleOnSlot1ToMulti()
     }
     LogNotice("preset", "Convert Single On Slot 1 To Multi " + mState.mPreset.mId.ToString() + "\n");
     mState.mPreset.mId.mMode = 1;
+    mState.mPreset.mId.mConvertedFromSingle = true;
     mState.mIsModified = true;
     PostMessageToListeners(kMessageCurrentPresetChanged);
     mLoader.ClearPendingPreset();

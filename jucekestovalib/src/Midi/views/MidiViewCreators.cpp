@@ -14,6 +14,11 @@ void RegisterMidiViewCreators(WidgetFactory& factory)
                                                r.builder.GetMidiAssignmentManager(), &r.builder);
     });
     factory.Register("toolbar_midiconfig", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        // A part's editor holds its place only: the MIDI configuration is the main editor's.
+        if (r.context.mSlotIndex != 0) {
+            r.buildChildren = false;
+            return std::make_unique<SmartComponent>(r.componentName);
+        }
         return KestovaToolbarMidiConfig::Create(r.element, r.componentName, r.builder.GetMidiAssignmentManager(),
                                                 &r.builder);
     });

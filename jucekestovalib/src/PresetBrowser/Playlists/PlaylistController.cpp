@@ -216,7 +216,8 @@ void PlaylistController::QueryPlaylists()
         mProjectManager->SetModified(true);
     for (IView* view : std::vector<IView*>(mViews))
         view->OnPlaylistsChanged();
-    // Item indexes changed: the current entry is found again by its file.
+    // Item indexes changed: the current entry is found again by its file, without loading it (a
+    // reload would put the entry's stored copy over the sound being played and edited).
     mCurrentItem = -1;
     SelectItemByPath(currentPath, true);
 }

@@ -197,7 +197,7 @@ void PlaylistController::DropInConcert(const std::vector<std::string>& filePaths
             continue;
         }
         if (mPresetManager != nullptr)
-            mPresetManager->CountUsage("Preset", "[DropInConcert] " + preset.mId.mName);
+            mPresetManager->CountUsage("Preset", "[DropInConcert] " + preset.mId.GetDisplayName());
         presets.push_back(std::move(preset));
     }
     AddPresetsToPlaylist(presets, playlist, position);

@@ -112,6 +112,7 @@ void PluginBrowserController::CreatePlaylistController(const std::string& playli
         mPlaylist->ImportPlaylistLegacy();
         mPresetManager.SetPreferenceValue("LegacyPlaylistAlreadyLoaded", 1.0f, false);
     }
+    // This product keeps several songs (the playlist view shows each under its header): no merge.
     mPlaylist->SetSinglePlaylistMode(false);
     mPlaylist->InitFromFile();
     try {
@@ -430,6 +431,8 @@ bool PluginBrowserController::IsPlaylistActive() const
 
 std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)
 {
+    if (IsStorePageOpen())
+        return StepStoreResult(-1);
     ++mCalls.mSelectPrevious;
     if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
         // While the keyboard browses, its buttons step song by song; otherwise entry by entry.
@@ -445,6 +448,8 @@ std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)
 
 std::int32_t PluginBrowserController::SelectNextPreset(bool wrap)
 {
+    if (IsStorePageOpen())
+        return StepStoreResult(1);
     ++mCalls.mSelectNext;
     if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
         // While the keyboard browses, its buttons step song by song; otherwise entry by entry.
@@ -460,6 +465,8 @@ std::int32_t PluginBrowserController::SelectNextPreset(bool wrap)
 
 std::int32_t PluginBrowserController::SelectPreviousRow(bool wrap)
 {
+    if (IsStorePageOpen())
+        return StepStoreResult(-1);
     ++mCalls.mSelectPrevious;
     if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
         mPlaylist->SelectPreviousItem();
@@ -471,6 +478,8 @@ std::int32_t PluginBrowserController::SelectPreviousRow(bool wrap)
 
 std::int32_t PluginBrowserController::SelectNextRow(bool wrap)
 {
+    if (IsStorePageOpen())
+        return StepStoreResult(1);
     ++mCalls.mSelectNext;
     if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
         mPlaylist->SelectNextItem();

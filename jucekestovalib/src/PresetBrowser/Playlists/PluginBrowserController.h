@@ -129,6 +129,9 @@ public:
     virtual std::string FindPackOfStorePreset(const std::string& /*presetName*/) { return {}; }
     // Opens the store on the pack holding that purchasable preset and points at the preset.
     virtual void SelectStorePreset(const std::string& /*presetName*/) {}
+    // While the store's page is open, next (1) and previous (-1) step its preset rows instead of
+    // the browser's list; answers -1 (no browser row).
+    virtual std::int32_t StepStoreResult(std::int32_t /*direction*/) { return -1; }
 
     // Program `program` of the current filtered list (rows in order, program 0 the first row);
     // false when the list has no such row.

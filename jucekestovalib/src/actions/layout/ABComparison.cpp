@@ -34,8 +34,14 @@ std::unique_ptr<ABComparison> ABComparison::Create(XmlNode* node, const std::str
     // resolves it, or the controller's own name).
     const auto role = [&](const std::string& roleName) {
         bool internal = false;
-        const std::uint32_t named =
-            context.mParamIdLookup ? context.mParamIdLookup(name, roleName, internal) : kNoParamId;
+        // Only a probe: an instrument without a parameter of that name (the product) is no error,
+        // though an editor's lookup refuses unknown names.
+        std::uint32_t named = kNoParamId;
+        try {
+            named = context.mParamIdLookup ? context.mParamIdLookup(name, roleName, internal) : kNoParamId;
+        } catch (const CException&) {
+            named = kNoParamId;
+        }
         for (const std::uint32_t id : bound) {
             if (id == named)
                 return id;

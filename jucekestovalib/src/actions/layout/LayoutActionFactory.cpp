@@ -47,10 +47,15 @@ std::unique_ptr<ISmartComponentListener> CreateLayoutAction(XmlNode* element, co
         return RelativePositionner::Create(element, actionName, builder);
     if (elementName == "multicomponentlistener")
         return MultiComponentListener::Create(element, actionName, builder);
-    if (elementName == "layout")
-        return std::make_unique<Layout>(actionName, Layout::GetLayoutAttribute(element, builder));
-    if (elementName == "animated-layout")
-        return AnimatedLayout::Create(element, actionName, builder);
+    if (elementName == "layout" || elementName == "animated-layout") {
+        std::unique_ptr<ISmartComponentListener> layout;
+        if (elementName == "layout")
+            layout = std::make_unique<Layout>(actionName, Layout::GetLayoutAttribute(element, builder));
+        else
+            layout = AnimatedLayout::Create(element, actionName, builder);
+        builder.AddToLayoutList(layout.get());
+        return layout;
+    }
     if (elementName == "component-animator")
         return ComponentAnimator::Create(element, actionName, builder);
     if (elementName == "animation")

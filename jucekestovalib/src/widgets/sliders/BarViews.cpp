@@ -586,7 +586,7 @@ std::array<std::int32_t, 3> ImageTextSlider::GlyphFrames(const std::string& name
 
 void ImageTextSlider::ReadViewAttributes(XmlNode* node, BuilderContext& context)
 {
-    const ViewAttributeReader read(node, context);
+    const ViewAttributeReader read(node, context, StyleName::AsWritten);
     const std::string name = getName().toStdString();
     const std::string image = GetRequiredStringAttribute("image", node, read.Style(), context.mStringConstants, name);
     if (!AddImageStrip("image", image))

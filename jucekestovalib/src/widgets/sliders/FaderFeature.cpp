@@ -111,14 +111,14 @@ void WithFader::Draw(juce::Graphics& g)
     ISlider& slider = GetSlider();
     const float v = slider.PaintedValue();
     const juce::Rectangle<float> cap = slider.GetThumbBounds(v, CapLength());
-    const juce::Colour learn = PaintedLearnColour(slider);
     const juce::Image image = slider.GetImage("fader-image");
     if (image.isValid()) {
         const juce::Rectangle<int> area = cap.getSmallestIntegerContainer();
         g.setColour(juce::Colours::white);
         g.drawImage(image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, image.getWidth(),
                     image.getHeight(), false);
-        if (HasAlpha(learn)) {
+        // The learn target gets its frame, then the cap is tinted.
+        if (const juce::Colour learn = PaintedLearnOverlay(slider, g); HasAlpha(learn)) {
             g.setColour(learn);
             g.drawImage(image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, image.getWidth(),
                         image.getHeight(), true);
@@ -128,7 +128,7 @@ void WithFader::Draw(juce::Graphics& g)
     }
     if (mFaderColor.getARGB() == 0)
         return;
-    DrawShape(g, cap, learn);
+    DrawShape(g, cap, PaintedLearnColour(slider));
 }
 
 void WithFader::DrawShape(juce::Graphics& g, juce::Rectangle<float> cap, juce::Colour learn)

@@ -56,6 +56,19 @@ inline juce::Colour PaintedLearnColour(const ISlider& slider)
     return entries[index].mAssignable->GetOverlayColour();
 }
 
+// MIDI learn over the painted parameter's binding: frames the slider when it is the learn (or
+// macro) target and answers the tint the caller fills with, with the graphics' colour set to it;
+// transparent outside MIDI learn, with nothing drawn.
+inline juce::Colour PaintedLearnOverlay(const ISlider& slider, juce::Graphics& g)
+{
+    const auto& entries = slider.GetEntries();
+    if (entries.empty())
+        return UnsetColour();
+    const std::size_t index = slider.mPaintedIndex < entries.size() ? static_cast<std::size_t>(slider.mPaintedIndex) : 0;
+    const MidiAssignable& assignable = *entries[index].mAssignable;
+    return assignable.PaintOverlay(g) ? assignable.GetOverlayColour() : UnsetColour();
+}
+
 // Reads a parameter's 8-byte-aligned float block, or its value as one float.
 inline std::vector<float> FloatsOf(const std::vector<std::uint8_t>& bytes)
 {

@@ -20,7 +20,7 @@ void WithHighlightedRegion::ReadAttributes(XmlNode* node, const std::string& sli
                                            const ParametersAttributes& params)
 {
     ISlider& slider = GetSlider();
-    const FeatureReader read(node, context);
+    const FeatureReader read(node, context, StyleName::AsWritten);
     mHighlightColor = read.Colour("highlight-color", mHighlightColor);
     mEditRange = read.Flag("highlight-edit-range", mEditRange);
     mRegionIndex = params.HasValue("highlighted-region");

@@ -41,6 +41,8 @@ ISlider::ISlider(const std::string& name, const ISliderAttribute& attributes, IP
 {
     SetSignalSlotDelegate(this);
     mGuiOldValueNormalized = 0.0f;
+    // A slider shows its parameter's tooltip popup unless its element switches it off.
+    SetTooltipPopup(true);
     if (!mHasMapping)
         mMappedRange = ParamRangeOf(MainParamId());
     const float v = GetParameterController(MainParamId()).GetValue();
@@ -184,9 +186,19 @@ std::int32_t ISlider::ReadMouseModifiers(std::string_view name, const XmlNode* n
 
 // ---- Values ---------------------------------------------------------------------------------------
 
-SliderRange ISlider::ParamRangeOf(std::int32_t)
+SliderRange ISlider::ParamRangeOf(std::int32_t paramId)
 {
-    return SliderRange{};
+    SliderRange range;
+    const IParameterController& controller = GetParameterController(paramId);
+    if (!controller.GetMappedRange(range.mRange))
+        range.mRange = MappingTools::MappedRange{};
+    std::int32_t precision = -1;
+    std::int32_t fine = -1;
+    if (controller.GetMappedPrecision(precision, fine)) {
+        range.mPrecision = precision;
+        range.mFinePrecision = fine;
+    }
+    return range;
 }
 
 float ISlider::ShownValueOf(std::int32_t paramId)

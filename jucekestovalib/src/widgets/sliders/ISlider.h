@@ -169,6 +169,9 @@ public:
     void GetTooltipTexts(std::vector<TooltipRecord>& records) override;
     void OnParamIdChanged(std::int32_t entryIndex, std::int32_t newParamId) override;
     virtual void SetGhostValue(std::int32_t /*paramId*/, float value) { mGhostValue = value; }
+    // The parameter's controller hands over a value notified for display (the ghost) and, with -1,
+    // a change of its MIDI assignment (which hides the ghost).
+    void OnMidiAssignmentChanged(std::int32_t paramId, float value) override { SetGhostValue(paramId, value); }
     virtual std::string GetValueText(std::int32_t paramId);
 
     // ---- SmartComponent --------------------------------------------------------------------------
@@ -192,7 +195,8 @@ public:
     // The parameter's normalised value, reversed with "reverse" (not clamped).
     float ShownValueOf(std::int32_t paramId);
     float PaintedValue() { return ShownValueOf(PaintedParamId()); }
-    // The parameter's own mapping (controllers carry none yet: linear 0..1, no rounding).
+    // The parameter's own mapping and decimals, as its controller gives them (linear 0..1 and no
+    // rounding from a controller that gives none).
     SliderRange ParamRangeOf(std::int32_t paramId);
     float SetMainValue(float shown);
     float SetParamValue(float shown, std::int32_t paramId, bool ownRangeAllowed, bool fine);

@@ -279,6 +279,19 @@ void SoftKnob::PaintRegion(juce::Graphics& g, float from, float to, juce::Colour
     if (!isEnabled())
         c = Overlaid(c, GetDisableColour());
     const float t = CurrentRingThickness();
+    if (flags[1]) {
+        // Hovered: a glow line inside the ring, (k - q) * R pixels wide whatever the zoom (the arc primitive
+        // scales a glow by the height against the height at load, so the size is given back at load height).
+        const int half = std::min(getHeight() / 2, getWidth() / 2);
+        const float R = Radius();
+        const float currentRadius = half > 0 ? R / static_cast<float>(half) : 0.0f;
+        const float k = currentRadius > 0.0f ? std::min(1.0f / currentRadius, 2.0f * t + 1.0f) : 2.0f * t + 1.0f;
+        const float q = 1.0f - 2.0f * t;
+        const float heightScale =
+            getHeight() > 0 && mHeightAtLoad > 0 ? static_cast<float>(mHeightAtLoad) / static_cast<float>(getHeight())
+                                                  : 1.0f;
+        PaintArc(g, from, to - from, WithAlphaFactor(c, 0.5f), (q + k) * 0.5f, 0.0f, true, 0.0f, (k - q) * R * heightScale, true);
+    }
     const float f = mHasCenter ? 1.0f - t - CurrentCenterSize() : t;
     PaintArc(g, from, to - from, c, 1.0f - t - 0.02f, f * 0.5f, true, 1.0f, 0.0f, true);
     if (flags[0] && mRadius < 1.0f) {
@@ -379,6 +392,35 @@ void SoftKnob::RepaintValueChange(float oldValue, float newValue)
                            std::clamp(mAngle * 2.0f * (value + 0.015f) - mAngle, -mAngle, mAngle), true);
         repaint(path.getBounds().expanded(t * Radius()).getSmallestIntegerContainer());
     }
+}
+
+void SoftKnob::RepaintSecondaryChange(const float* oldRange, const float* newRange)
+{
+    const float t = CurrentRingThickness();
+    const float R = Radius();
+    const float mid = (1.0f - t * 0.5f) * R;
+    const float halfWidth = t * R * 0.5f;
+    // The ring's area a range covers: its two ends, and the 9, 12 and 3 o'clock points it passes.
+    const auto areaOf = [&](const float* range) {
+        const float from = range[0], to = range[1];
+        juce::Rectangle<float> area = juce::Rectangle<float>(PointAt(AngleOf(from), mid), PointAt(AngleOf(to), mid));
+        const float halfPi = kPi * 0.5f;
+        for (const float value : {(mAngle - halfPi) / (2.0f * mAngle), 0.5f, (mAngle + halfPi) / (2.0f * mAngle)}) {
+            if (!(from < value && value < to))
+                continue;
+            const juce::Rectangle<float> point(PointAt(AngleOf(value), mid), PointAt(AngleOf(value), mid) + juce::Point<float>(1.0f, 1.0f));
+            area = area.isEmpty() ? point : area.getUnion(point);
+        }
+        return area.expanded(halfWidth + 1.0f).getSmallestIntegerContainer();
+    };
+    juce::Rectangle<int> dirty;
+    for (const juce::Rectangle<int> area : {areaOf(oldRange), areaOf(newRange)}) {
+        if (area.getWidth() < 1 || area.getHeight() < 1)
+            continue;
+        dirty = dirty.isEmpty() ? area : dirty.getUnion(area);
+    }
+    if (!dirty.isEmpty())
+        repaint(dirty);
 }
 
 // ---- Input ----------------------------------------------------------------------------------------
@@ -586,15 +628,26 @@ void SoftImageKnob::PaintKnobBackground(juce::Graphics& g)
 
 void SoftImageKnob::PaintCenter(juce::Graphics& g, bool hoverLook, bool)
 {
+    const juce::Colour learn = LearnColour();
     const juce::Image centre = GetImage(hoverLook ? "center-hover-image" : "center-image");
-    if (!centre.isValid())
-        return;
-    const float s = mHeightAtLoad > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mHeightAtLoad) : 1.0f;
-    g.setOpacity(1.0f);
-    g.drawImage(centre, juce::Rectangle<float>(static_cast<float>(mCenterImageX) * s,
-                                               static_cast<float>(mCenterImageY) * s,
-                                               static_cast<float>(mCenterImageW) * s,
-                                               static_cast<float>(mCenterImageH) * s));
+    if (centre.isValid()) {
+        const float s =
+            mHeightAtLoad > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mHeightAtLoad) : 1.0f;
+        const juce::Rectangle<float> area = juce::Rectangle<float>(static_cast<float>(mCenterImageX) * s,
+                                                                   static_cast<float>(mCenterImageY) * s,
+                                                                   static_cast<float>(mCenterImageW) * s,
+                                                                   static_cast<float>(mCenterImageH) * s)
+                                                .getSmallestIntegerContainer()
+                                                .toFloat();
+        g.setOpacity(1.0f);
+        g.drawImage(centre, area);
+        // In MIDI learn the centre wears the learn colour through the image's own alpha.
+        if (HasAlpha(learn)) {
+            g.setColour(learn);
+            g.drawImage(centre, area, juce::RectanglePlacement::stretchToFit, true);
+        }
+    }
+    PaintCenterValue(g, learn);
 }
 
 void SoftImageKnob::ReadViewAttributes(XmlNode* node, BuilderContext& context)
@@ -667,6 +720,22 @@ const AttributeTable& SoftImageKnob::GetAttributes() const
         built.MakeStringAttribute<SoftImageKnob>("span-hover-image");
         built.MakeColourMemberAttribute<SoftImageKnob>("bg-image-color", &SoftImageKnob::mBgImageColor);
         built.MakeColourMemberAttribute<SoftImageKnob>("span-hover-image-color", &SoftImageKnob::mSpanHoverImageColor);
+        // The centre image's rectangle in design pixels (-1: the image's own width or height).
+        const auto rectangleEntry = [&built](const std::string& name, std::int32_t SoftImageKnob::*member,
+                                             std::int32_t defaultValue) {
+            built.Add(name, AttributeEntry{AttributeKind::Int, AttributeValue(defaultValue),
+                                           [member](const AttributesHolder& h) {
+                                               return AttributeValue(HolderAs<SoftImageKnob>(h).*member);
+                                           },
+                                           [member](AttributesHolder& h, const AttributeValue& v) {
+                                               HolderAs<SoftImageKnob>(h).*member = static_cast<std::int32_t>(v.ToInt32());
+                                           },
+                                           nullptr, 0});
+        };
+        rectangleEntry("center-image-x", &SoftImageKnob::mCenterImageX, 0);
+        rectangleEntry("center-image-y", &SoftImageKnob::mCenterImageY, 0);
+        rectangleEntry("center-image-w", &SoftImageKnob::mCenterImageW, -1);
+        rectangleEntry("center-image-h", &SoftImageKnob::mCenterImageH, -1);
         return built;
     }();
     return table;
@@ -699,25 +768,27 @@ void SlidingKnob::ReadViewAttributes(XmlNode* node, BuilderContext& context)
 
 void SlidingKnob::PaintContent(juce::Graphics& g)
 {
-    const float t = CurrentRingThickness();
-    PaintKnobBackground(g);
+    // The plain ring thickness: a sliding knob keeps its size when hovered and shows no border,
+    // background image or overlays besides MIDI learn's.
+    const float t = mRingThickness;
     PaintArc(g, 0.0f, 1.0f, GetBackgroundColour(), 1.0f, t, true, 1.0f, 0.0f, true);
-    if (HasBorder() && HasAlpha(GetBorderColour()))
-        PaintArc(g, 0.0f, 1.0f, GetBorderColour(), 1.0f, t, false, GetBorderThickness(), 0.0f, true);
-    const float v = std::clamp(PaintedValue(), 0.0f, 1.0f);
+    // Not clamped: the arc primitive clamps the thumb's angles to the sweep (or wraps them).
+    const float v = PaintedValue();
     // The thumb's length as a share of the sweep.
     const float length = mAngle > 0.0f ? mThumbAngle / (2.0f * mAngle) : 0.0f;
-    float from = v;
+    float from = 0.0f;
     switch (mThumbPosition) {
-    case 0: from = v * (1.0f - length); break;
+    case 0: from = v - length * v; break;
     case 1: from = v - length * 0.5f; break;
     case 2: from = v - length; break;
+    case 3: from = v; break;
     default: break;
     }
     if (mDisplayMode != 2)
         PaintArc(g, from, length, GetForegroundColour(), 1.0f, t, true, 1.0f, 0.0f, true);
-    if (!isEnabled() && HasAlpha(GetDisableColour()))
-        PaintArc(g, 0.0f, 1.0f, GetDisableColour(), 1.0f, t, true, 1.0f, 0.0f, true);
+    const juce::Colour learn = LearnColour();
+    if (HasAlpha(learn))
+        PaintArc(g, 0.0f, 1.0f, learn, 1.0f, t, true, 1.0f, 0.0f, true);
 }
 
 const AttributeTable& SlidingKnob::GetAttributes() const

@@ -14,12 +14,23 @@
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
+// How a reader finds the element's style: most readers substitute the string constants in the
+// "predefined-style" name; a few take the name as written (a style named through a constant is then
+// unknown to them).
+enum class StyleName
+{
+    Substituted,
+    AsWritten,
+};
+
 class ViewAttributeReader
 {
 public:
-    ViewAttributeReader(const XmlNode* node, const BuilderContext& context)
+    ViewAttributeReader(const XmlNode* node, const BuilderContext& context,
+                        StyleName styleName = StyleName::Substituted)
         : mNode(node), mContext(context),
-          mStyle(GetStyleNode(node->first_attribute("predefined-style"), context.mStyles, context.mStringConstants)),
+          mStyle(GetStyleNode(node->first_attribute("predefined-style"), context.mStyles,
+                              styleName == StyleName::Substituted ? context.mStringConstants : NoStrings())),
           mOwner(node->name(), node->name_size())
     {
     }
@@ -54,6 +65,12 @@ public:
     const XmlNode* Style() const { return mStyle; }
 
 private:
+    static const StringConstants& NoStrings()
+    {
+        static const StringConstants none;
+        return none;
+    }
+
     const XmlNode* mNode;
     const BuilderContext& mContext;
     const XmlNode* mStyle;

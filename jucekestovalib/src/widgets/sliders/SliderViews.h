@@ -29,6 +29,8 @@ public:
     void PaintValueMarker(juce::Graphics& g, float value, juce::Colour colour, juce::Colour overlay,
                           std::int32_t paramId) override;
     void RepaintValueChange(float oldValue, float newValue) override;
+    // Only the ring's area under the old and the new range.
+    void RepaintSecondaryChange(const float* oldRange, const float* newRange) override;
     // A feedback history: the ring between its lowest and highest values, each end as strong as
     // it is recent, and the marker at the mean.
     void PaintSecondaryMarker(juce::Graphics& g, const float* range, juce::Colour colour, juce::Colour second,

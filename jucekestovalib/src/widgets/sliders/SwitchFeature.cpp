@@ -12,7 +12,7 @@ void WithSwitch::ReadAttributes(XmlNode* node, const std::string& sliderName, Bu
                                 const ParametersAttributes& params)
 {
     ISlider& slider = GetSlider();
-    const FeatureReader read(node, context);
+    const FeatureReader read(node, context, StyleName::AsWritten);
     if (const XmlAttribute* image = read.Find("switch-img")) {
         const std::string written(image->value(), image->value_size());
         if (!slider.AddImage("switch-img", read.Text("switch-img", written), true))

@@ -1,6 +1,7 @@
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
 #include "jucekestovalib/src/DeclarativeUI/AttributeTable.h"
+#include "jucekestovalib/src/widgets/sliders/FeatureSupport.h"
 #include "jucekestovalib/src/widgets/sliders/SliderReaders.h"
 #include "jucekestovalib/src/widgets/sliders/SliderViews.h"
 
@@ -34,6 +35,8 @@ TextSlider::TextSlider(const std::string& name, const ISliderAttribute& attribut
                        IParameterControllerGenerator* generator, const std::vector<std::uint32_t>& paramIds)
     : ISlider(name, attributes, generator, paramIds)
 {
+    // A text slider shows its value itself: the tooltip's popup only when its element asks.
+    SetTooltipPopup(false);
 }
 
 TextSlider::~TextSlider()
@@ -95,6 +98,12 @@ void TextSlider::UpdateAfterChildrenLoading()
         mEditor->setColour(id, GetTextColour());
     mEditor->setColour(juce::TextEditor::highlightedTextColourId, GetBackgroundColour());
     mEditor->setFont(GetEffectiveFont());
+    // With the value marker the text keeps to the upper half; the marker's text takes the lower.
+    if (mValueMarker) {
+        const int upper = (getHeight() + 1) / 2;
+        const std::int32_t parent = GetParentHeight();
+        mRelHeight = parent < 1 ? static_cast<float>(upper) : static_cast<float>(upper) / static_cast<float>(parent);
+    }
     AnalyseValueNames();
     RefreshText();
 }
@@ -200,7 +209,8 @@ void TextSlider::PaintContent(juce::Graphics& g)
         g.setColour(GetTextColour());
         g.strokePath(brackets, juce::PathStrokeType(1.0f));
     }
-    if (const juce::Colour learn = LearnColour(); HasAlpha(learn)) {
+    // MIDI learn: the learn target is framed, then the text's area is tinted.
+    if (const juce::Colour learn = PaintedLearnOverlay(*this, g); HasAlpha(learn)) {
         g.setColour(learn);
         g.fillRect(juce::Rectangle<float>(0, 0, w, a));
     }

@@ -12,7 +12,8 @@ void IUncontrolledSlider::PaintContent(juce::Graphics& g)
     SmartComponent::PaintContent(g);
     g.setColour(mBarColour);
     g.fillRect(0, 0, static_cast<int>(GetValue() * static_cast<float>(getWidth())), getHeight());
-    // The value's text stays readable over the bar.
+    // The border and the value's text stay readable over the bar.
+    PaintBorder(g);
     PaintText(g, false);
 }
 
@@ -98,9 +99,14 @@ std::string MidiMinMaxSlider::ValueText() const
 {
     if (mParameter == nullptr)
         return {};
-    // Controllers carry no range of their own yet: the bound is shown as its normalised value.
-    std::string text = FloatToString(mValue, 2);
-    const std::string& unit = mParameter->GetTextDesc();
+    // The bound is shown in the parameter's own units and decimals.
+    MappingTools::MappedRange range;
+    mParameter->GetMappedRange(range);
+    std::int32_t precision = -1;
+    std::int32_t fine = -1;
+    mParameter->GetMappedPrecision(precision, fine);
+    std::string text = FloatToString(range.NormalizedToValue(mValue), precision);
+    const std::string& unit = mParameter->GetUnit();
     if (!unit.empty())
         text += " " + unit;
     return text;

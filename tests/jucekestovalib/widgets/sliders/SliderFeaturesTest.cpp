@@ -519,6 +519,44 @@ TEST_F(Features, SwitchDeclarationsThatCannotWork)
               std::string::npos);
 }
 
+// The switch and the highlighted region find their style by the name as written: a slider naming its
+// style through a string constant builds while only its view reads the style, and not with either
+// feature, whose look-up does not know the constant's name as a style.
+TEST_F(Features, TheSwitchAndTheRegionTakeTheStyleNameAsWritten)
+{
+    // The builder keeps its constants and names from one build to the next: each build has its own.
+    int build = 0;
+    const auto head = [&build](const std::string& constant) {
+        return R"(<rootnode><constants><string name=")" + constant + R"(" value="bar"/></constants>
+        <predefined-styles><predefined-style title="bar" w="40" h="200" bg-color="FF23272C"/></predefined-styles>
+        <components x="0" y="0" w="400" h="400">)";
+    };
+    const std::string params = R"(<multiple_params param="Switch" title="Switch"/>)"
+                               R"(<multiple_params param="Region" title="highlighted-region"/>)";
+    const struct
+    {
+        const char* type;
+        bool throughConstant;
+        bool builds;
+    } cases[] = {{"", true, true},           {"switch", false, true},     {"switch", true, false},
+                 {"highlight", false, true}, {"highlight", true, false}};
+    for (const auto& c : cases) {
+        const std::string letter(1, static_cast<char>('A' + build++));
+        const std::string constant = "STYLE_OF_BAR_" + letter;
+        const std::string style = c.throughConstant ? constant : "bar";
+        const std::string type = *c.type != 0 ? std::string(" type=\"") + c.type + "\"" : std::string();
+        const std::string path = files.Write(
+            "styled.xml", head(constant) + R"(<slider view="softbar" title="S)" + letter + R"(" x="0" y="0" param="Level" predefined-style=")"
+                              + style + "\"" + type + ">" + params + "</slider></components></rootnode>");
+        const std::string label = std::string(*c.type != 0 ? c.type : "view only") + " / " + style;
+        EXPECT_EQ(builder.BuildUI(path, "", false), c.builds) << label << ": " << builder.GetLastError();
+        if (!c.builds) {
+            EXPECT_NE(builder.GetLastError().find("Style " + constant + " not existing"), std::string::npos)
+                << label << ": " << builder.GetLastError();
+        }
+    }
+}
+
 // ---- Highlight and mouse-up -----------------------------------------------------------------------
 
 TEST_F(Features, TheRegionIsStoredAsTwoFloatsAndCleared)
@@ -1030,6 +1068,15 @@ TEST_F(Features, TheGhostRangeTheStepsAndAZonesTooltip)
     ghost->SetGhostValue(1, -1.0f);
     EXPECT_FALSE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"hidden again", 10, 70, magenta, 40}},
                                           "ghost-hidden"));
+    // The parameter's controller hands a value notified for display (and, with -1, a changed MIDI
+    // assignment) to the binding's hook: it reaches the ghost.
+    Kestova::JuceKestovaLib::DeclarativeUI::IViewControlled& binding = *ghost;
+    binding.OnMidiAssignmentChanged(1, 0.8f);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"notified ghost", 10, 70, magenta, 40}},
+                                         "ghost-notified"));
+    binding.OnMidiAssignmentChanged(1, -1.0f);
+    EXPECT_FALSE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"assignment changed", 10, 70, magenta, 40}},
+                                          "ghost-reassigned"));
 
     ISlider* stepped = Slider("D");
     EXPECT_FLOAT_EQ(stepped->ApplyDelta(0.0f, 0.4f, 1).mValue, 0.0f) << "two steps: 0 or 1";

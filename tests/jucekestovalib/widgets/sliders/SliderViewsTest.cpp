@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ public:
         return mInner->EndGesture();
     }
     bool IsValid() const override { return mInner->IsValid(); }
+    // Every fixture parameter accepts MIDI learn (its marks show only while learn is shown).
+    bool IsMidiAssignable() const override { return true; }
     std::int32_t GetNbValues() const override { return mInner->GetNbValues(); }
     const std::string& GetName() const override { return mInner->GetName(); }
     void GetValueText(std::string& text) const override { mInner->GetValueText(text); }
@@ -552,3 +555,69 @@ TEST(MidiBoundSliders, AnUnassignedControllerShowsTheFullRange)
 }
 
 } // namespace
+
+// The image knob's centre and the sliding knob as the builder makes them: the centre image takes
+// the MIDI-learn tint and carries the value pointer; its rectangle is a run-time attribute
+// completed from the image at load. The sliding knob draws its track and thumb only, at the plain
+// thickness, without background image, border or disabled overlay, and takes the learn tint
+// over its ring.
+TEST_F(Sliders, TheImageKnobsCentreAndTheSlidingKnobInMidiLearn)
+{
+    juce::Image white(juce::Image::ARGB, 20, 20, true);
+    white.clear(white.getBounds(), juce::Colours::white);
+    ASSERT_TRUE(ZephGuiTest::WritePng(white, files.Path() / "centre.png"));
+    ASSERT_TRUE(Build(R"(<softimageknob title="Image" param="1" x="0" y="0" w="100" h="100" center-image="centre.png"
+        center-image-x="40" center-image-y="40" center-value-color="FFFF8000" bg-color="FF23272C" fg-color="FF3FB6F2"/>
+        <slidingknob title="Sliding" param="1" x="200" y="0" w="100" h="100" bg-color="FF23272C" fg-color="FF3FB6F2"
+        ring-thickness="0.2" hover-ring-thickness="0.4" border="1" border-color="FFFF0000"
+        disable-color="C0FF0000"/>)"))
+        << builder.GetLastError();
+    ISlider* image = Slider("Image");
+    ISlider* sliding = Slider("Sliding");
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(sliding, nullptr);
+    parameters.Find(1)->mValue = 0.5f;
+    image->UpdateViewFromModel(1);
+    sliding->UpdateViewFromModel(1);
+    // Width and height -1 became the image's own at load; x and y are entries of their own.
+    for (const auto& [name, expected] : {std::pair{"center-image-x", 40}, {"center-image-y", 40},
+                                         {"center-image-w", 20}, {"center-image-h", 20}}) {
+        const auto* entry = image->GetAttributes().Find(name);
+        if (entry == nullptr) {
+            ADD_FAILURE() << "no run-time entry " << name;
+            continue;
+        }
+        EXPECT_EQ(entry->getter(*image).ToInt32(), expected) << name;
+    }
+    sliding->setEnabled(false);
+    // The pointer at 12 o'clock above the centre image; the sliding knob's ring (0.2 of the radius:
+    // 40 to 50 pixels out) left of its thumb, not darkened while disabled, and the panel inside that
+    // ring.
+    const juce::Point<int> ring = juce::Point<int>{250, 50} + juce::Point<int>{juce::roundToInt(-45.0f * std::sin(1.5f)),
+                                                                             juce::roundToInt(-45.0f * std::cos(1.5f))};
+    const juce::Image plain = ZephGuiTest::Snapshot(root);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(plain,
+                                         {{"centre image", 50, 50, juce::Colours::white, 2},
+                                          {"pointer", 50, 30, juce::Colour(0xFFFF8000u), 8},
+                                          {"sliding ring", ring.x, ring.y, kTrack, 8},
+                                          {"inside the ring", 250, 50 - 35, kPanel, 2}},
+                                         "image-sliding-plain"));
+    // The learn marks show over enabled widgets only.
+    sliding->setEnabled(true);
+    for (ISlider* slider : {image, sliding})
+        for (const auto& entry : slider->GetEntries()) {
+            ASSERT_TRUE(entry.mAssignable->IsAssignable());
+            entry.mAssignable->mLearnModeShown = true;
+        }
+    const juce::Image learning = ZephGuiTest::Snapshot(root);
+    const juce::Colour centre = learning.getPixelAt(50, 50);
+    const juce::Colour ringLearning = learning.getPixelAt(ring.x, ring.y);
+    EXPECT_GT(std::abs(centre.getBrightness() - 1.0f) + std::abs(centre.getSaturation()), 0.3f)
+        << "the centre image takes the learn tint: " << centre.toDisplayString(true);
+    EXPECT_GT(std::abs(ringLearning.getHue() - kTrack.getHue()) + std::abs(ringLearning.getSaturation() - kTrack.getSaturation()), 0.2f)
+        << "the sliding knob's ring takes the learn tint: " << ringLearning.toDisplayString(true);
+    EXPECT_EQ(learning.getPixelAt(204, 4), plain.getPixelAt(204, 4)) << "outside the ring nothing is tinted";
+    const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS");
+    if (::testing::Test::HasFailure() || (keep != nullptr && *keep == '1'))
+        ZephGuiTest::WritePng(learning, ZephGuiTest::ArtifactFolder() / "image-sliding-learn.png");
+}

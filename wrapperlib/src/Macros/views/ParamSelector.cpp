@@ -209,7 +209,10 @@ void ParamSelector::mouseDown(const juce::MouseEvent& e)
             panel->EmitOpenMacroPanel();
         }
         manager.SetEditedMacroIndex(position - 1);
-        // (This preset format keeps no converted-from-single mark: nothing to note for it.)
+        if (const IPresetManager* presets = manager.GetPresetManager();
+            presets != nullptr && presets->GetEditedPresetId().mMode == 1
+            && presets->GetEditedPresetId().mConvertedFromSingle)
+            manager.SetMacroPickedSinceConversion(true);
         SmartComponent::mouseDown(e);
         return;
     }

@@ -1,0 +1,191 @@
+// Where the editor's tooltips go, on fixture screens built from GUI XML by the builder and driven
+// by mouse events: a "text_tooltip" after the "messagemanager" moves the components' own texts
+// into a bubble while the parameters' stay in the panel (the other order, or two panels, fails
+// the build); the parameter tooltip's popup beside the hovered widget shows for sliders, not for
+// text sliders, unless "param-tooltip-popup" says otherwise; and a panel without a "parent" lies
+// under the components built after it, one that names the root as its parent over them (the
+// line it shows a text in comes to the front either way).
+
+#include "jucekestovalib/src/widgets/MessageManager.h"
+#include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
+#include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace Kestova::JuceKestovaLib;
+using namespace Kestova::JuceKestovaLib::DeclarativeUI;
+
+namespace {
+
+struct Screen
+{
+    Screen(const std::string& components, const std::string& shared)
+    {
+        table.Add(1, {"Cutoff", {}, 0.25f, 0.5f});
+        table.Add(2, {"Mode", {"Saw", "Square", "Sine"}, 0.5f, 0.0f});
+        root.setSize(400, 300);
+        path = files.Write("gui.xml", "<rootnode><sharedcomponents>" + shared
+                                          + "</sharedcomponents><components x=\"0\" y=\"0\" w=\"400\" h=\"300\">"
+                                          + components + "</components></rootnode>");
+        builder = std::make_unique<BuilderTest::TestBuilder>(table, &root);
+        built = builder->BuildUI(path, "zeph", false);
+    }
+    SmartComponent& Find(const std::string& name)
+    {
+        SmartComponent* found = builder->FindComponent(name);
+        if (found == nullptr)
+            throw std::runtime_error("no component " + name);
+        return *found;
+    }
+
+    BuilderTest::GuiFiles files;
+    ParameterTable table;
+    SmartComponent root{"root"};
+    std::string path;
+    std::unique_ptr<BuilderTest::TestBuilder> builder;
+    bool built = false;
+};
+
+// Runs the message loop until `done` or 10 s (a loaded machine's timers come late).
+bool Until(const std::function<bool()>& done)
+{
+    for (int waited = 0; waited < 10000 && !done(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    return done();
+}
+
+void Enter(SmartComponent& component)
+{
+    ZephGuiTest::MouseEventBuilder(component).Move(4, 4);
+    component.mouseEnter(ZephGuiTest::MouseEventBuilder(component).At(4, 4).Build());
+}
+
+void Leave(SmartComponent& component)
+{
+    component.mouseExit(ZephGuiTest::MouseEventBuilder(component).At(4, 4).Build());
+}
+
+const std::string kPanel = R"(<messagemanager x="0" y="270" w="400" h="20" text-color="FFFFFFFF" bg-color="FF000000"
+                                              popup-active="1" popup-bg-color="FF0000FF"/>)";
+
+TEST(TooltipRoutes, ATextTooltipAfterThePanelShowsTextsInABubbleAndParametersInThePanel)
+{
+    Screen screen(R"(<button title="Go" x="10" y="10" w="60" h="20" text="GO" tooltip="Starts the run"/>
+                     <softknob title="Knob" param="Cutoff" x="100" y="10" w="40" h="40"/>)",
+                  kPanel + "<text_tooltip/>");
+    ASSERT_TRUE(screen.built) << screen.builder->GetLastError();
+    MessageManager* panel = screen.builder->GetMessageManager();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(screen.builder->GetTextTooltipManager(), nullptr);
+    auto* bubble = dynamic_cast<TooltipBubble*>(screen.builder->GetTextTooltipManager()->GetDisplay());
+    ASSERT_NE(bubble, nullptr) << "the text tooltips show in a bubble";
+
+    SmartComponent& button = screen.Find("Go");
+    Enter(button);
+    EXPECT_TRUE(Until([&] { return bubble->isVisible() && bubble->GetShownText() == "Starts the run"; }))
+        << bubble->GetShownText();
+    EXPECT_NE(panel->GetMessageLine().GetText(), "Starts the run") << "the panel has no text tooltips";
+    Leave(button);
+    EXPECT_FALSE(bubble->isVisible());
+
+    SmartComponent& knob = screen.Find("Knob");
+    Enter(knob);
+    EXPECT_TRUE(Until([&] { return panel->GetMessageLine().GetText().rfind("Cutoff", 0) == 0; }))
+        << panel->GetMessageLine().GetText();
+    EXPECT_FALSE(bubble->isVisible()) << "the parameters' tooltips stay out of the bubble";
+    Leave(knob);
+}
+
+TEST(TooltipRoutes, AMessagePanelAfterATextTooltipOrASecondPanelFailsTheBuild)
+{
+    for (const std::string& shared : {"<text_tooltip/>" + kPanel, kPanel + kPanel, kPanel + "<text_tooltip/>" + kPanel}) {
+        Screen screen(R"(<smartcomponent title="A" x="0" y="0" w="10" h="10"/>)", shared);
+        EXPECT_FALSE(screen.built) << shared;
+        EXPECT_NE(screen.builder->GetLastError().find("Can't have both \"text_tooltip\" and \"messagemanager\"."),
+                  std::string::npos)
+            << shared << ": " << screen.builder->GetLastError();
+    }
+}
+
+TEST(TooltipRoutes, TheParameterPopupShowsForSlidersAndForWidgetsThatAskForIt)
+{
+    struct Case
+    {
+        const char* element;
+        bool popup;
+    };
+    const Case cases[] = {
+        {R"(<softknob title="W" param="Cutoff" x="10" y="10" w="40" h="40"/>)", true},
+        {R"(<softknob title="W" param="Cutoff" x="10" y="10" w="40" h="40" param-tooltip-popup="0"/>)", false},
+        {R"(<textslider title="W" param="Cutoff" x="10" y="10" w="80" h="20"/>)", false},
+        {R"(<textslider title="W" param="Cutoff" x="10" y="10" w="80" h="20" param-tooltip-popup="1"/>)", true},
+        {R"(<buttoncontrolled title="W" param="Mode" x="10" y="10" w="80" h="20" text="M"/>)", false},
+        {R"(<buttoncontrolled title="W" param="Mode" x="10" y="10" w="80" h="20" text="M" param-tooltip-popup="1"/>)",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        Screen screen(c.element, kPanel);
+        ASSERT_TRUE(screen.built) << screen.builder->GetLastError();
+        MessageManager* panel = screen.builder->GetMessageManager();
+        ASSERT_NE(panel, nullptr);
+        SmartComponent& widget = screen.Find("W");
+        Enter(widget);
+        // The line describes the widget either way; the popup's delay runs out, and the next
+        // refresh shows it where it is allowed.
+        ASSERT_TRUE(Until([&] { return !panel->GetMessageLine().GetText().empty(); }));
+        ASSERT_TRUE(Until([&] { return !panel->GetPopup().isTimerRunning(); }));
+        const std::string line = panel->GetMessageLine().GetText();
+        if (c.popup) {
+            EXPECT_TRUE(Until([&] { return panel->GetPopup().isVisible(); }));
+            const juce::Image image = ZephGuiTest::Snapshot(screen.root);
+            const juce::Rectangle<int> at = panel->GetPopup().getBounds();
+            EXPECT_TRUE(ZephGuiTest::ProbePixels(
+                image, {{"popup background", at.getRight() - 3, at.getCentreY(), juce::Colour(0xFF0000FFu)}}, "param-popup"));
+        } else {
+            // Two refreshes after the delay: the popup would have shown by then.
+            int refreshes = 0;
+            std::string seen = line;
+            panel->GetMessageLine().SetText("");
+            EXPECT_TRUE(Until([&] {
+                if (!panel->GetMessageLine().GetText().empty()) {
+                    ++refreshes;
+                    panel->GetMessageLine().SetText("");
+                }
+                return refreshes >= 2;
+            }));
+            EXPECT_FALSE(panel->GetPopup().isVisible());
+        }
+        Leave(widget);
+    }
+}
+
+TEST(TooltipRoutes, APanelWithoutParentLiesUnderTheComponentsAndTheRootAsParentPutsItOverThem)
+{
+    // An opaque green box over the panel's line.
+    const std::string box = R"(<smartcomponent title="Box" x="0" y="260" w="400" h="40" bg-color="FF00FF00"/>)";
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "parent named" : "no parent");
+        std::string shared = kPanel;
+        if (named)
+            shared.replace(shared.find("<messagemanager") + 15, 0, " parent=\"View Component\"");
+        Screen screen(box, shared);
+        ASSERT_TRUE(screen.built) << screen.builder->GetLastError();
+        MessageManager* panel = screen.builder->GetMessageManager();
+        ASSERT_NE(panel, nullptr);
+        // The panel's own black face (its line, hidden while nothing is hovered, comes to the
+        // front when it shows a text).
+        EXPECT_FALSE(panel->GetMessageLine().isVisible());
+        const juce::Image image = ZephGuiTest::Snapshot(screen.root);
+        const juce::Colour expected = named ? juce::Colour(0xFF000000u) : juce::Colour(0xFF00FF00u);
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"panel area", 390, 280, expected}},
+                                             named ? "panel-over" : "panel-under"));
+    }
+}
+
+} // namespace
