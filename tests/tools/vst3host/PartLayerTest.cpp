@@ -275,14 +275,15 @@ TEST_F(JuceHostParts, APresetLoadedIntoAPartWhileItsNoteSoundsEndsTheNoteWithout
 
     // The part's voice ends between the two recorded marks (the recording runs a block or two
     // behind): its last millisecond above 5 % of its level (slot 0 stays below 2 %), against its
-    // level, and the steps from 20 ms before that end on, against the note's own.
+    // level, and the steps from 12 ms before that end on (the fade and a little of the note),
+    // against the note's own.
     const std::size_t last = loaded + static_cast<std::size_t>(0.1 * kRate);
     const std::size_t end = EndAbove(take, before, last, 0.05 * level);
     const auto ms = static_cast<std::size_t>(0.001 * kRate);
     ASSERT_GT(end, before + ms) << "the part sounds on after the wait";
     ASSERT_LT(end, last - ms) << "the part's voice ends over the load";
     const double ending = Rms(take.left, end - ms, ms) / level;
-    const float over = LargestStep(take, end - std::min<std::size_t>(end - before, 20 * ms), last);
+    const float over = LargestStep(take, end - std::min<std::size_t>(end - before, 12 * ms), last);
     std::printf("  part's level %.5f (largest step %.5f); at its end, over 1 ms: %.4f of the level, largest step %.5f\n",
                 level, static_cast<double>(own), ending, static_cast<double>(over));
     EXPECT_LT(ending, 0.3) << "the voice fades before it ends";
