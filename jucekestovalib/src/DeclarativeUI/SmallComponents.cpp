@@ -221,7 +221,7 @@ void AboutPanel::UpdateAfterChildrenLoading()
     SmartComponent::UpdateAfterChildrenLoading();
     const std::string name = getName().toStdString();
     const std::pair<const char*, const char*> labels[] = {
-        {"_Version", "1.1.1.1263"}, {"_Name", "Zeph V"}, {"_BuildArch", "64"}, {"_BuildTime", "_DEVBUILD"}};
+        {"_Version", "1.1.1.1264"}, {"_Name", "Zeph V"}, {"_BuildArch", "64"}, {"_BuildTime", "_DEVBUILD"}};
     for (const auto& [suffix, text] : labels) {
         SmartComponent* label = GetChild(name + suffix, true);
         if (label != nullptr && label->GetText().empty())

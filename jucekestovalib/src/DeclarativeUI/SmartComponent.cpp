@@ -633,6 +633,11 @@ void SmartComponent::UpdateLayout()
     }
     UpdateDrawablesBounds();
     SetRotation(mRotation);
+    EmitSizeChanged();
+}
+
+void SmartComponent::EmitSizeChanged()
+{
     Emit(mSignals->heightChanged, getHeight());
     Emit(mSignals->widthChanged, getWidth());
 }

@@ -304,6 +304,8 @@ protected:
     // "ComponentDraggedY" with `y`, when the signal exists, for a component that reports a drag of
     // its children in its own coordinates.
     void EmitComponentDraggedY(int y);
+    // "HeightChanged" and "WidthChanged" with the current size (the end of a layout).
+    void EmitSizeChanged();
     // Opens an accepted link with the system's browser; tests replace it.
     virtual void OpenLink(const std::string& link);
 

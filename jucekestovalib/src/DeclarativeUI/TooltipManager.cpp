@@ -12,7 +12,7 @@ void TextTooltipManager::ShowTooltip(SmartComponent* component)
         return;
     }
     if (auto* bubble = dynamic_cast<TooltipBubble*>(mDisplay)) {
-        bubble->ShowText(text, component->getScreenBounds().getBottomLeft());
+        bubble->ShowFor(*component, text);
         return;
     }
     if (auto* panel = dynamic_cast<SmartComponent*>(mDisplay)) {
@@ -28,36 +28,85 @@ void TextTooltipManager::HideTooltip()
         line->HideTooltipText();
         return;
     }
+    if (auto* bubble = dynamic_cast<TooltipBubble*>(mDisplay)) {
+        stopTimer();
+        if (mCurrent != nullptr)
+            bubble->Hide();
+        mCurrent = nullptr;
+        return;
+    }
     TooltipManager::HideTooltip();
 }
 
-TooltipBubble::TooltipBubble() : SmartComponent("Tooltip")
+TooltipBubble::TooltipBubble()
 {
     setAlwaysOnTop(true);
-    setInterceptsMouseClicks(false, false);
 }
 
-void TooltipBubble::ShowText(const std::string& text, juce::Point<int> screenPosition)
+TooltipBubble::~TooltipBubble()
 {
-    if (text == mShownText && isVisible())
-        return;
+    stopTimer();
+    juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
+}
+
+void TooltipBubble::ShowFor(juce::Component& component, const std::string& text)
+{
+    // A show takes back a hide still waiting (moving from one tipped component to the next).
+    mHideAt = 0;
+    const bool moved = text != mShownText || !isVisible();
     mShownText = text;
-    const juce::Font font(14.0f);
-    const int width = font.getStringWidth(juce::String::fromUTF8(text.c_str())) + 12;
-    setBounds(screenPosition.x, screenPosition.y + 4, width, 22);
-    if (getParentComponent() == nullptr && !isOnDesktop())
-        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks);
+    juce::AttributedString attributed;
+    attributed.setJustification(juce::Justification::centred);
+    attributed.append(juce::String::fromUTF8(text.c_str()), juce::Font(14.0f));
+    mLayout.createLayout(attributed, static_cast<float>(kMaxTextWidth));
+    if (!isOnDesktop())
+        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+    setPosition(&component);
     setVisible(true);
-    repaint();
+    setAlpha(1.0f);
+    // The 50 ms refresh of an unchanged tip draws nothing again.
+    if (moved)
+        repaint();
 }
 
-void TooltipBubble::paint(juce::Graphics& g)
+void TooltipBubble::Hide()
 {
-    g.fillAll(juce::Colour(0xEE202020u));
-    g.setColour(juce::Colours::white);
-    g.setFont(14.0f);
-    g.drawText(juce::String::fromUTF8(mShownText.c_str()), getLocalBounds().reduced(6, 0),
-               juce::Justification::centredLeft, true);
+    mHideAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(kHideDelayMs);
+    if (mHideAt == 0)
+        mHideAt = 1;
+    if (!isTimerRunning())
+        startTimer(kCheckMs);
+}
+
+void TooltipBubble::getContentSize(int& width, int& height)
+{
+    width = static_cast<int>(mLayout.getWidth() + 16.0f);
+    height = static_cast<int>(mLayout.getHeight() + 16.0f);
+}
+
+void TooltipBubble::paintContent(juce::Graphics& g, int width, int height)
+{
+    g.setColour(findColour(juce::TooltipWindow::textColourId));
+    mLayout.draw(g, juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
+}
+
+void TooltipBubble::mouseDown(const juce::MouseEvent&)
+{
+    // A press keeps the bubble: it stays until the next hide.
+    mHideAt = 0;
+    if (!isTimerRunning())
+        startTimer(kCheckMs);
+}
+
+void TooltipBubble::timerCallback()
+{
+    if (mHideAt == 0)
+        return;
+    if (juce::Time::getMillisecondCounter() <= mHideAt)
+        return;
+    stopTimer();
+    mHideAt = 0;
+    juce::Desktop::getInstance().getAnimator().fadeOut(this, kFadeMs);
 }
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

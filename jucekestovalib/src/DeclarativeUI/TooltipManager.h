@@ -1,16 +1,19 @@
 #pragma once
 
 // Tooltips of the editor: a manager watches the components the builder hands it, hears their
-// mouse events and, while the mouse rests on one, shows its text in a display component every
-// 50 ms. TooltipManager<SmartComponent> serves the components' own "tooltip" texts (the
+// mouse events and, from the moment the mouse enters one, shows its text in a display component
+// and refreshes it every 50 ms until the mouse leaves. TooltipManager<SmartComponent> serves the components' own "tooltip" texts (the
 // TextTooltipManager); TooltipManager<IViewControlled> the parameter tooltips. Message thread.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 
+#include "basictools/log/Log.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <string>
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
@@ -56,6 +59,11 @@ public:
         const auto found = mWatched.find(mCurrent);
         if (found != mWatched.end())
             ShowTooltip(found->second);
+        else
+            CLog::LogMessage("gui", LOG_ERROR,
+                             "Component " + mCurrent->getName().toStdString() + " not found in map, should never happen");
+        // A shown tooltip follows live values.
+        startTimer(kRefreshMs);
     }
     virtual void ShowTooltip(T* /*value*/) {}
     virtual void HideTooltip()
@@ -65,8 +73,15 @@ public:
     }
 
     void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override { HideTooltip(); }
-    void onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&) override
+    void onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&) override { ShowNow(component); }
+    void onSmartComponentDoubleClicked(SmartComponent* component, const juce::MouseEvent&) override
     {
+        ShowNow(component);
+    }
+    void onSmartComponentMouseDrag(SmartComponent* component, const juce::MouseEvent&) override
+    {
+        if (isTimerRunning())
+            return;
         mCurrent = component;
         startTimer(kRefreshMs);
     }
@@ -74,9 +89,9 @@ public:
     {
         if (component != mCurrent)
             return;
-        mCurrent = nullptr;
         stopTimer();
         HideTooltip();
+        mCurrent = nullptr;
     }
     void onSmartComponentDeleted(SmartComponent* component) override
     {
@@ -88,6 +103,12 @@ public:
     }
 
 protected:
+    void ShowNow(SmartComponent* component)
+    {
+        mCurrent = component;
+        timerCallback();
+    }
+
     juce::Component* mDisplay;
     std::map<SmartComponent*, T*> mWatched;
     SmartComponent* mCurrent = nullptr;
@@ -116,17 +137,33 @@ public:
     void onSmartComponentMouseDrag(SmartComponent*, const juce::MouseEvent&) override {}
 };
 
-// The floating bubble of "text_tooltip": a small text box near the mouse, on top of the editor.
-class TooltipBubble : public SmartComponent
+// The floating bubble of "text_tooltip": a JUCE bubble beside the hovered component, in a
+// temporary desktop window, holding the text laid out at most 256 pixels wide. A hide waits 50 ms
+// (checked every 77 ms) and then fades the bubble out over 150 ms; a press on the bubble cancels a
+// pending hide, and so does a new show.
+class TooltipBubble : public juce::BubbleComponent, private juce::Timer
 {
 public:
+    static constexpr int kMaxTextWidth = 256;
+    static constexpr int kHideDelayMs = 50;
+    static constexpr int kCheckMs = 77;
+    static constexpr int kFadeMs = 150;
+
     TooltipBubble();
-    void ShowText(const std::string& text, juce::Point<int> screenPosition);
+    ~TooltipBubble() override;
+    void ShowFor(juce::Component& component, const std::string& text);
+    void Hide();
     const std::string& GetShownText() const { return mShownText; }
-    void paint(juce::Graphics& g) override;
+    bool IsHidePending() const { return mHideAt != 0; }
+    void getContentSize(int& width, int& height) override;
+    void paintContent(juce::Graphics& g, int width, int height) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void timerCallback() override;
 
 private:
     std::string mShownText;
+    juce::TextLayout mLayout;
+    juce::uint32 mHideAt = 0; // millisecond counter; 0: no hide pending
 };
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

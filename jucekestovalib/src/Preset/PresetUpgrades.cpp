@@ -44,6 +44,26 @@ void UpgradeVibratoDepth(std::map<std::string, float>& values, const std::string
     values[key] = std::log(332.07083f - g + 1.0f) * 0.15384616f;
 }
 
+// The main LFO's synced rate listed 9 rates up to version 1.1.1.1263 (8 bars, 4 bars, 2 bars, 1 bar,
+// 1/2, 1/4, 1/8, 1/16, 1/32) and lists 12 since (4 bars to 1/32 with the triplets 1/3, 1/6, 1/12 and
+// 1/24). A stored index of the old list is moved to the same rate in the new one; 8 bars, which
+// the new list lacks, becomes 4 bars, the nearest. A missing value is left missing (its default).
+void UpgradeMainLfoSyncedRate(PresetData& preset, const std::string& prefix)
+{
+    const auto found = preset.mValues.find(prefix + "LFO_RateSynced");
+    if (found == preset.mValues.end())
+        return;
+    constexpr int kOldLast = 8;
+    constexpr int kNewLast = 11;
+    constexpr int kNewIndexOfOld[kOldLast + 1] = {0, 0, 1, 2, 3, 5, 7, 9, 11};
+    const float v = NormalisedOrClamped(preset.mValues, found->first);
+    const int old = static_cast<int>(std::lround(v * static_cast<float>(kOldLast)));
+    if (old == 0)
+        CLog::LogMessage("preset", LOG_NOTICE, "preset \"", preset.mId.mName, "\": ", found->first,
+                         " was 8 bars, which is no longer offered; it is now 4 bars");
+    found->second = static_cast<float>(kNewIndexOfOld[old]) / static_cast<float>(kNewLast);
+}
+
 void MoveMacrosOfHost(PresetData& preset)
 {
     for (int n = 1; n <= 4; ++n) {
@@ -107,6 +127,8 @@ bool PresetData::UpgradeLegacyParameters(unsigned part)
             UpgradeCompressorGains(mValues, prefix);
         if (version <= std::string("0.90.5.B"))
             UpgradeVibratoDepth(mValues, prefix);
+        if (version < std::string("1.1.1.1264"))
+            UpgradeMainLfoSyncedRate(*this, prefix);
     }
     if ((mId.mInstrumentId == kInstrumentHostV5 || mId.mInstrumentId == kInstrumentHostV4) &&
         mId.mInstrumentVersion < std::string("4.90.0"))

@@ -26,8 +26,6 @@ constexpr const char* kStarFilled = "\xEE\xA8\xBD";    // U+EA3D
 constexpr const char* kStarOutline = "\xEE\xA8\xBC";   // U+EA3C
 constexpr const char* kIconFont = "Kestova.ttf";
 
-constexpr int kMaxDraggedRows = 128;
-
 } // namespace
 
 WrapperLib::PluginBrowserController& RequireBrowserController(WrapperLib::IPresetManager* presetManager)
@@ -79,6 +77,7 @@ PresetBrowserResultList::PresetBrowserResultList(const std::string& name, Preset
     : ResultList(name, attributes, *this), mController(controller)
 {
     mScrolls = true;
+    mDragEnabled = true;
     mColumns.resize(3);
     const float widths[3] = {0.36f, 0.3f, 0.3f};
     const float margins[3] = {0.07f, 0.02f, 0.02f};
@@ -278,36 +277,10 @@ void PresetBrowserResultList::InitAfterAllGUILoaded()
 void PresetBrowserResultList::SetDraggedRows(std::vector<int> rows)
 {
     std::sort(rows.begin(), rows.end());
-    if (rows.size() > static_cast<std::size_t>(kMaxDraggedRows))
-        rows.resize(static_cast<std::size_t>(kMaxDraggedRows));
+    if (rows.size() > static_cast<std::size_t>(GetMaxDragRows()))
+        rows.resize(static_cast<std::size_t>(GetMaxDragRows()));
     mDraggedRows = std::move(rows);
     mDragging = true;
-}
-
-void PresetBrowserResultList::mouseDrag(const juce::MouseEvent& e)
-{
-    SmartComponent::mouseDrag(e);
-    if (mDragging || e.getDistanceFromDragStart() <= 6)
-        return;
-    const int row = GetRowAtY(e.getMouseDownY());
-    if (row < 0 || row >= GetNumRows())
-        return;
-    juce::DragAndDropContainer* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
-    if (container == nullptr)
-        return;
-    std::vector<int> rows = GetSelection();
-    if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
-        rows = {row};
-        SetSelectedRows(rows, false);
-    }
-    SetDraggedRows(rows);
-    // The image: the pressed row as the list paints it, held where the pointer took it.
-    const int top = GetRowY(row) - GetScrollPosition();
-    const juce::Rectangle<int> strip(0, top, getWidth(), GetRowHeight());
-    juce::Image image = createComponentSnapshot(strip, false);
-    image.multiplyAllAlphas(0.7f);
-    StartDrag(*container, juce::ScaledImage(image),
-              juce::Point<int>(-e.getMouseDownX(), top - e.getMouseDownY()));
 }
 
 void PresetBrowserResultList::StartDrag(juce::DragAndDropContainer& container, const juce::ScaledImage& image,

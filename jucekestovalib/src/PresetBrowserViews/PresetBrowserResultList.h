@@ -96,7 +96,8 @@ public:
     void RemovePresetListener(IListener* listener);
 
     void SetRowFavorite(const std::string& name, const std::string& type, const std::string& fallbackType, bool favorite);
-    int GetColumnTextWidth(int column) const;
+    // A column's cells leave one row height for the marks.
+    int GetColumnTextWidth(int column) const override;
     void SetFavoriteX(int x) { mFavoriteX = x; }
     // The left edge of the star square in pixels.
     int GetStarX();
@@ -112,15 +113,13 @@ public:
 
     // ---- Overrides ------------------------------------------------------------------------------
     void mouseUp(const juce::MouseEvent& e) override;
-    // More than 6 pixels with the button down on a row starts a drag of the selected rows (the
-    // pressed row alone when it is not selected) under the editor's drag container.
-    void mouseDrag(const juce::MouseEvent& e) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void InitAfterAllGUILoaded() override;
     void PaintContent(juce::Graphics& g) override;
     void HandleClick(int kind) override;
-    // Starts the drag of the dragged rows (the drag image is the caller's).
-    void StartDrag(juce::DragAndDropContainer& container, const juce::ScaledImage& image, juce::Point<int> offset);
+    // Offers the dragged rows' presets to the drop targets (the list's own drag start calls it).
+    void StartDrag(juce::DragAndDropContainer& container, const juce::ScaledImage& image,
+                   juce::Point<int> offset) override;
     void SetDraggedRows(std::vector<int> rows);
     bool IsDragging() const { return mDragging; }
 
@@ -141,9 +140,7 @@ private:
     PresetBrowserController& mController;
     int mFavoriteX = -1;
     juce::Component* mSearchBar = nullptr;
-    bool mDragging = false;
     bool mIconFontMissingLogged = false;
-    std::vector<int> mDraggedRows;
     std::vector<IListener*> mPresetListeners;
     DeclarativeUI::Signal<void()> mStartDraggingPreset;
     DeclarativeUI::Signal<void(int)> mStartDraggingPresetList;

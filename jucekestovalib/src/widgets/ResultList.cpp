@@ -23,6 +23,10 @@ constexpr int kMarqueeTimer = 1;
 constexpr float kMarqueeDelayMs = 500.0f;
 constexpr int kMarqueeIntervalMs = 30;
 constexpr float kMarqueeMsPerPixel = 20.0f;
+constexpr int kDragThreshold = 6;
+// The icon font of the non-clickable mark, and the product's own when a skin ships no other.
+constexpr const char* kNonClickableIconFont = "fontawesome-webfont.ttf";
+constexpr const char* kShippedIconFont = "Kestova.ttf";
 
 juce::Colour ColourFromText(const std::string& text)
 {
@@ -106,8 +110,14 @@ ResultList::~ResultList()
 
 // ---- Selection ------------------------------------------------------------------------------------
 
-void ResultList::SetSelectedRows(const std::vector<int>& rows, bool)
+void ResultList::SetSelectedRows(const std::vector<int>& rows, bool scroll)
 {
+    if (scroll) {
+        if (rows.empty())
+            KeepRowInView(0);
+        else if (rows.size() == 1 && mSelection != rows)
+            KeepRowInView(rows.front());
+    }
     mSelection = rows;
     if (!mSelection.empty())
         mMarkedRow = -1;
@@ -148,6 +158,8 @@ void ResultList::SelectOnly(int row)
 void ResultList::SetMarkedRow(int row)
 {
     mMarkedRow = row;
+    if (row >= 0)
+        KeepRowInView(row);
     repaint();
 }
 
@@ -274,6 +286,23 @@ void ResultList::ScrollToRow(int row)
                         std::numeric_limits<int>::max());
 }
 
+void ResultList::KeepRowInView(int row)
+{
+    if (!mScrolls) {
+        ScrollToRow(row);
+        return;
+    }
+    // As the viewport's auto-scroll: the row's top ends three rows inside the view, as far as the
+    // rows allow.
+    const int r = GetRowHeight();
+    const int border = 3 * r;
+    const int y = GetRowY(row) - mScrollY;
+    if (y < border)
+        SetScrollPosition(mScrollY - (border - y));
+    else if (y >= getHeight() - border)
+        SetScrollPosition(mScrollY + (y - (getHeight() - border)));
+}
+
 void ResultList::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     if (!mScrolls) {
@@ -291,6 +320,9 @@ void ResultList::UpdateLayout()
     SmartComponent::UpdateLayout();
     if (mScrolls)
         mScrollY = std::clamp(mScrollY, 0, GetMaxScrollPosition());
+    // A new size keeps the selection in view; a change of the rows leaves the view to its owner.
+    if (!mInRowsChange)
+        KeepRowInView(mSelection.empty() ? 0 : mSelection.front());
     const int padding = static_cast<int>(static_cast<float>(getWidth()) * mAttributes.mPaddingX);
     LayoutColumns(getWidth() - 2 * padding, padding);
 }
@@ -300,7 +332,9 @@ void ResultList::OnRowsChanged()
     StopMarquee();
     mMarqueeRow = -1;
     mHoveredRow = -1;
+    mInRowsChange = true;
     UpdateLayout();
+    mInRowsChange = false;
     repaint();
     mListChanged();
 }
@@ -348,6 +382,13 @@ void ResultList::PaintContent(juce::Graphics& g)
         if (!IsRowEnabled(i)) {
             text = text.withMultipliedAlpha(0.5f);
             secondary = text.withMultipliedAlpha(0.5f);
+            if (!mAttributes.mNonClickableIcon.empty() && !mColumns.empty()) {
+                g.setColour(text);
+                g.setFont(IconFont());
+                g.drawText(juce::String::fromUTF8(mAttributes.mNonClickableIcon.c_str()), mColumns[0].mTextX, i * r,
+                           GetColumnTextWidth(0) - r / 2, r, juce::Justification::centredRight, false);
+                g.setFont(font);
+            }
         }
         for (std::size_t c = 0; c < mColumns.size(); ++c) {
             const ResultListColumn& column = mColumns[c];
@@ -361,8 +402,8 @@ void ResultList::PaintContent(juce::Graphics& g)
                 g.drawText(cell, column.mTextX + shift, i * r, std::max(0, column.mTextWidth - shift), r,
                            juce::Justification(column.mJustification), false);
             } else {
-                g.drawText(cell, column.mTextX, i * r, column.mTextWidth, r, juce::Justification(column.mJustification),
-                           true);
+                g.drawText(cell, column.mTextX, i * r, GetColumnTextWidth(static_cast<int>(c)), r,
+                           juce::Justification(column.mJustification), true);
             }
         }
     }
@@ -399,6 +440,11 @@ void ResultList::mouseExit(const juce::MouseEvent& e)
 void ResultList::mouseUp(const juce::MouseEvent& e)
 {
     SmartComponent::mouseUp(e);
+    // The end of a drag is no click.
+    if (mDragging) {
+        mDragging = false;
+        return;
+    }
     // Below the last row (and its blank rows) there is no row to click.
     const int at = GetRowAtY(e.y);
     if (at < 0)
@@ -421,6 +467,72 @@ void ResultList::mouseUp(const juce::MouseEvent& e)
         startTimer(kPendingClickTimer, static_cast<int>(kDoubleClickWindow.count()));
     else
         RunPendingClick();
+}
+
+void ResultList::mouseDrag(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseDrag(e);
+    if (!mDragEnabled || mDragging || e.getDistanceFromDragStart() <= kDragThreshold)
+        return;
+    juce::DragAndDropContainer* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    const int row = GetRowAtY(e.y);
+    if (container == nullptr || row < 0 || row >= mRows.GetNumRows())
+        return;
+    mDragging = true;
+    const std::vector<int> saved = mSelection;
+    if (e.mods.isCtrlDown()) {
+        ToggleRow(row);
+    } else if (e.mods.isShiftDown() && !mSelection.empty()) {
+        const int anchor = mSelection.back();
+        mSelection.clear();
+        for (int k = std::min(row, anchor); k <= std::max(row, anchor); ++k)
+            SelectRow(k);
+        repaint();
+    } else if (std::find(mSelection.begin(), mSelection.end(), row) == mSelection.end()) {
+        mSelection.clear();
+        mMarkedRow = -1;
+        repaint();
+        SelectRow(row);
+    }
+    // A larger selection is not dragged (and stays as the gesture made it).
+    if (mSelection.empty() || static_cast<int>(mSelection.size()) > GetMaxDragRows() || mRows.GetNumRows() == 0)
+        return;
+    mDraggedRows = mSelection;
+    std::sort(mDraggedRows.begin(), mDraggedRows.end());
+    const juce::Image image = MakeDragImage();
+    mSelection = saved;
+    // The grabbed row sits under the pointer.
+    const int r = GetRowHeight();
+    const int pressed = GetRowAtY(e.getMouseDownY());
+    const auto grabbed = std::find(mDraggedRows.begin(), mDraggedRows.end(), pressed);
+    const int k = grabbed != mDraggedRows.end() ? static_cast<int>(grabbed - mDraggedRows.begin())
+                                                : static_cast<int>(mDraggedRows.size()) - 1;
+    StartDrag(*container, juce::ScaledImage(image), juce::Point<int>(-e.getMouseDownX(), r / 2 - r * (k + 1)));
+}
+
+juce::Image ResultList::MakeDragImage() const
+{
+    const int w = getWidth();
+    const int r = std::max(1, GetRowHeight());
+    const int edge = static_cast<int>(static_cast<float>(w) * 0.025f);
+    juce::Image image(juce::Image::ARGB, std::max(1, w - edge), r * std::max(1, static_cast<int>(mDraggedRows.size())),
+                      true);
+    juce::Graphics g(image);
+    g.fillAll(mAttributes.mActiveBgColour);
+    g.setColour(mAttributes.mActiveTextColour);
+    g.setFont(ListFont());
+    auto& rows = const_cast<ISRows&>(mRows);
+    for (std::size_t k = 0; k < mDraggedRows.size(); ++k) {
+        const int row = mDraggedRows[k];
+        if (row < 0 || row >= rows.GetNumRows())
+            continue;
+        const int y = static_cast<int>(k) * r;
+        g.drawText(juce::String::fromUTF8(rows.GetCellText(row, 0).c_str()), edge, y, w / 2 - edge, r,
+                   juce::Justification::centredLeft, false);
+        g.drawText(juce::String::fromUTF8(rows.GetCellText(row, 1).c_str()), w / 2, y, w / 2 - edge, r,
+                   juce::Justification::centredLeft, false);
+    }
+    return image;
 }
 
 bool ResultList::keyPressed(const juce::KeyPress& key)
@@ -478,6 +590,26 @@ void ResultList::timerCallback(int timerId)
 
 // ---- Marquee ------------------------------------------------------------------------------------------
 
+juce::Font ResultList::IconFont() const
+{
+    const float height = 1.3f * static_cast<float>(getWidth()) * mFontSize;
+    for (const char* name : {kNonClickableIconFont, kShippedIconFont}) {
+        try {
+            juce::Font font = KFont::GetInstance()->GetFont(name);
+            font.setHeight(height);
+            return font;
+        } catch (const std::exception&) {
+        }
+    }
+    return ListFont();
+}
+
+int ResultList::GetColumnTextWidth(int column) const
+{
+    return column >= 0 && column < static_cast<int>(mColumns.size()) ? mColumns[static_cast<std::size_t>(column)].mTextWidth
+                                                                      : 0;
+}
+
 juce::Font ResultList::ListFont() const
 {
     juce::Font font = KFont::GetInstance()->GetFont(mAttributes.mFont);
@@ -488,7 +620,7 @@ juce::Font ResultList::ListFont() const
 int ResultList::CellSlack(int row, std::size_t column, const juce::Font& font)
 {
     const juce::String cell = juce::String::fromUTF8(mRows.GetCellText(row, static_cast<int>(column)).c_str());
-    return mColumns[column].mTextWidth - static_cast<int>(std::ceil(font.getStringWidthFloat(cell)));
+    return GetColumnTextWidth(static_cast<int>(column)) - static_cast<int>(std::ceil(font.getStringWidthFloat(cell)));
 }
 
 void ResultList::StartMarquee()
@@ -602,6 +734,12 @@ void ResultList::NotifyDeleteRequested(const std::vector<int>& selection)
 {
     for (IListener* listener : std::set<IListener*>(mListeners))
         listener->OnDeleteRequested(selection);
+}
+
+void ResultList::NotifyAuxiliary(int first, int second, bool flag)
+{
+    for (IListener* listener : std::set<IListener*>(mListeners))
+        listener->OnAuxiliary(first, second, flag);
 }
 
 void ResultList::NotifyRowClicked(int row, bool singleClick)

@@ -2,7 +2,8 @@
 
 // The generic list of text rows: one row per entry of a rows model (ISRows), one text cell per
 // column, a hovered row, a marked row and a selection (click, Ctrl, Shift, Up, Down) reported to
-// listeners, double clicks, and the signals "ListChanged" and "ListDoubleClicked". The list is as
+// listeners, double clicks, drags of the selected rows (lists that enable them), and the signals
+// "ListChanged" and "ListDoubleClicked". The list is as
 // tall as its rows so that an enclosing viewport scrolls it. Deriving widgets (the undo history,
 // later the browser's lists) own the model and set the columns. Message thread only.
 
@@ -97,6 +98,8 @@ public:
     void DeselectRow(int row);
     void ToggleRow(int row);
     const std::vector<int>& GetSelection() const { return mSelection; }
+    // The rows of the drag under way or of the last one, ascending.
+    const std::vector<int>& GetDraggedRows() const { return mDraggedRows; }
     int GetHoveredRow() const { return mHoveredRow; }
     int GetRowAtY(int y) const;
     int GetRowY(int row) const;
@@ -111,6 +114,9 @@ public:
     int GetFirstVisibleRow() const;
     int GetLastVisibleRow() const;
     void ScrollToRow(int row);
+    // Scrolls just far enough that the row's top lies three rows inside the view (the viewport's
+    // auto-scroll): after a selection or mark set from outside and after a new size.
+    void KeepRowInView(int row);
 
     void UpdateAfterChildrenLoading() override;
     void UpdateLayout() override;
@@ -124,6 +130,10 @@ public:
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    // More than 6 pixels with the button down over a row starts a drag of the selection (lists with
+    // dragging enabled, under a drag container): Ctrl toggles the row under the pointer, Shift
+    // extends to it, else an unselected row becomes the selection; at most GetMaxDragRows rows.
+    void mouseDrag(const juce::MouseEvent& e) override;
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void timerCallback(int timerId) override;
@@ -140,11 +150,21 @@ protected:
     virtual void HandleClick(int kind);
     virtual bool IsRowEnabled(int) { return true; }
     virtual void NotifyDeleteRequested(const std::vector<int>& selection);
+    virtual void NotifyAuxiliary(int first, int second, bool flag);
     virtual void NotifyRowClicked(int row, bool singleClick);
     virtual void NotifySelectionChanged(const std::vector<int>& selection);
     virtual void NotifyHoveredRowChanged(int row);
     virtual void SetMarkedRow(int row);
+    // The pixel width a column's cell texts are drawn in.
+    virtual int GetColumnTextWidth(int column) const;
     virtual void AdjustRowColours(juce::Colour&, juce::Colour&, int) {}
+    // The largest selection a drag carries; a larger one starts no drag.
+    virtual int GetMaxDragRows() const { return 128; }
+    // Starts the drag of the dragged rows with the image of those rows, held at `offset` from the
+    // pointer: the deriving list knows what the drag carries.
+    virtual void StartDrag(juce::DragAndDropContainer&, const juce::ScaledImage&, juce::Point<int>) {}
+    // The image of the dragged rows: their first two cells in the active colours.
+    juce::Image MakeDragImage() const;
     // The next click starts a new click rather than ending a double click (lists driven faster
     // than a hand clicks: scripted input and tests).
     void ForgetLastClick() { mLastClick = std::chrono::steady_clock::time_point{}; }
@@ -168,6 +188,11 @@ protected:
     // On: the cell texts of the hovered row that do not fit scroll to their end and back (wait
     // 500 ms, 20 ms per pixel of overflow, wait 500 ms, again) while it stays hovered.
     bool mMarqueeEnabled = false;
+    bool mDragEnabled = false;
+    // Set while a drag started from the list is under way; the next mouse up only clears it.
+    bool mDragging = false;
+    // The selection when the drag started, sorted ascending.
+    std::vector<int> mDraggedRows;
 
 private:
     void RunPendingClick();
@@ -177,6 +202,7 @@ private:
     void StepMarquee();
     void SetMarqueeOffset(int row, int offset);
     juce::Font ListFont() const;
+    juce::Font IconFont() const;
     // Column width minus the width of the row's cell text (negative: it overflows by that much).
     int CellSlack(int row, std::size_t column, const juce::Font& font);
 
@@ -202,6 +228,7 @@ private:
     float mMarqueePosition = 0.0f; // ms
     std::vector<int> mMarqueeOffsets;
     int mScrollY = 0;
+    bool mInRowsChange = false;
     ZoomableComponent* mViewport = nullptr;
     void FindViewport();
     DeclarativeUI::Signal<void()> mListChanged;

@@ -160,6 +160,8 @@ void SCList::UpdateLayout()
     for (const Item& item : mItems)
         if (item.component != nullptr)
             item.component->setSize(getWidth(), item.component->getHeight());
+    UpdateDrawablesBounds();
+    EmitSizeChanged();
     repaint();
 }
 

@@ -243,10 +243,36 @@ void ParamTooltipManager::onSmartComponentMouseExit(SmartComponent* component, c
 
 void ParamTooltipManager::onSmartComponentMouseDrag(SmartComponent* component, const juce::MouseEvent&)
 {
+    MessageManager* manager = Manager();
+    if (manager != nullptr)
+        manager->stopTimer(MessageManager::kMessageTimer);
+    if (dynamic_cast<MessageManagerControlled*>(manager) != nullptr) {
+        ShowForParamWidget(component);
+        return;
+    }
     if (!isTimerRunning()) {
         mCurrent = component;
         startTimer(kRefreshMs);
     }
+}
+
+void ParamTooltipManager::onSmartComponentMouseMove(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (mCurrent != nullptr && dynamic_cast<MessageManagerControlled*>(Manager()) != nullptr)
+        ShowForParamWidget(component);
+}
+
+void ParamTooltipManager::ShowForParamWidget(SmartComponent* component)
+{
+    IViewControlled* widget = dynamic_cast<IViewControlled*>(component);
+    if (widget == nullptr) {
+        const auto found = mWatched.find(component);
+        widget = found != mWatched.end() ? found->second : nullptr;
+    }
+    if (widget == nullptr || !widget->IsHoverDisplayOn())
+        return;
+    mCurrent = component;
+    ShowTooltip(widget);
 }
 
 void ParamTooltipManager::onSmartComponentDeleted(SmartComponent* component)

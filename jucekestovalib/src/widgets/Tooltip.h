@@ -65,7 +65,9 @@ public:
     void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    // A drag shows the dragged value at once (the controlled message line: at every drag and move).
     void onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onSmartComponentMouseMove(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
     bool IsEnabled() const { return mEnabled; }
@@ -73,6 +75,7 @@ public:
 
 private:
     void ShowNow(DeclarativeUI::SmartComponent* component);
+    void ShowForParamWidget(DeclarativeUI::SmartComponent* component);
     MessageManager* Manager() const;
 
     bool mEnabled = true;

@@ -139,7 +139,7 @@ TEST(EngineModuleExports, FileNameHasNoLibPrefix)
 
 TEST_F(EngineModuleTest, FactoryTextsAndVersion)
 {
-    EXPECT_STREQ(factory->mVersionText, "1.1.1.1263");
+    EXPECT_STREQ(factory->mVersionText, "1.1.1.1264");
     EXPECT_STREQ(factory->mVendorText, "Kestova");
     EXPECT_STREQ(factory->mProductName, "Zeph V");
     EXPECT_EQ(factory->GetInterfaceVersion(), 5);

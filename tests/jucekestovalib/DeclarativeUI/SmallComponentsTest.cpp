@@ -137,7 +137,7 @@ TEST(AboutPanel, EmptyLabelsGetTheProductsTextsAndAClickOnTheContentHides)
     content->AddSmartChild(std::move(name));
     panel.AddSmartChild(std::move(content));
     panel.UpdateAfterChildrenLoading();
-    EXPECT_EQ(versionView->GetText(), "1.1.1.1263");
+    EXPECT_EQ(versionView->GetText(), "1.1.1.1264");
     EXPECT_EQ(nameView->GetText(), "Custom") << "a label with its own text keeps it";
     panel.onSmartComponentClicked(contentView, EventOn(*contentView, 1, 1));
     EXPECT_FALSE(panel.isVisible());

@@ -73,13 +73,34 @@ TEST_F(Styles, TheTextTooltipShowsTheTextOfTheComponentUnderTheMouse)
 
     SmartComponent* tipped = builder.FindComponent("Tipped");
     tipped->mouseEnter(ZephGuiTest::MouseEventBuilder(*tipped).At(10, 10).Build());
-    // (Up to 10 s for the tip's timer on a loaded machine.)
-    for (int i = 0; i < 1000 && bubble->GetShownText().empty(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    EXPECT_EQ(bubble->GetShownText(), "Hello there");
+    EXPECT_EQ(bubble->GetShownText(), "Hello there") << "shown at once on entering";
     EXPECT_TRUE(bubble->isVisible());
+    EXPECT_TRUE(bubble->isOnDesktop()) << "in a window of its own";
+    // The text laid out in 14 px with 16 px around it, beside the component rather than over it
+    // (the bubble's own bounds take in its arrow and margin).
+    juce::TextLayout layout;
+    juce::AttributedString text;
+    text.append("Hello there", juce::Font(14.0f));
+    layout.createLayout(text, 256.0f);
+    int w = 0, h = 0;
+    bubble->getContentSize(w, h);
+    EXPECT_EQ(w, static_cast<int>(layout.getWidth() + 16.0f));
+    EXPECT_EQ(h, static_cast<int>(layout.getHeight() + 16.0f));
+    EXPECT_FALSE(tipped->getScreenBounds().contains(bubble->getScreenBounds().getCentre()))
+        << bubble->getScreenBounds().toString() << " over " << tipped->getScreenBounds().toString();
+
+    // Leaving: the bubble waits, then fades out; a press on it meanwhile keeps it.
     tipped->mouseExit(ZephGuiTest::MouseEventBuilder(*tipped).At(60, 10).Build());
-    EXPECT_FALSE(bubble->isVisible());
+    EXPECT_TRUE(bubble->isVisible()) << "the hide waits";
+    EXPECT_TRUE(bubble->IsHidePending());
+    bubble->mouseDown(ZephGuiTest::MouseEventBuilder(*bubble).At(4, 4).Build());
+    EXPECT_FALSE(bubble->IsHidePending());
+    bubble->timerCallback();
+    EXPECT_TRUE(bubble->isVisible()) << "kept by the press";
+    // A double click shows it again; the next exit hides it for good.
+    tipped->mouseDoubleClick(ZephGuiTest::MouseEventBuilder(*tipped).At(10, 10).Build());
+    tipped->mouseExit(ZephGuiTest::MouseEventBuilder(*tipped).At(60, 10).Build());
+    EXPECT_TRUE(ZephGuiTest::PumpUntil([&] { return !bubble->isVisible(); })) << "hidden after the wait";
 }
 
 } // namespace

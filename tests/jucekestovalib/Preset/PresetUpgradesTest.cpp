@@ -2,6 +2,7 @@
 
 #include "PresetTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -197,5 +198,89 @@ TEST(PresetUpgrades, KeyZonesAboveThemselvesAreSwapped)
         for (const std::string& line : log.Messages())
             logged = logged || line.find("key zone") != std::string::npos || line.find("swapped") != std::string::npos;
         EXPECT_EQ(logged, repaired) << c.name;
+    }
+}
+
+// The main LFO's synced rate of a preset saved before its list grew from 9 rates to 12: each old
+// rate moves to the same rate in the new list, 8 bars (gone) to 4 bars with a notice. Presets of
+// the current version, and presets without the value, are left as they are.
+TEST(PresetUpgrades, MainLfoSyncedRateMovesToTheSameRateOfTheLongerList)
+{
+    struct Case
+    {
+        float stored;
+        int newIndex; // of 4 bars, 2 bars, 1 bar, 1/2, 1/3, 1/4, 1/6, 1/8, 1/12, 1/16, 1/24, 1/32
+        bool notice;
+    };
+    const Case cases[] = {{0.0f, 0, true},       {0.125f, 0, false}, {0.25f, 1, false},
+                          {0.375f, 2, false},    {0.5f, 3, false},   {0.625f, 5, false},
+                          {0.75f, 7, false},     {0.875f, 9, false}, {1.0f, 11, false},
+                          {0.6249f, 5, false},   {1.5f, 11, false}};
+    for (const char* version : {"", "0.90.1.B", "1.1.1.1263"})
+        for (const Case& c : cases) {
+            PresetData preset = ZephPreset(version);
+            preset.mValues["LFO_RateSynced"] = c.stored;
+            ZephTest::LogCapture log{"preset"};
+            EXPECT_TRUE(preset.ApplyCompatibilityUpgrades());
+            EXPECT_FLOAT_EQ(preset.mValues.at("LFO_RateSynced"), static_cast<float>(c.newIndex) / 11.0f)
+                << version << " " << c.stored;
+            bool noticed = false;
+            for (const std::string& line : log.Messages())
+                noticed = noticed || line.find("8 bars") != std::string::npos;
+            EXPECT_EQ(noticed, c.notice) << version << " " << c.stored;
+        }
+    for (const float stored : {0.0f, 5.0f / 11.0f, 1.0f}) {
+        PresetData current = ZephPreset("1.1.1.1264");
+        current.mValues["LFO_RateSynced"] = stored;
+        EXPECT_TRUE(current.ApplyCompatibilityUpgrades());
+        EXPECT_EQ(current.mValues.at("LFO_RateSynced"), stored) << "a preset of this version is left alone";
+    }
+    PresetData without = ZephPreset("1.1.1.1263");
+    EXPECT_TRUE(without.ApplyCompatibilityUpgrades());
+    EXPECT_EQ(without.mValues.count("LFO_RateSynced"), 0u) << "a missing rate keeps its default";
+
+    // A part of a host preset moves behind its prefix, by the part's own version.
+    PresetData host;
+    host.mId.mInstrumentId = 60;
+    host.mId.mInstrumentVersion = "5.0.0";
+    PresetDataId older;
+    older.mInstrumentId = 51;
+    older.mInstrumentVersion = "1.1.1.1263";
+    PresetDataId newer = older;
+    newer.mInstrumentVersion = "1.1.1.1264";
+    host.mParts = {older, newer};
+    host.mValues = {{"_Slot1_LFO_RateSynced", 0.625f}, {"_Slot2_LFO_RateSynced", 0.625f}};
+    EXPECT_TRUE(host.ApplyCompatibilityUpgrades());
+    EXPECT_FLOAT_EQ(host.mValues.at("_Slot1_LFO_RateSynced"), 5.0f / 11.0f);
+    EXPECT_EQ(host.mValues.at("_Slot2_LFO_RateSynced"), 0.625f);
+}
+
+// A user's preset file saved by the build before the longer list loads with the rates it was
+// saved with: 1/4, 1/32 and 8 bars (now 4 bars); one saved by this version loads as stored.
+TEST(PresetUpgrades, UserPresetFilesOfTheOlderVersionLoadTheirSyncedRates)
+{
+    ZephTest::ScratchFolder folder;
+    struct Case
+    {
+        const char* version;
+        float stored;
+        float loaded;
+    };
+    const Case cases[] = {{"1.1.1.1263", 0.625f, 5.0f / 11.0f}, {"1.1.1.1263", 1.0f, 1.0f},
+                          {"1.1.1.1263", 0.0f, 0.0f},           {"1.1.1.1264", 0.625f, 0.625f},
+                          {"1.1.1.1264", 3.0f / 11.0f, 3.0f / 11.0f}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::filesystem::path path = folder.Path() / "Zeph V" / "User" / "User" / ("Mine " + std::to_string(++n));
+        std::filesystem::create_directories(path.parent_path());
+        PresetData saved = ZephPreset(c.version);
+        saved.mId.mName = path.filename().string();
+        saved.mId.mPackName = "User";
+        saved.mValues = {{"LFO_RateSynced", c.stored}, {"LFO_Waveform", 0.5f}};
+        ASSERT_TRUE(PresetData::WritePresetFile(path, saved));
+        PresetData loaded;
+        ASSERT_TRUE(PresetData::ReadPresetFile(path, loaded, false, true)) << path;
+        EXPECT_FLOAT_EQ(loaded.mValues.at("LFO_RateSynced"), c.loaded) << c.version << " " << c.stored;
+        EXPECT_EQ(loaded.mValues.at("LFO_Waveform"), 0.5f);
     }
 }

@@ -19,7 +19,7 @@ using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 
 namespace {
 
-bool DispatchUntil(const std::function<bool()>& done)
+bool DispatchUntilDone(const std::function<bool()>& done)
 {
     for (int waited = 0; waited < 10000 && !done(); waited += 10)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
@@ -111,7 +111,7 @@ TEST(DialogBase, ThePanelOverTheParentFollowsDarkeningParentAndTheWindowShowsIts
         EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, {{"dialog face", inside.x, inside.y, window.getBackgroundColour()}},
                                              "dialog-face"));
         screen.dialog->Hide("");
-        EXPECT_TRUE(DispatchUntil([&] { return screen.dialog->GetWindow() == nullptr; }));
+        EXPECT_TRUE(DispatchUntilDone([&] { return screen.dialog->GetWindow() == nullptr; }));
     }
 }
 
@@ -152,7 +152,7 @@ TEST(DialogBase, TheDialogIsCentredInItsParentAndShownWholeInItsWindow)
     if (::testing::Test::HasFailure())
         ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "dialog-in-window.png");
     dialog.Hide("");
-    EXPECT_TRUE(DispatchUntil([&] { return dialog.GetWindow() == nullptr; }));
+    EXPECT_TRUE(DispatchUntilDone([&] { return dialog.GetWindow() == nullptr; }));
     dialog.SetDescription("Rename the preset");
     EXPECT_EQ(dialog.getPosition(), juce::Point<int>(50, 75)) << "closed, its next layout centres it in its parent again";
 }

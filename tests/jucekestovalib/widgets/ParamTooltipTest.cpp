@@ -7,6 +7,7 @@
 
 #include "WidgetTestSupport.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
+#include "support/gui/GuiTestSupport.h"
 #include "jucekestovalib/src/widgets/Tooltip.h"
 #include "support/TestSupport.h"
 
@@ -146,3 +147,42 @@ TEST(ParamTooltip, TheMarkerFileAddsTheIdentifierAndRawValueToTheBubble)
 }
 
 } // namespace
+
+// A drag on a parameter widget under the controlled message line shows that widget at once (the
+// line asks the engine for its text), in place of a held notice, and a move after it shows it again.
+TEST(ParamTooltip, ADragShowsTheDraggedValueAtOnceOnTheControlledLine)
+{
+    constexpr std::uint32_t kRequest = 10;
+    constexpr std::uint32_t kReply = 11;
+    Parameters parameters;
+    parameters.byId[kReply].dataSize = 64;
+    parameters.byId[kCutoff].name = "Cutoff";
+    parameters.byId[kCutoff].value = 0.5f;
+    SmartComponent parent("Editor");
+    parent.setSize(800, 100);
+    MessageManagerControlled manager("Message Manager", &parameters, {kRequest, kReply});
+    manager.setBounds(0, 0, 400, 20);
+    parent.addChildComponent(&manager);
+    manager.UpdateAfterChildrenLoading();
+    manager.SetTextMode(0);
+    Knob knob(parameters, kCutoff);
+    knob.setBounds(0, 30, 40, 40);
+    parent.addChildComponent(&knob);
+    ParamTooltipManager tooltips(&manager);
+    tooltips.Watch(&knob, &knob);
+    manager.startTimer(MessageManager::kMessageTimer, 60000); // a notice held
+    ZephGuiTest::MouseEventBuilder mouse(knob);
+    mouse.Down(10, 10);
+    mouse.Drag(10, 20);
+    EXPECT_FALSE(manager.isTimerRunning(MessageManager::kMessageTimer)) << "the drag ends the held notice";
+    EXPECT_EQ(manager.GetHoveredParam(), &knob);
+    EXPECT_EQ(tooltips.GetCurrent(), &knob) << "shown at once, not at the manager's next tick";
+    EXPECT_FALSE(tooltips.isTimerRunning());
+    mouse.Up(10, 20);
+    manager.SetHoveredParam(nullptr);
+    mouse.Move(12, 20);
+    EXPECT_EQ(manager.GetHoveredParam(), &knob) << "a move shows it again";
+    manager.SetHoveredParam(nullptr);
+    parent.removeChildComponent(&knob);
+    parent.removeChildComponent(&manager);
+}

@@ -1,6 +1,7 @@
 // The result list under JUCE mouse and key events: selection by click, Ctrl, Shift and the arrows,
 // double clicks, the Delete key, rows changes; and the undo history list on a recorded history.
 
+#include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ResultList.h"
 #include "jucekestovalib/src/widgets/ResultListHeader.h"
@@ -43,7 +44,8 @@ public:
 class RecordingList : public ResultList, public ResultList::IListener
 {
 public:
-    explicit RecordingList(Rows& rows) : ResultList("List", ListAttributes(), rows)
+    explicit RecordingList(Rows& rows, const ResultListAttributes& attributes = ListAttributes())
+        : ResultList("List", attributes, rows)
     {
         mColumns.resize(1);
         mColumns[0].mRelativeWidth = 1.0f;
@@ -52,6 +54,7 @@ public:
         setBounds(0, 0, 200, 100);
         UpdateAfterChildrenLoading();
     }
+    using ResultList::SetMarkedRow;
     void Click(int row, juce::ModifierKeys mods = {})
     {
         ForgetLastClick();
@@ -310,4 +313,90 @@ TEST(ResultList, AReleaseBelowTheRowsClicksNoRow)
     list.Click(7); // y = 145, below the 120 pixels of five rows and the blank one
     EXPECT_EQ(list.GetSelection(), std::vector<int>{2});
     EXPECT_TRUE(list.clicked.empty());
+}
+
+// Selections and marks set from outside bring their row into the viewport's view; a new size brings
+// the first selected row back, but a change of the rows leaves the view where it was.
+TEST(ResultList, ASelectionOrMarkSetFromOutsideScrollsIntoViewButARowsChangeDoesNot)
+{
+    Rows rows;
+    rows.texts.assign(30, "row");
+    auto owned = std::make_unique<RecordingList>(rows);
+    RecordingList* list = owned.get();
+    list->UpdateLayout();
+    ZoomableComponent zoom("Z");
+    zoom.mAttachedName = "List";
+    zoom.mShowHorizontalBar = false;
+    zoom.ApplyScrollBars();
+    zoom.setBounds(0, 0, 200, 100);
+    zoom.AddSmartChild(std::move(owned));
+    zoom.UpdateAfterChildrenLoading();
+    zoom.UpdateLayout();
+    ASSERT_EQ(list->GetViewport(), &zoom);
+    juce::Viewport& view = zoom.GetViewport();
+
+    list->SetSelectedRows({12}, false);
+    EXPECT_EQ(view.getViewPositionY(), 0) << "no scroll asked";
+    list->SetSelectedRows({15}, true);
+    // Row 15's top (300) three rows (60) above the view's bottom: the view starts at 260.
+    EXPECT_EQ(view.getViewPositionY(), 260);
+    view.setViewPosition(0, 0);
+    list->SetSelectedRows({15}, true);
+    EXPECT_EQ(view.getViewPositionY(), 0) << "the same single row again: no scroll";
+    list->SetSelectedRows({3, 20}, true);
+    EXPECT_EQ(view.getViewPositionY(), 0) << "several rows: no scroll";
+    view.setViewPosition(0, 300);
+    list->SetSelectedRows({}, true);
+    EXPECT_EQ(view.getViewPositionY(), 0) << "an empty selection goes to the top";
+
+    list->SetMarkedRow(18);
+    EXPECT_EQ(view.getViewPositionY(), 320) << "a marked row is brought into view";
+    list->SetMarkedRow(-1);
+    EXPECT_EQ(view.getViewPositionY(), 320) << "no mark: the view stays";
+
+    list->SetSelectedRows({22}, false);
+    view.setViewPosition(0, 0);
+    list->OnRowsChanged();
+    EXPECT_EQ(view.getViewPositionY(), 0) << "a rows change leaves the view";
+    list->UpdateLayout();
+    EXPECT_EQ(view.getViewPositionY(), 400) << "a new layout shows the first selected row";
+}
+
+namespace {
+
+// Row 1 cannot be clicked: it is drawn faded, with the non-clickable mark at its right.
+class ListWithADisabledRow : public RecordingList
+{
+public:
+    using RecordingList::RecordingList;
+    bool IsRowEnabled(int row) override { return row != 1; }
+};
+
+} // namespace
+
+TEST(ResultList, ADisabledRowShowsTheNonClickableMarkAndTakesNoPlainClick)
+{
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/"); // the icon font
+    Rows rows;
+    ResultListAttributes attributes = ListAttributes();
+    attributes.mNonClickableIcon = "\xee\xa4\x80"; // the icon font's filled square
+    ListWithADisabledRow list(rows, attributes);
+    list.SetBackgroundColour(juce::Colours::black);
+    list.SetTextColour(juce::Colours::white);
+    list.Click(1);
+    EXPECT_TRUE(list.GetSelection().empty()) << "a plain click does not select it";
+    list.Click(1, juce::ModifierKeys(juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{1})) << "Ctrl still toggles it";
+    list.SetSelectedRows({}, false);
+    const juce::Image image = ZephGuiTest::Snapshot(list);
+    // The mark: right-aligned in column 0 (200 px) less half a row, the text colour at half alpha.
+    int marked = 0, elsewhere = 0;
+    for (int x = 150; x < 190; ++x) {
+        marked += image.getPixelAt(x, 30).getBrightness() > 0.2f ? 1 : 0;
+        elsewhere += image.getPixelAt(x, 50).getBrightness() > 0.2f ? 1 : 0;
+    }
+    EXPECT_GT(marked, 5) << "the mark is drawn on the disabled row";
+    EXPECT_EQ(elsewhere, 0) << "and on no other row";
+    if (marked <= 5 || elsewhere != 0)
+        ZephGuiTest::WritePng(image, "ResultList-non-clickable.png");
 }

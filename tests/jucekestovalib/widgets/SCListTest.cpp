@@ -235,6 +235,27 @@ TEST(SCList, InsertedItemsStackBelowAndTheListFitsThemAndTheShownOnes)
     EXPECT_EQ(t.list->GetItem(4)->getY(), 90);
     EXPECT_EQ(t.list->getHeight(), 130);
 
+    // A layout of the fitting list widens its items and reports its size.
+    std::vector<int> heights, widths;
+    struct Sizes : DeclarativeUI::Slots
+    {
+        Sizes(std::vector<int>& h, std::vector<int>& w)
+        {
+            RegisterSlot<void(int)>("H", [&h](int v) { h.push_back(v); });
+            RegisterSlot<void(int)>("W", [&w](int v) { w.push_back(v); });
+        }
+    } sizes(heights, widths);
+    ASSERT_TRUE(DeclarativeUI::SignalConnector(t.list.get(), &sizes).Connect("HeightChanged", "H"));
+    ASSERT_TRUE(DeclarativeUI::SignalConnector(t.list.get(), &sizes).Connect("WidthChanged", "W"));
+    t.list->setSize(120, t.list->getHeight());
+    t.list->UpdateLayout();
+    EXPECT_EQ(t.list->GetItem(4)->getWidth(), 120);
+    // (Each widened item re-stacks the list, which lays out again: the last report is the size.)
+    ASSERT_FALSE(heights.empty());
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(heights.back(), t.list->getHeight());
+    EXPECT_EQ(widths.back(), 120);
+
     {
         ZephGuiTest::LogCapture log;
         t.list->ReorganizeToFit(9);

@@ -57,7 +57,7 @@ Values ParamAfter(const HostRun& run, const std::string& stage, const std::strin
 
 // A wait until the plug-in's edit controller holds the value of controller value `cc` (of 127)
 // for the parameter `title` (a `held` record and a settled frame).
-std::string HeldAt(const std::string& title, int cc)
+std::string HeldStep(const std::string& title, int cc)
 {
     return " --wait-held 10:'" + title + "=" + std::to_string(cc / 127.0) + "'";
 }
@@ -172,8 +172,8 @@ TEST_F(HostValues, ALearnedControllerLeavesTheHostOnThePluginsValue)
     // (the value travels from the audio thread; the editor draws nothing that tells it).
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --watch 'Osc 1 Level'"
-                                    " --host-edits " + Quote(edits) + " --midi 0.3:B00740" + HeldAt("Osc 1 Level", 64)
-                                    + " --midi 0.1:B00710" + HeldAt("Osc 1 Level", 16),
+                                    " --host-edits " + Quote(edits) + " --midi 0.3:B00740" + HeldStep("Osc 1 Level", 64)
+                                    + " --midi 0.1:B00710" + HeldStep("Osc 1 Level", 16),
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectTheHostFollowsTheController(run, "Osc 1 Level");
@@ -190,8 +190,8 @@ TEST_F(HostValues, AControllerLearnedOnTheScreenLeavesTheHostOnThePluginsValue)
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --watch 'Filter Cutoff' --click "
                                     + kFilterTabSpot + menu + " --click 214,247 --midi 0.3:B01440"
-                                    + HeldAt("Filter Cutoff", 64) + menu + " --click 226,283 --midi 0.3:B01410"
-                                    + HeldAt("Filter Cutoff", 16),
+                                    + HeldStep("Filter Cutoff", 64) + menu + " --click 226,283 --midi 0.3:B01410"
+                                    + HeldStep("Filter Cutoff", 16),
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectTheHostFollowsTheController(run, "Filter Cutoff");

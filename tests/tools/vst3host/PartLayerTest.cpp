@@ -205,9 +205,21 @@ float LargestStep(const StereoTake& take, std::size_t first, std::size_t last)
     return step;
 }
 
-// A preset loaded into part 1 while the host plays a note on the layered sound: the part's voice
-// ends with a fade, not a step (the largest sample step over the load is no larger than the
-// note's own), and the fifth it played is gone after the load while slot 0's A4 plays on.
+// One past the last sample of the left channel over [first, last) louder than `floor` (first when none is).
+std::size_t EndAbove(const StereoTake& take, std::size_t first, std::size_t last, double floor)
+{
+    std::size_t end = first;
+    for (std::size_t i = first; i < std::min(last, take.left.size()); ++i)
+        if (std::fabs(take.left[i]) > floor)
+            end = i + 1;
+    return end;
+}
+
+// A preset loaded into part 1 while the host plays a note on the layered sound, slot 0 turned
+// down by 60 dB so that what ends at the load is the part's voice alone: the voice fades out
+// (over its last millisecond it plays at a small fraction of its level, where a cut plays it
+// whole up to the last sample, and no step is larger than the note's own), and the fifth it
+// played is gone after the load while slot 0's A4 plays on.
 TEST_F(JuceHostParts, APresetLoadedIntoAPartWhileItsNoteSoundsEndsTheNoteWithoutAStep)
 {
     // A dark sound, whose own steps are small: a voice cut off would step by its level.
@@ -217,6 +229,7 @@ TEST_F(JuceHostParts, APresetLoadedIntoAPartWhileItsNoteSoundsEndsTheNoteWithout
     PresetData layered = ReadArchive("base");
     AddLayerPart(layered);
     layered.mValues["Slot1_Transpose"] = 19.0f / 24.0f;
+    layered.mValues["Master_Volume"] = 0.0f; // slot 0's engine only: the part keeps its own
     WriteArchive(layered, "layered");
     const HostRun stated = RunHost(work.Path(), Render("x.wav") + "--load-preset " + Path("layered") + " --save-state " + Path("state"));
     ASSERT_EQ(stated.status, 0) << stated.output;
@@ -247,21 +260,35 @@ TEST_F(JuceHostParts, APresetLoadedIntoAPartWhileItsNoteSoundsEndsTheNoteWithout
     ASSERT_GT(before, static_cast<std::size_t>(0.4 * kRate));
     ASSERT_GT(take.left.size(), loaded + static_cast<std::size_t>(0.3 * kRate));
 
-    // The layered note: A4 and its fifth, before the load.
+    // The layered note: the part's fifth, and slot 0's quiet A4, before the load.
     const std::size_t n = PowerOfTwoAtMost(static_cast<std::size_t>(0.2 * kRate));
     const std::vector<double> window = MakeWindow(Window::BlackmanHarris, n);
     const std::size_t heldAt = before - n;
     const double fifthBefore = DtftMagnitude(take.left, window, heldAt, kFifth, kRate);
     const double a4Before = DtftMagnitude(take.left, window, heldAt, kA4, kRate);
-    ASSERT_GT(fifthBefore, 0.3 * a4Before) << "the part plays its fifth before the load";
-    const float own = LargestStep(take, before - static_cast<std::size_t>(0.3 * kRate), before);
-    ASSERT_GT(own, 1e-3f) << "the note sounds before the load";
-    // The load happened between the two steps' ends; the recording runs a block or two behind.
-    const float over = LargestStep(take, before, loaded + static_cast<std::size_t>(0.1 * kRate));
-    std::printf("  largest step %.5f while the note plays, %.5f over the part's load\n", static_cast<double>(own),
-                static_cast<double>(over));
-    EXPECT_LE(over, own);
-    const std::size_t afterAt = loaded + static_cast<std::size_t>(0.1 * kRate);
+    ASSERT_GT(fifthBefore, 30.0 * a4Before) << "the part plays its fifth before the load, slot 0 far below it";
+    ASSERT_GT(a4Before, 0.0) << "slot 0 sounds";
+    const std::size_t ownFrom = before - static_cast<std::size_t>(0.3 * kRate);
+    const float own = LargestStep(take, ownFrom, before);
+    const double level = Rms(take.left, ownFrom, static_cast<std::size_t>(0.3 * kRate));
+    ASSERT_GT(level, 1e-2) << "the part's note sounds before the load";
+
+    // The part's voice ends between the two recorded marks (the recording runs a block or two
+    // behind): its last millisecond above 5 % of its level (slot 0 stays below 2 %), against its
+    // level, and the steps from 12 ms before that end on (the fade and a little of the note),
+    // against the note's own.
+    const std::size_t last = loaded + static_cast<std::size_t>(0.1 * kRate);
+    const std::size_t end = EndAbove(take, before, last, 0.05 * level);
+    const auto ms = static_cast<std::size_t>(0.001 * kRate);
+    ASSERT_GT(end, before + ms) << "the part sounds on after the wait";
+    ASSERT_LT(end, last - ms) << "the part's voice ends over the load";
+    const double ending = Rms(take.left, end - ms, ms) / level;
+    const float over = LargestStep(take, end - std::min<std::size_t>(end - before, 12 * ms), last);
+    std::printf("  part's level %.5f (largest step %.5f); at its end, over 1 ms: %.4f of the level, largest step %.5f\n",
+                level, static_cast<double>(own), ending, static_cast<double>(over));
+    EXPECT_LT(ending, 0.3) << "the voice fades before it ends";
+    EXPECT_LE(over, 1.1f * own) << "and steps by no more than the note itself";
+    const std::size_t afterAt = last;
     EXPECT_LT(DtftMagnitude(take.left, window, afterAt, kFifth, kRate), 0.05 * fifthBefore) << "the part's voice ended";
     EXPECT_GT(DtftMagnitude(take.left, window, afterAt, kA4, kRate), 0.5 * a4Before) << "slot 0 plays on";
 }

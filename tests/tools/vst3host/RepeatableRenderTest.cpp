@@ -203,7 +203,7 @@ TEST(RepeatableRender, AnOfflineBounceHearsEachProgramChangeFromTheNextBlock)
 }
 
 // The largest step between two neighbouring samples of the left channel in [from, to) seconds.
-float LargestStep(const StereoTake& take, double from, double to)
+float LargestStepBetween(const StereoTake& take, double from, double to)
 {
     const auto first = static_cast<std::size_t>(std::max(from, 0.0) * take.rate) + 1;
     const auto last = std::min(static_cast<std::size_t>(to * take.rate), take.left.size());
@@ -330,9 +330,9 @@ TEST(RepeatableRender, ANoteHeldAcrossAProgramChangeEndsWithoutAStep)
         ASSERT_EQ(take.run.status, 0) << take.run.output;
         const StereoTake sound = ReadWav(work / take.file);
         ASSERT_TRUE(sound.ok);
-        const float own = LargestStep(sound, 0.3, 0.6);
+        const float own = LargestStepBetween(sound, 0.3, 0.6);
         ASSERT_GT(own, 1e-3f) << "the note is silent before the change";
-        const float after = LargestStep(sound, 0.6, take.seconds);
+        const float after = LargestStepBetween(sound, 0.6, take.seconds);
         std::printf("  %s: largest step %.5f while the note plays, %.5f from the change on\n", take.file,
                     static_cast<double>(own), static_cast<double>(after));
         EXPECT_LE(after, own);

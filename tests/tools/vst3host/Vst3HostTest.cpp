@@ -50,7 +50,7 @@ TEST_F(JuceHost, ScanFindsOneInstrumentZephVFromAnyWorkingFolder)
         EXPECT_EQ(plugin[2], "Instrument|Synth");
         EXPECT_EQ(plugin[3], "1") << "an instrument";
         EXPECT_FALSE(plugin[4].empty()) << "the maker's name comes from the factory";
-        EXPECT_EQ(plugin[5], "1.1.1.1263");
+        EXPECT_EQ(plugin[5], "1.1.1.1264");
         EXPECT_TRUE(std::filesystem::is_empty(work.Path())) << "nothing written into the working folder";
     }
 }

@@ -136,7 +136,7 @@ protected:
             EXPECT_TRUE(Wrapper().ApplyValues(ids, preset, slot));
         });
     }
-    static PresetData Named(const std::string& version = "1.1.1.1263")
+    static PresetData Named(const std::string& version = "1.1.1.1264")
     {
         PresetData preset;
         preset.mId.mName = "Bright Pad";
@@ -442,9 +442,9 @@ TEST_F(PresetParamWrapperTest, ApplyingConvertsStampsAndWrites)
     Apply(preset);
     EXPECT_NEAR(Float(Id("Range")), 0.25f, 1e-6f);
     EXPECT_FLOAT_EQ(Float(Id("Cutoff", 1)), 0.125f);
-    EXPECT_EQ(preset.mId.mInstrumentVersion, "1.1.1.1263") << "this product's version";
+    EXPECT_EQ(preset.mId.mInstrumentVersion, "1.1.1.1264") << "this product's version";
     EXPECT_EQ(preset.mParts[0].mInstrumentVersion, "") << "no descriptor set for that instrument";
-    EXPECT_EQ(preset.mPartChildren[0][0].mInstrumentVersion, "1.1.1.1263");
+    EXPECT_EQ(preset.mPartChildren[0][0].mInstrumentVersion, "1.1.1.1264");
 }
 
 TEST_F(PresetParamWrapperTest, APartWithoutPackIsAppliedWithoutConversionOrStamping)
@@ -563,7 +563,7 @@ TEST_F(PresetParamWrapperTest, TheManagersLoadRefusesARecordWithoutNameOrPack)
     EXPECT_TRUE(loaded);
     EXPECT_EQ(Wrapper().GetSelectionMask(), kSavedInPreset) << "a preset load outside a state restore";
     EXPECT_FLOAT_EQ(Float(Id("Cutoff")), 0.5f) << "the record lacks it: its default";
-    EXPECT_EQ(Manager().GetEditedPresetId().mInstrumentVersion, "1.1.1.1263");
+    EXPECT_EQ(Manager().GetEditedPresetId().mInstrumentVersion, "1.1.1.1264");
     EXPECT_FALSE(Manager().IsModified());
 }
 
@@ -746,7 +746,7 @@ TEST_F(PresetParamWrapperTest, InstrumentVersionTexts)
         std::string wrapper, base;
     };
     const std::vector<Case> cases = {
-        {51, "1.1.1.1263", "1"}, {kSlot1Instrument, "2.4.1", "1"}, {61, "", "1"}, {62, "", "0"}, {500, "", "0"},
+        {51, "1.1.1.1264", "1"}, {kSlot1Instrument, "2.4.1", "1"}, {61, "", "1"}, {62, "", "0"}, {500, "", "0"},
     };
     for (const Case& c : cases)
     {

@@ -306,6 +306,54 @@ TEST_F(ControllerMessages, APresetLoadWaitsForTheAudioThreadToReleaseTheSlot)
     ASSERT_EQ(controller->setActive(false), kResultOk);
 }
 
+// An audio thread running far behind real time (8 frames a millisecond or slower: the 50 ms of
+// audio that release the hold take more than 300 ms) still releases the slot before the load
+// goes on: the load waits while audio is processed, so the voices it silences have faded first.
+TEST_F(ControllerMessages, APresetLoadWaitsForALateAudioThreadThatKeepsProcessing)
+{
+    auto* processor = static_cast<Vst::IAudioProcessor*>(controller);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    ASSERT_EQ(processor->setProcessing(true), kResultOk);
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> loading{false};
+    std::atomic<bool> releasedWhileLoading{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        ZephTest::Vst3::ProcessDataBuilder data(512);
+        while (!stop.load())
+        {
+            processor->process(data.Block(8, false, 48000.0));
+            ++blocks;
+            if (loading.load() && controller->GetProcessing()->GetHoldState(0) == ControllerProcessing::kHoldReleased)
+                releasedWhileLoading.store(true);
+            // The late audio thread: a block takes at least a millisecond.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (blocks.load() < 4)
+        std::this_thread::yield();
+
+    Kestova::JuceKestovaLib::PresetData preset;
+    preset.mId.mName = "Init";
+    preset.mId.mPackName = "User";
+    preset.mValues["Master_Volume"] = 0.5f;
+    bool loaded = false;
+    loading.store(true);
+    JuceMessageThread::CallOnMessageThread([&] { loaded = controller->GetPresetManager()->Load(preset, 0); });
+    loading.store(false);
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(releasedWhileLoading.load()) << "the load waited for the late audio thread to release the slot";
+    EXPECT_EQ(controller->GetProcessing()->GetHoldState(0), ControllerProcessing::kHoldIdle);
+    EXPECT_FLOAT_EQ(Value(Id("Master_Volume")), 0.5f);
+    ASSERT_EQ(processor->setProcessing(false), kResultOk);
+    ASSERT_EQ(controller->setActive(false), kResultOk);
+}
+
 } // namespace
 
 namespace {

@@ -82,7 +82,7 @@ TEST_F(ZephModule, ClassInfoHoldsTheProductsBytesAndTexts)
         {"name", Text(info.name, PClassInfo::kNameSize), "Zeph V"},
         {"subCategories", Text(info.subCategories, PClassInfo2::kSubCategoriesSize), "Instrument|Synth"},
         {"vendor", Text(info.vendor, PClassInfo2::kVendorSize), ""},
-        {"version", Text(info.version, PClassInfo2::kVersionSize), "1.1.1.1263"},
+        {"version", Text(info.version, PClassInfo2::kVersionSize), "1.1.1.1264"},
         {"sdkVersion", Text(info.sdkVersion, PClassInfo2::kVersionSize), "VST 3.6.13"},
     };
     for (const auto& c : cases)
@@ -99,7 +99,7 @@ TEST_F(ZephModule, ClassInfoHoldsTheProductsBytesAndTexts)
     ASSERT_EQ(factory3->getClassInfoUnicode(0, &wide), kResultOk);
     EXPECT_EQ(std::memcmp(wide.cid, kClassId, 16), 0);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.name)), u"Zeph V");
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.version)), u"1.1.1.1263");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.version)), u"1.1.1.1264");
     // The developer tools (the demo prints it) report the same version as the bundle.
     EXPECT_EQ(Kestova::BuildVersion(), Text(info.version, PClassInfo2::kVersionSize));
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.vendor)), u"");
@@ -473,7 +473,7 @@ TEST(ZephModuleInfo, ModuleInfoJsonParsesAndMatchesTheFactory)
     ASSERT_EQ(Query<IPluginFactory2>(loaded.Factory())->getClassInfo2(0, &info), kResultOk);
 
     EXPECT_EQ(root["Name"].toString(), "zeph_vst3");
-    EXPECT_EQ(root["Version"].toString(), "1.1.1.1263");
+    EXPECT_EQ(root["Version"].toString(), "1.1.1.1264");
     const juce::var& factory = root["Factory Info"];
     EXPECT_EQ(factory["Vendor"].toString().toStdString(), Text(factoryInfo.vendor, PFactoryInfo::kNameSize));
     EXPECT_EQ(factory["URL"].toString().toStdString(), Text(factoryInfo.url, PFactoryInfo::kURLSize));
@@ -492,7 +492,7 @@ TEST(ZephModuleInfo, ModuleInfoJsonParsesAndMatchesTheFactory)
     EXPECT_EQ(Text(info.vendor, PClassInfo2::kVendorSize), "");
     EXPECT_FALSE(entry["Vendor"].toString().isEmpty());
     EXPECT_EQ(entry["Vendor"].toString().toStdString(), Text(factoryInfo.vendor, PFactoryInfo::kNameSize));
-    EXPECT_EQ(entry["Version"].toString(), "1.1.1.1263");
+    EXPECT_EQ(entry["Version"].toString(), "1.1.1.1264");
     EXPECT_EQ(entry["SDKVersion"].toString(), "VST 3.6.13");
     ASSERT_TRUE(entry["Sub Categories"].isArray());
     ASSERT_EQ(entry["Sub Categories"].size(), 2);

@@ -715,8 +715,9 @@ TEST_F(ZephPresets, NextAndPreviousStepThroughTheCurrentPlaylistUntilARowIsChose
     OnMessageThread([&] {
         PresetManager& manager = controller->Presets();
         PluginBrowserController& browser = *manager.GetBrowserController();
-        // Songs of the test's own: the bundle's playlist folder is shared by other tests.
-        browser.CreatePlaylistController((root.Path() / "Playlist").string());
+        // Songs of the test's own: the bundle's playlist folder is shared by other tests. (The
+        // concerts go two levels above the songs' folder: inside the test's folder as well.)
+        browser.CreatePlaylistController((root.Path() / "User" / "Playlist").string());
         PlaylistController& playlist = *browser.GetPlaylistController();
         // The song plays Gamma, then Alpha: not the list's order.
         std::vector<PresetData> entries(2);

@@ -568,3 +568,43 @@ TEST_F(ZephState, AStateIsAppliedBeforeSetStateReturnsAndTheHostIsCalledOnItsOwn
     a.controller->setComponentHandler(nullptr);
     b.controller->setComponentHandler(nullptr);
 }
+
+// A host state saved by the build whose main LFO offered 9 synced rates (its identity of the
+// older version, or of none) restores with the rate it was saved with: its 1/4 (0.625) is the
+// 1/4 of today's 12 rates. A state this build saves carries its version and restores unchanged.
+TEST_F(ZephState, AStateOfTheOlderVersionRestoresItsSyncedRate)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    StateInstance a(module, host);
+    StateInstance b(module, host);
+    ASSERT_TRUE(a.ready && b.ready);
+    const ParamID rate = FindTitle(*b.controller, "LFO Synced Rate");
+    ASSERT_NE(rate, kNoParamId);
+    const PresetData own = ZephTest::ParsePreset(a.SaveState());
+    EXPECT_EQ(own.mId.mInstrumentVersion, "1.1.1.1264");
+    ASSERT_EQ(own.mValues.count("LFO_RateSynced"), 1u);
+
+    struct Case
+    {
+        const char* version;
+        float stored;
+        double restored;
+    };
+    const Case cases[] = {{"1.1.1.1263", 0.625f, 5.0 / 11.0}, {"", 0.625f, 5.0 / 11.0},
+                          {"1.1.1.1263", 0.0f, 0.0},          {"1.1.1.1264", 3.0f / 11.0f, 3.0 / 11.0}};
+    for (const Case& c : cases)
+    {
+        PresetData old = own;
+        old.mId.mInstrumentVersion = c.version;
+        old.mValues["LFO_RateSynced"] = c.stored;
+        std::ostringstream archive;
+        old.SaveToStream(archive);
+        ASSERT_EQ(b.LoadState(archive.str()), kResultOk) << c.version;
+        EXPECT_NEAR(b.controller->getParamNormalized(rate), c.restored, 1e-6) << c.version << " " << c.stored;
+        // Saved again, the state holds this version and the moved rate: restoring it again keeps it.
+        const PresetData saved = ZephTest::ParsePreset(b.SaveState());
+        EXPECT_EQ(saved.mId.mInstrumentVersion, "1.1.1.1264");
+        ASSERT_EQ(a.LoadState(b.SaveState()), kResultOk);
+        EXPECT_NEAR(a.controller->getParamNormalized(rate), c.restored, 1e-6) << "not upgraded twice";
+    }
+}

@@ -140,13 +140,13 @@ TEST_F(EditorRebuild, WithoutAHostViewNothingIsRebuilt)
 
 TEST_F(EditorRebuild, AnotherResourcesVersionLeavesItsMessageAndTheBuildGoesOn)
 {
-    EXPECT_EQ(Kestova::WrapperLib::BaseController::GetVersionString(), "1.1.1.1263");
-    EXPECT_EQ(controller->GetResourcesVersion(), "1.1.1.1263") << "the bundle's description is ours";
-    EXPECT_TRUE(Kestova::WrapperLib::BaseController::VersionMismatchMessage("1.1.1.1263", "1.1.1.1263").empty());
+    EXPECT_EQ(Kestova::WrapperLib::BaseController::GetVersionString(), "1.1.1.1264");
+    EXPECT_EQ(controller->GetResourcesVersion(), "1.1.1.1264") << "the bundle's description is ours";
+    EXPECT_TRUE(Kestova::WrapperLib::BaseController::VersionMismatchMessage("1.1.1.1264", "1.1.1.1264").empty());
     for (const std::string other : {"1.1.0.900", ""}) {
         SCOPED_TRACE("resources version '" + other + "'");
-        const std::string text = Kestova::WrapperLib::BaseController::VersionMismatchMessage("1.1.1.1263", other);
-        EXPECT_EQ(text.rfind("The instrument version (1.1.1.1263) does not match its resources version (" + other
+        const std::string text = Kestova::WrapperLib::BaseController::VersionMismatchMessage("1.1.1.1264", other);
+        EXPECT_EQ(text.rfind("The instrument version (1.1.1.1264) does not match its resources version (" + other
                                  + ").\n\nTo resolve this issue:\n",
                              0),
                   0u)

@@ -1109,8 +1109,9 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
             boost::any_cast<std::function<void()>>(entry.mHolder)();
         });
     };
-    // The songs in a folder and a database of the test's own, not beside the bundle (the concerts
-    // beside them, in the test's own folder too).
+    // The songs in a folder and a database of the test's own, not beside the bundle. The folder
+    // lies where the product keeps it ("<user root>/User/Playlist"): the concerts go two levels up,
+    // which must be the test's own folder too, not the temporary folder every test shares.
     OnMessageThread([&] {
         browser->CreatePlaylistController((root.Path() / "User" / "Playlist").string());
         ASSERT_TRUE(browser->LoadResultRow(0));

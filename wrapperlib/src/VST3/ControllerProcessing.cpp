@@ -1024,6 +1024,13 @@ std::int32_t ControllerProcessing::GetHoldState(std::int32_t slot) const
     return static_cast<std::int32_t>(HoldStateOf(mHold[static_cast<std::size_t>(slot)].load(std::memory_order_acquire)));
 }
 
+std::uint32_t ControllerProcessing::GetHeldFrames(std::int32_t slot) const
+{
+    if (!IsSlotValid(slot))
+        return 0;
+    return HoldCountOf(mHold[static_cast<std::size_t>(slot)].load(std::memory_order_acquire));
+}
+
 void ControllerProcessing::SetHoldState(std::int32_t slot, std::int32_t state)
 {
     if (!IsSlotValid(slot))

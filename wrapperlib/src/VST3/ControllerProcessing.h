@@ -119,6 +119,8 @@ public:
     // The preset manager's side of the hold state.
     std::int32_t GetHoldState(std::int32_t slot) const;
     void SetHoldState(std::int32_t slot, std::int32_t state);
+    // The audio processed since the slot was held (frames; 0 once released or idle).
+    std::uint32_t GetHeldFrames(std::int32_t slot) const;
     bool WasProcessCalled() const { return mProcessCalled.load(std::memory_order_relaxed); }
     // Whether a load holds its slot for 50 ms of played audio first: once the host has processed,
     // except while an offline render waits for the load (no audio plays meanwhile).

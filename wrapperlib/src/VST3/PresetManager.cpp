@@ -483,12 +483,26 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     if (processing != nullptr && processing->HoldsSlotsForLoads() && !restoring)
     {
         processing->SetHoldState(slot, ControllerProcessing::kHoldWaiting);
-        for (int step = 0; step < kHoldWaitSteps; ++step)
+        // The bound counts only the time in which no audio was processed: an audio thread that
+        // runs late (a busy machine) still plays the fade before the slot is disabled, and one
+        // that stopped leaves no voice sounding to cut. The held frames only grow until the
+        // release, so the wait ends either way.
+        std::uint32_t heard = processing->GetHeldFrames(slot);
+        for (int idle = 0; idle < kHoldWaitSteps; ++idle)
         {
-            if (processing->GetHoldState(slot) == ControllerProcessing::kHoldReleased)
+            if (processing->GetHoldState(slot) != ControllerProcessing::kHoldWaiting)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::uint32_t now = processing->GetHeldFrames(slot);
+            if (now != heard)
+            {
+                heard = now;
+                idle = -1;
+            }
         }
+        if (processing->GetHoldState(slot) == ControllerProcessing::kHoldWaiting)
+            LogError("preset", "slot " + std::to_string(slot) + " loads without its fade: no audio was processed for "
+                                   + std::to_string(kHoldWaitSteps) + " ms of its hold\n");
     }
     if (processing != nullptr)
         processing->SetSlotDisabled(true, slot);

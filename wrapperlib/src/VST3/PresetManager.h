@@ -305,7 +305,8 @@ public:
     void CancelPresetUndoStep() override;
     JuceKestovaLib::PresetData GetUndoSnapshot() const override;
 
-    // How long Load waits for the audio thread to release a held slot: 100 x 1 ms.
+    // How long Load waits for the audio thread to release a held slot while no audio is
+    // processed: 100 x 1 ms.
     static constexpr int kHoldWaitSteps = 100;
 
 private:
