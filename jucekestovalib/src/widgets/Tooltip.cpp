@@ -241,9 +241,13 @@ void ParamTooltipManager::onSmartComponentMouseExit(SmartComponent* component, c
         HideTooltip();
 }
 
-void ParamTooltipManager::onSmartComponentMouseDrag(SmartComponent* component, const juce::MouseEvent&)
+void ParamTooltipManager::onSmartComponentMouseDrag(SmartComponent* component, const juce::MouseEvent& e)
 {
     MessageManager* manager = Manager();
+    const bool firstStep = e.mouseDownTime != mDragPressTime;
+    mDragPressTime = e.mouseDownTime;
+    if (manager != nullptr && !firstStep && manager->IsHolding())
+        return;
     if (manager != nullptr)
         manager->stopTimer(MessageManager::kMessageTimer);
     if (dynamic_cast<MessageManagerControlled*>(manager) != nullptr) {

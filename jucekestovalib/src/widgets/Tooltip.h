@@ -79,6 +79,9 @@ private:
     MessageManager* Manager() const;
 
     bool mEnabled = true;
+    // The press of the drag last seen: a drag's first step ends a notice held from before it, and
+    // a notice the drag itself raised (a routing the grid cannot show) stays while it goes on.
+    juce::Time mDragPressTime;
     std::vector<DeclarativeUI::TooltipRecord> mTextLines;
     std::vector<DeclarativeUI::TooltipRecord> mPopupLines;
 };

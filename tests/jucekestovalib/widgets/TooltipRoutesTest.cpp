@@ -91,7 +91,8 @@ TEST(TooltipRoutes, ATextTooltipAfterThePanelShowsTextsInABubbleAndParametersInT
         << bubble->GetShownText();
     EXPECT_NE(panel->GetMessageLine().GetText(), "Starts the run") << "the panel has no text tooltips";
     Leave(button);
-    EXPECT_FALSE(bubble->isVisible());
+    // The bubble fades out a moment after the pointer leaves.
+    EXPECT_TRUE(Until([&] { return !bubble->isVisible(); })) << "the bubble hides once the pointer has left";
 
     SmartComponent& knob = screen.Find("Knob");
     Enter(knob);
