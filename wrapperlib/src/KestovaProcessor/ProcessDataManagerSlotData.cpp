@@ -428,53 +428,46 @@ void ProcessDataManager::QueueLoadEvents(Steinberg::Vst::IEventList* events, Ste
         mController != nullptr ? mController->GetParamDescProxy().GetFirstMIDICCHelperVstIndex() : -1;
     const Steinberg::int32 queueCount =
         changes != nullptr && firstHelper >= 0 ? std::min<Steinberg::int32>(changes->getParameterCount(), kParamPacketCapacity) : 0;
+    // Calls visit(id, offset, value) for each point of the preset-loading controllers' queues.
+    const auto forEachLoadPoint = [&](const auto& visit) {
+        for (Steinberg::int32 q = 0; q < queueCount; ++q)
+        {
+            Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(q);
+            if (queue == nullptr)
+                continue;
+            const Steinberg::Vst::ParamID id = queue->getParameterId();
+            if (!IsLoadHelper(id, firstHelper))
+                continue;
+            const Steinberg::int32 points = std::min<Steinberg::int32>(queue->getPointCount(), kParamPacketCapacity);
+            for (Steinberg::int32 j = 0; j < points; ++j)
+            {
+                Steinberg::int32 offset = 0;
+                Steinberg::Vst::ParamValue x = 0.0;
+                if (queue->getPoint(j, offset, x) == Steinberg::kResultOk)
+                    visit(id, offset, x);
+            }
+        }
+    };
     // Each pass takes the earliest frame left among the message-thread controllers' points.
     Steinberg::int64 done = std::numeric_limits<Steinberg::int64>::min();
     for (;;)
     {
         Steinberg::int64 frame = std::numeric_limits<Steinberg::int64>::max();
-        for (Steinberg::int32 q = 0; q < queueCount; ++q)
-        {
-            Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(q);
-            if (queue == nullptr)
-                continue;
-            const Steinberg::Vst::ParamID id = queue->getParameterId();
-            if (!IsLoadHelper(id, firstHelper))
-                continue;
-            const Steinberg::int32 points = std::min<Steinberg::int32>(queue->getPointCount(), kParamPacketCapacity);
-            for (Steinberg::int32 j = 0; j < points; ++j)
-            {
-                Steinberg::int32 offset = 0;
-                Steinberg::Vst::ParamValue x = 0.0;
-                if (queue->getPoint(j, offset, x) == Steinberg::kResultOk && offset > done && offset < frame
-                    && InFrames(offset, from, to, first, last))
-                    frame = offset;
-            }
-        }
+        forEachLoadPoint([&](Steinberg::Vst::ParamID, Steinberg::int32 offset, Steinberg::Vst::ParamValue) {
+            if (offset > done && offset < frame && InFrames(offset, from, to, first, last))
+                frame = offset;
+        });
         if (frame == std::numeric_limits<Steinberg::int64>::max())
             break;
         queueEventsBefore(frame - 1);
-        for (Steinberg::int32 q = 0; q < queueCount; ++q)
-        {
-            Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(q);
-            if (queue == nullptr)
-                continue;
-            const Steinberg::Vst::ParamID id = queue->getParameterId();
-            if (!IsLoadHelper(id, firstHelper))
-                continue;
-            const Steinberg::int32 points = std::min<Steinberg::int32>(queue->getPointCount(), kParamPacketCapacity);
-            for (Steinberg::int32 j = 0; j < points; ++j)
-            {
-                Steinberg::int32 offset = 0;
-                Steinberg::Vst::ParamValue x = 0.0;
-                if (queue->getPoint(j, offset, x) != Steinberg::kResultOk || offset != frame || !(x >= 0.0 && x <= 1.0))
-                    continue;
-                if (mControllerEventsToMessageThread.Push({id, static_cast<float>(x), false}))
-                    mControllerEventsQueued.fetch_add(1, std::memory_order_release);
-                else
-                    mControllerEventsDropped.fetch_add(1, std::memory_order_relaxed);
-            }
-        }
+        forEachLoadPoint([&](Steinberg::Vst::ParamID id, Steinberg::int32 offset, Steinberg::Vst::ParamValue x) {
+            if (offset != frame || !(x >= 0.0 && x <= 1.0))
+                return;
+            if (mControllerEventsToMessageThread.Push({id, static_cast<float>(x), false}))
+                mControllerEventsQueued.fetch_add(1, std::memory_order_release);
+            else
+                mControllerEventsDropped.fetch_add(1, std::memory_order_relaxed);
+        });
         done = frame;
     }
     queueEventsBefore(std::numeric_limits<Steinberg::int64>::max());
