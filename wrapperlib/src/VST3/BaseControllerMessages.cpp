@@ -205,6 +205,9 @@ void BaseController::NotifySlotParams(std::int32_t slot, std::int32_t reason)
             return true;
         if (reason == kRefreshReasonPresetLoaded && !descriptor->HasStorageFlag(kSavedInPreset))
             return true;
+        // A host state announces only what it holds: the values it did not bring (the preference
+        // file's window size and drawing settings, the MIDI-CC helpers) did not change, and their
+        // listeners would apply them again as if the state had set them.
         if (reason == kRefreshReasonState && !descriptor->HasStorageFlag(kSavedInState))
             return true;
         return false;

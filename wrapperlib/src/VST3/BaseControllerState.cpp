@@ -722,6 +722,8 @@ void BaseController::LoadMonoStereoDefaultPreset(float variation)
         if (LoadFeaturedPreset(pack))
             break;
     }
+    // The bus layout is the instrument's variation (mono, or mono to stereo), found or not.
+    ApplyVariation(variation);
     setStateFromPresetData(mDefaultPresetRecord, false);
 }
 
