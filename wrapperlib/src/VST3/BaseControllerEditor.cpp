@@ -58,6 +58,10 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
                 [this](int note, bool on) { PlayKeyboardNote(note, on); }));
             mPlugView = created;
             mViewComp->SetHostView(created);
+            // "GUI Size" already holds the size kept in the preferences (applied at initialisation):
+            // the fit keeps that row when it fits the screen and shows the largest row that does
+            // otherwise, without changing the kept size (an editor taller than its screen cannot
+            // be used).
             FitEditorToScreen();
             // The new view shows the current values. A refresh is part of making the view, as
             // for a part's view: what listens for changes (the actions) takes it as no edit.

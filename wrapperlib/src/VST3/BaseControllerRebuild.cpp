@@ -7,6 +7,7 @@
 
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
+#include "basictools/resources/Paths.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/dialogs/SampleMissingPopup.h"
@@ -68,11 +69,16 @@ std::string BaseController::ChooseGuiXml() const
         if (variant >= 1 && variant <= 3)
             name = kSmallViewFiles[variant];
     }
-    if (name.empty())
-        return {};
-    // The editor's own file was found at construction (a full path); a small view is looked up.
-    if (name == mGUIXML)
+    // The editor's own file was found at construction (a full path); a small view, or the
+    // module's own "<name>_gui.xml" when construction found none, is looked up.
+    if (!name.empty() && name == mGUIXML)
         return name;
+    if (name.empty()) {
+        std::string module = GetFileName(GetDyLibFullPath());
+        if (module.rfind("lib", 0) == 0)
+            module.erase(0, 3);
+        name = RemoveExtension(module) + "_gui.xml";
+    }
     std::string folder;
     if (!Resources::GetInstance()->FindResourceFile(name, folder, false)) {
         LogError("description", "[XML] File not found " + name);
