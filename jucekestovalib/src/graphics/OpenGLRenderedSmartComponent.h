@@ -88,6 +88,8 @@ public:
     }
     // Draws nothing itself: its children are painted or rendered as anywhere else.
     bool DrawsItsAreaWithOpenGL() const override { return false; }
+    // Frames only for what its children draw with OpenGL: its own flag would have the root view
+    // render every tick, and an idle editor draws nothing.
     bool NeedsOpenGLRendering() const override
     {
         for (const ChildEntry& entry : GetChildEntries()) {
