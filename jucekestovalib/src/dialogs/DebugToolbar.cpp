@@ -399,6 +399,8 @@ void DebugToolbar::onSmartComponentClicked(SmartComponent* component, const juce
         if (button.get() == component) {
             if (component->getName() == "Save_Button" && mParamEditor != nullptr)
                 mParamEditor->SaveDisplayNames();
+            // Never selected, even with Alt: the toolbar's own buttons are in no GUI XML file,
+            // and the selection's bounds are what "Save" writes into one.
             return;
         }
     }

@@ -22,6 +22,10 @@ MessagePopup::MessagePopup(const std::string& name) : KTopLevelComponent(name, k
     if (at == std::string::npos)
         KESTOVA_THROW("Popup title must have the format \"<some optional string> MessagePopup\"");
     mPrefix = name.substr(0, at);
+    // Its size follows the editor's scale, not the parent's shape: an editor that grows taller
+    // (a strip shown below it) or a resolution row of another aspect leaves the box as declared.
+    // The element's own sizing attributes, read after construction, still choose otherwise.
+    SetLayoutMode(kLayoutRootScale);
 }
 
 MessagePopup::~MessagePopup()

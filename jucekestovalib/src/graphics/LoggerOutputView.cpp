@@ -67,6 +67,8 @@ void LoggerOutputView::AppendQueuedLines()
     std::string text;
     for (const std::string& line : lines)
         text += line;
+    // At the end of the document, not at the caret: a click in the view moves the caret, and the
+    // log must keep its lines in the order they were written.
     mDocument.insertText(mDocument.getNumCharacters(), juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
 }
 

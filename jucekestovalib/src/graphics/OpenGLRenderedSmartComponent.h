@@ -46,7 +46,10 @@ public:
     void OpenGLContextCreated() override;
     void OpenGLContextClosing() override;
     void UpdateLayout() override;
-    // Its repaints bring the frames it needs.
+    // Its repaints bring the frames it needs. It still raises the root's OpenGL-needed flag when it
+    // is attached, as every OpenGL-rendered component does: while its cached image is installed its
+    // JUCE painting is empty, and a snapshot of the tree takes its face from the pass that paints
+    // OpenGL-drawn areas, which runs only in a tree that has the flag.
     bool NeedsOpenGLRendering() const override { return false; }
     bool DrawsItsAreaWithOpenGL() const override { return mCachedImage != nullptr; }
 
@@ -85,6 +88,8 @@ public:
     }
     // Draws nothing itself: its children are painted or rendered as anywhere else.
     bool DrawsItsAreaWithOpenGL() const override { return false; }
+    // Frames only for what its children draw with OpenGL: its own flag would have the root view
+    // render every tick, and an idle editor draws nothing.
     bool NeedsOpenGLRendering() const override
     {
         for (const ChildEntry& entry : GetChildEntries()) {
