@@ -50,7 +50,8 @@ inline std::string Description()
       <param name="MacroMinMaxMode"><item text="Off"/><item text="On"/></param>
       <param name="Knob_Mapped1" datasize="4" is_mapping_param="1" mappable_param="Knob1"/>
       <param name="Knob_Mapped2" datasize="4" is_mapping_param="1" mappable_param="Knob2"/>
-      <param name="VST3_CtrlAllSoundsOff"/><param name="VST3_CtrlAllNotesOff"/>)";
+      <param name="VST3_CtrlAllSoundsOff"/><param name="VST3_CtrlAllNotesOff"/>
+      <param name="Sample" is_audio_sample_object="1" transmittedtoprocessor="0"/>)";
     for (int k = 1; k <= kMacros; ++k) {
         const std::string m = "Macro" + std::to_string(k);
         const std::string owner = " mappable_param=\"__Macro" + std::to_string(k) + "\"";
@@ -151,6 +152,12 @@ protected:
     {
         ParamValue data;
         data.SetData(&value, sizeof(value));
+        params->SetParamValue(2, static_cast<std::uint32_t>(Id(name, slot)), data);
+    }
+    void SetBytes(const std::string& name, const std::string& bytes, std::int32_t slot = 0)
+    {
+        ParamValue data;
+        data.SetData(bytes.data(), bytes.size());
         params->SetParamValue(2, static_cast<std::uint32_t>(Id(name, slot)), data);
     }
     void SetFloat(const std::string& name, float value, std::int32_t slot = 0)

@@ -3,6 +3,7 @@
 #include "MacroTestSupport.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "wrapperlib/src/actions/SamplesManager/ISamplesManager.h"
 
 #include <cstdint>
 #include <sys/wait.h>
@@ -299,6 +300,28 @@ TEST_F(Model, DefaultTargetsFollowTheirConditions)
         EXPECT_EQ(name, c.chosen) << c.what;
         EXPECT_EQ(curve.max, std::string(c.chosen) == "Own" ? "0.5" : "0.9") << c.what;
         EXPECT_EQ(!log.Messages("parameters", "error").empty(), c.error) << c.what;
+    }
+
+    // A sample object always holds an archived record; only a record that names a sample counts
+    // as a loaded sample.
+    TargetCondition sampleLoaded = condition("Sample", "Sampled");
+    sampleLoaded.sampleActive = true;
+    target.conditions = {sampleLoaded};
+    using Sample = Kestova::JuceKestovaLib::ISamplesManager::AudioSample;
+    Sample named;
+    named.SetPath("Drums/Kick.wav");
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* chosen;
+    } samples[] = {
+        {"the empty record", Sample().Save(), "Own"},
+        {"a record naming a sample", named.Save(), "Sampled"},
+    };
+    for (const auto& c : samples) {
+        SetBytes("Sample", c.bytes);
+        EXPECT_EQ(manager->ResolveDefaultTarget(target, 0).first, c.chosen) << c.what;
     }
 }
 
