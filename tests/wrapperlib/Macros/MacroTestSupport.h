@@ -45,7 +45,7 @@ inline std::string Description()
       <param name="Switch"><item text="Off"/><item text="On"/></param>
       <param name="Wave"><item text="Sine"/><item text="Tri"/><item text="Saw"/><item text="Square"/></param>
       <param name="Knob1" mappable="1" mapping_param="Knob_Mapped1"/>
-      <param name="Knob2" mappable="1" mapping_param="Knob_Mapped2"/>)";
+      <param name="Knob2" mappable="1" mapping_param="Knob_Mapped2" singleid="2"/>)";
     std::string internal = R"(<param name="Macro Edited"><item text="1"/><item text="2"/><item text="3"/><item text="4"/></param>
       <param name="MacroMinMaxMode"><item text="Off"/><item text="On"/></param>
       <param name="Knob_Mapped1" datasize="4" is_mapping_param="1" mappable_param="Knob1"/>
@@ -141,7 +141,7 @@ protected:
     bool InitFrom(const std::string& resources)
     {
         Kestova::Resources::GetInstance()->SetResourcesFolder(resources);
-        return manager->Init(nullptr, 51);
+        return manager->Init(presetManager, 51);
     }
 
     std::int32_t Id(const std::string& name, std::int32_t slot = 0) const
@@ -171,6 +171,8 @@ protected:
     std::unique_ptr<InstrumentParamDescProxy> registry;
     std::unique_ptr<ParamsTest::FakeController> params;
     std::unique_ptr<ParamMappingMgr> manager;
+    // The preset manager the next Build gives the mapping manager (none by default).
+    IPresetManager* presetManager = nullptr;
 };
 
 } // namespace MacrosTest

@@ -251,6 +251,9 @@ bool ParamMappingMgr::SetMappingByName(const std::string& sourceName, const std:
         g = -1;
     }
     SetMapping(b, g, k);
+    // A selector edits the preset as a whole.
+    if (mPresetManager != nullptr)
+        mPresetManager->SetCurrentPart(0, -1);
     return answer;
 }
 
@@ -336,8 +339,13 @@ void ParamMappingMgr::ApplySourceValue(std::int32_t origin, std::int32_t X, floa
             OnMacroValueChanged(T, value);
         }
         if (origin == 5 || edit) {
-            if (drivers.empty())
+            if (drivers.empty()) {
                 mParamManager->BeginEdit(kOriginEdit, static_cast<std::uint32_t>(T));
+                // The preset views follow the part the forwarded value lands in.
+                if (mPresetManager != nullptr)
+                    mPresetManager->SetCurrentPart(static_cast<std::int32_t>((static_cast<std::uint32_t>(T) & 0x7fffffffu) / 60000u),
+                                                   td.mSingleId);
+            }
             WriteFloat(kOriginForward, T, value);
             if (drivers.empty())
                 mParamManager->EndEdit(kOriginEdit, static_cast<std::uint32_t>(T));
