@@ -221,6 +221,50 @@ TEST_F(Behaviour, EditsTellThePresetManagerWhichPartTheyReached)
     manager.reset();
 }
 
+// A selector of a hardware control, as the editor's target selectors are: it keeps what it was
+// last told to show.
+class SelectorView : public IMappingSelectorView
+{
+public:
+    std::int32_t GetMappingIndex() const override { return -1; }
+    bool ShowsPrefix() const override { return true; }
+    void ShowMapping(const std::string& text, bool hasTarget) override
+    {
+        shown = text;
+        has = hasTarget;
+        ++shows;
+    }
+    bool HasTarget() const override { return has; }
+    void ClearMapping() override { shown.clear(); }
+    void EmitSelectorSignal(SelectorSignal, std::int32_t) override {}
+    bool AcceptsClicks() const override { return true; }
+    void EnableClicks() override {}
+    void OnMappingManagerGone() override {}
+
+    std::string shown;
+    bool has = false;
+    int shows = 0;
+};
+
+// A target moved by hand hands its value to the control that drives it, and the control's
+// selector shows the control's mapping again (a selector emptied while a slot loaded, or made
+// after the mapping, shows it from the next move).
+TEST_F(Behaviour, ATargetMovedByHandShowsItsControlsSelectorAgain)
+{
+    SelectorView selector;
+    manager->SetMapping(Id("Knob1"), cutoff, 0);
+    ASSERT_TRUE(manager->RegisterSelector(Id("Knob1"), &selector));
+    EXPECT_EQ(selector.shows, 0);
+    params->Change("Cutoff", 0.4f, 10);
+    EXPECT_NEAR(Float("Knob1"), 0.4f, 1e-6f);
+    EXPECT_EQ(selector.shown, "Live Filter Cutoff");
+    EXPECT_TRUE(selector.has);
+    selector.ClearMapping();
+    params->Change("Cutoff", 0.6f, 10);
+    EXPECT_EQ(selector.shown, "Live Filter Cutoff");
+    manager->UnregisterSelector(Id("Knob1"), &selector);
+}
+
 TEST_F(Behaviour, TheMacroNameComesFromItsParameterUpToItsFirstZero)
 {
     const char bytes[32] = {'P', 'a', 'd', '\0', 'x', 'y'};

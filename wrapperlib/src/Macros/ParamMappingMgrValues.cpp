@@ -181,6 +181,7 @@ void ParamMappingMgr::ApplyTargetValueToMappings(const std::vector<MappingAmount
                 WriteFloat(kOriginNoMacro, At(entry->second.totalValueParams, static_cast<std::size_t>(p - sources.begin())),
                            total);
         }
+        RefreshSelectors(record.source, target, 0);
     }
     WriteFloat(kOriginNoMacro, target, total);
 }
