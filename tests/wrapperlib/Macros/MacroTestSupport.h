@@ -39,7 +39,9 @@ constexpr int kMacros = 4;
 constexpr int kMappings = 6;
 constexpr int kPoints = 4;
 
-inline std::string Description()
+// With `pads`, three more controls of a "Pad_Mapped" family: a pad that cannot be a target and two
+// assignable pads that drive slot 0.
+inline std::string Description(bool pads = false)
 {
     std::string vst = R"(<param name="Cutoff" display_name="Filter Cutoff"/><param name="Res"/>
       <param name="Switch"><item text="Off"/><item text="On"/></param>
@@ -52,6 +54,14 @@ inline std::string Description()
       <param name="Knob_Mapped2" datasize="4" is_mapping_param="1" mappable_param="Knob2"/>
       <param name="VST3_CtrlAllSoundsOff"/><param name="VST3_CtrlAllNotesOff"/>
       <param name="Sample" is_audio_sample_object="1" transmittedtoprocessor="0"/>)";
+    if (pads) {
+        vst += R"(<param name="Pad" mappable="1" map_assignable="0" mapping_param="Pad_Mapped1"/>
+          <param name="PadA" mappable="1" mapped_slot="0" mapping_param="Pad_Mapped2"/>
+          <param name="PadB" mappable="1" mapped_slot="0" mapping_param="Pad_Mapped3"/>)";
+        internal += R"(<param name="Pad_Mapped1" datasize="4" is_mapping_param="1" mappable_param="Pad"/>
+          <param name="Pad_Mapped2" datasize="4" is_mapping_param="1" mappable_param="PadA"/>
+          <param name="Pad_Mapped3" datasize="4" is_mapping_param="1" mappable_param="PadB"/>)";
+    }
     for (int k = 1; k <= kMacros; ++k) {
         const std::string m = "Macro" + std::to_string(k);
         const std::string owner = " mappable_param=\"__Macro" + std::to_string(k) + "\"";
@@ -97,7 +107,7 @@ protected:
         ProcessorDescriptors::DestroyInstance();
         for (int slot = 0; slot < 2; ++slot) {
             const auto path = folder / ("instrument" + std::to_string(slot) + ".xml");
-            ZephTest::WriteFile(path, Description());
+            ZephTest::WriteFile(path, Description(withPads));
             ContentLoader loader(static_cast<std::uint32_t>(slot), {}, false);
             ASSERT_EQ(loader.Load(path, nullptr), 1) << log.All();
         }
@@ -171,6 +181,8 @@ protected:
     std::unique_ptr<InstrumentParamDescProxy> registry;
     std::unique_ptr<ParamsTest::FakeController> params;
     std::unique_ptr<ParamMappingMgr> manager;
+    // Whether SetUp describes the pads too.
+    bool withPads = false;
     // The preset manager the next Build gives the mapping manager (none by default).
     IPresetManager* presetManager = nullptr;
 };

@@ -283,6 +283,42 @@ std::int32_t ParamMappingMgr::StartAssignFromSelector(const std::string& sourceN
     return -1;
 }
 
+void ParamMappingMgr::ServeSingleMappingSource(std::int32_t id)
+{
+    // A control that cannot be a target itself serves its own target...
+    const auto targetOf = [this](std::int32_t source) {
+        std::int32_t target = -1;
+        const MappableInfo* info = FindSourceInAnySlot(source);
+        return info != nullptr && GetMappingTarget(source, *info, target, 0) ? target : -1;
+    };
+    const bool slotKnown = mCurrentSlot < kSlotCount;
+    if (slotKnown) {
+        if (const std::int32_t target = targetOf(id); target != -1) {
+            mAssignTargetParamId = target;
+            return;
+        }
+    }
+    // ...or, without one, takes the first free assignable source of the selected slot.
+    const auto slot = (static_cast<std::uint32_t>(id) & ~kInternalParamBit) / kParamIdsPerSlot;
+    if (slot >= kSlotCount)
+        return;
+    std::vector<std::int32_t> candidates;
+    for (const auto& [c, info] : mSlots[slot].mappables) {
+        const ParamDescriptor& d = Descriptor(c);
+        if (c != id && d.mMappable && d.mMapAssignable && d.mMappedSlot == static_cast<std::int32_t>(mSelectedSlot))
+            candidates.push_back(c);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](std::int32_t a, std::int32_t b) { return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b); });
+    for (const std::int32_t c : candidates) {
+        if (slotKnown && targetOf(c) != -1)
+            continue;
+        mAssignTargetParamId = c;
+        SetMapping(id, c, 0);
+        return;
+    }
+}
+
 std::int32_t ParamMappingMgr::UpdateAssignTarget(std::int32_t id)
 {
     const MappableInfo* own = FindSourceInOwnSlot(id == -1 ? 0 : id);
@@ -292,6 +328,8 @@ std::int32_t ParamMappingMgr::UpdateAssignTarget(std::int32_t id)
         mAssignTargetParamId = -1;
     } else if (Descriptor(id).mMapAssignable) {
         mAssignTargetParamId = id;
+    } else {
+        ServeSingleMappingSource(id);
     }
     if (mFramework.currentMapAssignTarget != kNone) {
         std::int32_t shown = mAssignTargetParamId;
