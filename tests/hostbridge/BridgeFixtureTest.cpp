@@ -541,6 +541,19 @@ TEST_F(BridgeWithFixture, BadValuesAndIdentifiersAreRefusedOrClamped)
     EXPECT_FLOAT_EQ(Level(), 1.0f) << "the last accepted gain";
 }
 
+// The host hears the plug-in's latency at the next block, also when the plug-in changes it without
+// asking for a restart.
+TEST_F(BridgeWithFixture, TheLatencyReachesTheHostAtEveryBlock)
+{
+    EXPECT_EQ(instance->Latency(), 0);
+    record->latency = 96;
+    Play(*instance, 1);
+    EXPECT_EQ(instance->Latency(), 96);
+    record->latency = 0;
+    Play(*instance, 1);
+    EXPECT_EQ(instance->Latency(), 0);
+}
+
 TEST_F(BridgeWithFixture, TheContextsNullsAreRespected)
 {
     const int calls = record->processCalls;

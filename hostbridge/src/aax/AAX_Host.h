@@ -45,6 +45,7 @@ public:
     virtual AAX_Result GetSampleRate(float* rate) const = 0;
     virtual AAX_Result GetInputStemFormat(std::int32_t* format) const = 0;
     virtual AAX_Result GetOutputStemFormat(std::int32_t* format) const = 0;
+    // Called from the audio thread at every block as well: it must not block.
     virtual AAX_Result SetSignalLatency(std::int32_t samples) = 0;
     // A packet for the context field `field`, copied by the host before the next block.
     virtual AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, std::uint32_t size) = 0;

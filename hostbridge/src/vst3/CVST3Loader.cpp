@@ -409,6 +409,8 @@ void CVST3Loader::SetupBuffers(float** inputs, float** outputs, void* auxBlock)
             channels[ch] = target != nullptr ? target : mScratch.data();
         }
     }
+    // Every block: a plug-in may change its latency without asking for a restart.
+    ReportLatency();
 }
 
 void CVST3Loader::Process(std::int32_t frames)

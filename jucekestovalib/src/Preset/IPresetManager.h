@@ -164,6 +164,14 @@ public:
     // A parameter edit changed the current preset (part = slot, variation index of the parameter).
     virtual void CurrentPresetChanged(std::int32_t part, std::int32_t variationIndex) = 0;
     virtual void SetCurrentPart(std::int32_t part) = 0;
+    // An edit reached part `part` (0 the whole preset) through its variation `variation` (-1 none):
+    // the sound is modified and the preset views show that part. A manager without views only
+    // keeps the part.
+    virtual void SetCurrentPart(std::int32_t part, std::int32_t variation)
+    {
+        static_cast<void>(variation);
+        SetCurrentPart(part);
+    }
     virtual std::int32_t GetCurrentPart() const = 0;
 
     virtual void SetSessionValue(const std::string& section, const std::string& key, const std::string& value) = 0;

@@ -59,6 +59,8 @@ public:
     bool SelectForMidiAssignment(bool, bool) override { return false; }
     const std::string& GetName() const override { return mName; }
     bool IsMidiAssignable() const override { return true; }
+    // Parameter 3 carries a MIDI prefix text.
+    std::string GetMidiPrefixName() const override { return mId == 3 ? "Layer A " : ""; }
 
 private:
     std::uint32_t mId;
@@ -145,7 +147,7 @@ TEST(MidiAssignmentList, RowsFollowChannelThenControllerAndShowTheChannelFromOne
     f.list->RebuildRows();
     ASSERT_EQ(f.list->GetNumRows(), 3);
     const std::vector<std::vector<std::string>> expected = {
-        {"1", "10", "Param 2"}, {"1", "74", "Param 1"}, {"2", "10", "Param 3"}};
+        {"1", "10", "Param 2"}, {"1", "74", "Param 1"}, {"2", "10", "Layer A Param 3"}};
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(f.Row(r), expected[static_cast<std::size_t>(r)]) << "row " << r;
     // Each assigned row carries its range sliders, named after the parameter, inside the list.

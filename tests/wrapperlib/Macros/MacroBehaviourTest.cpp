@@ -4,6 +4,7 @@
 // snapshot gives the same totals as the message thread without allocating, while the message
 // thread keeps changing the mappings.
 #include "MacroTestSupport.h"
+#include "PresetManagerStandIn.h"
 
 #include "engine/support/CountingAllocator.h"
 #include "engine/support/CountingAllocatorHooks.inl"
@@ -183,6 +184,85 @@ TEST_F(Behaviour, AssignmentFillsTheFirstFreeMappingAfterTheLastUsedOne)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("Cannot assign main parameter on a macro of a part."), std::string::npos) << warnings[0];
     EXPECT_TRUE(params->calls.empty());
+}
+
+// The preset views follow the part an edit reaches: a selector's assignment edits the whole
+// preset; a value a hardware control forwards along a chain edits the part of the parameter it
+// lands in, with that parameter's variation. A host's own change (origin 2) tells nothing.
+TEST_F(Behaviour, EditsTellThePresetManagerWhichPartTheyReached)
+{
+    PresetManagerStandIn presets;
+    FreshManager();
+    presetManager = &presets;
+    ASSERT_TRUE(Build(kKnobFamily, true)) << log.All();
+    using Parts = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+    EXPECT_TRUE(manager->SetMappingByName("Knob1", "Res", 0, 0));
+    EXPECT_EQ(presets.editedParts, (Parts{{0, -1}}));
+
+    presets.editedParts.clear();
+    manager->SetMapping(Id("Knob1"), Id("Knob2"), 0);
+    manager->ApplySourceValue(2, Id("Knob1"), 0.4f);
+    EXPECT_TRUE(presets.editedParts.empty());
+    for (const std::int32_t origin : {5, 10}) {
+        presets.editedParts.clear();
+        manager->ApplySourceValue(origin, Id("Knob1"), 0.6f);
+        EXPECT_EQ(presets.editedParts, (Parts{{0, 2}})) << origin;
+        EXPECT_NEAR(Float("Knob2"), 0.6f, 1e-6f) << origin;
+    }
+    // With the part's slot current, the knob's chain lands in the part's parameter.
+    manager->SetCurrentSlot(1);
+    manager->SetMapping(Id("Knob1"), Id("Knob2", 1), 0);
+    presets.editedParts.clear();
+    manager->ApplySourceValue(5, Id("Knob1"), 0.3f);
+    EXPECT_EQ(presets.editedParts, (Parts{{1, 2}}));
+    EXPECT_NEAR(Float("Knob2", 1), 0.3f, 1e-6f);
+    manager->SetCurrentSlot(0);
+    manager.reset();
+}
+
+// A selector of a hardware control, as the editor's target selectors are: it keeps what it was
+// last told to show.
+class SelectorView : public IMappingSelectorView
+{
+public:
+    std::int32_t GetMappingIndex() const override { return -1; }
+    bool ShowsPrefix() const override { return true; }
+    void ShowMapping(const std::string& text, bool hasTarget) override
+    {
+        shown = text;
+        has = hasTarget;
+        ++shows;
+    }
+    bool HasTarget() const override { return has; }
+    void ClearMapping() override { shown.clear(); }
+    void EmitSelectorSignal(SelectorSignal, std::int32_t) override {}
+    bool AcceptsClicks() const override { return true; }
+    void EnableClicks() override {}
+    void OnMappingManagerGone() override {}
+
+    std::string shown;
+    bool has = false;
+    int shows = 0;
+};
+
+// A target moved by hand hands its value to the control that drives it, and the control's
+// selector shows the control's mapping again (a selector emptied while a slot loaded, or made
+// after the mapping, shows it from the next move).
+TEST_F(Behaviour, ATargetMovedByHandShowsItsControlsSelectorAgain)
+{
+    SelectorView selector;
+    manager->SetMapping(Id("Knob1"), cutoff, 0);
+    ASSERT_TRUE(manager->RegisterSelector(Id("Knob1"), &selector));
+    EXPECT_EQ(selector.shows, 0);
+    params->Change("Cutoff", 0.4f, 10);
+    EXPECT_NEAR(Float("Knob1"), 0.4f, 1e-6f);
+    EXPECT_EQ(selector.shown, "Live Filter Cutoff");
+    EXPECT_TRUE(selector.has);
+    selector.ClearMapping();
+    params->Change("Cutoff", 0.6f, 10);
+    EXPECT_EQ(selector.shown, "Live Filter Cutoff");
+    manager->UnregisterSelector(Id("Knob1"), &selector);
 }
 
 TEST_F(Behaviour, TheMacroNameComesFromItsParameterUpToItsFirstZero)

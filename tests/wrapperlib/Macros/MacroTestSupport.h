@@ -39,18 +39,29 @@ constexpr int kMacros = 4;
 constexpr int kMappings = 6;
 constexpr int kPoints = 4;
 
-inline std::string Description()
+// With `pads`, three more controls of a "Pad_Mapped" family: a pad that cannot be a target and two
+// assignable pads that drive slot 0.
+inline std::string Description(bool pads = false)
 {
     std::string vst = R"(<param name="Cutoff" display_name="Filter Cutoff"/><param name="Res"/>
       <param name="Switch"><item text="Off"/><item text="On"/></param>
       <param name="Wave"><item text="Sine"/><item text="Tri"/><item text="Saw"/><item text="Square"/></param>
       <param name="Knob1" mappable="1" mapping_param="Knob_Mapped1"/>
-      <param name="Knob2" mappable="1" mapping_param="Knob_Mapped2"/>)";
+      <param name="Knob2" mappable="1" mapping_param="Knob_Mapped2" singleid="2"/>)";
     std::string internal = R"(<param name="Macro Edited"><item text="1"/><item text="2"/><item text="3"/><item text="4"/></param>
       <param name="MacroMinMaxMode"><item text="Off"/><item text="On"/></param>
       <param name="Knob_Mapped1" datasize="4" is_mapping_param="1" mappable_param="Knob1"/>
       <param name="Knob_Mapped2" datasize="4" is_mapping_param="1" mappable_param="Knob2"/>
-      <param name="VST3_CtrlAllSoundsOff"/><param name="VST3_CtrlAllNotesOff"/>)";
+      <param name="VST3_CtrlAllSoundsOff"/><param name="VST3_CtrlAllNotesOff"/>
+      <param name="Sample" is_audio_sample_object="1" transmittedtoprocessor="0"/>)";
+    if (pads) {
+        vst += R"(<param name="Pad" mappable="1" map_assignable="0" mapping_param="Pad_Mapped1"/>
+          <param name="PadA" mappable="1" mapped_slot="0" mapping_param="Pad_Mapped2"/>
+          <param name="PadB" mappable="1" mapped_slot="0" mapping_param="Pad_Mapped3"/>)";
+        internal += R"(<param name="Pad_Mapped1" datasize="4" is_mapping_param="1" mappable_param="Pad"/>
+          <param name="Pad_Mapped2" datasize="4" is_mapping_param="1" mappable_param="PadA"/>
+          <param name="Pad_Mapped3" datasize="4" is_mapping_param="1" mappable_param="PadB"/>)";
+    }
     for (int k = 1; k <= kMacros; ++k) {
         const std::string m = "Macro" + std::to_string(k);
         const std::string owner = " mappable_param=\"__Macro" + std::to_string(k) + "\"";
@@ -96,7 +107,7 @@ protected:
         ProcessorDescriptors::DestroyInstance();
         for (int slot = 0; slot < 2; ++slot) {
             const auto path = folder / ("instrument" + std::to_string(slot) + ".xml");
-            ZephTest::WriteFile(path, Description());
+            ZephTest::WriteFile(path, Description(withPads));
             ContentLoader loader(static_cast<std::uint32_t>(slot), {}, false);
             ASSERT_EQ(loader.Load(path, nullptr), 1) << log.All();
         }
@@ -140,7 +151,7 @@ protected:
     bool InitFrom(const std::string& resources)
     {
         Kestova::Resources::GetInstance()->SetResourcesFolder(resources);
-        return manager->Init(nullptr, 51);
+        return manager->Init(presetManager, 51);
     }
 
     std::int32_t Id(const std::string& name, std::int32_t slot = 0) const
@@ -151,6 +162,12 @@ protected:
     {
         ParamValue data;
         data.SetData(&value, sizeof(value));
+        params->SetParamValue(2, static_cast<std::uint32_t>(Id(name, slot)), data);
+    }
+    void SetBytes(const std::string& name, const std::string& bytes, std::int32_t slot = 0)
+    {
+        ParamValue data;
+        data.SetData(bytes.data(), bytes.size());
         params->SetParamValue(2, static_cast<std::uint32_t>(Id(name, slot)), data);
     }
     void SetFloat(const std::string& name, float value, std::int32_t slot = 0)
@@ -164,6 +181,10 @@ protected:
     std::unique_ptr<InstrumentParamDescProxy> registry;
     std::unique_ptr<ParamsTest::FakeController> params;
     std::unique_ptr<ParamMappingMgr> manager;
+    // Whether SetUp describes the pads too.
+    bool withPads = false;
+    // The preset manager the next Build gives the mapping manager (none by default).
+    IPresetManager* presetManager = nullptr;
 };
 
 } // namespace MacrosTest

@@ -3,6 +3,7 @@
 #include "MacroTestSupport.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "wrapperlib/src/actions/SamplesManager/ISamplesManager.h"
 
 #include <cstdint>
 #include <sys/wait.h>
@@ -300,6 +301,71 @@ TEST_F(Model, DefaultTargetsFollowTheirConditions)
         EXPECT_EQ(curve.max, std::string(c.chosen) == "Own" ? "0.5" : "0.9") << c.what;
         EXPECT_EQ(!log.Messages("parameters", "error").empty(), c.error) << c.what;
     }
+
+    // A sample object always holds an archived record; only a record that names a sample counts
+    // as a loaded sample.
+    TargetCondition sampleLoaded = condition("Sample", "Sampled");
+    sampleLoaded.sampleActive = true;
+    target.conditions = {sampleLoaded};
+    using Sample = Kestova::JuceKestovaLib::ISamplesManager::AudioSample;
+    Sample named;
+    named.SetPath("Drums/Kick.wav");
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* chosen;
+    } samples[] = {
+        {"the empty record", Sample().Save(), "Own"},
+        {"a record naming a sample", named.Save(), "Sampled"},
+    };
+    for (const auto& c : samples) {
+        SetBytes("Sample", c.bytes);
+        EXPECT_EQ(manager->ResolveDefaultTarget(target, 0).first, c.chosen) << c.what;
+    }
+}
+
+// In assignment mode a control that cannot be a target itself serves its own target; without one
+// it takes the first assignable control of the selected slot that has no target yet, and drives it.
+class PadModel : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        withPads = true;
+        Fixture::SetUp();
+    }
+};
+
+TEST_F(PadModel, AControlThatIsNoTargetServesItsTargetOrTakesAFreeControl)
+{
+    ASSERT_TRUE(Build(R"(<rootnode>
+  <param name="Pad_Mapped" dest_slot="current"><dest name="Cutoff"/><dest name="Res"/></param>
+</rootnode>)")) << log.All();
+    const std::int32_t pad = Id("Pad");
+    const std::int32_t padA = Id("PadA");
+    const std::int32_t padB = Id("PadB");
+    std::int32_t target = -1;
+    const auto targetOf = [&](std::int32_t source) {
+        target = -1;
+        return manager->GetMappingForParam(source, target) ? target : -1;
+    };
+
+    EXPECT_EQ(manager->UpdateAssignTarget(pad), padA);
+    EXPECT_EQ(targetOf(pad), padA);
+    manager->SetMapping(pad, Id("Cutoff"), 0);
+    EXPECT_EQ(manager->UpdateAssignTarget(pad), Id("Cutoff"));
+    // The first pad has a target of its own: the next free one is taken.
+    manager->SetMapping(pad, -1, 0);
+    manager->SetMapping(padA, Id("Res"), 0);
+    EXPECT_EQ(manager->UpdateAssignTarget(pad), padB);
+    EXPECT_EQ(targetOf(pad), padB);
+    // None free: nothing changes.
+    manager->SetMapping(pad, -1, 0);
+    manager->SetMapping(padB, Id("Res"), 0);
+    const std::int32_t before = manager->UpdateAssignTarget(-1);
+    EXPECT_EQ(manager->UpdateAssignTarget(pad), before);
+    EXPECT_EQ(targetOf(pad), -1);
 }
 
 TEST_F(Model, SelectableTargetsComeFromTheFamilyPage)

@@ -354,10 +354,18 @@ TEST_F(MacroEditor, ThePanelsAssignModeMakesMapping1AndDeleteRemovesItUntilUndo)
     EXPECT_EQ(Float(target), -1.0f) << "a second click deselects";
     ClickOn("Macro Container 1");
 
+    // The delete edits the preset as a whole: the sound is modified and the views show the whole
+    // preset again.
+    OnMessageThread([&] {
+        controller->Presets().SetModified(false);
+        controller->Presets().SetCurrentPart(1);
+    });
     OnMessageThread([&] { used = panel->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)); });
     EXPECT_TRUE(used);
     EXPECT_EQ(Mapping("Macro1_Mapped1"), -1);
     EXPECT_FALSE(Showing("Macro Container 1"));
+    EXPECT_TRUE(controller->Presets().IsModified());
+    EXPECT_EQ(controller->Presets().GetCurrentPart(), 0);
 
     now += 1'000 * kMs;
     OnMessageThread([&] { controller->GetUndoSystem().Undo(); });

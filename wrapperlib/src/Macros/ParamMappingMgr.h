@@ -268,6 +268,9 @@ public:
                               MappedTargetList& scratch) override;
 
 private:
+    // Assignment mode with a single-mapping source that is no target itself: its resolved target,
+    // else the first free assignable source of the selected slot, mapped to it.
+    void ServeSingleMappingSource(std::int32_t source);
     friend class ParamMappingMgrConfigReader;
 
     // Framework parameters by their fixed names, resolved in slot 0 at Init; kNone when absent.

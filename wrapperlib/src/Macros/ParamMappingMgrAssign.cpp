@@ -251,6 +251,9 @@ bool ParamMappingMgr::SetMappingByName(const std::string& sourceName, const std:
         g = -1;
     }
     SetMapping(b, g, k);
+    // A selector edits the preset as a whole.
+    if (mPresetManager != nullptr)
+        mPresetManager->SetCurrentPart(0, -1);
     return answer;
 }
 
@@ -280,6 +283,42 @@ std::int32_t ParamMappingMgr::StartAssignFromSelector(const std::string& sourceN
     return -1;
 }
 
+void ParamMappingMgr::ServeSingleMappingSource(std::int32_t id)
+{
+    // A control that cannot be a target itself serves its own target...
+    const auto targetOf = [this](std::int32_t source) {
+        std::int32_t target = -1;
+        const MappableInfo* info = FindSourceInAnySlot(source);
+        return info != nullptr && GetMappingTarget(source, *info, target, 0) ? target : -1;
+    };
+    const bool slotKnown = mCurrentSlot < kSlotCount;
+    if (slotKnown) {
+        if (const std::int32_t target = targetOf(id); target != -1) {
+            mAssignTargetParamId = target;
+            return;
+        }
+    }
+    // ...or, without one, takes the first free assignable source of the selected slot.
+    const auto slot = (static_cast<std::uint32_t>(id) & ~kInternalParamBit) / kParamIdsPerSlot;
+    if (slot >= kSlotCount)
+        return;
+    std::vector<std::int32_t> candidates;
+    for (const auto& [c, info] : mSlots[slot].mappables) {
+        const ParamDescriptor& d = Descriptor(c);
+        if (c != id && d.mMappable && d.mMapAssignable && d.mMappedSlot == static_cast<std::int32_t>(mSelectedSlot))
+            candidates.push_back(c);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](std::int32_t a, std::int32_t b) { return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b); });
+    for (const std::int32_t c : candidates) {
+        if (slotKnown && targetOf(c) != -1)
+            continue;
+        mAssignTargetParamId = c;
+        SetMapping(id, c, 0);
+        return;
+    }
+}
+
 std::int32_t ParamMappingMgr::UpdateAssignTarget(std::int32_t id)
 {
     const MappableInfo* own = FindSourceInOwnSlot(id == -1 ? 0 : id);
@@ -289,6 +328,8 @@ std::int32_t ParamMappingMgr::UpdateAssignTarget(std::int32_t id)
         mAssignTargetParamId = -1;
     } else if (Descriptor(id).mMapAssignable) {
         mAssignTargetParamId = id;
+    } else {
+        ServeSingleMappingSource(id);
     }
     if (mFramework.currentMapAssignTarget != kNone) {
         std::int32_t shown = mAssignTargetParamId;
@@ -336,8 +377,13 @@ void ParamMappingMgr::ApplySourceValue(std::int32_t origin, std::int32_t X, floa
             OnMacroValueChanged(T, value);
         }
         if (origin == 5 || edit) {
-            if (drivers.empty())
+            if (drivers.empty()) {
                 mParamManager->BeginEdit(kOriginEdit, static_cast<std::uint32_t>(T));
+                // The preset views follow the part the forwarded value lands in.
+                if (mPresetManager != nullptr)
+                    mPresetManager->SetCurrentPart(static_cast<std::int32_t>((static_cast<std::uint32_t>(T) & 0x7fffffffu) / 60000u),
+                                                   td.mSingleId);
+            }
             WriteFloat(kOriginForward, T, value);
             if (drivers.empty())
                 mParamManager->EndEdit(kOriginEdit, static_cast<std::uint32_t>(T));

@@ -8,6 +8,7 @@
 #include "basictools/strings/NumberFormat.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
+#include "wrapperlib/src/actions/SamplesManager/ISamplesManager.h"
 
 #include <algorithm>
 #include <array>
@@ -180,6 +181,7 @@ void ParamMappingMgr::ApplyTargetValueToMappings(const std::vector<MappingAmount
                 WriteFloat(kOriginNoMacro, At(entry->second.totalValueParams, static_cast<std::size_t>(p - sources.begin())),
                            total);
         }
+        RefreshSelectors(record.source, target, 0);
     }
     WriteFloat(kOriginNoMacro, target, total);
 }
@@ -266,7 +268,14 @@ std::pair<std::string, MappingCurveValues> ParamMappingMgr::ResolveDefaultTarget
                 if (d.HasStorageFlag(kIsAudioSampleObject | kIsAudioSamplePath) && param != nullptr
                     && param->GetValue().HoldsData()) {
                     const auto* bytes = reinterpret_cast<const char*>(param->GetValue().GetDataBytes());
-                    loaded = strnlen(bytes, static_cast<std::size_t>(param->GetValue().GetByteCount())) > 0;
+                    const auto count = static_cast<std::size_t>(param->GetValue().GetByteCount());
+                    // A sample object holds an archived record (never empty bytes, even with no
+                    // sample): it holds a sample when the record names one. A path parameter
+                    // holds the path text itself.
+                    if (d.HasStorageFlag(kIsAudioSampleObject))
+                        loaded = !JuceKestovaLib::ISamplesManager::AudioSample::Load(std::string_view(bytes, count)).PathText().empty();
+                    else
+                        loaded = strnlen(bytes, count) > 0;
                 }
                 holds = loaded;
             } else if (c.discreteValue != -1.0f) {

@@ -212,7 +212,7 @@ public:
     void SetCurrentPresetId(const JuceKestovaLib::PresetDataId& identity, std::int32_t instrument);
     // Marks the sound modified and, for the views, makes part `part` (0 the whole preset) and its
     // child `child` current.
-    void SetCurrentPart(std::int32_t part, std::int32_t child);
+    void SetCurrentPart(std::int32_t part, std::int32_t child) override;
     void SetChildName(const std::string& name, std::int32_t part, std::int32_t child) override;
     // The children of the edited slot's part in a host preset, else the edited preset's parts.
     std::vector<JuceKestovaLib::PresetDataId>& GetEditedChildren() override;

@@ -117,7 +117,8 @@ std::unique_ptr<MidiAssigmentResultList> MidiAssigmentResultList::Create(XmlNode
 
 std::string MidiAssigmentResultList::ControlText(const IParameterController* controller) const
 {
-    return controller != nullptr ? controller->GetDisplayName() : std::string();
+    // The parameter's MIDI prefix text (empty for most parameters), then its name.
+    return controller != nullptr ? controller->GetMidiPrefixName() + controller->GetDisplayName() : std::string();
 }
 
 std::string MidiAssigmentResultList::GetCellText(int row, int column)

@@ -388,6 +388,8 @@ void MacroContentPanel::DeleteMapping(std::int32_t source, std::int32_t index)
     if (const std::int32_t id = mMappingMgr->GetCurrentMapAssignTargetId(); id != -1)
         mMappingMgr->WriteSystemFloat(id, -1.0f);
     mMappingMgr->SetMapping(source, -1, index);
+    if (IPresetManager* presets = mMappingMgr->GetPresetManager(); presets != nullptr)
+        presets->SetCurrentPart(0, -1);
     RefreshMacroPanel();
 }
 
