@@ -233,8 +233,8 @@ Button::IconAttributes Button::GetIconAttribute(const XmlNode* element, BuilderC
     const XmlAttribute* box[] = {read.Find("icon-x"), read.Find("icon-y"), read.Find("icon-w"), read.Find("icon-h")};
     if (box[0] != nullptr || box[1] != nullptr || box[2] != nullptr || box[3] != nullptr) {
         if (margin != nullptr || before != nullptr || after != nullptr || vertical != nullptr || textBefore != nullptr)
-            KESTOVA_THROW(read.mNodeName + ": icon-x, icon-y, icon-w and icon-h exclude the icon margins, "
-                                           "vertical-icon and text-before-icon");
+            KESTOVA_THROW(read.mNodeName +
+                          ": icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and text-before-icon.");
         record.mAutomaticLayout = false;
         float* fields[] = {&record.mIconX, &record.mIconY, &record.mIconWidth, &record.mIconHeight};
         for (int i = 0; i < 4; ++i)
@@ -242,7 +242,8 @@ Button::IconAttributes Button::GetIconAttribute(const XmlNode* element, BuilderC
     } else {
         if (margin != nullptr) {
             if (before != nullptr || after != nullptr)
-                KESTOVA_THROW(read.mNodeName + ": icon-margin excludes icon-margin-before and icon-margin-after");
+                KESTOVA_THROW(read.mNodeName +
+                              ": Can't set icon-margin if icon-margin-before or icon-margin-after is set.");
             record.mMarginsRelative = false;
             record.mMarginBefore = record.mMarginAfter = static_cast<float>(read.Number(margin));
         } else {

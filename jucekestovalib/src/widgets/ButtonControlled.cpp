@@ -37,7 +37,6 @@ float Clamped01(float value)
     return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
 }
 
-// The pressed look of a bound button, with the learn highlight over it.
 // Tells the bound parameter it was pressed (the last touched parameter, which MIDI learn follows);
 // true when MIDI learn took the press (its menu, a new learn target).
 bool NotifyPress(IViewControlled& binding, const juce::MouseEvent& e)
@@ -46,13 +45,15 @@ bool NotifyPress(IViewControlled& binding, const juce::MouseEvent& e)
            binding.GetParameterController(-1).NotifyTouched(e.mods.isRightButtonDown(), false);
 }
 
+// The button's look, with the learn or macro overlay over it: the assignment's frame around the
+// current target and its colour (assignable, assigned) over the button's image or, without one,
+// over the whole button.
 void PaintBound(Button& button, IViewControlled& binding, juce::Graphics& g)
 {
     const juce::Image image = button.GetStateImage(button.GetToggleState());
     button.DrawStateImage(g, image);
     const auto& entries = binding.GetEntries();
-    if (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->mLearnOn) {
-        g.setColour(juce::Colour(0x80E0A030u));
+    if (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->PaintOverlay(g)) {
         if (!image.isValid() || IsFullyTransparent(image))
             g.fillAll();
         else

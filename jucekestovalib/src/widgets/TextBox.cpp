@@ -427,6 +427,22 @@ void TextBox::mouseDrag(const juce::MouseEvent& e)
         mEditor.mouseDrag(e.getEventRelativeTo(&mEditor));
 }
 
+void TextBox::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (mInWheel)
+        return;
+    // The editor takes no mouse events itself: the wheel goes to what holds the box (a scrolling
+    // panel, say), and a box that shows its scrollbar scrolls its own lines too.
+    juce::Component::SafePointer<Component> self(this);
+    if (juce::Component* parent = getParentComponent())
+        parent->mouseWheelMove(e.getEventRelativeTo(parent), wheel);
+    if (self == nullptr || !mAttributes.mShowScrollbar)
+        return;
+    mInWheel = true;
+    mEditor.mouseWheelMove(e.getEventRelativeTo(&mEditor), wheel);
+    mInWheel = false;
+}
+
 void TextBox::mouseDoubleClick(const juce::MouseEvent& e)
 {
     juce::Component::SafePointer<Component> self(this);

@@ -116,6 +116,7 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void enablementChanged() override;
     void focusGained(juce::Component::FocusChangeType cause) override;
     void SetTextColour(juce::Colour colour) override;
@@ -180,6 +181,8 @@ private:
     // The editor took the keys while a mouse button was down: that press (a page's button that
     // hands the keys to this box, say) is no press outside that ends the edit.
     bool mFocusedByThisPress = false;
+    // Set while the editor has the wheel: what it does not use comes back here and goes no further.
+    bool mInWheel = false;
     juce::Colour mIdleBackground{0x00FFFFFFu};
     juce::Colour mIdleBorder{0x00FFFFFFu};
     GlobalMouseHandler mGlobalMouseHandler{this};

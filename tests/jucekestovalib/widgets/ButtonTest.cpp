@@ -277,6 +277,41 @@ TEST(ButtonFactory, BuildsEachButtonElement)
     EXPECT_NE(dynamic_cast<CircularButton*>(builder2.FindComponent("Cycle")), nullptr);
 }
 
+// An explicit icon box excludes the automatic layout's attributes (also those the text does not
+// name), and "icon-margin" excludes its two halves: each refused with its own text.
+TEST(ButtonFactory, RefusesIconLayoutAttributesThatExcludeEachOther)
+{
+    using namespace BuilderTest;
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
+    struct Case
+    {
+        const char* attributes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"(icon-x="2" icon-margin="3")",
+         "icon-button: icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and text-before-icon."},
+        {R"(icon-h="10" icon-margin-before="3")",
+         "icon-button: icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and text-before-icon."},
+        {R"(icon-w="8" text-before-icon="1")",
+         "icon-button: icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and text-before-icon."},
+        {R"(icon-margin="3" icon-margin-after="2")",
+         "icon-button: Can't set icon-margin if icon-margin-before or icon-margin-after is set."},
+    };
+    for (const Case& c : cases) {
+        GuiFiles files;
+        ParameterTable table;
+        const std::string path = files.Write("gui.xml", std::string(R"(<rootnode><components x="0" y="0" w="100" h="40">
+      <icon-button title="Icon" x="0" y="0" w="40" h="20" icon-font="Kestova.ttf" icon-text="x" )")
+                                                          + c.attributes + R"(/>
+    </components></rootnode>)");
+        SmartComponent root("root");
+        TestBuilder builder(table, &root);
+        EXPECT_FALSE(builder.BuildUI(path, "zeph", false)) << c.attributes;
+        EXPECT_NE(builder.GetLastError().find(c.error), std::string::npos) << c.attributes << ": " << builder.GetLastError();
+    }
+}
+
 TEST(ConfirmationButton, OkReplaysThePressAsOnThenOffAndCancelWritesNothing)
 {
     using namespace BuilderTest;

@@ -5,7 +5,7 @@
 // ends an edit, validated, and closes the bound box's gesture; Tab moves the keys into the next box;
 // a box that cannot be edited shows its disabled colour; the list's
 // hovered row whose text overflows scrolls it, while a row whose text fits, and the list without
-// the pointer, draw nothing at all.
+// the pointer, draw nothing at all; the wheel scrolls a box that shows its scrollbar.
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 #include "ScreenWindow.h"
@@ -125,11 +125,12 @@ protected:
     void SetUp() override
     {
         parameters.Add(kLabelId, {"Label", {}, 0.0f, 0.0f, 32, std::vector<std::uint8_t>(32, 0)});
-        const std::string xml = R"(<rootnode><components x="0" y="0" w="300" h="220" bg-color="FF141519">
+        const std::string xml = R"(<rootnode><components x="0" y="0" w="480" h="220" bg-color="FF141519">
   <textbox title="Name" x="20" y="20" w="240" h="28" editable="1" bg-color="FF20252B" text-color="FFE8E8E8"/>
   <textbox title="Label" param="Label" x="20" y="70" w="240" h="28" editable="1" bg-color="FF20252B" text-color="FFE8E8E8"/>
   <textbox title="Fixed" x="20" y="104" w="110" h="28" bg-color="FF20252B" disable-color="FF604020" text-color="FFE8E8E8"/>
   <textbox title="Hint" x="150" y="104" w="110" h="28" editable="1" bg-color="FF000000" text-color="FFFFFFFF" fontsize="16" empty-text="MMMM"/>
+  <textbox title="Notes" x="300" y="140" w="160" h="64" editable="1" multiline="1" show-scrollbar="1" bg-color="FF20252B" text-color="FFE8E8E8" fontsize="14"/>
 </components></rootnode>)";
         ASSERT_TRUE(builder.BuildUI(files.Write("text_and_list.xml", xml), "", false)) << builder.GetLastError();
         list = std::make_unique<MarqueeList>(rows);
@@ -302,6 +303,45 @@ TEST_F(TextAndListScreen, AClickElsewhereValidatesAndClosesTheGestureAndTabMoves
     ASSERT_TRUE(PumpUntil([&] { return !changes.finished["Name"].empty(); }));
     EXPECT_EQ(changes.finished["Name"], std::vector<bool>{true});
     EXPECT_EQ(changes.seen["Name"].back(), "q");
+}
+
+// A box of many lines that shows its scrollbar: the wheel over it (the X pointer's wheel buttons)
+// scrolls its lines, and back; the editor itself takes no mouse events, so the box hands it the
+// wheel.
+TEST_F(TextAndListScreen, TheWheelScrollsTheLinesOfABoxThatShowsItsScrollbar)
+{
+    auto* notes = dynamic_cast<TextBox*>(builder.FindComponent("Notes"));
+    ASSERT_NE(notes, nullptr);
+    std::string text;
+    for (int line = 1; line <= 12; ++line)
+        text += "line " + std::to_string(line) + "\n";
+    notes->SetText(text);
+    const juce::Rectangle<int> area{300, 140, 160, 64};
+    const auto shown = [&] { return WidgetScreen::Capture(window, 200).getClippedImage(area).createCopy(); };
+    const juce::Image top = shown();
+    ASSERT_TRUE(top.isValid());
+    const auto wheel = [&](int button) {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(XWindow::Button(window, button, 380, 172, true, [] { Pump(20); }));
+            ASSERT_TRUE(XWindow::Button(window, button, 380, 172, false, [] { Pump(20); }));
+        }
+    };
+    wheel(5); // down
+    juce::Image scrolled;
+    ASSERT_TRUE(PumpUntil([&] {
+        scrolled = shown();
+        return scrolled.isValid() && DifferingPixels(top, scrolled, 40) > 40;
+    })) << "the lines scroll under the wheel";
+    wheel(4); // back up
+    juce::Image back;
+    EXPECT_TRUE(PumpUntil([&] {
+        back = shown();
+        return back.isValid() && DifferingPixels(top, back, 40) == 0;
+    })) << "and come back";
+    if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1' && scrolled.isValid()) {
+        ZephGuiTest::WritePng(top, ZephGuiTest::ArtifactFolder() / "notes-top.png");
+        ZephGuiTest::WritePng(scrolled, ZephGuiTest::ArtifactFolder() / "notes-scrolled.png");
+    }
 }
 
 } // namespace text_and_list_screen_test

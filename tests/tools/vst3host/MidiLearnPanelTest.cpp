@@ -152,10 +152,11 @@ TEST(MidiLearnPanel, AControllerLearnedFromTheListMovesTheSoundUntilItsRowIsDele
     EXPECT_NE(PixelAt(run, "key3", kRowMaxSlider), kSliderFill);
 }
 
-// In MIDI learn the control clicked becomes the learn target and is framed in black over its
-// tint: here the filter's Slope, a text slider (its left edge and its top, in the frame's two
-// pixels).
-TEST(MidiLearnPanel, TheTextSliderChosenInLearnIsFramed)
+// In MIDI learn every learnable control is tinted as assignable (violet) and the one clicked becomes
+// the learn target, framed in black under its tint: here the filter's Slope, a text slider, then
+// KEY TRACK, a parameter-bound button (each checked at its left edge and its top, in the frame's
+// two pixels). The frame follows the target: the slider's goes when the button is chosen.
+TEST(MidiLearnPanel, TheTextSliderAndTheButtonChosenInLearnAreFramed)
 {
     ZephTest::ScratchFolder work;
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
@@ -163,25 +164,51 @@ TEST(MidiLearnPanel, TheTextSliderChosenInLearnIsFramed)
     const Point leftEdge{65, 418};
     const Point topEdge{124, 409};
     const Point inside{100, 420};
-    const std::string steps = " --automate 'Osc 2 Level=0' --click " + kMidiButton + " --click " + kFilterTabSpot
+    const Point keyTrack{324, 418};
+    const Point keyLeftEdge{265, 418};
+    const Point keyTopEdge{324, 409};
+    const Point keyInside{276, 423};
+    const std::string steps = " --automate 'Osc 2 Level=0' --click " + kFilterTabSpot + " --shot "
+                              + Shot("midi-learn-off.png") + " --click " + Spot(Header::kOscTab) + " --click " + kMidiButton + " --click " + kFilterTabSpot
                               + " --shot " + Shot("midi-learn-before.png") + " --click " + Spot(slope) + " --shot "
-                              + Shot("midi-learn-frame.png");
+                              + Shot("midi-learn-frame.png") + " --click " + Spot(keyTrack) + " --shot "
+                              + Shot("midi-learn-button-frame.png");
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + Probe(leftEdge)
-                                    + Probe(topEdge) + Probe(inside) + steps,
+                                    + Probe(topEdge) + Probe(inside) + Probe(keyLeftEdge) + Probe(keyTopEdge)
+                                    + Probe(keyInside) + steps,
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
+    // Learn on: the button's ground takes the assignable tint, violet (blue well above green),
+    // where it was a plain ground before.
+    const Rgb off = Colour(run, "shot1", keyInside);
+    const Rgb tinted = Colour(run, "shot2", keyInside);
+    ASSERT_TRUE(off.ok() && tinted.ok()) << run.output;
+    EXPECT_GT(tinted.b - tinted.g, off.b - off.g + 30)
+        << PixelAt(run, "shot1", keyInside) << " -> " << PixelAt(run, "shot2", keyInside)
+        << ": screenshot midi-learn-before.png";
+    EXPECT_GT(tinted.r - tinted.g, off.r - off.g + 20) << PixelAt(run, "shot2", keyInside);
     // Before the click the slider is tinted as assignable; the click frames it: its two outer
     // pixels go dark under the same tint (the frame is drawn first, the tint over the whole slider).
-    for (const Point& edge : {leftEdge, topEdge}) {
-        const Rgb before = Colour(run, "shot1", edge);
-        const Rgb framed = Colour(run, "shot2", edge);
-        ASSERT_TRUE(before.ok() && framed.ok()) << run.output;
-        EXPECT_LT(framed.Sum() * 100, before.Sum() * 93)
-            << PixelAt(run, "shot1", edge) << " -> " << PixelAt(run, "shot2", edge) << ": screenshot midi-learn-frame.png";
-    }
+    const auto framedIn = [&](const std::string& before, const std::string& after, const Point& edge) {
+        const Rgb plain = Colour(run, before, edge);
+        const Rgb framed = Colour(run, after, edge);
+        ASSERT_TRUE(plain.ok() && framed.ok()) << run.output;
+        EXPECT_LT(framed.Sum() * 100, plain.Sum() * 93)
+            << Spot(edge) << ": " << PixelAt(run, before, edge) << " -> " << PixelAt(run, after, edge)
+            << " (" << after << ")";
+    };
+    for (const Point& edge : {leftEdge, topEdge})
+        framedIn("shot2", "shot3", edge);
     // Inside the frame the tint is as before.
-    EXPECT_EQ(PixelAt(run, "shot2", inside), PixelAt(run, "shot1", inside));
+    EXPECT_EQ(PixelAt(run, "shot3", inside), PixelAt(run, "shot2", inside));
+    // KEY TRACK chosen: framed the same way, its ground tinted as before; the slider's frame is gone.
+    for (const Point& edge : {keyLeftEdge, keyTopEdge})
+        framedIn("shot2", "shot4", edge);
+    EXPECT_EQ(PixelAt(run, "shot4", keyInside), PixelAt(run, "shot2", keyInside))
+        << "screenshot midi-learn-button-frame.png";
+    for (const Point& edge : {leftEdge, topEdge})
+        EXPECT_EQ(PixelAt(run, "shot4", edge), PixelAt(run, "shot2", edge)) << Spot(edge);
 }
 
 } // namespace
