@@ -9,6 +9,7 @@
 #include "basictools/resources/Resources.h"
 #include "basictools/strings/NumberParse.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
+#include "jucekestovalib/src/DeclarativeUI/IAboutPanel.h"
 #include "jucekestovalib/src/DeclarativeUI/IResolutionFollower.h"
 #include "jucekestovalib/src/DeclarativeUI/ITextFocus.h"
 #include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
@@ -105,8 +106,8 @@ ISmartComponentListener* UIBuilder::FindAction(const std::string& name) const
 
 void UIBuilder::OpenAboutBox()
 {
-    auto* panel = dynamic_cast<AboutPanel*>(FindComponent("AboutPanel"));
-    if (panel == nullptr) {
+    SmartComponent* panel = FindComponent("AboutPanel");
+    if (dynamic_cast<IAboutPanel*>(panel) == nullptr) {
         KLOG_AT("gui", LOG_ERROR, "No component called AboutPanel");
         return;
     }
