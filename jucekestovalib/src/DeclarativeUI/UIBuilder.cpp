@@ -224,9 +224,9 @@ bool UIBuilder::BuildUI(const std::string& path, const std::string& instrumentNa
             SmartComponent::GetSmartComponentAttribute(components, *mRoot, mContext);
             result = BuildChildren(components, mRoot, 0) && result;
         }
-        AttachMessageManager();
         if (XmlNode* actions = rootNode->first_node("actions"))
             result = BuildActionsNode(actions) && result;
+        AttachMessageManager();
         {
             CTiming loadedTiming("InitAfterAllGUILoaded", LOG_INFO);
             for (const auto& [name, component] : mContext.mComponents) {
