@@ -212,7 +212,8 @@ ColorSelector::ColorSelector(bool onDesktop)
     RegisterSignal("ColorChanged", &mColorChanged);
     mSelector.addChangeListener(this);
     setContentNonOwned(&mSelector, false);
-    setResizable(true, false);
+    // Resized from the corner resizer at its bottom right.
+    setResizable(true, true);
     setSize(400, 200);
     mColours.push_back({juce::Colour(0xFFFF0000u), "MyColor"});
     mCurrentIndex = 0;

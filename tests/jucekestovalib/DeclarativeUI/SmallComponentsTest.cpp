@@ -202,6 +202,12 @@ TEST(ColorSelector, ThePickerIsAsWideAsTheWindowAndTwiceAsHigh)
     window.setSize(300, 250);
     EXPECT_EQ(window.GetSelector().getWidth(), 300);
     EXPECT_EQ(window.GetSelector().getHeight(), 500);
+    // Resizable through a corner resizer of its own.
+    EXPECT_TRUE(window.isResizable());
+    bool corner = false;
+    for (juce::Component* child : window.getChildren())
+        corner = corner || dynamic_cast<juce::ResizableCornerComponent*>(child) != nullptr;
+    EXPECT_TRUE(corner) << "the window has a corner resizer";
 }
 
 } // namespace
