@@ -179,7 +179,8 @@ bool UIBuilder::BuildUI(const std::string& path, const std::string& instrumentNa
             Resources::GetInstance()->AddNewResourcesPath(folder);
         } else {
             // <D>/<instrument>/resources, D three levels above the file; P/<instrument>/resources
-            // too unless P (D's parent) is the "data" folder.
+            // too unless P (D's parent) is the "data" folder. Written with this system's path
+            // separator, which the resource search reads.
             const std::filesystem::path d = std::filesystem::path(path).parent_path().parent_path().parent_path();
             const std::filesystem::path p = d.parent_path();
             const std::string second = (d / instrumentName / "resources").string();
