@@ -11,14 +11,16 @@ using JuceKestovaLib::DeclarativeUI::SmartComponent;
 SoundStore::SoundStore(const std::string& name, SoundStoreController& store) : SmartComponent(name), mStore(store)
 {
     setWantsKeyboardFocus(true);
-    RegisterSignal("CartCount", &mCartCountSignal);
-    RegisterSignal("CloseStore", &mCloseStoreSignal);
-    RegisterSignal("OpenStore", &mOpenStoreSignal);
+    RegisterSignal("PackDownloading", &mPackDownloadingSignal);
+    RegisterSignal("StoreInitializing", &mStoreInitializingSignal);
     RegisterSignal("ShowPackPage", &mShowPackPageSignal);
     RegisterSignal("ShowPromos", &mShowPromosSignal);
     RegisterSignal("ShowLatest", &mShowLatestSignal);
     RegisterSignal("ShowCollection", &mShowCollectionSignal);
     RegisterSignal("CollectionTitle", &mCollectionTitleSignal);
+    RegisterSignal("CartCount", &mCartCountSignal);
+    RegisterSignal("OpenStore", &mOpenStoreSignal);
+    RegisterSignal("CloseStore", &mCloseStoreSignal);
     RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) {
         if (open != 0 && mNewPacksBadge != nullptr) {
             mNewPacksBadge->setVisible(false);
@@ -375,6 +377,16 @@ void SoundStore::OnStoreListsChanged()
     const bool searching = !mStore.GetSearchText().empty();
     ShowCollection(searching || !mStore.GetAllPacksList().empty(), searching);
     UpdateStatus();
+}
+
+void SoundStore::OnStoreInitializing(bool initializing)
+{
+    mStoreInitializingSignal(initializing ? 1 : 0);
+}
+
+void SoundStore::OnPackDownloading(bool downloading)
+{
+    mPackDownloadingSignal(downloading ? 1 : 0);
 }
 
 void SoundStore::OnPackStateChanged(std::int32_t productId, std::int32_t)

@@ -58,6 +58,8 @@ public:
     std::int64_t GetCurrentResultRow() const override;
     void SetCurrentResultRow(std::int64_t row) override;
     void SelectResultRow(std::int64_t row) override;
+    void OnStoreInitializing(bool initializing) override;
+    void OnPackDownloading(bool downloading) override;
 
 private:
     void UpdateStatus();
@@ -105,6 +107,8 @@ private:
     bool mFound = false;
     std::int32_t mPage = kHomePage;
     int mEmptyChecks = 0;
+    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mPackDownloadingSignal;
+    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mStoreInitializingSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mCartCountSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mCloseStoreSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mOpenStoreSignal;

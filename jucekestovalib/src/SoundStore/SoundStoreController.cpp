@@ -180,6 +180,8 @@ void SoundStoreController::StartStore()
 
 void SoundStoreController::InsertOrUpdatePurchasablePack(const PackRecord& record)
 {
+    if (mView != nullptr)
+        mView->OnStoreInitializing(false);
     mCatalogue.InsertOrUpdatePack(record);
     UpdatePackState(record.productId);
 }
@@ -543,8 +545,10 @@ void SoundStoreController::SetStoreOpen(bool open)
     RefreshStoreLists();
     if (!wasOpen)
         RememberPresetToComeBackTo();
-    GetPresetManager().SetPreferenceValue(kPacksViewedPreference,
-                                          static_cast<float>(mCatalogue.CountOfferedPacks()), false);
+    const std::int32_t offered = mCatalogue.CountOfferedPacks();
+    GetPresetManager().SetPreferenceValue(kPacksViewedPreference, static_cast<float>(offered), false);
+    if (mView != nullptr)
+        mView->OnStoreInitializing(offered == 0);
     GetPresetManager().CountUsage("Store", "Open");
 }
 
