@@ -224,6 +224,27 @@ void SoundStore::ShowCollection(bool show, bool searching)
         mCollectionTitle->SetText(searching ? "SEARCH RESULTS" : "COLLECTION");
 }
 
+void SoundStore::HideStoreLists()
+{
+    mShowPromosSignal(0);
+    mShowLatestSignal(0);
+    mShowCollectionSignal(0);
+    mCollectionTitleSignal("COLLECTION");
+    for (juce::Component* row : mHomeRows)
+        row->setVisible(false);
+    if (mSearchResults != nullptr)
+        mSearchResults->setVisible(false);
+    if (mSearchCaption != nullptr)
+        mSearchCaption->setVisible(false);
+    if (mCollectionTitle != nullptr)
+        mCollectionTitle->SetText("COLLECTION");
+    UpdateStatus();
+    // Asked again until the check has ended and the lists could be read.
+    mListsHidden = true;
+    if (isShowing() && !isTimerRunning())
+        startTimer(500);
+}
+
 void SoundStore::ShowPresetComment(const std::string& comment)
 {
     if (mCommentText == nullptr)
@@ -359,6 +380,10 @@ void SoundStore::timerCallback()
         stopTimer();
         return;
     }
+    if (mListsHidden) {
+        mStore.RefreshStoreLists();
+        return;
+    }
     bool empty = true;
     for (PurchasablePacksFilter* list : mLists)
         empty = empty && list->GetNames().empty();
@@ -371,6 +396,7 @@ void SoundStore::timerCallback()
 
 void SoundStore::OnStoreListsChanged()
 {
+    mListsHidden = false;
     for (PurchasablePacksFilter* list : mLists)
         list->Refresh();
     ShowCartTotals();

@@ -306,8 +306,12 @@ std::string SoundStoreController::GetCatalogueStatusText()
 
 void SoundStoreController::RefreshStoreLists()
 {
-    if (GetState().mBackgroundCheckRunning.load())
+    // The check holds the database: the lists are read again once it ends, none shows meanwhile.
+    if (GetState().mBackgroundCheckRunning.load()) {
+        if (mView != nullptr)
+            mView->HideStoreLists();
         return;
+    }
     const bool searching = !mSearchText.empty();
     mAllPacksList.SetMode(searching ? 0 : kListAllButLatest);
     mAllPacksList.SetOrder(searching ? " search_found ASC" : "");

@@ -120,6 +120,8 @@ public:
     virtual void SetCurrentResultRow(std::int64_t /*row*/) {}
     // Makes the row the only selected one (nothing is played).
     virtual void SelectResultRow(std::int64_t /*row*/) {}
+    // The pack lists cannot be read now (the preset library is being checked): no list shows.
+    virtual void HideStoreLists() {}
     // True while the store has no catalogue to show; false once it has one.
     virtual void OnStoreInitializing(bool /*initializing*/) {}
     // True when the current pack starts downloading; false when its download and check end.

@@ -698,7 +698,8 @@ namespace {
 // What the store's page is told, as a view would take it.
 struct RecordingView final : IStoreView
 {
-    void OnStoreListsChanged() override {}
+    void OnStoreListsChanged() override { signals.push_back("lists"); }
+    void HideStoreLists() override { signals.push_back("lists hidden"); }
     void OnPackStateChanged(std::int32_t, std::int32_t) override {}
     void OnDownloadProgress(std::int32_t, double) override {}
     void OnCurrentPackChanged() override {}
@@ -779,6 +780,26 @@ TEST_F(StoreCatalogueTest, TheViewHearsTheCataloguesArrivalAndTheCurrentPacksDow
     s.OnDownloadFinished(2, false);
     EXPECT_EQ(s.GetPageState(), kPageShown);
     EXPECT_EQ(view.Take("downloading"), (std::vector<std::string>{"downloading 0"})) << "failed";
+    s.SetStoreView(nullptr);
+}
+
+// While the preset library is checked (the check holds the database) the lists are not read and
+// the view shows none; once it has ended they are read and shown again.
+TEST_F(StoreCatalogueTest, WhileThePresetLibraryIsCheckedTheViewShowsNoListUntilTheyAreRead)
+{
+    MakeWithFake();
+    SoundStoreController& s = *store;
+    s.InsertOrUpdatePurchasablePack(Record(1, "Paid"));
+    RecordingView view;
+    s.SetStoreView(&view);
+    s.SetStoreOpen(true);
+    ASSERT_EQ(view.Take("lists"), (std::vector<std::string>{"lists"}));
+    s.GetState().mBackgroundCheckRunning = true;
+    s.RefreshStoreLists();
+    EXPECT_EQ(view.Take("lists"), (std::vector<std::string>{"lists hidden"}));
+    s.GetState().mBackgroundCheckRunning = false;
+    s.RefreshStoreLists();
+    EXPECT_EQ(view.Take("lists"), (std::vector<std::string>{"lists"}));
     s.SetStoreView(nullptr);
 }
 
