@@ -1,11 +1,13 @@
-// The message manager's bubble for components' own tooltip texts ("text-popup-active"), on a test
-// screen built by the real builder, shown in a window of the test display and hovered with the X
-// server's test pointer: resting on a button with a tooltip shows its text in the bubble at that
-// button's popup position, also after the bubble has shown a knob's value elsewhere.
+// Components' own tooltip texts in the message manager, on a test screen built by the real
+// builder, shown in a window of the test display and driven with the X server's test pointer:
+// with "text-popup-active" resting on a button with a tooltip shows its text in the bubble at that
+// button's popup position, also after the bubble has shown a knob's value elsewhere; a click on
+// the button ends its tip in the line until the pointer comes back.
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 #include "ScreenWindow.h"
 
+#include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tools/vst3host/XWindowAccess.h"
@@ -15,7 +17,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace text_tooltip_popup_screen_test {
+namespace text_tooltip_screen_test {
 
 using namespace BuilderTest;
 using namespace Kestova::JuceKestovaLib;
@@ -24,7 +26,7 @@ namespace XWindow = Zeph::HostTool::XWindow;
 
 const juce::Colour kBubble(0xFF0000FFu);
 
-class TextTooltipPopupScreen : public ::testing::Test
+class TextTooltipScreen : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -40,6 +42,8 @@ protected:
         </components></rootnode>)");
         ASSERT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
         panel = builder.GetMessageManager();
+        tips = builder.GetTextTooltipManager();
+        ASSERT_NE(tips, nullptr);
         ASSERT_NE(panel, nullptr);
         window = WidgetScreen::Show(root);
         ASSERT_NE(window, 0u) << "the screen has no window";
@@ -87,10 +91,11 @@ protected:
     SmartComponent root{"View Component"};
     TestBuilder builder{parameters, &root};
     MessageManager* panel = nullptr;
+    TextTooltipManager* tips = nullptr;
     unsigned long window = 0;
 };
 
-TEST_F(TextTooltipPopupScreen, ATooltipTextShowsInTheBubbleBesideItsComponent)
+TEST_F(TextTooltipScreen, ATooltipTextShowsInTheBubbleBesideItsComponent)
 {
     ASSERT_TRUE(RestOn("Go", {66, 0})) << "no bubble beside the button";
     EXPECT_EQ(panel->GetPopup().GetText(), "Starts the run");
@@ -101,4 +106,34 @@ TEST_F(TextTooltipPopupScreen, ATooltipTextShowsInTheBubbleBesideItsComponent)
     ExpectBubbleShown("text-popup-button-again");
 }
 
-} // namespace text_tooltip_popup_screen_test
+// The line shows the button's tip while the pointer rests on it; a click there hides it and nothing
+// brings it back (the tip's refresh has stopped) until the pointer leaves and comes again.
+TEST_F(TextTooltipScreen, AClickOnAComponentEndsItsTipUntilThePointerComesBack)
+{
+    SmartComponent& line = panel->GetMessageLine();
+    const auto pump = [] { WidgetScreen::RunMessageLoop(20); };
+    ASSERT_TRUE(XWindow::Move(window, 50, 52, pump));
+    ASSERT_TRUE(ZephGuiTest::PumpUntil([&] { return line.isVisible() && line.GetText() == "Starts the run"; }))
+        << "the tip in the line: \"" << line.GetText() << "\"";
+    ASSERT_TRUE(XWindow::Button(window, 1, 50, 52, true, pump));
+    ASSERT_TRUE(XWindow::Button(window, 1, 50, 52, false, pump));
+    ASSERT_TRUE(ZephGuiTest::PumpUntil([&] { return !line.isVisible(); })) << "the click leaves the tip shown";
+    EXPECT_FALSE(tips->isTimerRunning()) << "the tip's refresh would bring it back";
+    EXPECT_EQ(tips->GetCurrent(), nullptr);
+    // No text left in the panel's black band.
+    const juce::Image image = WidgetScreen::Capture(window);
+    int lit = 0;
+    for (int y = 271; y < 289; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (image.getPixelAt(x, y).getBrightness() > 0.5f)
+                ++lit;
+    EXPECT_EQ(lit, 0) << "text pixels in the message panel";
+    if (lit != 0)
+        ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "text-tip-clicked.png");
+    ASSERT_TRUE(XWindow::Move(window, 300, 100, pump));
+    ASSERT_TRUE(XWindow::Move(window, 50, 52, pump));
+    EXPECT_TRUE(ZephGuiTest::PumpUntil([&] { return line.isVisible() && line.GetText() == "Starts the run"; }))
+        << "the tip comes back with the pointer";
+}
+
+} // namespace text_tooltip_screen_test
