@@ -95,11 +95,13 @@ public:
     }
     void onSmartComponentDeleted(SmartComponent* component) override
     {
-        mWatched.erase(component);
+        // The tip of a component that goes goes with it.
         if (component == mCurrent) {
-            mCurrent = nullptr;
             stopTimer();
+            HideTooltip();
+            mCurrent = nullptr;
         }
+        mWatched.erase(component);
     }
 
 protected:

@@ -2,7 +2,8 @@
 // builder, shown in a window of the test display and driven with the X server's test pointer:
 // with "text-popup-active" resting on a button with a tooltip shows its text in the bubble at that
 // button's popup position, also after the bubble has shown a knob's value elsewhere; a click on
-// the button ends its tip in the line until the pointer comes back.
+// the button ends its tip in the line until the pointer comes back; and the bubble of
+// "text_tooltip" fades out when its component goes.
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 #include "ScreenWindow.h"
@@ -134,6 +135,43 @@ TEST_F(TextTooltipScreen, AClickOnAComponentEndsItsTipUntilThePointerComesBack)
     ASSERT_TRUE(XWindow::Move(window, 50, 52, pump));
     EXPECT_TRUE(ZephGuiTest::PumpUntil([&] { return line.isVisible() && line.GetText() == "Starts the run"; }))
         << "the tip comes back with the pointer";
+}
+
+// The bubble of "text_tooltip" shows the hovered button's text beside it; when the button goes
+// while its tip shows (a panel that drops it), the bubble fades out with it.
+TEST_F(TextTooltipScreen, TheBubbleOfAComponentThatGoesFadesOut)
+{
+    // A screen of its own, with the bubble instead of the message manager.
+    WidgetScreen::Hide(root);
+    SmartComponent bubbleRoot{"View Component"};
+    TestBuilder bubbleBuilder{parameters, &bubbleRoot};
+    const std::string path = files.Write("bubble_page.xml", R"(<rootnode><sharedcomponents><text_tooltip/></sharedcomponents>
+        <components x="0" y="0" w="300" h="200" bg-color="FF141519">
+          <smartcomponent title="Holder" x="10" y="10" w="200" h="100">
+            <button title="Go" x="10" y="30" w="60" h="24" text="GO" bg-color="FF23272C" tooltip="Starts the run"/>
+          </smartcomponent>
+        </components></rootnode>)");
+    ASSERT_TRUE(bubbleBuilder.BuildUI(path, "", false)) << bubbleBuilder.GetLastError();
+    ASSERT_NE(bubbleBuilder.GetTextTooltipManager(), nullptr);
+    auto* bubble = dynamic_cast<TooltipBubble*>(bubbleBuilder.GetTextTooltipManager()->GetDisplay());
+    ASSERT_NE(bubble, nullptr);
+    SmartComponent* holder = bubbleBuilder.FindComponent("Holder");
+    SmartComponent* go = bubbleBuilder.FindComponent("Go");
+    ASSERT_TRUE(holder != nullptr && go != nullptr);
+    const unsigned long screen = WidgetScreen::Show(bubbleRoot);
+    ASSERT_NE(screen, 0u) << "the screen has no window";
+    const auto pump = [] { WidgetScreen::RunMessageLoop(20); };
+    ASSERT_TRUE(XWindow::Move(screen, 50, 52, pump));
+    EXPECT_TRUE(ZephGuiTest::PumpUntil([&] { return bubble->isShowing() && bubble->GetShownText() == "Starts the run"; }))
+        << "no bubble over the button: \"" << bubble->GetShownText() << "\"";
+    if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS");
+        keep != nullptr && *keep == '1' && bubble->getPeer() != nullptr)
+        ZephGuiTest::WritePng(WidgetScreen::Capture(reinterpret_cast<unsigned long>(bubble->getPeer()->getNativeHandle())),
+                              ZephGuiTest::ArtifactFolder() / "text-tooltip-bubble.png");
+    holder->removeChildComponent(go);
+    holder->RemoveSmartChild(go);
+    EXPECT_TRUE(ZephGuiTest::PumpUntil([&] { return !bubble->isVisible(); })) << "the bubble stays after its button went";
+    WidgetScreen::Hide(bubbleRoot);
 }
 
 } // namespace text_tooltip_screen_test
