@@ -897,6 +897,41 @@ TEST_F(Playlists, AddingPastTheLimitAddsNothing)
     EXPECT_EQ(errors.Count("Could not find playlist with index 5 in database."), 1u);
 }
 
+// Presets added before the current entry, in its song or an earlier one, leave the same entry
+// current (its item index moves with it); presets added after it change nothing.
+TEST_F(Playlists, AddingPresetsKeepsTheCurrentEntryCurrent)
+{
+    TwoSongs();
+    const std::string extra = Preset("Mine", "Extra", 0.3f);
+    struct Case
+    {
+        const char* current;  // the entry made current first
+        std::int32_t song;    // where the preset goes
+        std::int32_t position;
+    };
+    const Case cases[] = {
+        {"Lead", 0, -1}, // an earlier song
+        {"Pad", 0, 0},   // its own song, before it
+        {"Pad", 0, 1},   // its own song, at its place
+        {"Bass", 1, -1}, // a later song
+        {"Lead", 1, 0},  // its own song, at its place (position 0)
+    };
+    for (const Case& c : cases) {
+        Run([&] {
+            std::int32_t item = -1;
+            for (std::size_t i = 0; i < P().GetItems().size(); ++i)
+                if (!P().GetItems()[i].mIsSongHeader && P().GetItems()[i].mEntry.mName == c.current)
+                    item = static_cast<std::int32_t>(i);
+            ASSERT_GE(item, 0);
+            const std::string path = P().GetItems()[static_cast<std::size_t>(item)].mEntry.mFilePath;
+            ASSERT_TRUE(P().SelectItem(item, true, true));
+            P().DropInConcert({extra}, c.song, c.position);
+            EXPECT_EQ(P().GetCurrentItem().mName, c.current) << c.current << " song " << c.song << " at " << c.position;
+            EXPECT_EQ(P().GetCurrentItemIndex(), P().FindItemByPath(path)) << c.current;
+        });
+    }
+}
+
 TEST(PlaylistFolders, CopyDirectoryCopiesTreesAndRefusesAnExistingDestination)
 {
     ZephTest::ScratchFolder scratch;

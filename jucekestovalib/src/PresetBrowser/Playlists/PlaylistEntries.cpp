@@ -127,7 +127,10 @@ void PlaylistController::AddPresetsToPlaylist(const std::vector<PresetData>& pre
         return;
     }
     const fs::path songFolder = SongFolder(name);
-    const std::int32_t currentSong = GetSongIndexOfItem(mCurrentItem);
+    // The current item is not shifted here: the reload below reads the current entry's file from
+    // the list as it was before the additions and selects that file again in the new list (each
+    // copy has a folder of its own, so no added entry shares it). An index moved beforehand would
+    // name another entry of the old list, and the current preset would be lost or swapped.
     for (const PresetData& source : presets) {
         PresetData copy = source;
         AdjustCopyIdentity(copy.mId);
@@ -171,15 +174,6 @@ void PlaylistController::AddPresetsToPlaylist(const std::vector<PresetData>& pre
             != 0) {
             LogInternal("Preset " + path.string() + " was written but could not be added to playlist database");
             continue;
-        }
-        // The current item keeps pointing at its preset.
-        if (mCurrentItem >= 0) {
-            if (playlist < currentSong)
-                ++mCurrentItem;
-            else if (playlist == currentSong && static_cast<std::size_t>(mCurrentItem) < mItems.size()
-                     && !mItems[static_cast<std::size_t>(mCurrentItem)].mIsSongHeader
-                     && mItems[static_cast<std::size_t>(mCurrentItem)].mEntry.mPosition > position)
-                ++mCurrentItem;
         }
         ++position;
     }
