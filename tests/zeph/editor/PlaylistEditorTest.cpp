@@ -399,6 +399,45 @@ TEST_F(PlaylistEditor, ResultRowsDroppedOnASongHeaderBecomeCopiesInOrderAndForei
     EXPECT_EQ(Listing(), before);
 }
 
+// Rows dropped into an earlier song, or into the playing entry's own song before it, leave that
+// entry the playing one: it stays lit (with its song's header) at its new place, and nothing loads.
+TEST_F(PlaylistEditor, RowsDroppedBeforeThePlayingEntryLeaveItPlayingAndLit)
+{
+    ThreeSongs();
+    Button* bell = nullptr;
+    OnMessageThread([&] { bell = songs->GetItem(6); });
+    Click(bell);
+    OnMessageThread([&] { ASSERT_EQ(P().GetCurrentItem().mName, "Bell Tone"); });
+    const int glass = RowOf("Glass Air");
+    ASSERT_GE(glass, 0);
+    struct Drop
+    {
+        int header;  // the song header dropped on (its lower half: the song's top)
+        int playing; // where the playing entry is then
+    };
+    for (const Drop drop : {Drop{0, 7}, Drop{5, 8}}) {
+        OnMessageThread([&] {
+            list->SetDraggedRows({glass});
+            juce::DragAndDropTarget::SourceDetails details(juce::var(IPresetDragSource::kRowDrag), list,
+                                                           At(drop.header, 3));
+            songs->itemDragMove(details);
+            songs->itemDropped(details);
+        });
+        OnMessageThread([&] {
+            EXPECT_EQ(P().GetCurrentItemIndex(), drop.playing) << "dropped on item " << drop.header;
+            EXPECT_EQ(P().GetCurrentItem().mName, "Bell Tone");
+            EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Bell Tone") << "nothing else loaded";
+            for (int i = 0; i < songs->GetItemCount(); ++i) {
+                const bool lit = i == drop.playing || i == 5; // the entry and song B's header
+                EXPECT_EQ(songs->GetItem(i)->GetTextColour() == songs->GetActiveTextColour(), lit)
+                    << "item " << i << " after the drop on item " << drop.header;
+            }
+        });
+    }
+    EXPECT_EQ(Listing()[0], "A: Glass Air Acid Line Bell Tone Glass Air");
+    EXPECT_EQ(Listing()[1], "B: Glass Air Acid Line Bell Tone");
+}
+
 TEST_F(PlaylistEditor, EntriesAndSongsMoveAndPastesAndDuplicatesCopyTheirSources)
 {
     ThreeSongs();
