@@ -438,6 +438,42 @@ TEST_F(PlaylistEditor, RowsDroppedBeforeThePlayingEntryLeaveItPlayingAndLit)
     EXPECT_EQ(Listing()[1], "B: Glass Air Acid Line Bell Tone");
 }
 
+// The playing entry moved into another song stays the playing one there, lit with its new song's
+// header; once the playing entry's song is deleted, nothing is lit (the item that takes its place
+// in the list is not playing).
+TEST_F(PlaylistEditor, ThePlayingEntryStaysLitWhereItMovesAndNothingIsLitOnceItsSongIsGone)
+{
+    ThreeSongs();
+    const auto lit = [&] {
+        std::vector<int> items;
+        for (int i = 0; i < songs->GetItemCount(); ++i)
+            if (songs->GetItem(i)->GetTextColour() == songs->GetActiveTextColour())
+                items.push_back(i);
+        return items;
+    };
+    const auto click = [&](int index) {
+        Button* item = nullptr;
+        OnMessageThread([&] { item = songs->GetItem(index); });
+        Click(item);
+    };
+    click(2); // A's Bell Tone
+    OnMessageThread([&] {
+        P().MoveEntry(0, 1, 1, -1);
+        EXPECT_EQ(P().GetCurrentItemIndex(), 6);
+        EXPECT_EQ(P().GetCurrentItem().mName, "Bell Tone");
+        EXPECT_EQ(lit(), (std::vector<int>{3, 6})) << "song B's header and the moved entry";
+    });
+    EXPECT_EQ(Listing()[1], "B: Acid Line Bell Tone Bell Tone");
+    click(1); // A's Acid Line
+    OnMessageThread([&] {
+        ASSERT_EQ(P().GetCurrentItemIndex(), 1);
+        std::vector<std::int32_t> first{0};
+        P().DeletePlaylists(first);
+        EXPECT_EQ(P().GetCurrentItemIndex(), -1);
+        EXPECT_EQ(lit(), std::vector<int>{}) << "B's Acid Line now stands at the old place";
+    });
+}
+
 TEST_F(PlaylistEditor, EntriesAndSongsMoveAndPastesAndDuplicatesCopyTheirSources)
 {
     ThreeSongs();

@@ -214,11 +214,12 @@ void PlaylistController::QueryPlaylists()
     }
     if (SaveToFile() && mProjectManager != nullptr && !mReadingFile)
         mProjectManager->SetModified(true);
+    // Item indexes changed: the old index would name another item of the new list, so the views
+    // rebuild with no current item, and the current entry is then found again by its file, without
+    // loading it (a reload would put the entry's stored copy over the sound being played and edited).
+    mCurrentItem = -1;
     for (IView* view : std::vector<IView*>(mViews))
         view->OnPlaylistsChanged();
-    // Item indexes changed: the current entry is found again by its file, without loading it (a
-    // reload would put the entry's stored copy over the sound being played and edited).
-    mCurrentItem = -1;
     SelectItemByPath(currentPath, true);
 }
 

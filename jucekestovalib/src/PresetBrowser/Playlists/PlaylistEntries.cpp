@@ -274,7 +274,12 @@ void PlaylistController::MoveEntry(std::int32_t fromPlaylist, std::int32_t fromP
         RemoveTreeInside(oldCopy);
     const std::string newFile = StoredPath(newCopy / oldFile.lexically_relative(oldCopy));
     Execute("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?", {newFile, entry.mFilePath});
+    // The playing entry stays the current one in its new song (its file moved with it, so the
+    // reload cannot find it by its old one); nothing is loaded.
+    const bool wasCurrent = GetCurrentItem().mFilePath == entry.mFilePath;
     QueryPlaylists();
+    if (wasCurrent)
+        SelectItemByPath(newFile, true);
 }
 
 bool PlaylistController::RenamePresetInPlaylist(std::int32_t playlist, std::int32_t position, const std::string& newName)
