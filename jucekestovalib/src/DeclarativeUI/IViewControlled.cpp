@@ -334,13 +334,11 @@ void IViewControlled::GetTooltipTexts(std::vector<TooltipRecord>& records)
 void IViewControlled::GetTooltipNames(std::vector<TooltipRecord>& records)
 {
     records.clear();
-    IParameterController& current = GetParameterController(-1);
+    // The describing record names the tooltip's parameter and has no value or name texts.
     TooltipRecord record;
-    record.mParamId = static_cast<std::int32_t>(current.GetParamId());
+    record.mParamId = GetTooltipParamId();
     GetTitle(record.mTitle, -1);
-    record.mText = GetParamTextDesc(GetTooltipParamId());
-    record.mNumberText = DecimalText(current.GetValue());
-    GetParamName(record.mName, -1);
+    record.mText = GetParamTextDesc(record.mParamId);
     records.push_back(std::move(record));
 }
 

@@ -1,5 +1,5 @@
 // The element names the declarative UI core makes itself: plain and grouping smart components,
-// the about panel and the CPU meter.
+// and the CPU meter (the about panel is the dialogs library's).
 
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
@@ -26,9 +26,6 @@ void RegisterSmallComponentCreators(WidgetFactory& factory)
     });
     factory.Register("dropcomponentmousegroup", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return std::make_unique<DropComponentMouseGroup>(r.componentName);
-    });
-    factory.Register("aboutpanel", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
-        return std::make_unique<AboutPanel>(r.componentName);
     });
     factory.Register("cpumeter", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         const ParametersAttributes record = GetParametersAttributes(r.element, r.componentName, r.context, "param");

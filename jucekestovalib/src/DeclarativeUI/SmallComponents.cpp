@@ -204,51 +204,6 @@ void CpuMeter::PaintContent(juce::Graphics& g)
     PaintText(g, false);
 }
 
-// ---- AboutPanel --------------------------------------------------------------------------------
-
-AboutPanel::AboutPanel(const std::string& name) : SmartComponent(name), ISmartComponentListener(name) {}
-
-AboutPanel::~AboutPanel()
-{
-    if (mContent != nullptr)
-        mContent->RemoveListener(this);
-    if (mScrollableContent != nullptr)
-        mScrollableContent->RemoveListener(this);
-}
-
-void AboutPanel::UpdateAfterChildrenLoading()
-{
-    SmartComponent::UpdateAfterChildrenLoading();
-    const std::string name = getName().toStdString();
-    const std::pair<const char*, const char*> labels[] = {
-        {"_Version", "1.1.1.1264"}, {"_Name", "Zeph V"}, {"_BuildArch", "64"}, {"_BuildTime", "_DEVBUILD"}};
-    for (const auto& [suffix, text] : labels) {
-        SmartComponent* label = GetChild(name + suffix, true);
-        if (label != nullptr && label->GetText().empty())
-            label->SetText(text);
-    }
-    mContent = GetChild("AboutPanel_Content", false);
-    mScrollableContent = GetChild("AboutPanel_ScrollableContent", true);
-    if (mContent != nullptr)
-        mContent->AddListener(this);
-    if (mScrollableContent != nullptr)
-        mScrollableContent->AddListener(this);
-}
-
-void AboutPanel::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
-{
-    if (component == mContent || component == mScrollableContent)
-        Hide({});
-}
-
-void AboutPanel::onSmartComponentDeleted(SmartComponent* component)
-{
-    if (component == mContent)
-        mContent = nullptr;
-    if (component == mScrollableContent)
-        mScrollableContent = nullptr;
-}
-
 // ---- ColorSelector -----------------------------------------------------------------------------
 
 ColorSelector::ColorSelector(bool onDesktop)
@@ -257,7 +212,8 @@ ColorSelector::ColorSelector(bool onDesktop)
     RegisterSignal("ColorChanged", &mColorChanged);
     mSelector.addChangeListener(this);
     setContentNonOwned(&mSelector, false);
-    setResizable(true, false);
+    // Resized from the corner resizer at its bottom right.
+    setResizable(true, true);
     setSize(400, 200);
     mColours.push_back({juce::Colour(0xFFFF0000u), "MyColor"});
     mCurrentIndex = 0;

@@ -3,8 +3,8 @@
 // Small smart components that complete the declarative core: a component painted over its
 // children, the mouse group that turns the enter and exit events of a whole sub-tree into one
 // enter and one exit (and its declared form with signals), a drag-hover group, a CPU meter bound
-// to a parameter, the About panel and the colour-picking window of the debug tools. Message
-// thread only.
+// to a parameter and the colour-picking window of the debug tools (the About panel is a dialog).
+// Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -114,23 +114,6 @@ public:
 
 private:
     std::int32_t mShownPercent = 0;
-};
-
-// The About panel: labels named "<panel>_Version", "_Name", "_BuildArch" and "_BuildTime" that the
-// GUI XML leaves empty get the product's texts; a click on its content hides it.
-class AboutPanel : public SmartComponent, public ISmartComponentListener
-{
-public:
-    explicit AboutPanel(const std::string& name);
-    ~AboutPanel() override;
-
-    void UpdateAfterChildrenLoading() override;
-    void onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) override;
-    void onSmartComponentDeleted(SmartComponent* component) override;
-
-private:
-    SmartComponent* mContent = nullptr;
-    SmartComponent* mScrollableContent = nullptr;
 };
 
 // The colour-picking window of the debug tools: a list of named colours, one of them edited at a

@@ -321,6 +321,9 @@ void SmartComponent::CreateSnapshot(juce::Image& target, juce::Rectangle<int> ar
 
 void SmartComponent::DrawOpenGLIntoSnapshot(juce::Graphics& g, juce::Rectangle<int> area)
 {
+    // The parts OpenGL draws are painted into the snapshot by their components' own software
+    // painting: the frame buffer belongs to the renderer's thread, and reading it back from the
+    // message thread would make the snapshot wait for a frame.
     // Only a tree that draws with OpenGL now leaves areas open in JUCE's snapshot.
     if (mRootViewState == nullptr || mRootViewState->mOpenGLContext == nullptr || !mRootViewState->mOpenGLNeeded
         || !isVisible() || !HasOpenGLDrawnArea(*this))

@@ -25,7 +25,11 @@ void TextTooltipManager::ShowTooltip(SmartComponent* component)
 void TextTooltipManager::HideTooltip()
 {
     if (auto* line = dynamic_cast<ITooltipLine*>(mDisplay)) {
-        line->HideTooltipText();
+        // Hidden until the pointer comes back: a click on the component ends its tip too.
+        stopTimer();
+        if (mCurrent != nullptr)
+            line->HideTooltipText();
+        mCurrent = nullptr;
         return;
     }
     if (auto* bubble = dynamic_cast<TooltipBubble*>(mDisplay)) {

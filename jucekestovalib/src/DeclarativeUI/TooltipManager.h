@@ -95,11 +95,13 @@ public:
     }
     void onSmartComponentDeleted(SmartComponent* component) override
     {
-        mWatched.erase(component);
+        // The tip of a component that goes goes with it.
         if (component == mCurrent) {
-            mCurrent = nullptr;
             stopTimer();
+            HideTooltip();
+            mCurrent = nullptr;
         }
+        mWatched.erase(component);
     }
 
 protected:
@@ -121,6 +123,9 @@ class ITooltipLine
 public:
     virtual void ShowTooltipText(const std::string& text) = 0;
     virtual void HideTooltipText() = 0;
+    // The pointer entered `component`; `watched`: the text tooltips show for it. A line with a
+    // bubble of its own places the bubble there before the text comes.
+    virtual void TooltipEntered(SmartComponent& /*component*/, bool /*watched*/) {}
 
 protected:
     ~ITooltipLine() = default;
@@ -135,6 +140,12 @@ public:
     // A tooltip line hides its text (a message line keeps a held notice); other displays are hidden.
     void HideTooltip() override;
     void onSmartComponentMouseDrag(SmartComponent*, const juce::MouseEvent&) override {}
+    void onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent& e) override
+    {
+        if (auto* line = dynamic_cast<ITooltipLine*>(mDisplay); line != nullptr && component != nullptr)
+            line->TooltipEntered(*component, IsWatched(component));
+        TooltipManager::onSmartComponentMouseEnter(component, e);
+    }
 };
 
 // The floating bubble of "text_tooltip": a JUCE bubble beside the hovered component, in a

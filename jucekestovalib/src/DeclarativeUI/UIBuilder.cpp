@@ -9,6 +9,7 @@
 #include "basictools/resources/Resources.h"
 #include "basictools/strings/NumberParse.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
+#include "jucekestovalib/src/DeclarativeUI/IAboutPanel.h"
 #include "jucekestovalib/src/DeclarativeUI/IResolutionFollower.h"
 #include "jucekestovalib/src/DeclarativeUI/ITextFocus.h"
 #include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
@@ -105,8 +106,8 @@ ISmartComponentListener* UIBuilder::FindAction(const std::string& name) const
 
 void UIBuilder::OpenAboutBox()
 {
-    auto* panel = dynamic_cast<AboutPanel*>(FindComponent("AboutPanel"));
-    if (panel == nullptr) {
+    SmartComponent* panel = FindComponent("AboutPanel");
+    if (dynamic_cast<IAboutPanel*>(panel) == nullptr) {
         KLOG_AT("gui", LOG_ERROR, "No component called AboutPanel");
         return;
     }
@@ -178,7 +179,8 @@ bool UIBuilder::BuildUI(const std::string& path, const std::string& instrumentNa
             Resources::GetInstance()->AddNewResourcesPath(folder);
         } else {
             // <D>/<instrument>/resources, D three levels above the file; P/<instrument>/resources
-            // too unless P (D's parent) is the "data" folder.
+            // too unless P (D's parent) is the "data" folder. Written with this system's path
+            // separator, which the resource search reads.
             const std::filesystem::path d = std::filesystem::path(path).parent_path().parent_path().parent_path();
             const std::filesystem::path p = d.parent_path();
             const std::string second = (d / instrumentName / "resources").string();
@@ -223,9 +225,9 @@ bool UIBuilder::BuildUI(const std::string& path, const std::string& instrumentNa
             SmartComponent::GetSmartComponentAttribute(components, *mRoot, mContext);
             result = BuildChildren(components, mRoot, 0) && result;
         }
-        AttachMessageManager();
         if (XmlNode* actions = rootNode->first_node("actions"))
             result = BuildActionsNode(actions) && result;
+        AttachMessageManager();
         {
             CTiming loadedTiming("InitAfterAllGUILoaded", LOG_INFO);
             for (const auto& [name, component] : mContext.mComponents) {

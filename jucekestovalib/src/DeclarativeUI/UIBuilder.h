@@ -281,10 +281,10 @@ private:
     MessageManager* mMessageManager = nullptr; // mMessageLine, as the widget set's type
     std::unique_ptr<TooltipManager<IViewControlled>> mParamTooltipManager;
     XmlNode* mMessageManagerNode = nullptr;
-    // Once the components are built: a panel that names its parent goes into it; every panel
-    // reads its layout.
+    // Once the components and the actions are built: a panel that names its parent goes into it;
+    // every panel reads its layout.
     void AttachMessageManager();
-    // Registers the panel and adds it to `parent`, on top of its children so far.
+    // Adds the panel to `parent`, on top of its children so far.
     void PlaceMessageManager(SmartComponent& parent);
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
     // "multi_sample_memory" and the like: parameter bindings without a view, kept for the

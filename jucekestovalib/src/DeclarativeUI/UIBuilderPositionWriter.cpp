@@ -160,6 +160,9 @@ void UIBuilder::SaveComponentBoundsInFile(SmartComponent* component)
 
 bool UIBuilder::CheckTutorialsAreValid()
 {
+    // Every action that can check itself is asked, whatever its title: the shipped GUI names its
+    // tutorial player "Tutorial", and a check bound to one fixed title would check nothing there.
+    // Its failure text names the tutorial and then what failed in it.
     for (const auto& [name, listener] : mContext.mActions) {
         auto* check = dynamic_cast<IScreenCheck*>(listener);
         if (check == nullptr)

@@ -474,8 +474,8 @@ void UIBuilder::LoadPredefinedStylesFile(XmlNode* node)
 
 void UIBuilder::AttachMessageManager()
 {
-    // A panel that names its parent goes into it now (the parent is one of the components); every
-    // panel takes its layout once the root has its size.
+    // After the components and the actions: a panel that names its parent goes into it now (the
+    // parent is one of the components); every panel takes its layout once the root has its size.
     if (mMessageLine == nullptr || mMessageManagerNode == nullptr)
         return;
     XmlNode* node = std::exchange(mMessageManagerNode, nullptr);
@@ -492,10 +492,6 @@ void UIBuilder::AttachMessageManager()
 
 void UIBuilder::PlaceMessageManager(SmartComponent& parent)
 {
-    const std::string name = mMessageLine->getName().toStdString();
-    if (mContext.mComponents.count(name) != 0)
-        KESTOVA_THROW("Component " + name + " already found.");
-    mContext.mComponents[name] = mMessageLine.get();
     parent.addAndMakeVisible(mMessageLine.get());
 }
 
@@ -533,6 +529,11 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
             mContext.mMessagePanel = mMessageManager;
             mContext.mParamTooltipManager = mParamTooltipManager.get();
             mContext.mTextTooltipManager = mTextTooltipManager.get();
+            // Known by name from now on, so that the components and actions can name it.
+            const std::string name = mMessageLine->getName().toStdString();
+            if (mContext.mComponents.count(name) != 0)
+                KESTOVA_THROW("Component " + name + " already found.");
+            mContext.mComponents[name] = mMessageLine.get();
             // Without a parent named, the panel lies on the root under every component built
             // after it; a named parent is one of those, so the panel waits for the components.
             mMessageManagerNode = child;

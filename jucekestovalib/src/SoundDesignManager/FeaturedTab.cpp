@@ -366,6 +366,9 @@ void DraggableListBox::itemDropped(const SourceDetails& details)
                 mManager.NotifyObservers();
             } else {
                 mPresets.push_back(identity);
+                // The new entry takes the boundary's own place: above the first row it becomes the
+                // first entry, below the last row it stays last (one place before the boundary
+                // would put it ahead of the last entry).
                 if (boundary >= 0)
                     ControllerSoundDesigner::MovePresetInList(mPresets, mPresets.size() - 1,
                                                               static_cast<std::size_t>(boundary));

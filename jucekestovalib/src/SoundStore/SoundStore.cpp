@@ -11,14 +11,16 @@ using JuceKestovaLib::DeclarativeUI::SmartComponent;
 SoundStore::SoundStore(const std::string& name, SoundStoreController& store) : SmartComponent(name), mStore(store)
 {
     setWantsKeyboardFocus(true);
-    RegisterSignal("CartCount", &mCartCountSignal);
-    RegisterSignal("CloseStore", &mCloseStoreSignal);
-    RegisterSignal("OpenStore", &mOpenStoreSignal);
+    RegisterSignal("PackDownloading", &mPackDownloadingSignal);
+    RegisterSignal("StoreInitializing", &mStoreInitializingSignal);
     RegisterSignal("ShowPackPage", &mShowPackPageSignal);
     RegisterSignal("ShowPromos", &mShowPromosSignal);
     RegisterSignal("ShowLatest", &mShowLatestSignal);
     RegisterSignal("ShowCollection", &mShowCollectionSignal);
     RegisterSignal("CollectionTitle", &mCollectionTitleSignal);
+    RegisterSignal("CartCount", &mCartCountSignal);
+    RegisterSignal("OpenStore", &mOpenStoreSignal);
+    RegisterSignal("CloseStore", &mCloseStoreSignal);
     RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) {
         if (open != 0 && mNewPacksBadge != nullptr) {
             mNewPacksBadge->setVisible(false);
@@ -222,6 +224,27 @@ void SoundStore::ShowCollection(bool show, bool searching)
         mCollectionTitle->SetText(searching ? "SEARCH RESULTS" : "COLLECTION");
 }
 
+void SoundStore::HideStoreLists()
+{
+    mShowPromosSignal(0);
+    mShowLatestSignal(0);
+    mShowCollectionSignal(0);
+    mCollectionTitleSignal("COLLECTION");
+    for (juce::Component* row : mHomeRows)
+        row->setVisible(false);
+    if (mSearchResults != nullptr)
+        mSearchResults->setVisible(false);
+    if (mSearchCaption != nullptr)
+        mSearchCaption->setVisible(false);
+    if (mCollectionTitle != nullptr)
+        mCollectionTitle->SetText("COLLECTION");
+    UpdateStatus();
+    // Asked again until the check has ended and the lists could be read.
+    mListsHidden = true;
+    if (isShowing() && !isTimerRunning())
+        startTimer(500);
+}
+
 void SoundStore::ShowPresetComment(const std::string& comment)
 {
     if (mCommentText == nullptr)
@@ -357,6 +380,10 @@ void SoundStore::timerCallback()
         stopTimer();
         return;
     }
+    if (mListsHidden) {
+        mStore.RefreshStoreLists();
+        return;
+    }
     bool empty = true;
     for (PurchasablePacksFilter* list : mLists)
         empty = empty && list->GetNames().empty();
@@ -369,12 +396,23 @@ void SoundStore::timerCallback()
 
 void SoundStore::OnStoreListsChanged()
 {
+    mListsHidden = false;
     for (PurchasablePacksFilter* list : mLists)
         list->Refresh();
     ShowCartTotals();
     const bool searching = !mStore.GetSearchText().empty();
     ShowCollection(searching || !mStore.GetAllPacksList().empty(), searching);
     UpdateStatus();
+}
+
+void SoundStore::OnStoreInitializing(bool initializing)
+{
+    mStoreInitializingSignal(initializing ? 1 : 0);
+}
+
+void SoundStore::OnPackDownloading(bool downloading)
+{
+    mPackDownloadingSignal(downloading ? 1 : 0);
 }
 
 void SoundStore::OnPackStateChanged(std::int32_t productId, std::int32_t)

@@ -58,6 +58,9 @@ public:
     std::int64_t GetCurrentResultRow() const override;
     void SetCurrentResultRow(std::int64_t row) override;
     void SelectResultRow(std::int64_t row) override;
+    void HideStoreLists() override;
+    void OnStoreInitializing(bool initializing) override;
+    void OnPackDownloading(bool downloading) override;
 
 private:
     void UpdateStatus();
@@ -105,6 +108,10 @@ private:
     bool mFound = false;
     std::int32_t mPage = kHomePage;
     int mEmptyChecks = 0;
+    // The lists were hidden while the preset library was checked; the timer reads them again.
+    bool mListsHidden = false;
+    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mPackDownloadingSignal;
+    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mStoreInitializingSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mCartCountSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mCloseStoreSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mOpenStoreSignal;

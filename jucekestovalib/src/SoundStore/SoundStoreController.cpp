@@ -180,6 +180,8 @@ void SoundStoreController::StartStore()
 
 void SoundStoreController::InsertOrUpdatePurchasablePack(const PackRecord& record)
 {
+    if (mView != nullptr)
+        mView->OnStoreInitializing(false);
     mCatalogue.InsertOrUpdatePack(record);
     UpdatePackState(record.productId);
 }
@@ -304,8 +306,12 @@ std::string SoundStoreController::GetCatalogueStatusText()
 
 void SoundStoreController::RefreshStoreLists()
 {
-    if (GetState().mBackgroundCheckRunning.load())
+    // The check holds the database: the lists are read again once it ends, none shows meanwhile.
+    if (GetState().mBackgroundCheckRunning.load()) {
+        if (mView != nullptr)
+            mView->HideStoreLists();
         return;
+    }
     const bool searching = !mSearchText.empty();
     mAllPacksList.SetMode(searching ? 0 : kListAllButLatest);
     mAllPacksList.SetOrder(searching ? " search_found ASC" : "");
@@ -543,8 +549,10 @@ void SoundStoreController::SetStoreOpen(bool open)
     RefreshStoreLists();
     if (!wasOpen)
         RememberPresetToComeBackTo();
-    GetPresetManager().SetPreferenceValue(kPacksViewedPreference,
-                                          static_cast<float>(mCatalogue.CountOfferedPacks()), false);
+    const std::int32_t offered = mCatalogue.CountOfferedPacks();
+    GetPresetManager().SetPreferenceValue(kPacksViewedPreference, static_cast<float>(offered), false);
+    if (mView != nullptr)
+        mView->OnStoreInitializing(offered == 0);
     GetPresetManager().CountUsage("Store", "Open");
 }
 

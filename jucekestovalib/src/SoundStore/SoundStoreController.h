@@ -120,6 +120,12 @@ public:
     virtual void SetCurrentResultRow(std::int64_t /*row*/) {}
     // Makes the row the only selected one (nothing is played).
     virtual void SelectResultRow(std::int64_t /*row*/) {}
+    // The pack lists cannot be read now (the preset library is being checked): no list shows.
+    virtual void HideStoreLists() {}
+    // True while the store has no catalogue to show; false once it has one.
+    virtual void OnStoreInitializing(bool /*initializing*/) {}
+    // True when the current pack starts downloading; false when its download and check end.
+    virtual void OnPackDownloading(bool /*downloading*/) {}
 };
 
 struct StoreSettings
@@ -290,6 +296,8 @@ private:
     std::int32_t ComputePackState(std::int32_t productId);
     // The page-state change without clearing the current pack.
     void ChangePageState(std::int32_t state);
+    // Tells the view that the current pack's download began or ended with this change of page state.
+    void TellPackDownloading(std::int32_t before, std::int32_t after);
     std::string StoreVisibilityPrefix() const;
     void DiscardDownload(const std::string& name);
     void DropDownloadedCopy(const std::string& name);

@@ -101,11 +101,24 @@ void SoundStoreController::SetPackState(std::int32_t productId, std::int32_t sta
         mView->OnPackStateChanged(productId, state);
 }
 
+void SoundStoreController::TellPackDownloading(std::int32_t before, std::int32_t after)
+{
+    if (mView == nullptr)
+        return;
+    // The download ends when its check is done (downloaded to anything but checked, or checked).
+    if ((before == kPageDownloading && after != kPageDownloaded) || before == kPageDownloaded)
+        mView->OnPackDownloading(false);
+    else if (after == kPageDownloading)
+        mView->OnPackDownloading(true);
+}
+
 void SoundStoreController::ChangePageState(std::int32_t state)
 {
     if (state == mPageState)
         return;
+    const std::int32_t before = mPageState;
     mPageState = state;
+    TellPackDownloading(before, state);
     PublishCurrentPackState();
     if (mView != nullptr)
         mView->OnCurrentPackChanged();
@@ -116,9 +129,11 @@ void SoundStoreController::SetCurrentPackPageState(std::int32_t state)
     if (state == mPageState)
         return;
     if (state == kPageNone) {
+        const std::int32_t before = mPageState;
         mPageState = state;
         mCurrentPack = PackRecord();
         mLastSelectedPackName.clear();
+        TellPackDownloading(before, state);
         if (mView != nullptr)
             mView->OnCurrentPackChanged();
         return;

@@ -1,8 +1,9 @@
-// The element names the dialogs library makes: top-level components, windows, the message
-// popup and the dialogs.
+// The element names the dialogs library makes: top-level components, the about panel, windows,
+// the message popup and the dialogs.
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+#include "jucekestovalib/src/dialogs/AboutPanel.h"
 #include "jucekestovalib/src/dialogs/KestovaDialog.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/dialogs/SampleMissingPopup.h"
@@ -17,6 +18,10 @@ void RegisterDialogCreators(WidgetFactory& factory)
         auto top = std::make_unique<KTopLevelComponent>(r.componentName, KTopLevelComponent::kCenterOnOpening);
         top->ReadTopLevelAttributes(r.element, r.componentName, r.context);
         return top;
+    });
+    // Its style is fixed: the GUI XML gives no top-level attributes for it.
+    factory.Register("aboutpanel", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<AboutPanel>(r.componentName);
     });
     factory.Register("window", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return KWindow::Create(r.element, r.componentName, r.context);

@@ -183,9 +183,13 @@ std::unique_ptr<SmartComponent> DynaList::CloneComponent(SmartComponent& source,
     std::unique_ptr<SmartComponent> clone;
     if (auto* button = dynamic_cast<Button*>(&source))
         clone = std::make_unique<Button>(name, button->IsLatching());
-    else if (auto* shadower = dynamic_cast<Shadower*>(&source))
-        clone = std::make_unique<Shadower>(name, shadower->GetOffsetX(), shadower->GetOffsetY(), shadower->GetRadius(),
-                                           shadower->GetAlpha());
+    else if (auto* shadower = dynamic_cast<Shadower*>(&source)) {
+        // The loaded template keeps its sizes as shares of its height; the clone is given pixels,
+        // which its own loading turns into shares again.
+        const float h = static_cast<float>(source.getHeight());
+        clone = std::make_unique<Shadower>(name, shadower->GetOffsetX() * h, shadower->GetOffsetY() * h,
+                                           shadower->GetRadius() * h, shadower->GetAlpha());
+    }
     else if (dynamic_cast<ProgressBar*>(&source) != nullptr)
         clone = std::make_unique<ProgressBar>(name);
     else if (auto* spinner = dynamic_cast<Spinner*>(&source))

@@ -171,6 +171,17 @@ void MessageManager::ShowTooltipText(const std::string& text)
     }
 }
 
+void MessageManager::TooltipEntered(SmartComponent& component, bool watched)
+{
+    if (!GetTextPopupsOn())
+        return;
+    mPopupAllowed = watched;
+    if (!watched)
+        return;
+    PlacePopupAt(component);
+    mPopup.startTimer(kPopupDelayMs);
+}
+
 void MessageManager::HideMessage()
 {
     if (isTimerRunning(kMessageTimer))

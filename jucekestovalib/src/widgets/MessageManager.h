@@ -34,6 +34,8 @@ public:
     static constexpr int kMessageTimer = 1;
     // How long callers hold a notice (undo and redo).
     static constexpr int kHoldMs = 2000;
+    // How long the pointer rests on a component before its bubble shows.
+    static constexpr int kPopupDelayMs = 350;
 
     explicit MessageManager(const std::string& name);
     ~MessageManager() override;
@@ -53,6 +55,8 @@ public:
     // A component's "tooltip" text: the line, and the bubble when text popups are on.
     void ShowTooltipText(const std::string& text) override;
     void HideTooltipText() override { HideMessage(); }
+    // With text popups on, the bubble waits its delay beside a component whose text it shows.
+    void TooltipEntered(DeclarativeUI::SmartComponent& component, bool watched) override;
     void PlacePopupAt(DeclarativeUI::SmartComponent& component);
 
     void UpdateAfterChildrenLoading() override;

@@ -3,8 +3,11 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+
+#include <utility>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -94,9 +97,8 @@ void ModulableButton::mouseDown(const juce::MouseEvent& e)
     }
     if (!isEnabled())
         return;
-    if (!GetEntries().empty())
-        GetParameterController(-1).NotifyTouched(e.mods.isRightButtonDown(), false);
-    if (InLearn())
+    mTakenByLearn = !GetEntries().empty() && GetParameterController(-1).NotifyTouched(e.mods.isRightButtonDown(), false);
+    if (mTakenByLearn || InLearn())
         return;
     if (GetClickOnMouseDown())
         ToggleModAmount();
@@ -109,7 +111,7 @@ void ModulableButton::mouseUp(const juce::MouseEvent& e)
         ButtonControlled::mouseUp(e);
         return;
     }
-    if (!isEnabled() || InLearn())
+    if (std::exchange(mTakenByLearn, false) || !isEnabled() || InLearn())
         return;
     if (!GetClickOnMouseDown())
         ToggleModAmount();
@@ -164,7 +166,7 @@ void ModulableButton::PaintContent(juce::Graphics& g)
     const auto& entries = GetEntries();
     if (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->mLearnOn) {
         g.setColour(juce::Colour(0x80E0A030u));
-        if (!image.isValid())
+        if (!image.isValid() || IsFullyTransparent(image))
             g.fillAll();
         else
             g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight(), true);

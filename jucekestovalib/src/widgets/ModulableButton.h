@@ -51,6 +51,9 @@ private:
     bool mModulationMode = false;
     bool mHasFeedback = false;
     std::int32_t mFeedbackState = 0;
+    // MIDI learn took the last press in modulation mode (a right click's learn menu): its release
+    // toggles nothing either.
+    bool mTakenByLearn = false;
     DeclarativeUI::Signal<void(int)> mHasModulation;
 };
 

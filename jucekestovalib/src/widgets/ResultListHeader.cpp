@@ -130,6 +130,7 @@ void ResultListHeader::PaintContent(juce::Graphics& g)
     const int top = 2 * quarter;
     g.setColour(GetBackgroundColour());
     g.fillRect(g.getClipBounds());
+    // The sizes are font heights, as the result list sets its own: header and rows keep one size.
     if (mAttributes.mDisplayTitle && !mTitleText.empty()) {
         juce::Font font = KFont::GetInstance()->GetFont(mAttributes.mTitleFont);
         font.setHeight(static_cast<float>(w) * mTitleFontSize);

@@ -319,6 +319,8 @@ void SCList::onSmartComponentResized(SmartComponent* component)
 
 bool SCList::onSmartComponentVisibilityChange(SmartComponent* component, bool wantedVisible)
 {
+    // Only the items count for the keys: the list also hears its items' "Clean" children, and a
+    // cross shown or hidden is no row more or less to navigate.
     const bool item = std::any_of(mItems.begin(), mItems.end(), [&](const Item& i) { return i.component == component; });
     if (item && component != nullptr && component->isVisible() != wantedVisible) {
         if (wantedVisible)

@@ -229,7 +229,7 @@ void ParamTooltipManager::onSmartComponentMouseEnter(SmartComponent* component, 
         manager->SetPopupAllowed(active);
         if (active) {
             manager->PlacePopupAt(*component);
-            manager->GetPopup().startTimer(350);
+            manager->GetPopup().startTimer(MessageManager::kPopupDelayMs);
         }
     }
     ShowNow(component);

@@ -177,6 +177,19 @@ TEST_F(ParamBinding, TitleAndTooltipsComeFromTheCurrentParameter)
     EXPECT_EQ(records[0].mNumberText, "0.5");
     EXPECT_EQ(records[0].mName, "Attack");
     EXPECT_EQ(records[0].mColour.getARGB(), 0x00FFFFFFu);
+
+    // The describing record: the tooltip's parameter (none named: -1), the title, the
+    // description, no colour, no flag, and neither the value's number nor the name.
+    table.descriptions[40] = "How fast the envelope rises";
+    knob.GetTooltipNames(records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].mParamId, -1);
+    EXPECT_EQ(records[0].mTitle, "Env Attack");
+    EXPECT_EQ(records[0].mText, "How fast the envelope rises");
+    EXPECT_EQ(records[0].mColour.getARGB(), 0x00FFFFFFu);
+    EXPECT_FALSE(records[0].mFlag);
+    EXPECT_EQ(records[0].mNumberText, "");
+    EXPECT_EQ(records[0].mName, "");
 }
 
 TEST_F(ParamBinding, TheDisplayNameIsTheTitleElseTheBoundParametersName)

@@ -6,6 +6,9 @@
 #include "support/gui/GuiTestSupport.h"
 
 #include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
+#include "jucekestovalib/src/dialogs/AboutPanel.h"
+
+#include "ZephVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 namespace {
 
 using namespace SmartComponentTest;
+using Kestova::JuceKestovaLib::AboutPanel;
 
 juce::MouseEvent EventOn(juce::Component& component, float x, float y)
 {
@@ -123,9 +127,12 @@ TEST(CpuMeter, OnlyANewWholePercentChangesTheText)
 
 TEST(AboutPanel, EmptyLabelsGetTheProductsTextsAndAClickOnTheContentHides)
 {
+    SmartComponent page("page");
+    page.setSize(300, 200);
+    page.setVisible(true);
     AboutPanel panel("About");
     panel.setSize(100, 100);
-    panel.setVisible(true);
+    page.addChildComponent(panel);
     auto content = std::make_unique<SmartComponent>("AboutPanel_Content");
     auto version = std::make_unique<SmartComponent>("About_Version");
     auto name = std::make_unique<SmartComponent>("About_Name");
@@ -137,10 +144,17 @@ TEST(AboutPanel, EmptyLabelsGetTheProductsTextsAndAClickOnTheContentHides)
     content->AddSmartChild(std::move(name));
     panel.AddSmartChild(std::move(content));
     panel.UpdateAfterChildrenLoading();
-    EXPECT_EQ(versionView->GetText(), "1.1.1.1264");
+    EXPECT_EQ(versionView->GetText(), ZEPH_PRODUCT_VERSION_TEXT);
     EXPECT_EQ(nameView->GetText(), "Custom") << "a label with its own text keeps it";
+    EXPECT_EQ(panel.GetStyle(), 27) << "closes on a click beside it and on Escape, darkens, centres";
+    panel.Show({});
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(panel.GetTransparentPanel().isVisible()) << "its cover lies over the page";
+    EXPECT_EQ(panel.getPosition(), juce::Point<int>(100, 50)) << "centred in the page";
     panel.onSmartComponentClicked(contentView, EventOn(*contentView, 1, 1));
     EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(panel.GetTransparentPanel().isVisible());
+    page.removeChildComponent(&panel);
 }
 
 TEST(ColorSelector, KeysStepCyclicallyAndChangesAreSaved)
@@ -188,6 +202,12 @@ TEST(ColorSelector, ThePickerIsAsWideAsTheWindowAndTwiceAsHigh)
     window.setSize(300, 250);
     EXPECT_EQ(window.GetSelector().getWidth(), 300);
     EXPECT_EQ(window.GetSelector().getHeight(), 500);
+    // Resizable through a corner resizer of its own.
+    EXPECT_TRUE(window.isResizable());
+    bool corner = false;
+    for (juce::Component* child : window.getChildren())
+        corner = corner || dynamic_cast<juce::ResizableCornerComponent*>(child) != nullptr;
+    EXPECT_TRUE(corner) << "the window has a corner resizer";
 }
 
 } // namespace

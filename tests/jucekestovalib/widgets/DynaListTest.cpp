@@ -1,7 +1,7 @@
 // The dynamic list built by the real builder: clones of its template named by their index, the
 // slots that resize it, vertical and grid stacking, each clone's own signal wiring, the build
 // errors; and on the test display, a clone's button clicked with the X server's test pointer
-// hides that clone's label alone.
+// hides that clone's label alone, and clones of a shadowed button (one made by a press) draw its shadow.
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 #include "ScreenWindow.h"
@@ -217,6 +217,53 @@ TEST(DynaListScreen, ClickingAClonesButtonHidesItsOwnLabelOnTheScreen)
                                           {"the fifth row resized away", label(4).x, label(4).y, rootBg, 24}},
                                          "dynalist-clicked"));
     Keep(image, "dynalist-clicked");
+    WidgetScreen::Hide(b.root);
+    XWindow::ParkPointer();
+}
+
+// A template row holding a shadowed button: every clone draws the template's shadow, at its
+// offset and size, under its own button; also a clone made by a real press on the list's "+".
+TEST(DynaListScreen, ClonesOfAShadowedButtonDrawTheTemplatesShadow)
+{
+    ListBuild b(R"(<rootnode><components x="0" y="0" w="400" h="400" bg-color="FF202020">
+  <dynalist title="List" x="10" y="10" w="300" h="300" template-comp="row" initial-nb-elem="1">
+    <smartcomponent title="row" x="0" y="0" w="300" h="40" bg-color="FF303844">
+      <shadower title="row_shadow" x="4" y="4" w="64" h="32" off-x="8" off-y="8" radius="2" alpha="1">
+        <button title="row_button" x="0" y="0" w="40" h="20" bg-color="FF2FA09A"/>
+      </shadower>
+    </smartcomponent>
+  </dynalist>
+  <button title="Add" x="340" y="20" w="40" h="30" bg-color="FFE0B040"/>
+</components></rootnode>)");
+    ASSERT_TRUE(b.built) << b.builder.GetLastError();
+    ASSERT_TRUE(SignalConnector(b.builder.FindComponent("Add"), b.list).Connect("MouseDownVoid", "EmplaceBack"));
+    const unsigned long window = WidgetScreen::Show(b.root);
+    ASSERT_NE(window, 0u) << "the screen has no window";
+    const auto pump = [] { WidgetScreen::RunMessageLoop(20); };
+    // In clone i (the list at 10, 10; rows 40 high; the shadower at 4, 4 in its row): beside the
+    // button's right edge (x 40) inside the shadow (x 8..48, y 8..28, 2 px blur), and the button.
+    const auto shadow = [](int i) { return juce::Point<int>(10 + 4 + 44, 10 + 40 * i + 4 + 14); };
+    const auto face = [](int i) { return juce::Point<int>(10 + 4 + 20, 10 + 40 * i + 4 + 4); };
+    const juce::Colour black(0xFF000000u), teal(0xFF2FA09Au), rowBg(0xFF303844u);
+    const juce::Point<int> add(345 + 15, 20 + 15);
+    ASSERT_TRUE(XWindow::Move(window, add.x, add.y, pump));
+    ASSERT_TRUE(XWindow::Button(window, 1, add.x, add.y, true, pump));
+    ASSERT_TRUE(XWindow::Button(window, 1, add.x, add.y, false, pump));
+    ASSERT_TRUE(ZephGuiTest::PumpUntil([&] { return b.list->GetItemCount() == 2; }, 20)) << "the press made no clone";
+    juce::Image image;
+    for (int i = 0; i < 50; ++i) {
+        image = WidgetScreen::Capture(window);
+        if (image.isValid() && image.getPixelAt(face(1).x, face(1).y).getARGB() == teal.getARGB())
+            break;
+    }
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
+                                         {{"the first clone's button", face(0).x, face(0).y, teal, 24},
+                                          {"the first clone's shadow", shadow(0).x, shadow(0).y, black, 24},
+                                          {"the pressed clone's button", face(1).x, face(1).y, teal, 24},
+                                          {"the pressed clone's shadow", shadow(1).x, shadow(1).y, black, 24},
+                                          {"no shadow beyond it", shadow(1).x + 12, shadow(1).y, rowBg, 24}},
+                                         "dynalist-shadows"));
+    Keep(image, "dynalist-shadows");
     WidgetScreen::Hide(b.root);
     XWindow::ParkPointer();
 }

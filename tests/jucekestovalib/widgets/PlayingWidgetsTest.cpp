@@ -13,6 +13,7 @@
 
 #include "support/TestSupport.h"
 #include "tests/jucekestovalib/actions/ActionParamModel.h"
+#include "support/LogCapture.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -654,6 +655,11 @@ TEST_F(PlayingWidgets, CreateRefusesBadElements)
         }
         EXPECT_NE(error.find(c.text), std::string::npos) << c.name << ": " << error;
     }
+    // The ribbon's missing thumb is also a warning of the search for the file.
+    ZephTest::LogCapture log({"description"});
+    ActionTest::Xml doc(R"(<ribbon param="K" image="nope.png"/>)");
+    EXPECT_THROW(Ribbon::Create(doc.Root(), "Widget", context), std::exception);
+    EXPECT_EQ(log.LevelOf("[CONF] File not found on "), "warning") << log.All();
 }
 
 } // namespace

@@ -190,3 +190,42 @@ TEST(TooltipRoutes, APanelWithoutParentLiesUnderTheComponentsAndTheRootAsParentP
 }
 
 } // namespace
+
+// A panel that names its parent joins it once the components and the actions are built, as its
+// last child; it is known as "Message Manager" from the shared section on, so an action names it.
+TEST(TooltipRoutes, APanelNamingItsParentJoinsItLastAndAnActionNamesIt)
+{
+    BuilderTest::GuiFiles files;
+    ParameterTable table;
+    SmartComponent root{"root"};
+    root.setSize(400, 300);
+    const std::string path = files.Write(
+        "gui.xml",
+        "<rootnode><sharedcomponents>" + std::string(R"(<messagemanager parent="Panel" x="0" y="170" w="400" h="20"
+                                                     text-color="FFFFFFFF" bg-color="FF000000"/>)") +
+            R"(</sharedcomponents><components x="0" y="0" w="400" h="300">
+                 <smartcomponent title="Panel" x="0" y="100" w="400" h="200">
+                   <smartcomponent title="Inner" x="0" y="0" w="400" h="40"/>
+                 </smartcomponent>
+                 <smartcomponent title="Box" x="0" y="0" w="40" h="40"/>
+               </components><actions>
+                 <connect title="press" src="Message Manager" signal="MouseDownVoid" dest="Box" slot="CloseComponentVoid"/>
+               </actions></rootnode>)");
+    BuilderTest::TestBuilder builder(table, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    SmartComponent* line = builder.FindComponent("Message Manager");
+    SmartComponent* panel = builder.FindComponent("Panel");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(line->getParentComponent(), panel);
+    SmartComponent* inner = builder.FindComponent("Inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_GT(panel->getIndexOfChildComponent(line), panel->getIndexOfChildComponent(inner))
+        << "over the panel's own children";
+    EXPECT_EQ(line->getBounds(), juce::Rectangle<int>(0, 170, 400, 20)) << "laid out in its parent";
+    SmartComponent* box = builder.FindComponent("Box");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    line->mouseDown(ZephGuiTest::MouseEventBuilder(*line).At(4, 4).Build());
+    EXPECT_FALSE(box->isVisible()) << "the action that names the panel was connected";
+}

@@ -72,6 +72,22 @@ struct RootScreen
         const juce::Point<float> at = hit->getLocalBounds().getCentre().toFloat();
         mouse.Click(at.x, at.y);
     }
+    // A click where `name` lies, on whatever the pointer is over there; answers that one's name.
+    std::string ClickWhereShown(const std::string& name)
+    {
+        SmartComponent* place = builder->FindComponent(name);
+        if (place == nullptr)
+            return {};
+        const juce::Point<int> centre = root->getLocalPoint(place, place->getLocalBounds().getCentre());
+        juce::Component* hit = root->getComponentAt(centre);
+        if (hit == nullptr)
+            return {};
+        const std::string hitName = hit->getName().toStdString();
+        ZephGuiTest::MouseEventBuilder mouse(*hit);
+        const juce::Point<float> at = hit->getLocalPoint(root.get(), centre).toFloat();
+        mouse.Click(at.x, at.y);
+        return hitName;
+    }
     bool Shows(const std::string& name) const
     {
         SmartComponent* component = builder->FindComponent(name);
@@ -116,6 +132,10 @@ TEST(EditorRoot, EverySlotOfTheRootAnswersItsButtonInAHostViewAndTheSignalsShowT
 
         screen.ClickOn("About Button");
         EXPECT_TRUE(screen.Shows("AboutPanel")) << "\"OpenAbout\"";
+        // Shown, the panel covers the page: a click beside it lands on its cover and closes it.
+        EXPECT_EQ(screen.ClickWhereShown("Automap Button"), "AboutPanel_TransparentPanel");
+        EXPECT_FALSE(screen.Shows("AboutPanel")) << "a click beside the about panel closes it";
+        EXPECT_EQ(screen.automaps, 0);
         screen.ClickOn("Automap Button");
         EXPECT_EQ(screen.automaps, 1) << "\"Automap\"";
         screen.ClickOn("Search Button");

@@ -698,7 +698,8 @@ namespace {
 // What the store's page is told, as a view would take it.
 struct RecordingView final : IStoreView
 {
-    void OnStoreListsChanged() override {}
+    void OnStoreListsChanged() override { signals.push_back("lists"); }
+    void HideStoreLists() override { signals.push_back("lists hidden"); }
     void OnPackStateChanged(std::int32_t, std::int32_t) override {}
     void OnDownloadProgress(std::int32_t, double) override {}
     void OnCurrentPackChanged() override {}
@@ -706,7 +707,19 @@ struct RecordingView final : IStoreView
     void SelectFirstResult() override { events.push_back("first"); }
     void SelectPresetByName(const std::string& name) override { events.push_back("preset " + name); }
     void OpenStore() override { events.push_back("open"); }
-    std::vector<std::string> events;
+    void OnStoreInitializing(bool on) override { signals.push_back(std::string("initializing ") + (on ? "1" : "0")); }
+    void OnPackDownloading(bool on) override { signals.push_back(std::string("downloading ") + (on ? "1" : "0")); }
+    // The signals told since the last call that begin with the prefix; all are forgotten.
+    std::vector<std::string> Take(const std::string& prefix)
+    {
+        std::vector<std::string> taken;
+        for (const std::string& signal : signals)
+            if (signal.rfind(prefix, 0) == 0)
+                taken.push_back(signal);
+        signals.clear();
+        return taken;
+    }
+    std::vector<std::string> events, signals;
 };
 
 // The browser's search and the store: a pack whose presets the library holds is "installed" (its
@@ -728,6 +741,65 @@ TEST_F(StoreCatalogueTest, TheStorePageIsOpenOnlyWhileAViewShowsIt)
     s.SetStoreOpen(false);
     timers->Advance(s, 20);
     EXPECT_FALSE(s.IsStorePageOpen()) << "closed";
+    s.SetStoreView(nullptr);
+}
+
+// The view hears while the store has no catalogue (opened with none: 1; a pack written: 0) and
+// when the current pack's download begins and ends: the end is the check after the download
+// (downloaded to anything, or a failed download back to the shown page), not the download alone.
+TEST_F(StoreCatalogueTest, TheViewHearsTheCataloguesArrivalAndTheCurrentPacksDownloadBeginAndEnd)
+{
+    FakeSource& fake = MakeWithFake();
+    SoundStoreController& s = *store;
+    RecordingView view;
+    s.SetStoreView(&view);
+    s.SetStoreOpen(true);
+    EXPECT_EQ(view.Take("initializing"), (std::vector<std::string>{"initializing 1"})) << "no pack yet";
+    s.InsertOrUpdatePurchasablePack(Record(1, "Paid"));
+    EXPECT_EQ(view.Take("initializing"), (std::vector<std::string>{"initializing 0"}));
+    s.SetStoreOpen(false);
+    timers->Advance(s, 20);
+    s.SetStoreOpen(true);
+    EXPECT_EQ(view.Take("initializing"), (std::vector<std::string>{"initializing 0"})) << "opened with a catalogue";
+
+    s.SelectPack("Paid");
+    ASSERT_EQ(s.GetPageState(), kPageDownloading);
+    EXPECT_EQ(view.Take("downloading"), (std::vector<std::string>{"downloading 1"}));
+    fake.WriteDownload("Paid");
+    s.OnDownloadFinished(1, true);
+    EXPECT_EQ(s.GetPageState(), kPageMustBuy);
+    EXPECT_EQ(view.Take("downloading"), (std::vector<std::string>{"downloading 0"})) << "checked: once";
+
+    // Another pack whose download fails: back to the shown page, the end told once.
+    s.InsertOrUpdatePurchasablePack(Record(2, "Other"));
+    s.SelectPack("");
+    EXPECT_TRUE(view.Take("downloading").empty()) << "leaving a checked pack tells nothing";
+    s.SelectPack("Other");
+    ASSERT_EQ(s.GetPageState(), kPageDownloading);
+    EXPECT_EQ(view.Take("downloading"), (std::vector<std::string>{"downloading 1"}));
+    s.OnDownloadFinished(2, false);
+    EXPECT_EQ(s.GetPageState(), kPageShown);
+    EXPECT_EQ(view.Take("downloading"), (std::vector<std::string>{"downloading 0"})) << "failed";
+    s.SetStoreView(nullptr);
+}
+
+// While the preset library is checked (the check holds the database) the lists are not read and
+// the view shows none; once it has ended they are read and shown again.
+TEST_F(StoreCatalogueTest, WhileThePresetLibraryIsCheckedTheViewShowsNoListUntilTheyAreRead)
+{
+    MakeWithFake();
+    SoundStoreController& s = *store;
+    s.InsertOrUpdatePurchasablePack(Record(1, "Paid"));
+    RecordingView view;
+    s.SetStoreView(&view);
+    s.SetStoreOpen(true);
+    ASSERT_EQ(view.Take("lists"), (std::vector<std::string>{"lists"}));
+    s.GetState().mBackgroundCheckRunning = true;
+    s.RefreshStoreLists();
+    EXPECT_EQ(view.Take("lists"), (std::vector<std::string>{"lists hidden"}));
+    s.GetState().mBackgroundCheckRunning = false;
+    s.RefreshStoreLists();
+    EXPECT_EQ(view.Take("lists"), (std::vector<std::string>{"lists"}));
     s.SetStoreView(nullptr);
 }
 

@@ -36,7 +36,7 @@ std::unique_ptr<Ribbon> Ribbon::Create(XmlNode* element, const std::string& name
         throw CException("Attribute (image) required not defined", kRibbonSource, __LINE__);
     const std::string image = ReplaceAliases(std::string(a->value(), a->value_size()), context.mStringConstants);
     auto ribbon = std::make_unique<Ribbon>(name, context.mGenerator, parameters.mId);
-    if (!ribbon->AddImage("image", image, false))
+    if (!ribbon->AddImage("image", image, true))
         throw CException("Can't find image " + image + " for ribbon " + name,
                          "Kestova::JuceKestovaLib::Ribbon::Create", __LINE__);
     RegisterParamComponent(*ribbon, *ribbon, nullptr, parameters);
