@@ -362,6 +362,41 @@ TEST_F(ZephPresets, ScratchCopiesGoToTheRootsTmpFolderUnderTheirPresetsName)
     EXPECT_EQ(std::distance(fs::directory_iterator(root.Path() / "tmp"), fs::directory_iterator()), 2);
 }
 
+// While a part of the sound is the current identity (a macro drove one of its values), the
+// scratch copy is still the whole edited preset under the edited preset's name.
+TEST_F(ZephPresets, TheScratchCopyKeepsTheEditedPresetsNameWhileAPartIsCurrent)
+{
+    struct Listener : IPresetManager::IListener
+    {
+    } listener;
+    std::string path;
+    bool written = false;
+    std::string current;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        manager.AddListener(&listener);
+        PresetData& edited = manager.GetEditedPreset();
+        edited.mId = PresetDataId("My Sounds", "Whole", "", "");
+        edited.mId.mInstrumentId = 51;
+        edited.mParts = {PresetDataId("Parts", "Layer", "", "")};
+        edited.mPartChildren.assign(1, {});
+        manager.SetCurrentPart(1, -1);
+        current = manager.GetCurrentPresetId().mName;
+        written = manager.SaveCurrentPresetToFile(path);
+        manager.RemoveListener(&listener);
+    });
+    ASSERT_EQ(current, "Layer") << "the part is the current identity";
+    ASSERT_TRUE(written);
+    EXPECT_EQ(path, (root.Path() / "tmp" / "Whole").string());
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, read, false, false));
+    EXPECT_EQ(read.mId.mName, "Whole");
+    EXPECT_EQ(read.mId.mPackName, "My Sounds");
+    ASSERT_EQ(read.mParts.size(), 1u);
+    EXPECT_EQ(read.mParts[0].mName, "Layer");
+    EXPECT_FALSE(fs::exists(root.Path() / "tmp" / "Layer"));
+}
+
 TEST_F(ZephPresets, APresetLoadChangesTheSoundTellsTheHostAndUndoesAsOneStep)
 {
     const float original = Cutoff();
