@@ -201,6 +201,8 @@ void UIBuilder::RegisterComponent(SmartComponent* parent, std::unique_ptr<SmartC
     if (mContext.mComponents.count(name) != 0)
         KESTOVA_THROW("Component " + name + " already found.");
     mContext.mComponents[name] = registered;
+    // A component built while the debug tools or the tutorial editor listen reports to them too:
+    // a file component rebuilt meanwhile would otherwise not report its clicks.
     if (mDebugToolsListener != nullptr)
         registered->AddListener(mDebugToolsListener);
     if (mTutorialEditorListener != nullptr)
