@@ -232,7 +232,7 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, Xml
     if (std::string folder; !fileName.empty() && Resources::GetInstance()->FindResourceFile(fileName, folder, true))
         fullPath = folder + fileName;
     if (!fullPath.empty() && KestovaImageManager::GetInstance()->GetCaseCheck())
-        KestovaImageManager::GetInstance()->CheckPathCase(fullPath);
+        KestovaImageManager::GetInstance()->CheckPathCase(fullPath, false);
     CLog::LogMessage("gui", LOG_INFO, "Read xmlfilecomponent ", fullPath);
     if (fullPath.empty())
         KESTOVA_THROW("File \"" + fileName + "\" not found. Absolute path : " + fullPath);
