@@ -8,6 +8,7 @@
 // sizes itself and the base view. Message thread, except the OpenGL renderer callbacks, which run
 // on the context's render thread.
 
+#include "jucekestovalib/src/DeclarativeUI/IBuildErrorReporter.h"
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -49,17 +50,6 @@ class IComponentSelector
 public:
     virtual ~IComponentSelector() = default;
     virtual SmartComponent* GetSelectedComponent() const = 0;
-};
-
-// A popup of the tree able to report the failed build in place of the error screen (the message
-// popup answers it).
-class IBuildErrorReporter
-{
-public:
-    virtual ~IBuildErrorReporter() = default;
-    // Shows the popup as an information popup with that title and message, without its first
-    // button and kept open until a button or code closes it.
-    virtual void ReportBuildError(const std::string& title, const std::string& message) = 0;
 };
 
 class ViewComp;

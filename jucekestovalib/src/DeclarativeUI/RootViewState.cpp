@@ -7,9 +7,11 @@
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 namespace {
+// The smallest pixel rectangle holding the scaled one: at a fractional scale a partly covered
+// edge pixel stays inside the clip.
 juce::Rectangle<int> ScaledBounds(const juce::Rectangle<int>& rectangle, float scale)
 {
-    return rectangle.toFloat().transformedBy(juce::AffineTransform::scale(scale)).toNearestInt();
+    return rectangle.toFloat().transformedBy(juce::AffineTransform::scale(scale)).getSmallestIntegerContainer();
 }
 } // namespace
 

@@ -26,7 +26,8 @@ struct RootViewState
     RootViewState& operator=(const RootViewState&) = delete;
 
     // ---- Clip stack (OpenGL scissor and viewport) -----------------------------------------------
-    // Scales the rectangle by the render scale, pushes it as viewport and its intersection with
+    // Scales the rectangle by the render scale (the smallest pixel rectangle holding it), pushes it
+    // as viewport and its intersection with
     // the current clip (0, 0, 0, 0 when they do not meet) as clip; sets scissor and viewport.
     void PushClip(juce::Rectangle<int> rectangle);
     // Back to the new tops, or to the target's bounds times the render scale when empty.
@@ -61,6 +62,8 @@ struct RootViewState
     int mTargetHeight = 0;
     juce::Rectangle<int> mFrame;
     juce::OpenGLContext* mOpenGLContext = nullptr; // set while a context is attached
+    // What a snapshot reads back of its own face. The tree keeps no picture of itself: snapshots
+    // draw their OpenGL faces themselves, so nothing would ask for one.
     juce::Image mReadBackImage;
     std::vector<std::uint8_t> mReadBackPixels;
     std::int32_t mCurrentShaderPosition = 6; // 6: none selected yet

@@ -146,6 +146,18 @@ public:
     {
         InsertSlot(SignalSlotEntry{name, kSignatureCode<Signature>, boost::any(std::move(callable))});
     }
+    // The same for a name held as a view (a table of names, a part of a longer text); a literal
+    // takes the form below, which either other form would make ambiguous.
+    template <typename Signature>
+    void RegisterSlot(std::string_view name, std::function<Signature> callable)
+    {
+        RegisterSlot<Signature>(std::string(name), std::move(callable));
+    }
+    template <typename Signature>
+    void RegisterSlot(const char* name, std::function<Signature> callable)
+    {
+        RegisterSlot<Signature>(std::string(name), std::move(callable));
+    }
 
     // Copies the named entry into `entry`; an unknown name is first offered to CreateSlot.
     bool GetSlot(const std::string& name, SignalSlotEntry& entry);

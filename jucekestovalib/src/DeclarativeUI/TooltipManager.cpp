@@ -22,6 +22,12 @@ void TextTooltipManager::ShowTooltip(SmartComponent* component)
     }
 }
 
+TextTooltipManager::~TextTooltipManager()
+{
+    if (mCurrent != nullptr)
+        HideTooltip();
+}
+
 void TextTooltipManager::HideTooltip()
 {
     if (auto* line = dynamic_cast<ITooltipLine*>(mDisplay)) {

@@ -136,6 +136,10 @@ class TextTooltipManager : public TooltipManager<SmartComponent>
 {
 public:
     using TooltipManager::TooltipManager;
+    // A text still shown goes with the manager (its display outlives it).
+    ~TextTooltipManager() override;
+    TextTooltipManager(const TextTooltipManager&) = delete;
+    TextTooltipManager& operator=(const TextTooltipManager&) = delete;
     void ShowTooltip(SmartComponent* component) override;
     // A tooltip line hides its text (a message line keeps a held notice); other displays are hidden.
     void HideTooltip() override;

@@ -326,8 +326,9 @@ void UIBuilder::RecordUsedComponents()
 
 void UIBuilder::ClearSharedObjects()
 {
-    mTextTooltipManager.reset();
+    // The managers before the displays they show into.
     mParamTooltipManager.reset();
+    mTextTooltipManager.reset();
     mTooltipBubble.reset();
     if (mMessageLine != nullptr)
         mContext.mComponents.erase(mMessageLine->getName().toStdString());

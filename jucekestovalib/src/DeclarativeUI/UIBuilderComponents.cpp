@@ -201,6 +201,8 @@ void UIBuilder::RegisterComponent(SmartComponent* parent, std::unique_ptr<SmartC
     if (mContext.mComponents.count(name) != 0)
         KESTOVA_THROW("Component " + name + " already found.");
     mContext.mComponents[name] = registered;
+    // A component built while the debug tools or the tutorial editor listen reports to them too:
+    // a file component rebuilt meanwhile would otherwise not report its clicks.
     if (mDebugToolsListener != nullptr)
         registered->AddListener(mDebugToolsListener);
     if (mTutorialEditorListener != nullptr)
@@ -230,7 +232,7 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, Xml
     if (std::string folder; !fileName.empty() && Resources::GetInstance()->FindResourceFile(fileName, folder, true))
         fullPath = folder + fileName;
     if (!fullPath.empty() && KestovaImageManager::GetInstance()->GetCaseCheck())
-        KestovaImageManager::GetInstance()->CheckPathCase(fullPath);
+        KestovaImageManager::GetInstance()->CheckPathCase(fullPath, false);
     CLog::LogMessage("gui", LOG_INFO, "Read xmlfilecomponent ", fullPath);
     if (fullPath.empty())
         KESTOVA_THROW("File \"" + fileName + "\" not found. Absolute path : " + fullPath);

@@ -280,6 +280,8 @@ void UIBuilder::ReadConstantsFile(XmlNode* node)
     ParsedFile& file = ReadIncludedFile(fullPath, "Constants file " + fileName);
     XmlNode* root = file.document.first_node("rootnode");
     BuildConstantsAndMacrosNode(root->first_node("constants"), false);
+    // Only a file that lists resolutions replaces the editor's: a constants file read by a file
+    // component (after the main resolutions) would otherwise leave the editor without sizes.
     if (XmlNode* resolutions = root->first_node("resolutions"))
         BuildResolutionsNode(resolutions);
 }

@@ -78,6 +78,13 @@ void AddFilesToStream(std::ostream& stream, const std::vector<FileToExport>& fil
 bool WriteImportedFiles(const std::vector<FileToImport>& files, std::vector<fs::path>& created)
 {
     for (const FileToImport& file : files) {
+        // A destination that names no folder has nowhere to go: it is left out, and the rest of
+        // the entry still imports.
+        if (file.mPath.has_filename() && !file.mPath.has_parent_path()) {
+            CLog::LogMessage("preset", LOG_ERROR, "Additional file: ", file.mPath.string(),
+                             " has an empty parent directory");
+            continue;
+        }
         // Never a relative place (that would be the working folder) and never a step up.
         if (!file.mPath.is_absolute() || HasParentStep(file.mPath) || !file.mPath.has_filename()) {
             CLog::LogMessage("preset", LOG_ERROR, "Couldn't import additional file: ", file.mPath.string());

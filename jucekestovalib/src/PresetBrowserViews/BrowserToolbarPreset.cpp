@@ -519,7 +519,10 @@ void BrowserToolbarPreset::SavePreset(bool saveAs, int part)
     mPresetManager.CountUsage("Preset", part != 0 ? "Save As Part" : "Save As");
     const PresetDataId& current = mPresetManager.GetCurrentPresetId();
     mSavePartIndex = current.mInstrumentId == 60 ? (current.mMode != 0 ? part : 1) : 0;
-    PresetDataId identity = current;
+    // A save of the whole sound goes under the sound's own identity: while one of its parts is
+    // current (a control drove a part's parameter), the current identity is that part's, and
+    // saving under it would write the whole sound over the part's preset file.
+    PresetDataId identity = mSavePartIndex == 0 ? mPresetManager.GetEditedPresetId() : current;
     const auto& parts = mPresetManager.GetEditedParts();
     if (mSavePartIndex != 0 && static_cast<std::size_t>(mSavePartIndex) <= parts.size())
         identity = parts[static_cast<std::size_t>(mSavePartIndex - 1)];

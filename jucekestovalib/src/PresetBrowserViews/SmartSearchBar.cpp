@@ -3,6 +3,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 
 #include "basictools/log/Log.h"
+#include "basictools/strings/NumberParse.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
@@ -51,24 +52,12 @@ void SmartSearchBar::SetDelayFactory(DelayFactory factory)
     Factory() = std::move(factory);
 }
 
-void SmartSearchBar::ReadRefreshDelay(SmartSearchBar& bar, XmlNode* element, BuilderContext& context)
+void SmartSearchBar::ReadRefreshDelay(SmartSearchBar& bar, XmlNode* element, BuilderContext& /*context*/)
 {
-    const XmlNode* style =
-        GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
-    if (const XmlAttribute* a = FindAttribute("refresh-delay", element, style)) {
-        const std::string text(a->value(), a->value_size());
-        // A decimal number of milliseconds; anything else keeps the default.
-        try {
-            std::size_t used = 0;
-            const int value = std::stoi(text, &used, 10);
-            if (used == text.size() && value >= 0)
-                bar.SetRefreshDelay(value);
-            else
-                CLog::LogMessage("gui", LOG_ERROR, "refresh-delay is not a number of milliseconds: " + text);
-        } catch (const std::exception&) {
-            CLog::LogMessage("gui", LOG_ERROR, "refresh-delay is not a number of milliseconds: " + text);
-        }
-    }
+    // The element's own attribute (no style, no constants), read as the decimal integer it starts
+    // with: "250ms" is 250, a text without digits 0 (the search follows every key at once).
+    if (const XmlAttribute* a = element->first_attribute("refresh-delay"))
+        bar.SetRefreshDelay(LenientInt(std::string_view(a->value(), a->value_size())));
 }
 
 std::unique_ptr<SmartComponent> SmartSearchBar::Create(XmlNode* element, const std::string& name,

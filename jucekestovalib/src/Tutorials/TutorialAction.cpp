@@ -664,7 +664,9 @@ std::string TutorialAction::CheckAgainstScreen()
                 NextStep();
             CloseTutorial();
         } catch (const std::exception& error) {
-            const std::string failure = "[XML] Fail to load tutorial " + mTutorials[i].mName + ": " + error.what();
+            // The builder's error text names the tutorial; the log line before it says what failed.
+            KLOG_AT("gui", LOG_ERROR, "[XML] Tutorial ", mTutorials[i].mName, ": ", error.what());
+            const std::string failure = "[XML] Fail to load tutorial " + mTutorials[i].mName;
             CloseTutorial();
             return failure;
         }

@@ -106,6 +106,17 @@ void MessagePopup::SetMessage(const std::string& text)
     AdjustSizeToMessage(text);
 }
 
+void MessagePopup::ReportBuildError(const std::string& title, const std::string& message)
+{
+    Reset();
+    SetTitle(title);
+    SetMessage(message);
+    if (Button* first = mButtons[0].mButton)
+        first->setVisible(false);
+    mKeepOpen = true;
+    Show({});
+}
+
 void MessagePopup::SetButton(std::size_t index, const std::string& text, std::function<bool()> callback, bool visible)
 {
     Slot& slot = mButtons.at(index);

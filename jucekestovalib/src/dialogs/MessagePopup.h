@@ -4,6 +4,7 @@
 // message, an optional separator and check box, and up to three buttons, which code fills with
 // texts and callbacks before showing it. It grows or shrinks to the height of its message.
 
+#include "jucekestovalib/src/DeclarativeUI/IBuildErrorReporter.h"
 #include "jucekestovalib/src/dialogs/TopLevelComponent.h"
 
 #include <array>
@@ -14,7 +15,7 @@ namespace Kestova::JuceKestovaLib {
 
 class Button;
 
-class MessagePopup : public KTopLevelComponent
+class MessagePopup : public KTopLevelComponent, public DeclarativeUI::IBuildErrorReporter
 {
 public:
     explicit MessagePopup(const std::string& name);
@@ -26,6 +27,9 @@ public:
     void SetButton(std::size_t index, const std::string& text, std::function<bool()> callback, bool visible);
     void SetCheckbox(const std::string& text, std::function<bool()> callback, std::vector<int> buttons);
     void AdjustSizeToMessage(const std::string& text);
+    // The root view's report of a failed build: an information popup with that title and message,
+    // without its first button, that only a button or code closes.
+    void ReportBuildError(const std::string& title, const std::string& message) override;
 
     void UpdateAfterChildrenLoading() override;
     void UpdateLayout() override;

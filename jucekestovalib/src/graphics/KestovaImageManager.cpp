@@ -109,9 +109,9 @@ bool KestovaImageManager::CheckImageExists(const std::string& name, std::string&
     return false;
 }
 
-void KestovaImageManager::CheckPathCase(const std::string& path)
+void KestovaImageManager::CheckPathCase(const std::string& path, bool remember)
 {
-    if (mVerifiedPaths.contains(path))
+    if (remember && mVerifiedPaths.contains(path))
         return;
     namespace fs = std::filesystem;
     std::error_code error;
@@ -143,7 +143,8 @@ void KestovaImageManager::CheckPathCase(const std::string& path)
         prefix /= component;
         error.clear();
     }
-    mVerifiedPaths.insert(path);
+    if (remember)
+        mVerifiedPaths.insert(path);
 }
 
 bool KestovaImageManager::ReadImageSize(const std::string& path, std::int32_t& width, std::int32_t& height)

@@ -31,8 +31,10 @@ public:
     // On success `fullName` is the folder where it was found + the name as written (variables kept).
     // For a strip the first frame is looked for first, then the name itself.
     bool CheckImageExists(const std::string& name, std::string& fullName, bool isStrip, bool reportMissAsWarning);
-    // Every component of the path must exist with exactly this letter case; throws otherwise.
-    void CheckPathCase(const std::string& path);
+    // Every component of the path must exist with exactly this letter case; throws otherwise. A
+    // path that passed is remembered and not walked again, unless `remember` is false (the GUI XML
+    // files, checked each time they are read).
+    void CheckPathCase(const std::string& path, bool remember = true);
     // Pixel size from the header of a PNG, GIF or JPEG file, without decoding it.
     static bool ReadImageSize(const std::string& path, std::int32_t& width, std::int32_t& height);
 

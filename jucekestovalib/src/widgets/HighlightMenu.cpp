@@ -35,9 +35,9 @@ std::unique_ptr<HighlightMenu> HighlightMenu::Create(XmlNode* element, const std
 {
     const ToggleAttributes toggle = GetToggleAttribute(element, context);
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
-    const XmlNode* style =
-        GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
-    const std::string linked = GetRequiredStringAttribute("button", element, style, context.mStringConstants, name);
+    // The linked button is the element's own attribute (a style shared by several menus cannot
+    // name each one's button).
+    const std::string linked = GetRequiredStringAttribute("button", element, nullptr, context.mStringConstants, name);
     auto menu = std::make_unique<HighlightMenu>(name, toggle.mLatching, context.mGenerator, parameters.mIds,
                                                 parameters.mTitles, linked);
     SetToggleAttributes(*menu, toggle);

@@ -308,7 +308,9 @@ struct BarBinding
     const XmlNode* style = nullptr;
 };
 
-BarBinding ReadBinding(XmlNode* node, const std::string& name, BuilderContext& context)
+// `styledHideTime`: whether a style's "time-to-hide" counts (the status bar reads its element's
+// own only).
+BarBinding ReadBinding(XmlNode* node, const std::string& name, BuilderContext& context, bool styledHideTime = true)
 {
     BarBinding binding;
     binding.style = GetStyleNode(node->first_attribute("predefined-style"), context.mStyles, context.mStringConstants);
@@ -317,7 +319,8 @@ BarBinding ReadBinding(XmlNode* node, const std::string& name, BuilderContext& c
     if (binding.ids.empty() && binding.record.mId != kNoParamId)
         binding.ids.push_back(binding.record.mId);
     if (!binding.ids.empty())
-        binding.timeToHide = GetIntAttribute("time-to-hide", node, binding.style, 1000, context.mConstants);
+        binding.timeToHide =
+            GetIntAttribute("time-to-hide", node, styledHideTime ? binding.style : nullptr, 1000, context.mConstants);
     return binding;
 }
 
@@ -348,7 +351,7 @@ bool ReadBool(const char* attribute, XmlNode* node, const XmlNode* style, Builde
 
 std::unique_ptr<SmartComponent> CreateStatusBar(XmlNode* node, const std::string& name, BuilderContext& context)
 {
-    const BarBinding binding = ReadBinding(node, name, context);
+    const BarBinding binding = ReadBinding(node, name, context, false);
     return MakeBar<StatusBar>(node, name, context, binding, [](StatusBar&) {});
 }
 

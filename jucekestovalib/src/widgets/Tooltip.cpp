@@ -112,6 +112,12 @@ void TooltipComponent::PaintContent(juce::Graphics& g)
 
 ParamTooltipManager::ParamTooltipManager(MessageManager* display) : TooltipManager(display) {}
 
+ParamTooltipManager::~ParamTooltipManager()
+{
+    if (mCurrent != nullptr)
+        HideTooltip();
+}
+
 MessageManager* ParamTooltipManager::Manager() const
 {
     return dynamic_cast<MessageManager*>(mDisplay);

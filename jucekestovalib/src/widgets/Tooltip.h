@@ -52,6 +52,10 @@ class ParamTooltipManager : public DeclarativeUI::TooltipManager<DeclarativeUI::
 {
 public:
     explicit ParamTooltipManager(MessageManager* display);
+    // A value still shown in the panel goes with the manager (the panel outlives it).
+    ~ParamTooltipManager() override;
+    ParamTooltipManager(const ParamTooltipManager&) = delete;
+    ParamTooltipManager& operator=(const ParamTooltipManager&) = delete;
 
     // The formatted lines: "title: text" per line (the title alone for an empty text), joined
     // with ", ".

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -213,6 +214,34 @@ TEST(SignalRegistry, ASecondRegistrationKeepsTheFirstAndWarns)
     first("a");
     second("b");
     EXPECT_EQ(texts, std::vector<std::string>{"first a"});
+}
+
+TEST(SignalRegistry, ASlotNamedByAViewIsRegisteredUnderThatTextAlone)
+{
+    auto log = Capture();
+    Owner source;
+    Owner target;
+    const std::string names = "SetValue,SetText";
+    const std::string_view first = std::string_view(names).substr(0, 8);
+    std::vector<double> values;
+    target.RegisterSlot<void(double)>(first, [&](double v) { values.push_back(v); });
+    // A second registration through the other forms names the same slot.
+    target.RegisterSlot<void(double)>(std::string("SetValue"), [&](double) { values.push_back(-1.0); });
+    target.RegisterSlot<void(double)>("SetValue", [&](double) { values.push_back(-2.0); });
+    SignalSlotEntry entry;
+    ASSERT_TRUE(target.GetSlot("SetValue", entry));
+    EXPECT_EQ(entry.mName, "SetValue");
+    EXPECT_EQ(entry.mType, e_void_double);
+    EXPECT_EQ(target.createdSlots, std::vector<std::string>{}) << "found without asking the owner";
+
+    Signal<void(double)> changed;
+    source.RegisterSignal("Changed", &changed);
+    ASSERT_TRUE(SignalConnector(&source, &target).Connect("Changed", "SetValue"));
+    changed(0.25);
+    EXPECT_EQ(values, std::vector<double>{0.25});
+    EXPECT_EQ(log.Messages("internal", "warning"),
+              (std::vector<std::string>{"[RegisterSlot] slot is registered for the second time : SetValue",
+                                        "[RegisterSlot] slot is registered for the second time : SetValue"}));
 }
 
 TEST(SignalRegistry, UnknownNamesAreOfferedToTheOwnerOnce)

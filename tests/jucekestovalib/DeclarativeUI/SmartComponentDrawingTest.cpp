@@ -189,6 +189,17 @@ TEST(SmartComponentOpenGL, NestedClipsIntersectAndScaleWithTheRenderScale)
     root.PopClip();
     root.PopClip();
     EXPECT_TRUE(root.IsClipStackEmpty());
+
+    // At a fractional scale the clip holds every pixel the scaled rectangle touches: 1.5 .. 4.5
+    // becomes 1 .. 5 (rounding each edge would start it at 2 and lose the first column).
+    root.mRenderScale = 1.5f;
+    root.PushClip({1, 1, 2, 2});
+    EXPECT_EQ(root.TopClip(), juce::Rectangle<int>(1, 1, 4, 4));
+    root.PushClip({0, 0, 3, 1});
+    EXPECT_EQ(root.TopClip(), juce::Rectangle<int>(1, 1, 4, 1)) << "0 .. 4.5 by 0 .. 1.5, within the outer clip";
+    root.PopClip();
+    root.PopClip();
+    EXPECT_TRUE(root.IsClipStackEmpty());
 }
 
 TEST(SmartComponentOpenGL, TheNeedForOpenGLGrowsFromRenderedComponentsOnly)

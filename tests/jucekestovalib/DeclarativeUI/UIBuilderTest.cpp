@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <string>
+
 namespace {
 
 using namespace BuilderTest;
@@ -165,6 +169,48 @@ TEST_F(UIBuilderFixture, SecondarySlotsSkipTheMainEditorsGeneratedFilesAndTheirA
     EXPECT_FALSE(slot0.BuildUI(path, "", false));
     EXPECT_NE(slot0.GetLastError().find("File \"gui_xml/gui-macro-generated.xml\" not found"), std::string::npos)
         << slot0.GetLastError();
+}
+
+// A case-checked build walks an XML-file component's path each time it reads the file and leaves
+// nothing remembered (the images' check keeps the paths it passed).
+TEST_F(UIBuilderFixture, ACaseCheckedBuildChecksAFileComponentsPathWithoutRememberingIt)
+{
+    const std::string sub = files.Write("gui_xml/parts/cell.xml", R"(<rootnode><components>
+        <label title="Cell Label" x="0" y="0" w="10" h="10"/></components></rootnode>)");
+    const std::string path = files.Write("cells.xml", R"(<rootnode><components x="0" y="0" w="100" h="100">
+        <xmlfile_component title="Cell" filename="gui_xml/parts/cell.xml"/></components></rootnode>)");
+    const std::filesystem::path lower = files.Path() / "gui_xml" / "parts";
+    const std::filesystem::path upper = files.Path() / "gui_xml" / "Parts";
+    const auto message = [](const std::function<void()>& check) {
+        try {
+            check();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    TestBuilder builder(parameters, &root);
+    auto* images = Kestova::JuceKestovaLib::KestovaImageManager::GetInstance();
+    images->ClearVerifiedPaths();
+    images->SetCaseCheck(true);
+    const bool built = builder.BuildUI(path, "", false);
+    images->SetCaseCheck(false);
+    ASSERT_TRUE(built) << builder.GetLastError();
+    EXPECT_NE(builder.FindComponent("Cell Label"), nullptr);
+
+    // The folder under the file changes its letter case: a remembered path would pass unchecked.
+    std::filesystem::rename(lower, upper);
+    EXPECT_NE(message([&] { images->CheckPathCase(sub); }).find("Path " + sub + " doesn't have the right case: expected Parts"),
+              std::string::npos)
+        << "the build left the file's path unremembered";
+    // The images' own check remembers what passed.
+    const std::string moved = (upper / "cell.xml").string();
+    images->CheckPathCase(moved);
+    std::filesystem::rename(upper, lower);
+    EXPECT_EQ(message([&] { images->CheckPathCase(moved); }), "no exception") << "a remembered path is not walked again";
+    EXPECT_NE(message([&] { images->CheckPathCase(moved, false); }), "no exception") << "unless it is checked without memory";
+    images->ClearVerifiedPaths();
+    root.DeleteAllChildren();
 }
 
 TEST_F(UIBuilderFixture, ConstantsTakeTheValueOfAParameterAndTheSkinIsSet)

@@ -2,6 +2,7 @@
 #include "jucekestovalib/src/Preset/PresetFiles.h"
 #include "jucekestovalib/src/Preset/ZipFile.h"
 #include "basictools/Exception.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,35 @@ TEST(PresetExport, HostileArchivesWriteNothingOutsideTheTarget)
     EXPECT_TRUE(Import(folder.Path() / "text.zip", none, {}));
     EXPECT_TRUE(none.empty());
     EXPECT_FALSE(Import(folder.Path(), none, {}));
+}
+
+// A file whose destination names no folder is left out with a logged line; the entry, its other
+// files and the import's result are not affected.
+TEST(PresetExport, AFileWithoutAFolderIsLeftOutAndTheImportGoesOn)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path target = folder.Path() / "target";
+    zip::ZipFile archive;
+    std::istringstream entry(EntryBytes(MakePreset("P", "Kit"), {{"Kit/good.wav", "good"}, {"bare.wav", "bare"}}));
+    archive.AddFile("51\\User\\P\\Kit", entry);
+    const fs::path file = folder.Path() / "bare.zip";
+    {
+        std::ofstream out(file, std::ios::binary);
+        archive.Write(out);
+    }
+    ZephTest::LogCapture log({"preset"});
+    std::vector<PresetData> imported;
+    EXPECT_TRUE(Import(file, imported, [&](PresetData&, std::vector<FileToImport>& files) {
+        for (FileToImport& f : files)
+            if (f.mPath.has_parent_path())
+                f.mPath = target / f.mPath;
+    }));
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported[0].mId.mName, "Kit");
+    EXPECT_EQ(ZephTest::ReadFile(target / "Kit" / "good.wav"), "good");
+    EXPECT_FALSE(fs::exists(target / "bare.wav"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "bare.wav"));
+    EXPECT_EQ(log.LevelOf("Additional file: bare.wav has an empty parent directory"), "error");
 }
 
 // An archive whose later entry is refused, or one of whose files cannot be written, keeps none of

@@ -9,6 +9,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 
+#include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,45 @@ TEST_F(SearchBarDelay, ClearingReportsTheEmptyTextAfterTheDelay)
     EXPECT_TRUE(mDelay->IsRunning());
     mDelay->mExpired();
     EXPECT_EQ(sink->texts, (std::vector<std::string>{"it's", ""})) << "the quote reaches the listeners unchanged";
+}
+
+// "refresh-delay" as the builder reads it from a "smartsearchbar" element: the element's own
+// attribute, read as the decimal integer it starts with (a style's is not looked at); the typed
+// text then waits that long.
+TEST_F(SearchBarDelay, TheBuilderReadsTheElementsRefreshDelayAsTheIntegerItStartsWith)
+{
+    struct Case
+    {
+        const char* attributes;
+        int delay;
+    };
+    const Case cases[] = {
+        {"", 400},
+        {R"(refresh-delay="250")", 250},
+        {R"(refresh-delay=" 120ms")", 120},
+        {R"(refresh-delay="abc")", 0},
+        {R"(refresh-delay="+75.9")", 75},
+        {R"(predefined-style="slow")", 400},
+        {R"(predefined-style="slow" refresh-delay="30")", 30},
+    };
+    for (const Case& c : cases) {
+        BuilderTest::GuiFiles files;
+        BuilderTest::ParameterTable parameters;
+        SmartComponent root{"Root"};
+        BuilderTest::TestBuilder builder{parameters, &root};
+        const std::string path = files.Write(
+            "search.xml",
+            std::string(R"(<rootnode><predefined-styles><predefined-style title="slow" refresh-delay="900"/></predefined-styles>)")
+                + R"(<components x="0" y="0" w="300" h="40"><smartsearchbar title="Search" x="0" y="0" w="200" h="20" )"
+                + c.attributes + "/></components></rootnode>");
+        ASSERT_TRUE(builder.BuildUI(path, "", false)) << c.attributes << ": " << builder.GetLastError();
+        auto* built = dynamic_cast<SmartSearchBar*>(builder.FindComponent("Search"));
+        ASSERT_NE(built, nullptr) << c.attributes;
+        EXPECT_EQ(built->GetRefreshDelay(), c.delay) << c.attributes;
+        built->GetEditor().insertTextAtCaret("k");
+        ASSERT_TRUE(RunUntil([&] { return built->GetText() == "k"; })) << c.attributes;
+        EXPECT_EQ(mDelay->mMilliseconds, c.delay) << c.attributes << ": the typed key waits the bar's delay";
+    }
 }
 
 TEST(SearchResultDialog, EachKindHasItsLabelTableZoneAndRowWidthAndOthersAreRefused)

@@ -5,6 +5,7 @@
 // follow, and the overlay darkens all but the framed component.
 
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
@@ -191,10 +192,17 @@ TEST(TutorialPlayer, StartingOutsideTheListAndBadStepsAreRefusedSafely)
     p.action->LaunchTutorial(-1);
     EXPECT_EQ(p.action->GetCurrentTutorialIndex(), -1) << "an index outside the list is ignored";
     EXPECT_THROW(p.action->StartTutorial(0), std::exception) << "a highlight naming no component";
-    EXPECT_FALSE(p.builder->CheckTutorialsAreValid());
-    EXPECT_EQ(p.builder->GetLastError().rfind("[XML] Fail to load tutorial T: ", 0), 0u) << p.builder->GetLastError();
-    EXPECT_NE(p.builder->GetLastError().find("Highlight comp  Missing Component does not exists."), std::string::npos)
-        << p.builder->GetLastError();
+    {
+        ZephTest::LogCapture log({"gui"});
+        EXPECT_FALSE(p.builder->CheckTutorialsAreValid());
+        EXPECT_EQ(p.builder->GetLastError(), "[XML] Fail to load tutorial T") << "the error text names the tutorial";
+        const std::vector<std::string> errors = log.Messages("gui", "error");
+        ASSERT_EQ(errors.size(), 2u) << log.All();
+        EXPECT_NE(errors[0].find("[XML] Tutorial T: "), std::string::npos) << log.All();
+        EXPECT_NE(errors[0].find("Highlight comp  Missing Component does not exists."), std::string::npos)
+            << "the log says what failed first: " << log.All();
+        EXPECT_NE(errors[1].find("[XML] Fail to load tutorial T"), std::string::npos) << errors[1];
+    }
     EXPECT_EQ(TutorialAction::ReduceHostName("Ableton Live 11 Suite"), "Ableton Live");
     EXPECT_EQ(TutorialAction::ReduceHostName("Steinberg Cubase 13"), "Steinberg Cubase");
     EXPECT_EQ(TutorialAction::ReduceHostName("Bitwig Studio"), "Bitwig Studio");

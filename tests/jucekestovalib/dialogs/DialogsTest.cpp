@@ -1,6 +1,7 @@
 // Top-level components, the message popup and modal dialogs: darkening, Escape, sizing to the
 // message, and a modal loop whose owner is deleted while it runs.
 
+#include "jucekestovalib/src/DeclarativeUI/RootView.h"
 #include "jucekestovalib/src/dialogs/KestovaDialog.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -125,6 +126,49 @@ TEST(MessagePopup, DarkensItsParentAndClosesOnAButton)
     f.popup->onSmartComponentClicked(f.popup->GetButton(0), ZephGuiTest::MouseEventBuilder(*f.popup).Build());
     EXPECT_TRUE(called);
     EXPECT_FALSE(f.popup->isVisible());
+}
+
+// A build that failed after its tree stood (a check of the tutorials) is reported by the tree's
+// message popup once the root joins the editor: an information popup with the error, without its
+// first button, that a click beside does not close; no error screen is painted.
+TEST(MessagePopup, ReportsAFailedBuildWhenTheRootJoinsTheEditor)
+{
+    struct FailedBuild : IEditorBuild
+    {
+        bool HasBuildError() const override { return true; }
+        std::string GetBuildErrorText() const override { return "[XML] Fail to load tutorial Filters"; }
+    };
+    BuilderTest::GuiFiles files;
+    ParameterTable table;
+    BuilderTest::FillParameters(table);
+    ViewComp view("Root");
+    view.setSize(400, 300);
+    BuilderTest::TestBuilder builder{table, &view};
+    ASSERT_TRUE(builder.BuildUI(files.Write("popup.xml", kPopupXml), "zeph", false)) << builder.GetLastError();
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    popup->Hide({});
+    ASSERT_FALSE(popup->isVisible());
+
+    FailedBuild failed;
+    BaseView base("Editor", true);
+    base.SetUIBuilder(&failed);
+    view.SetBaseView(&base);
+    EXPECT_TRUE(base.IsGuiBuilt()) << "the popup reports the error: no error screen";
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(dynamic_cast<SmartComponent*>(builder.FindComponent("MessagePopup Title"))->GetText(), "Error on GUI loading");
+    EXPECT_EQ(popup->GetMessage()->GetText(), "[XML] Fail to load tutorial Filters");
+    EXPECT_FALSE(popup->GetButton(0)->isVisible()) << "no Ok button";
+    EXPECT_TRUE(popup->mKeepOpen);
+
+    const juce::Image image = ZephGuiTest::Snapshot(base);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
+                                         {{"darkened editor", 10, 10, juce::Colour(0xFF404040u), 3},
+                                          {"popup face", 60, 70, juce::Colour(0xFF1C1F24u), 3}},
+                                         "build-error-popup"));
+    ZephGuiTest::MouseEventBuilder(popup->GetTransparentPanel()).Click(5, 5);
+    EXPECT_TRUE(popup->isVisible()) << "a click beside leaves the report open";
+    view.SetBaseView(nullptr);
 }
 
 TEST(MessagePopup, KeepOpenIgnoresClicksBeside)

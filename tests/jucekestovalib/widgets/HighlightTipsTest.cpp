@@ -459,6 +459,10 @@ TEST_F(Tips, BuildErrorsNameWhatIsWrong)
         {"a menu without its button", "<highlightmenu title=\"M\" x=\"0\" y=\"0\" w=\"20\" h=\"20\">" + Shared() +
                                           "</highlightmenu>",
          "M: Attribute (button) required not defined"},
+        {"a menu whose button only its style names",
+         "<highlightmenu title=\"M\" predefined-style=\"menu\" x=\"0\" y=\"0\" w=\"20\" h=\"20\">" + Shared() +
+             "</highlightmenu>",
+         "M: Attribute (button) required not defined"},
         {"a menu without its hover parameter",
          R"(<highlightmenu title="M" x="0" y="0" w="20" h="20" button="B"><multiple_params param="On" title="highlight-on"/><multiple_params param="Edit" title="highlight-edit"/></highlightmenu>)",
          "M: Missing required parameter 2."},
@@ -470,7 +474,9 @@ TEST_F(Tips, BuildErrorsNameWhatIsWrong)
         SmartComponent caseRoot("View Component");
         caseRoot.setSize(400, 300);
         TestBuilder caseBuilder(parameters, &caseRoot);
-        const std::string path = files.Write("errors.xml", "<rootnode><components x=\"0\" y=\"0\" w=\"400\" h=\"300\">" +
+        const std::string path = files.Write("errors.xml", "<rootnode><predefined-styles><predefined-style title=\"menu\" "
+                                                               "button=\"B\"/></predefined-styles>"
+                                                               "<components x=\"0\" y=\"0\" w=\"400\" h=\"300\">" +
                                                                c.components + "</components></rootnode>");
         EXPECT_FALSE(caseBuilder.BuildUI(path, "", false)) << c.what;
         EXPECT_NE(caseBuilder.GetLastError().find(c.error), std::string::npos)

@@ -156,6 +156,34 @@ TEST(StatusBars, DoneBarsHideAfterTheirTimeAndNewProgressCancelsTheHide)
                                          "hidden"));
 }
 
+// "time-to-hide": a status bar reads its element's own value only, a progress bar its style's too.
+TEST(StatusBars, TheStatusBarsHideTimeIsItsElementsOwnAndTheProgressBarsMayComeFromItsStyle)
+{
+    Bars bars;
+    const std::string path = bars.files.Write("hide.xml", R"(<rootnode><predefined-styles>
+  <predefined-style title="slow" time-to-hide="5000"/></predefined-styles>
+<components x="0" y="0" w="200" h="120">
+  <statusbar title="Styled" x="0" y="0" w="200" h="20" param="Progress" predefined-style="slow"/>
+  <statusbar title="Own" x="0" y="20" w="200" h="20" param="Progress" predefined-style="slow" time-to-hide="250"/>
+  <statusbar title="Default" x="0" y="40" w="200" h="20" param="Progress"/>
+  <progressbar title="StyledProgress" x="0" y="60" w="200" h="20" param="Progress" predefined-style="slow"/>
+</components></rootnode>)");
+    ASSERT_TRUE(bars.builder->BuildUI(path, "zeph", false)) << bars.builder->GetLastError();
+    struct Case
+    {
+        const char* name;
+        std::int32_t hide;
+    };
+    for (const Case& c : {Case{"Styled", 1000}, Case{"Own", 250}, Case{"Default", 1000}}) {
+        auto* bar = bars.Find<StatusBarControlled<StatusBar>>(c.name);
+        ASSERT_NE(bar, nullptr) << c.name;
+        EXPECT_EQ(bar->GetTimeToHide(), c.hide) << c.name;
+    }
+    auto* progress = bars.Find<StatusBarControlled<ProgressBar>>("StyledProgress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->GetTimeToHide(), 5000);
+}
+
 TEST(StatusBars, BarAndArcAreDrawnFromTheValue)
 {
     Bars bars;

@@ -4,9 +4,11 @@
 // the build); the parameter tooltip's popup beside the hovered widget shows for sliders, not for
 // text sliders, unless "param-tooltip-popup" says otherwise; and a panel without a "parent" lies
 // under the components built after it, one that names the root as its parent over them (the
-// line it shows a text in comes to the front either way).
+// line it shows a text in comes to the front either way); and a manager deleted while it shows a
+// text hides it.
 
 #include "jucekestovalib/src/widgets/MessageManager.h"
+#include "jucekestovalib/src/widgets/Tooltip.h"
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -111,6 +113,57 @@ TEST(TooltipRoutes, AMessagePanelAfterATextTooltipOrASecondPanelFailsTheBuild)
                   std::string::npos)
             << shared << ": " << screen.builder->GetLastError();
     }
+}
+
+// A manager that goes while it shows a text takes the text with it: its display (a bubble, a
+// panel, the message line) stays behind it. One that shows nothing leaves its display alone.
+TEST(TooltipRoutes, AManagerDeletedWhileItShowsATextHidesItAndOneShowingNothingLeavesItsDisplay)
+{
+    // No shared section: the builder's own managers do not watch these components.
+    Screen plain(R"(<button title="Go" x="10" y="10" w="60" h="20" text="GO" tooltip="Starts the run"/>)", "");
+    ASSERT_TRUE(plain.built) << plain.builder->GetLastError();
+    SmartComponent& button = plain.Find("Go");
+
+    TooltipBubble bubble;
+    auto bubbleManager = std::make_unique<TextTooltipManager>(&bubble);
+    bubbleManager->Watch(&button, &button);
+    Enter(button);
+    ASSERT_TRUE(Until([&] { return bubble.isVisible() && bubble.GetShownText() == "Starts the run"; }));
+    bubbleManager.reset();
+    EXPECT_TRUE(Until([&] { return !bubble.isVisible(); })) << "the bubble goes with the manager that showed it";
+
+    SmartComponent panel("Panel");
+    plain.root.addAndMakeVisible(panel);
+    auto panelManager = std::make_unique<TextTooltipManager>(&panel);
+    panelManager->Watch(&button, &button);
+    Enter(button);
+    ASSERT_TRUE(panel.isVisible());
+    ASSERT_EQ(panel.GetText(), "Starts the run");
+    panelManager.reset();
+    EXPECT_FALSE(panel.isVisible()) << "the panel's text goes with its manager";
+
+    panel.setVisible(true);
+    auto idle = std::make_unique<TextTooltipManager>(&panel);
+    idle->Watch(&button, &button);
+    idle.reset();
+    EXPECT_TRUE(panel.isVisible()) << "a manager that showed nothing leaves its display as it was";
+
+    // The message line: a knob kept out of the builder's own parameter tooltips.
+    Screen screen(R"(<softknob title="Knob" param="Cutoff" param-tooltip="0" x="100" y="10" w="40" h="40"/>)", kPanel);
+    ASSERT_TRUE(screen.built) << screen.builder->GetLastError();
+    MessageManager* line = screen.builder->GetMessageManager();
+    ASSERT_NE(line, nullptr);
+    SmartComponent& knob = screen.Find("Knob");
+    auto* binding = dynamic_cast<IViewControlled*>(&knob);
+    ASSERT_NE(binding, nullptr);
+    auto parameters = std::make_unique<ParamTooltipManager>(line);
+    parameters->Watch(&knob, binding);
+    Enter(knob);
+    ASSERT_TRUE(Until([&] { return line->GetMessageLine().GetText().rfind("Cutoff", 0) == 0; }))
+        << line->GetMessageLine().GetText();
+    parameters.reset();
+    EXPECT_TRUE(Until([&] { return !line->GetMessageLine().isVisible(); }))
+        << "the value goes with the manager that showed it: " << line->GetMessageLine().GetText();
 }
 
 TEST(TooltipRoutes, TheParameterPopupShowsForSlidersAndForWidgetsThatAskForIt)

@@ -6,6 +6,8 @@
 #include "MacroTestSupport.h"
 #include "PresetManagerStandIn.h"
 
+#include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
+
 #include "engine/support/CountingAllocator.h"
 #include "engine/support/CountingAllocatorHooks.inl"
 
@@ -236,14 +238,22 @@ public:
     }
     bool HasTarget() const override { return has; }
     void ClearMapping() override { shown.clear(); }
-    void EmitSelectorSignal(SelectorSignal, std::int32_t) override {}
-    bool AcceptsClicks() const override { return true; }
-    void EnableClicks() override {}
+    // The keyboard indicators only: what the control's value steps and centre look like.
+    void EmitSelectorSignal(SelectorSignal signal, std::int32_t value) override
+    {
+        if (signal == SelectorSignal::kNbDiscretizationSteps || signal == SelectorSignal::kBipolar)
+            signals.emplace_back(signal, value);
+    }
+    bool AcceptsClicks() const override { return acceptsClicks; }
+    void EnableClicks() override { ++clicksEnabled; }
     void OnMappingManagerGone() override {}
 
     std::string shown;
     bool has = false;
     int shows = 0;
+    std::vector<std::pair<SelectorSignal, std::int32_t>> signals;
+    bool acceptsClicks = true;
+    int clicksEnabled = 0;
 };
 
 // A target moved by hand hands its value to the control that drives it, and the control's
@@ -263,6 +273,122 @@ TEST_F(Behaviour, ATargetMovedByHandShowsItsControlsSelectorAgain)
     params->Change("Cutoff", 0.6f, 10);
     EXPECT_EQ(selector.shown, "Live Filter Cutoff");
     manager->UnregisterSelector(Id("Knob1"), &selector);
+}
+
+// The MIDI-learn side the mapping manager reads: the selected keyboard configuration.
+class KeyboardConfigs : public Kestova::JuceKestovaLib::IMidiAssignmentManager
+{
+public:
+    bool IsAftertouchController(std::int32_t controller) const override { return controller == 128; }
+    bool IsPitchBendController(std::int32_t controller) const override { return controller == 129; }
+    bool CheckAssignmentDimensions(std::int32_t channels, std::int32_t controllers) const override
+    {
+        return channels == 16 && controllers == 130;
+    }
+    bool IsMIDILearnOn() const override { return false; }
+    void SetMIDILearn(bool) override {}
+    std::int32_t GetLearnTarget() const override { return -1; }
+    void SetLearnTarget(std::int32_t) override {}
+    std::int32_t GetMIDILearnParamId() const override { return -1; }
+    std::int32_t GetAssignmentDataParamId() const override { return -1; }
+    std::string GetParamName(std::int32_t) const override { return {}; }
+
+    // Selects a keyboard configuration that assigns controller 20 of channel 0 to `control`.
+    void SelectKeyboard(std::int32_t control)
+    {
+        Kestova::JuceKestovaLib::MidiAssignmentConfig config;
+        config.SetName("Tessel");
+        config.AssignController(20, 0, control);
+        SaveConfig("Tessel", config, true);
+        SetDefaultConfig("Tessel");
+    }
+};
+
+// A keyboard control that the selected keyboard configuration assigns tells its selectors what the
+// parameter it finally drives takes: two steps for a switch, bipolar for a parameter the
+// instrument centres, and clicks where the selector was built to take them.
+class HardwareSelectors : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        withHardware = true;
+        Fixture::SetUp();
+        manager = std::make_unique<ParamMappingMgr>(params.get(), &keyboard, registry.get(), nullptr);
+        ASSERT_TRUE(Build(R"(<rootnode>
+          <param name="Knob_Mapped" dest_slot="current"><dest name="Cutoff"/><dest name="Res"/></param>
+          <param name="__HW_Mapped__" dest_slot="current"><dest name="Knob1"/></param>
+          <defaultmappingmacro name="Defaults">
+            <macro name="Bright"><dest name="Cutoff"/><bipolar name="Cutoff"/></macro>
+          </defaultmappingmacro>
+        </rootnode>)")) << log.All();
+        hw = Id("HW1");
+        ASSERT_TRUE(manager->RegisterSelector(hw, &plain));
+        ASSERT_TRUE(manager->RegisterSelector(hw, &noClicks));
+        noClicks.acceptsClicks = false;
+        manager->SetMapping(hw, Id("Knob1"), 0);
+    }
+    void TearDown() override
+    {
+        manager->UnregisterSelector(hw, &plain);
+        manager->UnregisterSelector(hw, &noClicks);
+        Fixture::TearDown();
+    }
+    // The signals each selector gives while the slot loads with the knob on `target`.
+    void LoadWithKnobOn(const std::string& target)
+    {
+        manager->SetMapping(Id("Knob1"), Id(target), 0);
+        for (SelectorView* view : {&plain, &noClicks}) {
+            view->signals.clear();
+            view->clicksEnabled = 0;
+        }
+        manager->LoadCurrentSlot(4, false, false);
+    }
+
+    using Signals = std::vector<std::pair<SelectorSignal, std::int32_t>>;
+    KeyboardConfigs keyboard;
+    SelectorView plain;
+    SelectorView noClicks;
+    std::int32_t hw = -1;
+};
+
+TEST_F(HardwareSelectors, AnAssignedControlShowsWhatItsFinalTargetTakes)
+{
+    const Signals reset{{SelectorSignal::kNbDiscretizationSteps, 0}, {SelectorSignal::kBipolar, 0}};
+    const Signals bipolar{{SelectorSignal::kNbDiscretizationSteps, 0}, {SelectorSignal::kBipolar, 0},
+                          {SelectorSignal::kBipolar, 1}};
+    const Signals twoSteps{{SelectorSignal::kNbDiscretizationSteps, 0}, {SelectorSignal::kBipolar, 0},
+                           {SelectorSignal::kNbDiscretizationSteps, 2}};
+    struct Case
+    {
+        bool assigned;
+        const char* target;
+        Signals signals;
+        int clicks;
+    };
+    const Case cases[] = {
+        {false, "Cutoff", reset, 0}, // no keyboard configuration names the control
+        {true, "Cutoff", bipolar, 1},
+        {true, "Switch", twoSteps, 1},
+        {true, "Wave", reset, 1}, // four items: no steps
+        {true, "Res", reset, 1},
+    };
+    for (const Case& c : cases) {
+        if (c.assigned)
+            keyboard.SelectKeyboard(hw);
+        LoadWithKnobOn(c.target);
+        EXPECT_EQ(plain.signals, c.signals) << c.target << (c.assigned ? " assigned" : "");
+        EXPECT_EQ(noClicks.signals, c.signals) << c.target;
+        EXPECT_EQ(plain.clicksEnabled, c.clicks) << c.target;
+        EXPECT_EQ(noClicks.clicksEnabled, 0) << "a selector built without clicks keeps them off";
+    }
+    // A control whose knob drives nothing has no final target: its selectors are only reset.
+    manager->SetMapping(Id("Knob1"), -1, 0);
+    plain.signals.clear();
+    plain.clicksEnabled = 0;
+    manager->LoadCurrentSlot(4, false, false);
+    EXPECT_EQ(plain.signals, reset);
+    EXPECT_EQ(plain.clicksEnabled, 0);
 }
 
 TEST_F(Behaviour, TheMacroNameComesFromItsParameterUpToItsFirstZero)

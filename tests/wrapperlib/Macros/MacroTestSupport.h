@@ -40,8 +40,9 @@ constexpr int kMappings = 6;
 constexpr int kPoints = 4;
 
 // With `pads`, three more controls of a "Pad_Mapped" family: a pad that cannot be a target and two
-// assignable pads that drive slot 0.
-inline std::string Description(bool pads = false)
+// assignable pads that drive slot 0. With `hardware`, a keyboard control of the "__HW_Mapped__"
+// family.
+inline std::string Description(bool pads = false, bool hardware = false)
 {
     std::string vst = R"(<param name="Cutoff" display_name="Filter Cutoff"/><param name="Res"/>
       <param name="Switch"><item text="Off"/><item text="On"/></param>
@@ -61,6 +62,10 @@ inline std::string Description(bool pads = false)
         internal += R"(<param name="Pad_Mapped1" datasize="4" is_mapping_param="1" mappable_param="Pad"/>
           <param name="Pad_Mapped2" datasize="4" is_mapping_param="1" mappable_param="PadA"/>
           <param name="Pad_Mapped3" datasize="4" is_mapping_param="1" mappable_param="PadB"/>)";
+    }
+    if (hardware) {
+        vst += R"(<param name="HW1" mappable="1" mapping_param="__HW_Mapped__0"/>)";
+        internal += R"(<param name="__HW_Mapped__0" datasize="4" is_mapping_param="1" mappable_param="HW1"/>)";
     }
     for (int k = 1; k <= kMacros; ++k) {
         const std::string m = "Macro" + std::to_string(k);
@@ -107,7 +112,7 @@ protected:
         ProcessorDescriptors::DestroyInstance();
         for (int slot = 0; slot < 2; ++slot) {
             const auto path = folder / ("instrument" + std::to_string(slot) + ".xml");
-            ZephTest::WriteFile(path, Description(withPads));
+            ZephTest::WriteFile(path, Description(withPads, withHardware));
             ContentLoader loader(static_cast<std::uint32_t>(slot), {}, false);
             ASSERT_EQ(loader.Load(path, nullptr), 1) << log.All();
         }
@@ -181,8 +186,9 @@ protected:
     std::unique_ptr<InstrumentParamDescProxy> registry;
     std::unique_ptr<ParamsTest::FakeController> params;
     std::unique_ptr<ParamMappingMgr> manager;
-    // Whether SetUp describes the pads too.
+    // Whether SetUp describes the pads, the keyboard control too.
     bool withPads = false;
+    bool withHardware = false;
     // The preset manager the next Build gives the mapping manager (none by default).
     IPresetManager* presetManager = nullptr;
 };

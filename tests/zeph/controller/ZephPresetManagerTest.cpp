@@ -5,6 +5,7 @@
 
 #include "support/MessageThreadCall.h"
 #include "basictools/resources/Resources.h"
+#include "jucekestovalib/src/Preset/PresetFiles.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
@@ -360,6 +361,79 @@ TEST_F(ZephPresets, ScratchCopiesGoToTheRootsTmpFolderUnderTheirPresetsName)
     }
     EXPECT_FALSE(fs::exists(root.Path() / "Escaped"));
     EXPECT_EQ(std::distance(fs::directory_iterator(root.Path() / "tmp"), fs::directory_iterator()), 2);
+}
+
+// While a part of the sound is the current identity (a macro drove one of its values), the
+// scratch copy is still the whole edited preset under the edited preset's name.
+TEST_F(ZephPresets, TheScratchCopyKeepsTheEditedPresetsNameWhileAPartIsCurrent)
+{
+    struct Listener : IPresetManager::IListener
+    {
+    } listener;
+    std::string path;
+    bool written = false;
+    std::string current;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        manager.AddListener(&listener);
+        PresetData& edited = manager.GetEditedPreset();
+        edited.mId = PresetDataId("My Sounds", "Whole", "", "");
+        edited.mId.mInstrumentId = 51;
+        edited.mParts = {PresetDataId("Parts", "Layer", "", "")};
+        edited.mPartChildren.assign(1, {});
+        manager.SetCurrentPart(1, -1);
+        current = manager.GetCurrentPresetId().mName;
+        written = manager.SaveCurrentPresetToFile(path);
+        manager.RemoveListener(&listener);
+    });
+    ASSERT_EQ(current, "Layer") << "the part is the current identity";
+    ASSERT_TRUE(written);
+    EXPECT_EQ(path, (root.Path() / "tmp" / "Whole").string());
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, read, false, false));
+    EXPECT_EQ(read.mId.mName, "Whole");
+    EXPECT_EQ(read.mId.mPackName, "My Sounds");
+    ASSERT_EQ(read.mParts.size(), 1u);
+    EXPECT_EQ(read.mParts[0].mName, "Layer");
+    EXPECT_FALSE(fs::exists(root.Path() / "tmp" / "Layer"));
+}
+
+// A bank export takes the edited preset's unsaved values also while one of its parts is the
+// current identity.
+TEST_F(ZephPresets, AnExportTakesTheEditedPresetsEditsWhileAPartIsCurrent)
+{
+    struct Listener : IPresetManager::IListener
+    {
+    } listener;
+    const fs::path archive = root.Path() / "bank.zip";
+    bool saved = false;
+    bool exported = false;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        controller->SetParamValue(10, cutoff, 0.2f);
+        PresetDataId id("My Sounds", "Whole", "", "");
+        id.mInstrumentId = 51;
+        saved = manager.SaveCurrentPresetAs(id, 0, true);
+        manager.AddListener(&listener);
+        PresetData& edited = manager.GetEditedPreset();
+        edited.mParts = {PresetDataId("Parts", "Layer", "", "")};
+        edited.mPartChildren.assign(1, {});
+        manager.SetCurrentPart(1, -1);
+        controller->SetParamValue(10, cutoff, 0.7f);
+        PresetData listed;
+        std::vector<PresetData> presets;
+        if (PresetData::ReadPresetFile(root.Path() / "Zeph V" / "User" / "My Sounds" / "Whole", listed, false, false))
+            presets.push_back(listed);
+        exported = !presets.empty() && manager.ExportPresets(archive.string(), presets);
+        manager.RemoveListener(&listener);
+    });
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(exported);
+    std::vector<PresetData> back;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::Import(archive, back, {}));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].mId.mName, "Whole");
+    EXPECT_NEAR(back[0].mValues.at("Filter_Freq"), 0.7f, 1e-6f) << "the unsaved edit goes out";
 }
 
 TEST_F(ZephPresets, APresetLoadChangesTheSoundTellsTheHostAndUndoesAsOneStep)

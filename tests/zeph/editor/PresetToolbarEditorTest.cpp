@@ -636,6 +636,22 @@ TEST_F(PresetToolbarEditor, SaveOverwritesAUserPresetAtOnceAndAsksANameForAFacto
     OnMessageThread([&] { visible = toolbar->GetSavePopup()->isVisible(); });
     EXPECT_FALSE(visible) << "a user preset is saved without asking";
     EXPECT_EQ(saved.count, 1);
+
+    // With one of the sound's parts current (a control drove a part's parameter), Save still
+    // writes the whole sound under its own name, never over the part's preset.
+    OnMessageThread([&] {
+        auto& manager = controller->Presets();
+        PresetData& edited = manager.GetEditedPreset();
+        edited.mParts = {PresetDataId("Mine", "Layer", "", "")};
+        edited.mPartChildren.assign(1, {});
+        manager.SetCurrentPart(1, -1);
+    });
+    ASSERT_EQ(controller->Presets().GetCurrentPresetId().mName, "Layer");
+    ChooseInMainMenu("Save Preset");
+    EXPECT_EQ(saved.count, 2);
+    EXPECT_EQ(controller->Presets().GetEditedPresetId().mName, "My Copy");
+    for (const auto& entry : fs::recursive_directory_iterator(root.Path()))
+        EXPECT_NE(entry.path().stem().string(), "Layer") << "the part's name names no saved file: " << entry.path();
 }
 
 TEST_F(PresetToolbarEditor, ACapitalisedPlaylistExtensionGoesToThePlaylistImporter)

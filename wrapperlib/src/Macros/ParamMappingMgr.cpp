@@ -46,7 +46,6 @@ ParamMappingMgr::ParamMappingMgr(IParamManager* paramManager, JuceKestovaLib::IM
     , mMidiOutput(midiOutput)
 {
     mTargetBaseValues.reserve(100);
-    static_cast<void>(mMidiAssignmentManager);
     static_cast<void>(mMidiOutput);
 }
 

@@ -2,6 +2,8 @@
 // what each shows after a mapping changed or a slot was loaded, and their indicators.
 
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
+
+#include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 
@@ -128,15 +130,41 @@ void ParamMappingMgr::RefreshSelectorStates()
     if (mCurrentSlot >= kSlotCount)
         return;
     const SlotMappingData& data = mSlots[mCurrentSlot];
+    // The selected controller keyboard's configuration: a control it assigns shows what its
+    // target's target takes (two steps for a switch, bipolar for a centred parameter) and may be
+    // clicked.
+    const JuceKestovaLib::MidiAssignmentConfig::ParamTable* keyboard =
+        mMidiAssignmentManager != nullptr ? &mMidiAssignmentManager->GetCurrentConfig(true).GetParamTable() : nullptr;
+    const ParamMappingInstrumentData* instrument =
+        data.instrument >= 0 && data.instrument < kMappingInstrumentCount
+            ? &mInstrumentData.at(static_cast<std::size_t>(data.instrument))
+            : nullptr;
     for (const MappingTargetRecord& record : CollectMappingTargets()) {
         const auto views = data.selectors.find(record.source);
         if (views == data.selectors.end())
             continue;
-        // The controller keyboards' controls (discrete steps, bipolar, clicks) are shown by
-        // hardware selectors only; the product's editor has none, so every selector is plain.
         for (IMappingSelectorView* view : views->second) {
             view->EmitSelectorSignal(SelectorSignal::kNbDiscretizationSteps, 0);
             view->EmitSelectorSignal(SelectorSignal::kBipolar, 0);
+        }
+        if (keyboard == nullptr || record.secondTarget == -1)
+            continue;
+        const auto assigned = keyboard->find(record.source);
+        if (assigned == keyboard->end() || assigned->second.kind != JuceKestovaLib::kMidiAssignmentController)
+            continue;
+        const ParamDescriptor& d = Descriptor(record.secondTarget);
+        const bool bipolar = instrument != nullptr
+                             && std::find(instrument->bipolarParams.begin(), instrument->bipolarParams.end(), d.mName)
+                                    != instrument->bipolarParams.end();
+        const bool twoSteps = d.GetItemTexts().size() == 2;
+        for (IMappingSelectorView* view : views->second) {
+            if (bipolar)
+                view->EmitSelectorSignal(SelectorSignal::kBipolar, 1);
+            if (twoSteps)
+                view->EmitSelectorSignal(SelectorSignal::kNbDiscretizationSteps, 2);
+            // Clicks are switched on only where the selector was built to take them.
+            if (view->AcceptsClicks())
+                view->EnableClicks();
         }
     }
 }

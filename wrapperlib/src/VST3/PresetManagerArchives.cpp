@@ -42,9 +42,11 @@ bool PresetManager::ExportPresets(const std::string& file, std::vector<PresetDat
     if (file.empty() || presets.empty())
         return false;
     // The preset being edited goes out with its unsaved edits: its file holds it as last saved.
+    // It is known by the edited identity (the current one may be a part of it).
     if (mWrapper) {
+        const PresetDataId& edited = mState.mPreset.mId;
         for (PresetData& preset : presets) {
-            if (preset.mId.mPackName != mCurrentId.mPackName || preset.mId.mName != mCurrentId.mName)
+            if (preset.mId.mPackName != edited.mPackName || preset.mId.mName != edited.mName)
                 continue;
             PresetData current;
             GetCurrentPresetData(current);

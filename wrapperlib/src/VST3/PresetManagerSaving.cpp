@@ -97,9 +97,10 @@ bool WriteScratch(const std::string& root, PresetData& preset, std::string& path
 
 bool PresetManager::SaveCurrentPresetToFile(std::string& path)
 {
+    // The copy starts from the edited preset, whose identity names it: the current identity may
+    // be one of its parts (the one a macro last drove).
     PresetData preset;
     mWrapper->CollectPresetData(preset, 0);
-    preset.mId = mCurrentId;
     return WriteScratch(Browser() ? Browser()->GetPresetRoot() : mRootFolder, preset, path);
 }
 
