@@ -1114,6 +1114,8 @@ void SmartComponent::mouseDoubleClick(const juce::MouseEvent& e)
 
 void SmartComponent::EmitComponentDraggedY(int y) { Emit(mSignals->componentDraggedY, y); }
 
+void SmartComponent::EmitTextChanged(const std::string& text) { Emit(mSignals->textChanged, text); }
+
 void SmartComponent::mouseEnter(const juce::MouseEvent& e)
 {
     Emit(mSignals->mouseHover, 1);

@@ -304,6 +304,9 @@ protected:
     // "ComponentDraggedY" with `y`, when the signal exists, for a component that reports a drag of
     // its children in its own coordinates.
     void EmitComponentDraggedY(int y);
+    // "TextChanged" with `text`, when the signal exists, for a component whose own text differs
+    // from the one its drawable shows.
+    void EmitTextChanged(const std::string& text);
     // "HeightChanged" and "WidthChanged" with the current size (the end of a layout).
     void EmitSizeChanged();
     // Opens an accepted link with the system's browser; tests replace it.

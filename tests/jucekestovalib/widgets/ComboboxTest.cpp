@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Kestova::JuceKestovaLib;
@@ -215,6 +216,70 @@ TEST(Combobox, ArrowGlyphIsDrawnInTheRightSquare)
     EXPECT_GT(arrowRight, 3);
     EXPECT_EQ(arrowLeft, 0);
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"background", 2, 2, juce::Colour(0xFF202020u)}}, "combobox"));
+}
+
+// Records what "TextChanged" sends.
+class TextsHeard : public Slots
+{
+public:
+    TextsHeard() { RegisterSlot<void(const std::string&)>("Heard", [this](const std::string& t) { texts.push_back(t); }); }
+    std::vector<std::string> texts;
+};
+
+// "TextChanged" carries the chosen entry (cut to "nb-char-max") at every update, also while the box
+// shows its "default-text"; a plain box hears its shown text from the drawable, then the entry.
+TEST(Combobox, EveryUpdateTellsTheEntryTextAlsoUnderTheDefaultText)
+{
+    ComboRig editor(R"(<combobox title="Fixed" param="Wave" x="10" y="10" w="100" h="20" default-text="Pick"
+                                 nb-char-max="3"/>
+                       <combobox title="Plain" param="Mode" x="10" y="40" w="100" h="20"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* fixed = editor.Find<Combobox>("Fixed");
+    auto* plain = editor.Find<Combobox>("Plain");
+    TextsHeard fixedHeard, plainHeard;
+    ASSERT_TRUE(SignalConnector(fixed, &fixedHeard).Connect("TextChanged", "Heard"));
+    ASSERT_TRUE(SignalConnector(plain, &plainHeard).Connect("TextChanged", "Heard"));
+    {
+        MenuAnswer answer(3); // Triangle
+        Press(*fixed);
+    }
+    // The press refreshes the box before the menu opens too: each refresh tells its entry.
+    EXPECT_EQ(fixed->GetText(), "Pick");
+    ASSERT_FALSE(fixedHeard.texts.empty());
+    EXPECT_EQ(fixedHeard.texts.back(), "Tri");
+    EXPECT_EQ(std::count(fixedHeard.texts.begin(), fixedHeard.texts.end(), "Pick"), 1) << "the drawable's one change";
+    {
+        MenuAnswer answer(1); // Saw
+        Press(*plain);
+    }
+    EXPECT_EQ(plain->GetText(), "Saw");
+    ASSERT_GE(plainHeard.texts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(plainHeard.texts.end() - 2, plainHeard.texts.end()),
+              (std::vector<std::string>{"Saw", "Saw"}));
+}
+
+// With "text-x", the text of a box with its arrow ends where the arrow's square starts: its width
+// counts from the text's own left edge.
+TEST(Combobox, TheTextBesideTheArrowStartsAtItsTextXAndStopsAtTheArrow)
+{
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
+    ComboRig editor(R"(<combobox title="Osc" param="Wave" x="0" y="0" w="80" h="24" bg-color="FF202020"
+                      text-color="FFFFFFFF" text-x="20" fontsize="16" display-drop-down="1" drop-down-color="FF30C0FF"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* box = editor.Find<Combobox>("Osc");
+    EXPECT_EQ(box->GetTextW(), 80 - 12 - 20);
+    const juce::Image image = ZephGuiTest::Snapshot(*box);
+    int textBeside = 0, textOver = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            if (c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 150)
+                (x >= 68 ? textOver : textBeside) += 1;
+        }
+    EXPECT_GT(textBeside, 20);
+    EXPECT_EQ(textOver, 0) << "the text runs under the arrow";
+    if (textOver != 0)
+        ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "combobox-text-x.png");
 }
 
 TEST(ComboboxCustom, ItemClickWritesAndThePanelHidesAfterTheCloseTimer)
