@@ -139,6 +139,8 @@ void ButtonControlled::SetButtonControlledAttributes(const XmlNode* element, con
         mMidiOnly = xml_tools::GetBoolAttribute(a, nodeName);
 }
 
+bool ButtonControlled::ReportPress(const juce::MouseEvent& e) { return NotifyPress(*this, e); }
+
 bool ButtonControlled::InLearn()
 {
     const auto& entries = GetEntries();

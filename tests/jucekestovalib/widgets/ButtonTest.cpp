@@ -323,6 +323,15 @@ TEST(ConfirmationButton, OkReplaysThePressAsOnThenOffAndCancelWritesNothing)
     popup->onSmartComponentClicked(popup->GetButton(0), mouse.Build()); // Ok
     EXPECT_EQ(Take(parameter), (std::vector<std::string>{"begin", "set 1", "end", "begin", "set 0", "end"}));
     EXPECT_FALSE(button.GetToggleState());
+    EXPECT_EQ(parameter.touches, std::vector<bool>{false}) << "only the confirmed press is reported";
+
+    // A confirmed right press is reported as one; when MIDI learn takes it, nothing is written.
+    parameter.learnTakes = true;
+    mouse.Modifiers(juce::ModifierKeys::rightButtonModifier).Click(10, 10);
+    popup->onSmartComponentClicked(popup->GetButton(0), mouse.Build()); // Ok
+    EXPECT_EQ(parameter.touches, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(Take(parameter).empty());
+    EXPECT_FALSE(button.GetToggleState());
     root.removeChildComponent(&button);
 }
 

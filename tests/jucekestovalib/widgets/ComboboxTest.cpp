@@ -309,6 +309,31 @@ TEST(ComboboxCustom, ItemClickWritesAndThePanelHidesAfterTheCloseTimer)
     EXPECT_FALSE(panel->isVisible());
 }
 
+// A press is reported to the parameter with its right-button flag before anything else; when MIDI
+// learn answers that it takes it, the panel stays shut.
+TEST(ComboboxCustom, APressIsReportedAndLearnsAnswerKeepsThePanelShut)
+{
+    ComboRig editor(R"(
+      <smartcomponent title="Panel" x="100" y="100" w="90" h="60" visible="0">
+        <button title="Panel_Item1" x="0" y="0" w="90" h="20"/>
+        <button title="Panel_Item2" x="0" y="20" w="90" h="20"/>
+        <button title="Panel_Item3" x="0" y="40" w="90" h="20"/>
+      </smartcomponent>
+      <combobox-custom title="Pick" param="Mode" x="100" y="200" w="90" h="20" custom-comp="Panel"
+                       custom-comp-placement="BO"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* pick = editor.Find<ComboboxCustom>("Pick");
+    auto& mode = *editor.table.Find(2);
+    mode.mLearnTakesPresses = true;
+    ZephGuiTest::MouseEventBuilder(*pick).Modifiers(juce::ModifierKeys::rightButtonModifier).Down(5, 5);
+    EXPECT_EQ(mode.mTouches, std::vector<bool>{true});
+    EXPECT_FALSE(pick->IsOpen());
+    mode.mLearnTakesPresses = false;
+    Press(*pick);
+    EXPECT_EQ(mode.mTouches, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(pick->IsOpen());
+}
+
 TEST(ComboboxCustom, PlacementCodes)
 {
     struct Case
