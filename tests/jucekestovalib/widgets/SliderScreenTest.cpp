@@ -104,8 +104,8 @@ protected:
 // range hold beyond them), the text shows it, and "ValueScaledChanged" sends it.
 TEST_F(SliderScreen, ANumberTypedIntoATextSliderLandsAtThatPlainValueAndIsShownSo)
 {
-    ASSERT_EQ(Slider("Cutoff Text")->GetText(), "2000.000") << "the cutoff's start, in Hz";
-    ASSERT_EQ(Slider("Level Text")->GetText(), "50.000");
+    ASSERT_EQ(Slider("Cutoff Text")->GetText(), "2000") << "the cutoff's start, in Hz";
+    ASSERT_EQ(Slider("Level Text")->GetText(), "50.0");
     const struct
     {
         const char* slider;
@@ -115,10 +115,10 @@ TEST_F(SliderScreen, ANumberTypedIntoATextSliderLandsAtThatPlainValueAndIsShownS
         float plain;
         const char* shown;
     } cases[] = {
-        {"Cutoff Text", 80, 32, 1, "440", 440.0f, "440.000"},
-        {"Cutoff Text", 80, 32, 1, "20000", 20000.0f, "20000.000"},
-        {"Cutoff Text", 80, 32, 1, "5", 20.0f, "20.000"},
-        {"Level Text", 80, 72, 2, "25", 25.0f, "25.000"},
+        {"Cutoff Text", 80, 32, 1, "440", 440.0f, "440"},
+        {"Cutoff Text", 80, 32, 1, "20000", 20000.0f, "20000"},
+        {"Cutoff Text", 80, 32, 1, "5", 20.0f, "20.0"},
+        {"Level Text", 80, 72, 2, "25", 25.0f, "25.0"},
     };
     const MT::MappedRange ranges[] = {{}, cutoffRange, levelRange};
     for (const auto& c : cases) {
