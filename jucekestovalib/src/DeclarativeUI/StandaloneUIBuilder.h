@@ -38,6 +38,8 @@ public:
         // and whether learn answers that it takes them.
         std::vector<bool> mTouches = {};
         bool mLearnTakesPresses = false;
+        // The unit of the plain values ("Hz", "%"), empty for none.
+        std::string mUnit = {};
         bool IsData() const { return mDataSize > 0 || mVariableData; }
     };
 
