@@ -5,12 +5,16 @@
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
+#include "jucekestovalib/src/widgets/ConfirmationButton.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
 #include "basictools/Exception.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
 #include "support/gui/GuiTestSupport.h"
+#include "ScreenWindow.h"
+#include "tools/vst3host/XWindowAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +336,80 @@ TEST(ComboboxCustom, APressIsReportedAndLearnsAnswerKeepsThePanelShut)
     Press(*pick);
     EXPECT_EQ(mode.mTouches, (std::vector<bool>{true, false}));
     EXPECT_TRUE(pick->IsOpen());
+}
+
+// On a screen driven by the X server's test pointer: a press on a custom combobox, and the press a
+// confirmation button replays once "Ok" is clicked, reach their parameter with the right-button
+// flag first; when MIDI learn answers that it takes the press, the panel stays shut and the
+// confirmed press writes nothing.
+TEST(ParameterPressScreen, APressOnACustomComboboxOrAConfirmedButtonIsReportedAndLearnDecides)
+{
+    namespace XWindow = Zeph::HostTool::XWindow;
+    ComboRig editor(R"(
+      <smartcomponent title="Panel" x="20" y="40" w="90" h="60" visible="0">
+        <button title="Panel_Item1" x="0" y="0" w="90" h="20"/>
+        <button title="Panel_Item2" x="0" y="20" w="90" h="20"/>
+        <button title="Panel_Item3" x="0" y="40" w="90" h="20"/>
+      </smartcomponent>
+      <combobox-custom title="Pick" param="Mode" x="20" y="20" w="90" h="20" custom-comp="Panel"
+                       custom-comp-placement="BO" bg-color="FF30343A"/>
+      <confirmationbutton title="Reset" param="Cutoff" x="200" y="20" w="60" h="24" info-text="Sure?"
+                          bg-color="FF30343A"/>
+      <message-popup title="MessagePopup" x="50" y="130" w="300" h="160" bg-color="FF202428">
+        <button title="MessagePopup Title" x="0" y="0" w="300" h="30"/>
+        <label title="MessagePopup Message" x="10" y="40" w="280" h="60"/>
+        <button title="MessagePopup Buttons 1" x="210" y="120" w="80" h="28" bg-color="FF30343A"/>
+        <button title="MessagePopup Buttons 2" x="120" y="120" w="80" h="28" bg-color="FF30343A"/>
+      </message-popup>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* pick = editor.Find<ComboboxCustom>("Pick");
+    auto* popup = editor.Find<SmartComponent>("MessagePopup");
+    ASSERT_NE(pick, nullptr);
+    ASSERT_NE(popup, nullptr);
+    const unsigned long window = WidgetScreen::Show(editor.root);
+    ASSERT_NE(window, 0u) << "the screen has no window";
+    const auto pump = [] { WidgetScreen::RunMessageLoop(30); };
+    const auto rightClick = [&](int x, int y) {
+        ASSERT_TRUE(XWindow::Button(window, 3, x, y, true, pump));
+        ASSERT_TRUE(XWindow::Button(window, 3, x, y, false, pump));
+    };
+    auto& mode = *editor.table.Find(2);
+    auto& cutoff = *editor.table.Find(1);
+
+    // The button only asks; "Ok" (the popup's first button) replays it.
+    ASSERT_TRUE(XWindow::Tap(window, 230, 32, pump));
+    ASSERT_TRUE(popup->isVisible()) << "the question shows";
+    auto* question = dynamic_cast<MessagePopup*>(popup);
+    ASSERT_NE(question, nullptr);
+    juce::Component* ok = question->GetButton(0);
+    ASSERT_NE(ok, nullptr);
+    const juce::Point<int> okAt = editor.root.getLocalArea(ok, ok->getLocalBounds()).getCentre();
+    EXPECT_TRUE(cutoff.mTouches.empty()) << "the press itself is not reported";
+    const int beginsBefore = cutoff.mGestureBegins;
+    ASSERT_TRUE(XWindow::Tap(window, okAt.x, okAt.y, pump));
+    EXPECT_EQ(cutoff.mTouches, std::vector<bool>{false});
+    EXPECT_GT(cutoff.mGestureBegins, beginsBefore) << "the confirmed press wrote";
+
+    cutoff.mLearnTakesPresses = true;
+    const float value = cutoff.mValue;
+    const int begins = cutoff.mGestureBegins;
+    rightClick(230, 32);
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_TRUE(XWindow::Tap(window, okAt.x, okAt.y, pump));
+    EXPECT_EQ(cutoff.mTouches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(cutoff.mGestureBegins, begins) << "learn took the confirmed press";
+    EXPECT_FLOAT_EQ(cutoff.mValue, value);
+
+    mode.mLearnTakesPresses = true;
+    rightClick(60, 30);
+    EXPECT_EQ(mode.mTouches, std::vector<bool>{true});
+    EXPECT_FALSE(pick->IsOpen()) << "learn took the press";
+    mode.mLearnTakesPresses = false;
+    ASSERT_TRUE(XWindow::Tap(window, 60, 30, pump));
+    EXPECT_EQ(mode.mTouches, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(pick->IsOpen());
+
+    WidgetScreen::Hide(editor.root);
 }
 
 TEST(ComboboxCustom, PlacementCodes)
