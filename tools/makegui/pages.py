@@ -198,8 +198,17 @@ def history(s):
     w, h = HISTORY_W, 320
     x, y = W - MARGIN - w, HEADER_H + 4
     s.open_group("History", x, y, w, h, "panel", extra=' hide="1"')
-    s.out(f'<undosystemdisplaylist title={s.title("History List")} predefined-style="history" x="8" y="8" '
-          f'w="{w - 16}" h="{h - 44}"/>')
+    # The list grows by a row with every edit: it sits in a viewport of the panel's height, which
+    # it scrolls to keep the current state in view.
+    list_w, list_h = w - 16, h - 44
+    s.out(f'<zoomablecomponent title={s.title("History Viewport")} x="8" y="8" w="{list_w}" h="{list_h}" '
+          f'attached_comp="History List" zooming="0" scroll-x-on-drag="0" button-combos="0" use-keyboard="0" '
+          f'show-scrollbar="vertical" scrollbar-width="6">')
+    s.indent += 1
+    s.out(f'<undosystemdisplaylist title={s.title("History List")} predefined-style="history" x="0" y="0" '
+          f'w="{list_w - 8}" h="{list_h}"/>')
+    s.indent -= 1
+    s.out("</zoomablecomponent>")
     s.out(f'<button title={s.title("History Close")} predefined-style="tab" x="{w - 8 - 64}" y="{h - 32}" w="64" '
           f'h="24" text="CLOSE"/>')
     s.close_group()

@@ -387,9 +387,7 @@ void SmartComponent::RenderOpenGLTree(int offsetX, int offsetY)
         return;
     if (IsOpenGLRendered())
         RenderOpenGL();
-    RootViewState& root = *mRootViewState;
-    const bool withGl = root.mOpenGLContext != nullptr;
-    if (root.mOpenGLTarget == nullptr) {
+    if (mRootViewState->mOpenGLTarget == nullptr) {
         for (int i = 0; i < getNumChildComponents(); ++i) {
             auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i));
             if (child != nullptr && child->isVisible())
@@ -397,57 +395,63 @@ void SmartComponent::RenderOpenGLTree(int offsetX, int offsetY)
         }
         return;
     }
-    const int targetHeight = root.mTargetHeight > 0 ? root.mTargetHeight : root.mOpenGLTarget->getHeight();
     for (int i = 0; i < getNumChildComponents(); ++i) {
         auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i));
-        if (child == nullptr || !child->isVisible())
-            continue;
-        const int cx = child->getX() + offsetX;
-        const int cy = child->getY() + offsetY;
-        const int w = child->getWidth();
-        const int h = child->getHeight();
-        const float rotation = child->GetRotation();
-        if (rotation == 0.0f) {
-            root.PushClip({cx, targetHeight - h - cy, w, h});
-        } else {
-            const float hx = static_cast<float>(w) * 0.5f;
-            const float hy = static_cast<float>(h) * 0.5f;
-            const double t = -static_cast<double>(rotation) * juce::MathConstants<double>::pi / 180.0;
-            const double c = std::cos(t);
-            const double s = std::sin(t);
-            // How far the corner (hx, hy) moves: the clip grows by that much on each side.
-            const int a = static_cast<int>(std::abs(hx * c - hy * s - hx) + 0.5);
-            const int b = static_cast<int>(std::abs(hx * s + hy * c - hy) + 0.5);
-            if (withGl) {
-                using namespace juce::gl;
-                glPushMatrix();
-                glTranslatef(hx, hy, 0.0f);
-                glRotatef(-rotation, 0.0f, 0.0f, 1.0f);
-                glTranslatef(-hx, -hy, 0.0f);
-            }
-            const int width = w + 2 * a;
-            const int height = h + 2 * b;
-            root.PushClip({cx - a, targetHeight - h - cy - b, width < 1 ? 0 : width, height < 1 ? 0 : height});
-            if (withGl)
-                juce::gl::glTranslatef(static_cast<float>(a), static_cast<float>(b), 0.0f);
+        if (child != nullptr && child->isVisible())
+            RenderOpenGLChild(*child, offsetX, offsetY);
+    }
+}
+
+void SmartComponent::RenderOpenGLChild(SmartComponent& child, int offsetX, int offsetY)
+{
+    RootViewState& root = *mRootViewState;
+    const bool withGl = root.mOpenGLContext != nullptr;
+    const int targetHeight = root.mTargetHeight > 0 ? root.mTargetHeight : root.mOpenGLTarget->getHeight();
+    const int cx = child.getX() + offsetX;
+    const int cy = child.getY() + offsetY;
+    const int w = child.getWidth();
+    const int h = child.getHeight();
+    const float rotation = child.GetRotation();
+    if (rotation == 0.0f) {
+        root.PushClip({cx, targetHeight - h - cy, w, h});
+    } else {
+        const float hx = static_cast<float>(w) * 0.5f;
+        const float hy = static_cast<float>(h) * 0.5f;
+        const double t = -static_cast<double>(rotation) * juce::MathConstants<double>::pi / 180.0;
+        const double c = std::cos(t);
+        const double s = std::sin(t);
+        // How far the corner (hx, hy) moves: the clip grows by that much on each side.
+        const int a = static_cast<int>(std::abs(hx * c - hy * s - hx) + 0.5);
+        const int b = static_cast<int>(std::abs(hx * s + hy * c - hy) + 0.5);
+        if (withGl) {
+            using namespace juce::gl;
+            glPushMatrix();
+            glTranslatef(hx, hy, 0.0f);
+            glRotatef(-rotation, 0.0f, 0.0f, 1.0f);
+            glTranslatef(-hx, -hy, 0.0f);
         }
-        const juce::Rectangle<int> top = root.TopClip();
-        if (root.IsClipStackEmpty() || (top.getWidth() > 0 && top.getHeight() > 0)) {
-            if (withGl && child->IsOpenGLRendered()) {
-                using namespace juce::gl;
-                glEnable(GL_LINE_SMOOTH);
-                glMatrixMode(GL_PROJECTION);
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glLoadIdentity();
-            }
-            child->RenderOpenGLTree(cx, cy);
+        const int width = w + 2 * a;
+        const int height = h + 2 * b;
+        root.PushClip({cx - a, targetHeight - h - cy - b, width < 1 ? 0 : width, height < 1 ? 0 : height});
+        if (withGl)
+            juce::gl::glTranslatef(static_cast<float>(a), static_cast<float>(b), 0.0f);
+    }
+    const juce::Rectangle<int> top = root.TopClip();
+    if (root.IsClipStackEmpty() || (top.getWidth() > 0 && top.getHeight() > 0)) {
+        if (withGl && child.IsOpenGLRendered()) {
+            using namespace juce::gl;
+            glEnable(GL_LINE_SMOOTH);
+            glMatrixMode(GL_PROJECTION);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glLoadIdentity();
         }
-        root.PopClip();
-        if (rotation != 0.0f && withGl) {
-            juce::gl::glMatrixMode(juce::gl::GL_MODELVIEW);
-            juce::gl::glPopMatrix();
-        }
+        child.RenderOpenGLTree(cx, cy);
+    }
+    root.PopClip();
+    if (rotation != 0.0f && withGl) {
+        juce::gl::glMatrixMode(juce::gl::GL_MODELVIEW);
+        juce::gl::glPopMatrix();
     }
 }
 
@@ -1116,6 +1120,8 @@ void SmartComponent::mouseDoubleClick(const juce::MouseEvent& e)
 }
 
 void SmartComponent::EmitComponentDraggedY(int y) { Emit(mSignals->componentDraggedY, y); }
+
+void SmartComponent::EmitTextChanged(const std::string& text) { Emit(mSignals->textChanged, text); }
 
 void SmartComponent::mouseEnter(const juce::MouseEvent& e)
 {

@@ -133,7 +133,7 @@ public:
     virtual void OpenGLContextClosing();
     // Renders the OpenGL-drawn components of the tree, each child clipped to its bounds (rotated
     // children to the box their rotation sweeps). `offset` is this component's place in the target.
-    void RenderOpenGLTree(int offsetX, int offsetY);
+    virtual void RenderOpenGLTree(int offsetX, int offsetY);
 
     // ---- Children and layout ------------------------------------------------------------------
     // Appends the child with its bounds relative to this component's current size (a size of 0
@@ -301,9 +301,15 @@ public:
 
 protected:
     void SetOpenGLRendered(bool on) { mOpenGLRendered = on; }
+    // Renders `child` at its position plus the offset inside its own clip (the OpenGL renderer is
+    // set): what RenderOpenGLTree does for each visible smart child.
+    void RenderOpenGLChild(SmartComponent& child, int offsetX, int offsetY);
     // "ComponentDraggedY" with `y`, when the signal exists, for a component that reports a drag of
     // its children in its own coordinates.
     void EmitComponentDraggedY(int y);
+    // "TextChanged" with `text`, when the signal exists, for a component whose own text differs
+    // from the one its drawable shows.
+    void EmitTextChanged(const std::string& text);
     // "HeightChanged" and "WidthChanged" with the current size (the end of a layout).
     void EmitSizeChanged();
     // Opens an accepted link with the system's browser; tests replace it.

@@ -76,6 +76,20 @@ public:
         return p != nullptr ? p->mData : std::vector<std::uint8_t>{};
     }
     bool SelectForMidiAssignment(bool, bool) override { return false; }
+    const std::string& GetUnit() const override
+    {
+        static const std::string none;
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        return p != nullptr ? p->mUnit : none;
+    }
+    bool NotifyTouched(bool rightButton, bool) override
+    {
+        ParameterTable::Parameter* p = mTable.Find(mId);
+        if (p == nullptr)
+            return false;
+        p->mTouches.push_back(rightButton);
+        return p->mLearnTakesPresses;
+    }
     bool BeginGesture() override
     {
         if (ParameterTable::Parameter* parameter = mTable.Find(mId))

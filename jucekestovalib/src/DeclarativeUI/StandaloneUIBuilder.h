@@ -34,6 +34,12 @@ public:
         // The edit gestures the widgets opened and closed on it, as a host would count them.
         int mGestureBegins = 0;
         int mGestureEnds = 0;
+        // The presses the widgets reported (their right-button flags), as MIDI learn hears them,
+        // and whether learn answers that it takes them.
+        std::vector<bool> mTouches = {};
+        bool mLearnTakesPresses = false;
+        // The unit of the plain values ("Hz", "%"), empty for none.
+        std::string mUnit = {};
         bool IsData() const { return mDataSize > 0 || mVariableData; }
     };
 

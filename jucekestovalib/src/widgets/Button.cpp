@@ -718,19 +718,52 @@ void Button::PaintIconText(juce::Graphics& g)
         const juce::Colour base = ButtonIsSet(GetTextDisableColour()) ? GetTextDisableColour() : GetTextColour();
         colour = base.overlaidWith(GetDisableColour());
     }
+    // An explicit box or a stacked layout centres the glyph; beside the text its box starts at the
+    // left edge, so the glyph sits at the box's right end.
+    const juce::Justification justification = !mIcon.mAutomaticLayout || mIcon.mVertical
+                                                  ? juce::Justification::centred
+                                                  : juce::Justification::centredRight;
     const juce::Rectangle<float> box = GetIconPixelBounds();
-    if (mIcon.mRotation != 0.0f)
+    if (mIcon.mRotation > 0.0f)
         g.addTransform(juce::AffineTransform::rotation(mIcon.mRotation, box.getCentreX(), box.getCentreY()));
+    const juce::String text = juce::String::fromUTF8(mIcon.mIconText.c_str());
     if (mTextGlow) {
-        g.setColour(colour.withMultipliedAlpha(0.35f));
-        g.setFont(mIcon.mIconFont);
-        for (const auto& [dx, dy] : {std::pair{-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}})
-            g.drawText(juce::String::fromUTF8(mIcon.mIconText.c_str()), box.translated(dx, dy),
-                       juce::Justification::centredRight, false);
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText(mIcon.mIconFont, text, box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                             justification, mFittedMaxLines, 0.0f);
+        juce::Path outline;
+        glyphs.createPath(outline);
+        PaintIconGlow(g, outline, colour);
+        g.setColour(colour);
+        g.fillPath(outline);
+        return;
     }
     g.setColour(colour);
     g.setFont(mIcon.mIconFont);
-    g.drawText(juce::String::fromUTF8(mIcon.mIconText.c_str()), box, juce::Justification::centredRight, false);
+    g.drawText(text,
+               juce::Rectangle<int>(static_cast<int>(box.getX()), static_cast<int>(box.getY()),
+                                    static_cast<int>(box.getWidth()), static_cast<int>(box.getHeight())),
+               justification, false);
+}
+
+void Button::PaintIconGlow(juce::Graphics& g, const juce::Path& outline, juce::Colour colour) const
+{
+    // Rings from the widest to the narrowest, each stroke adding the share of a Gaussian that the
+    // rings already drawn have not covered: the glow fades outwards over half the button's height.
+    const float half = static_cast<float>(getHeight()) * 0.5f;
+    const int rings = static_cast<int>(half);
+    const float k = half > 0.0f ? 2.0f / half : 0.0f;
+    float covered = 0.0f;
+    for (int n = rings; n >= 0; --n) {
+        const float nk = static_cast<float>(n) * k;
+        const float t = std::exp(-(nk * nk));
+        const float d = covered < 1.0f ? (t - covered) / (1.0f - covered) : 0.0f;
+        const int alpha = std::clamp(static_cast<int>(std::lround(d * 17.0f)), 0, 255);
+        g.setColour(colour.withAlpha(static_cast<juce::uint8>(alpha)));
+        g.strokePath(outline, juce::PathStrokeType(static_cast<float>(n + 1), juce::PathStrokeType::curved,
+                                                   juce::PathStrokeType::rounded));
+        covered += (1.0f - covered) * d;
+    }
 }
 
 // ---- Signals and slots ------------------------------------------------------------------------

@@ -146,6 +146,8 @@ protected:
     std::optional<juce::Colour> GetActiveBackgroundColour() const;
 
 private:
+    // The icon glow's rings around the glyph outline (the outline itself is filled afterwards).
+    void PaintIconGlow(juce::Graphics& g, const juce::Path& outline, juce::Colour colour) const;
     void ApplyStateColours(bool on);
     void SwapStateTexts(bool on);
     std::string RoleOfCurrentLook();

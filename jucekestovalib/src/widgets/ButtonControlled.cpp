@@ -106,10 +106,16 @@ void ButtonControlled::SetButtonControlledAttributes(const XmlNode* element, con
         mInvert = xml_tools::GetBoolAttribute(a, nodeName);
         UpdateViewFromModel(-1);
     }
-    if (const XmlAttribute* a = find("automatic-reset-ms"))
+    if (const XmlAttribute* a = find("automatic-reset-ms")) {
         mResetTimer.mResetMs = std::stoi(ButtonControlledTextOf(a));
+        if (context.mRecordUsedNames)
+            context.mUsedNames.insert(nodeName + "_automatic-reset-ms");
+    }
     IParameterController& controller = GetParameterController(-1);
-    const auto readValue = [&](const char* plainName, const char* discreteName, float& field) {
+    // The on value's error runs the parameter's name onto the full stop; the off value's puts a blank
+    // before it instead.
+    const auto readValue = [&](const char* plainName, const char* discreteName, const char* beforeName,
+                               float& field) {
         const XmlAttribute* plain = find(plainName);
         const XmlAttribute* discrete = find(discreteName);
         if (plain != nullptr && discrete != nullptr)
@@ -120,7 +126,7 @@ void ButtonControlled::SetButtonControlledAttributes(const XmlNode* element, con
             const std::int32_t n = controller.GetNbValues();
             if (n <= 0)
                 KESTOVA_THROW("buttoncontrolled " + name + ": can't use " + discreteName +
-                              " with non-discrete parameter." + controller.GetName());
+                              " with non-discrete parameter" + beforeName + controller.GetName());
             const auto v = static_cast<std::int32_t>(ArithmeticExpression::evaluate(ButtonControlledTextOf(discrete), context.mConstants));
             if (v >= n || v < 0)
                 KESTOVA_THROW("buttoncontrolled " + name + ": using " + discreteName + "=\"" + std::to_string(v) +
@@ -128,11 +134,13 @@ void ButtonControlled::SetButtonControlledAttributes(const XmlNode* element, con
             field = n - 1 == 0 ? 0.0f : static_cast<float>(v) / static_cast<float>(n - 1);
         }
     };
-    readValue("state-on-value", "state-on-discrete-value", mOnValue);
-    readValue("state-off-value", "state-off-discrete-value", mOffValue);
+    readValue("state-on-value", "state-on-discrete-value", ".", mOnValue);
+    readValue("state-off-value", "state-off-discrete-value", " ", mOffValue);
     if (const XmlAttribute* a = find("midi-only"))
         mMidiOnly = xml_tools::GetBoolAttribute(a, nodeName);
 }
+
+bool ButtonControlled::ReportPress(const juce::MouseEvent& e) { return NotifyPress(*this, e); }
 
 bool ButtonControlled::InLearn()
 {

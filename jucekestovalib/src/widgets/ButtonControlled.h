@@ -57,6 +57,9 @@ public:
 protected:
     // The default entry's MIDI learn takes the click.
     bool InLearn();
+    // Tells the bound parameter it was pressed (with the press's right-button flag); true when
+    // MIDI learn took the press.
+    bool ReportPress(const juce::MouseEvent& e);
 
 private:
     friend class ButtonTimerReset;

@@ -330,6 +330,8 @@ void Combobox::UpdateTextValue()
         if (mNbCharMax != -1 && text.size() > static_cast<std::size_t>(std::max(0, mNbCharMax)))
             text.resize(static_cast<std::size_t>(std::max(0, mNbCharMax)));
         SetText(mDefaultText.empty() ? text : mDefaultText);
+        // Listeners get the chosen entry on every update, also while the default text is shown.
+        EmitTextChanged(text);
         EmitIfAny(mSwitchIdx, static_cast<int>(itemIndex));
     }
     repaint();
@@ -555,8 +557,12 @@ void Combobox::UpdateAfterChildrenLoading()
 {
     if (mItemHeight > 0 && getHeight() > 0)
         mItemHeightRatio = static_cast<float>(mItemHeight) / static_cast<float>(getHeight());
-    if (mDisplayDropDown)
-        SetTextW(std::max(0, getWidth() - getHeight() / 2));
+    if (mDisplayDropDown) {
+        // The text stops where the arrow's square starts, counted from the text's own left edge.
+        const float D = GetPixelWidth();
+        const float width = static_cast<float>(getWidth() - getHeight() / 2) - std::trunc((mRelX + mTextBoxX) * D);
+        mTextBoxWidth = D > 0.0f ? width / D : width;
+    }
 }
 
 // ---- Signals and slots ------------------------------------------------------------------------------

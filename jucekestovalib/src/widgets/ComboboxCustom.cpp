@@ -347,8 +347,9 @@ void ComboboxCustom::UpdateLayout()
 void ComboboxCustom::mouseDown(const juce::MouseEvent& e)
 {
     IParameterController& controller = GetParameterController(-1);
-    const auto& entries = GetEntries();
-    if (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->mLearnOn)
+    // The parameter hears of the press first (the last touched parameter, MIDI learn's target);
+    // when MIDI learn takes it, the panel stays shut.
+    if (!GetEntries().empty() && controller.NotifyTouched(e.mods.isRightButtonDown(), false))
         return;
     if (isEnabled() && controller.IsValid() && !controller.GetTextArray().empty()) {
         juce::Component::SafePointer<ComboboxCustom> self(this);

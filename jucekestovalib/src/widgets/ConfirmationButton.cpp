@@ -76,8 +76,11 @@ bool ConfirmationButton::ConfirmClick()
         return true;
     const juce::MouseEvent press = *mStoredPress;
     juce::Component::SafePointer<ConfirmationButton> self(this);
-    const auto& entries = GetEntries();
-    const bool learning = !entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->mLearnOn;
+    // The confirmed press is the one the parameter hears of (the last touched parameter, MIDI
+    // learn's target); learn may take it instead of the button.
+    const bool learning = isEnabled() && (ReportPress(press) || InLearn());
+    if (self == nullptr)
+        return true;
     if (isEnabled() && !learning) {
         Button::mouseDown(press);
         if (self != nullptr)

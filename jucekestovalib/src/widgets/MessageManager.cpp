@@ -287,7 +287,7 @@ void MessageManagerControlled::SetHoveredParam(IViewControlled* widget)
     mHoveredEngineIndex = engineIndex;
     mStatus = kWaiting;
     widget->GetTitle(mTitle, -1);
-    mName = widget->GetDisplayName(-1);
+    widget->GetParamName(mName, -1);
     mValueText = NormalisedText(widget);
     startTimer(kRequestTimer, kRequestMs);
 }

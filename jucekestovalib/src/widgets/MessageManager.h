@@ -116,6 +116,8 @@ public:
     void SetHoveredParam(DeclarativeUI::IViewControlled* widget);
     DeclarativeUI::IViewControlled* GetHoveredParam() const { return mHovered; }
     const std::string& GetStatus() const { return mStatus; }
+    // The hovered parameter's own name: the identifier of the engine text's popup line.
+    const std::string& GetHoveredName() const { return mName; }
 
     void SetMessage(const std::string& text) override;
     void ShowPopup(const std::vector<DeclarativeUI::TooltipRecord>& lines) override;

@@ -55,7 +55,12 @@ public:
     const ResultListAttributes& GetListAttributes() const { return mAttributes; }
     std::vector<Column>& GetColumns() { return mColumns; }
 
+    // The width the header had once the whole GUI was loaded (0 before), for headers that derive
+    // their own column widths from the designed one.
+    int GetWidthAtGuiLoad() const { return mWidthAtGuiLoad; }
+
     void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded() override { mWidthAtGuiLoad = getWidth(); }
     void UpdateLayout() override;
     void PaintContent(juce::Graphics& g) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
@@ -74,6 +79,7 @@ private:
     float mFontSize = 0.0f;
     float mTitleFontSize = 0.0f;
     std::size_t mSortColumn = 0;
+    int mWidthAtGuiLoad = 0;
 };
 
 } // namespace Kestova::JuceKestovaLib

@@ -3,6 +3,7 @@
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 
 #include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 
 #include <algorithm>
 
@@ -51,6 +52,10 @@ void UndoSystemDisplayList::OnUndoSystemChanged()
     SetMarkedRow(-1);
     repaint();
     OnRowsChanged();
+    // In a viewport the current state shows with the two before it above it (the viewport keeps
+    // the position inside the rows).
+    if (ZoomableComponent* zoomable = GetViewport())
+        zoomable->GetViewport().setViewPosition(0, GetRowY(std::max(0, current - 2)));
 }
 
 void UndoSystemDisplayList::NotifySelectionChanged(const std::vector<int>& selection)

@@ -3,6 +3,7 @@
 #include "basictools/Exception.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/widgets/Button.h"
 
@@ -141,6 +142,32 @@ void ZoomableComponent::UpdateAfterChildrenLoading()
             *slot = button;
         }
     }
+}
+
+void ZoomableComponent::RenderOpenGLTree(int offsetX, int offsetY)
+{
+    RootViewState* root = GetRootViewState();
+    if (root == nullptr || root->mOpenGLTarget == nullptr || IsInSnapshotMode() || HasAncestorInSnapshotMode()) {
+        SmartComponent::RenderOpenGLTree(offsetX, offsetY);
+        return;
+    }
+    if (IsOpenGLRendered())
+        RenderOpenGL();
+    // OpenGL's y axis runs upwards from the target's bottom.
+    const int targetHeight = root->mTargetHeight > 0 ? root->mTargetHeight : root->mOpenGLTarget->getHeight();
+    root->PushClip({offsetX, targetHeight - offsetY - getHeight(), getWidth(), getHeight()});
+    const juce::Rectangle<int> top = root->TopClip();
+    if (top.getWidth() > 0 && top.getHeight() > 0) {
+        // The attached component's position is in the viewport's content: it carries the scroll.
+        if (mAttached != nullptr && mAttached->isVisible())
+            RenderOpenGLChild(*mAttached, offsetX, offsetY);
+        for (int i = 0; i < getNumChildComponents(); ++i) {
+            auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i));
+            if (child != nullptr && child != mAttached && child->isVisible())
+                RenderOpenGLChild(*child, offsetX, offsetY);
+        }
+    }
+    root->PopClip();
 }
 
 void ZoomableComponent::OpenGLContextCreated()

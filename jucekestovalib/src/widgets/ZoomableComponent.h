@@ -73,6 +73,9 @@ public:
     void UpdateLayout() override;
     void OpenGLContextCreated() override;
     void OpenGLContextClosing() override;
+    // The attached component lives inside the viewport, out of reach of the plain walk over the
+    // children: it is rendered at its scrolled place, inside this component's clip.
+    void RenderOpenGLTree(int offsetX, int offsetY) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
     void timerCallback(int timerID) override;
     void VisibleAreaChanged(const juce::Rectangle<int>& newVisibleArea) override;

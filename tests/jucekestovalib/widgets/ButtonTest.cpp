@@ -358,6 +358,15 @@ TEST(ConfirmationButton, OkReplaysThePressAsOnThenOffAndCancelWritesNothing)
     popup->onSmartComponentClicked(popup->GetButton(0), mouse.Build()); // Ok
     EXPECT_EQ(Take(parameter), (std::vector<std::string>{"begin", "set 1", "end", "begin", "set 0", "end"}));
     EXPECT_FALSE(button.GetToggleState());
+    EXPECT_EQ(parameter.touches, std::vector<bool>{false}) << "only the confirmed press is reported";
+
+    // A confirmed right press is reported as one; when MIDI learn takes it, nothing is written.
+    parameter.learnTakes = true;
+    mouse.Modifiers(juce::ModifierKeys::rightButtonModifier).Click(10, 10);
+    popup->onSmartComponentClicked(popup->GetButton(0), mouse.Build()); // Ok
+    EXPECT_EQ(parameter.touches, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(Take(parameter).empty());
+    EXPECT_FALSE(button.GetToggleState());
     root.removeChildComponent(&button);
 }
 
@@ -469,6 +478,44 @@ TEST(ButtonControlled, InvertAndDiscreteOnValueFromXml)
         << builder2.GetLastError();
 }
 
+// Each discrete state value on a continuous parameter is refused with its own text (the on text runs
+// the name onto the full stop, the off text has a blank before it); a build that records the names it
+// read records the element's reset time under the element's name.
+TEST(ButtonControlled, DiscreteStatesNeedADiscreteParameterAndTheResetTimeIsRecorded)
+{
+    using namespace BuilderTest;
+    GuiFiles files;
+    ParameterTable table;
+    FillParameters(table);
+    const struct {
+        const char* attribute;
+        const char* error;
+    } cases[] = {
+        {"state-on-discrete-value", "buttoncontrolled B: can't use state-on-discrete-value with non-discrete parameter.Cutoff"},
+        {"state-off-discrete-value", "buttoncontrolled B: can't use state-off-discrete-value with non-discrete parameter Cutoff"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = files.Write("nd.xml", std::string(R"(<rootnode><components x="0" y="0" w="200" h="100">
+      <buttoncontrolled title="B" param="Cutoff" x="0" y="0" w="40" h="20" )") + c.attribute + R"(="1"/>
+    </components></rootnode>)");
+        SmartComponent root("root");
+        TestBuilder builder(table, &root);
+        EXPECT_FALSE(builder.BuildUI(path, "zeph", false)) << c.attribute;
+        EXPECT_NE(builder.GetLastError().find(c.error), std::string::npos) << builder.GetLastError();
+    }
+
+    const std::string path = files.Write("reset.xml", R"(<rootnode><components x="0" y="0" w="200" h="100">
+      <buttoncontrolled title="Fading" param="Cutoff" x="0" y="0" w="40" h="20" automatic-reset-ms="100"/>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    TestBuilder builder(table, &root);
+    builder.SetBuildFlags(UIBuilder::kFlagRecordUsedNames);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    std::ifstream csv(files.Path() / "usedcomponents_reset.csv");
+    const std::string text((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("buttoncontrolled_automatic-reset-ms,"), std::string::npos) << text;
+}
+
 // A button switched while it is in no tree yet sizes nothing then; once it is inside one, its retry
 // gives the tree the delta of the state current at that moment, once: on then off before it is
 // placed shrinks the tree by the delta (off is the state then), on alone grows it.
@@ -534,4 +581,97 @@ TEST(ButtonSvgImage, TheVectorImageIsDrawnInTheTextColourFittedAndCentred)
     // Black is given back to the drawable: a second look (on) draws the same colours.
     dot->SetToggleState(true);
     EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"disc", 60, 30, juce::Colour(0xFF20C0A0u)}}, "svg-on"));
+}
+
+namespace {
+
+// The pixels of `area` in `image` that differ from `ground` by more than 24 in some channel.
+struct Ink
+{
+    juce::Rectangle<int> bounds;
+    int left = 0, right = 0, top = 0, bottom = 0; // ink counts of the halves of `bounds`
+};
+
+Ink InkOf(const juce::Image& image, juce::Rectangle<int> area, juce::Colour ground)
+{
+    const auto inked = [&](int x, int y) {
+        const juce::Colour c = image.getPixelAt(x, y);
+        return std::abs(c.getRed() - ground.getRed()) > 24 || std::abs(c.getGreen() - ground.getGreen()) > 24 ||
+               std::abs(c.getBlue() - ground.getBlue()) > 24;
+    };
+    Ink ink;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (inked(x, y))
+                ink.bounds = ink.bounds.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                                  : ink.bounds.getUnion({x, y, 1, 1});
+    const juce::Point<int> centre = ink.bounds.getCentre();
+    for (int y = ink.bounds.getY(); y < ink.bounds.getBottom(); ++y)
+        for (int x = ink.bounds.getX(); x < ink.bounds.getRight(); ++x)
+            if (inked(x, y)) {
+                (x < centre.x ? ink.left : ink.right) += 1;
+                (y < centre.y ? ink.top : ink.bottom) += 1;
+            }
+    return ink;
+}
+
+} // namespace
+
+// Icon buttons of a fixture screen built by the real builder: a glyph in an explicit box is centred
+// in it; a positive rotation turns the glyph about the box centre and a negative one is not applied;
+// the glow fades outwards from the glyph over half the button's height, the glyph itself filled.
+TEST(ButtonIcon, TheBoxCentresRotationTurnsAndTheGlowFadesOutwards)
+{
+    using namespace BuilderTest;
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
+    GuiFiles files;
+    ParameterTable table;
+    // U+E900 is a square 0.1 .. 0.9 em wide; U+EA1A a triangle pointing right (0.25 .. 0.85 em).
+    const std::string path = files.Write("icons.xml", R"(<rootnode><components x="0" y="0" w="440" h="60" bg-color="FF141519">
+      <icon-button title="Boxed" x="10" y="10" w="100" h="40" icon-font="Kestova.ttf" icon-fontsize="20"
+                   icon-text="&#xE900;" icon-x="0" bg-color="FF141519" text-color="FFE0E4E8"/>
+      <icon-button title="Plain" x="120" y="10" w="60" h="40" icon-font="Kestova.ttf" icon-fontsize="20"
+                   icon-text="&#xEA1A;" icon-x="0" bg-color="FF141519" text-color="FFE0E4E8"/>
+      <icon-button title="Turned" x="190" y="10" w="60" h="40" icon-font="Kestova.ttf" icon-fontsize="20"
+                   icon-text="&#xEA1A;" icon-x="0" icon-rotation="90" bg-color="FF141519" text-color="FFE0E4E8"/>
+      <icon-button title="Backwards" x="260" y="10" w="60" h="40" icon-font="Kestova.ttf" icon-fontsize="20"
+                   icon-text="&#xEA1A;" icon-x="0" icon-rotation="-90" bg-color="FF141519" text-color="FFE0E4E8"/>
+      <icon-button title="Glowing" x="330" y="10" w="100" h="40" icon-font="Kestova.ttf" icon-fontsize="20"
+                   icon-text="&#xE900;" icon-x="0" text-glow="1" bg-color="FF141519" text-color="FFE0E4E8"/>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    root.setSize(440, 60);
+    TestBuilder builder(table, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    const juce::Image shot = ZephGuiTest::Snapshot(root);
+    ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "button-icon-text.png");
+    const juce::Colour ground(0xFF141519u);
+
+    // The 20-pixel square centred in the 100-pixel box: ink from about x 52 to 68 on the screen.
+    const Ink boxed = InkOf(shot, {10, 10, 100, 40}, ground);
+    EXPECT_NEAR(boxed.bounds.getCentreX(), 60, 2) << boxed.bounds.toString();
+    EXPECT_NEAR(boxed.bounds.getWidth(), 16, 2) << boxed.bounds.toString();
+
+    // Pointing right: wider than high at its left; turned by 90 degrees it points down.
+    const Ink plain = InkOf(shot, {120, 10, 60, 40}, ground);
+    const Ink turned = InkOf(shot, {190, 10, 60, 40}, ground);
+    const Ink backwards = InkOf(shot, {260, 10, 60, 40}, ground);
+    EXPECT_GT(plain.left, plain.right * 3 / 2) << plain.bounds.toString();
+    EXPECT_GT(turned.top, turned.bottom * 3 / 2) << turned.bounds.toString();
+    EXPECT_NEAR(turned.bounds.getWidth(), plain.bounds.getHeight(), 1);
+    EXPECT_NEAR(turned.bounds.getHeight(), plain.bounds.getWidth(), 1);
+    EXPECT_EQ(backwards.bounds.translated(-140, 0), plain.bounds) << "a negative angle is not applied";
+    EXPECT_EQ(backwards.left, plain.left);
+
+    // The glowing square: filled in the text colour, a faint glow a few pixels out that is fainter
+    // further out, and the ground beyond half the height.
+    const int cx = 380, cy = boxed.bounds.getCentreY();
+    const int edge = boxed.bounds.getRight() - 1 + 320; // the square's last column in the glowing button
+    const auto brightness = [&](int x) { return shot.getPixelAt(x, cy).getPerceivedBrightness(); };
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, {{"glyph", cx, cy, juce::Colour(0xFFE0E4E8u), 8}}, "glow"));
+    // 40 pixels high: 21 rings, about 11 % cover 2 pixels out, 5 % at 4 pixels, none past 8.
+    EXPECT_GT(brightness(edge + 2), ground.getPerceivedBrightness() + 0.05f);
+    EXPECT_GT(brightness(edge + 2), brightness(edge + 4) + 0.02f);
+    EXPECT_GT(brightness(edge + 4), ground.getPerceivedBrightness() + 0.015f);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, {{"beyond the glow", edge + 12, cy, ground, 2}}, "glow"));
 }

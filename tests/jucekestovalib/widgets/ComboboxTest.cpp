@@ -5,15 +5,20 @@
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
+#include "jucekestovalib/src/widgets/ConfirmationButton.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
 #include "basictools/Exception.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
 #include "support/gui/GuiTestSupport.h"
+#include "ScreenWindow.h"
+#include "tools/vst3host/XWindowAccess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Kestova::JuceKestovaLib;
@@ -217,6 +222,70 @@ TEST(Combobox, ArrowGlyphIsDrawnInTheRightSquare)
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"background", 2, 2, juce::Colour(0xFF202020u)}}, "combobox"));
 }
 
+// Records what "TextChanged" sends.
+class TextsHeard : public Slots
+{
+public:
+    TextsHeard() { RegisterSlot<void(const std::string&)>("Heard", [this](const std::string& t) { texts.push_back(t); }); }
+    std::vector<std::string> texts;
+};
+
+// "TextChanged" carries the chosen entry (cut to "nb-char-max") at every update, also while the box
+// shows its "default-text"; a plain box hears its shown text from the drawable, then the entry.
+TEST(Combobox, EveryUpdateTellsTheEntryTextAlsoUnderTheDefaultText)
+{
+    ComboRig editor(R"(<combobox title="Fixed" param="Wave" x="10" y="10" w="100" h="20" default-text="Pick"
+                                 nb-char-max="3"/>
+                       <combobox title="Plain" param="Mode" x="10" y="40" w="100" h="20"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* fixed = editor.Find<Combobox>("Fixed");
+    auto* plain = editor.Find<Combobox>("Plain");
+    TextsHeard fixedHeard, plainHeard;
+    ASSERT_TRUE(SignalConnector(fixed, &fixedHeard).Connect("TextChanged", "Heard"));
+    ASSERT_TRUE(SignalConnector(plain, &plainHeard).Connect("TextChanged", "Heard"));
+    {
+        MenuAnswer answer(3); // Triangle
+        Press(*fixed);
+    }
+    // The press refreshes the box before the menu opens too: each refresh tells its entry.
+    EXPECT_EQ(fixed->GetText(), "Pick");
+    ASSERT_FALSE(fixedHeard.texts.empty());
+    EXPECT_EQ(fixedHeard.texts.back(), "Tri");
+    EXPECT_EQ(std::count(fixedHeard.texts.begin(), fixedHeard.texts.end(), "Pick"), 1) << "the drawable's one change";
+    {
+        MenuAnswer answer(1); // Saw
+        Press(*plain);
+    }
+    EXPECT_EQ(plain->GetText(), "Saw");
+    ASSERT_GE(plainHeard.texts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(plainHeard.texts.end() - 2, plainHeard.texts.end()),
+              (std::vector<std::string>{"Saw", "Saw"}));
+}
+
+// With "text-x", the text of a box with its arrow ends where the arrow's square starts: its width
+// counts from the text's own left edge.
+TEST(Combobox, TheTextBesideTheArrowStartsAtItsTextXAndStopsAtTheArrow)
+{
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_RESOURCES_DIR) + "/");
+    ComboRig editor(R"(<combobox title="Osc" param="Wave" x="0" y="0" w="80" h="24" bg-color="FF202020"
+                      text-color="FFFFFFFF" text-x="20" fontsize="16" display-drop-down="1" drop-down-color="FF30C0FF"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* box = editor.Find<Combobox>("Osc");
+    EXPECT_EQ(box->GetTextW(), 80 - 12 - 20);
+    const juce::Image image = ZephGuiTest::Snapshot(*box);
+    int textBeside = 0, textOver = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            if (c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 150)
+                (x >= 68 ? textOver : textBeside) += 1;
+        }
+    EXPECT_GT(textBeside, 20);
+    EXPECT_EQ(textOver, 0) << "the text runs under the arrow";
+    if (textOver != 0)
+        ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "combobox-text-x.png");
+}
+
 TEST(ComboboxCustom, ItemClickWritesAndThePanelHidesAfterTheCloseTimer)
 {
     ComboRig editor(R"(
@@ -242,6 +311,105 @@ TEST(ComboboxCustom, ItemClickWritesAndThePanelHidesAfterTheCloseTimer)
     for (int waited = 0; waited < 10000 && panel->isVisible(); waited += 10)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_FALSE(panel->isVisible());
+}
+
+// A press is reported to the parameter with its right-button flag before anything else; when MIDI
+// learn answers that it takes it, the panel stays shut.
+TEST(ComboboxCustom, APressIsReportedAndLearnsAnswerKeepsThePanelShut)
+{
+    ComboRig editor(R"(
+      <smartcomponent title="Panel" x="100" y="100" w="90" h="60" visible="0">
+        <button title="Panel_Item1" x="0" y="0" w="90" h="20"/>
+        <button title="Panel_Item2" x="0" y="20" w="90" h="20"/>
+        <button title="Panel_Item3" x="0" y="40" w="90" h="20"/>
+      </smartcomponent>
+      <combobox-custom title="Pick" param="Mode" x="100" y="200" w="90" h="20" custom-comp="Panel"
+                       custom-comp-placement="BO"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* pick = editor.Find<ComboboxCustom>("Pick");
+    auto& mode = *editor.table.Find(2);
+    mode.mLearnTakesPresses = true;
+    ZephGuiTest::MouseEventBuilder(*pick).Modifiers(juce::ModifierKeys::rightButtonModifier).Down(5, 5);
+    EXPECT_EQ(mode.mTouches, std::vector<bool>{true});
+    EXPECT_FALSE(pick->IsOpen());
+    mode.mLearnTakesPresses = false;
+    Press(*pick);
+    EXPECT_EQ(mode.mTouches, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(pick->IsOpen());
+}
+
+// On a screen driven by the X server's test pointer: a press on a custom combobox, and the press a
+// confirmation button replays once "Ok" is clicked, reach their parameter with the right-button
+// flag first; when MIDI learn answers that it takes the press, the panel stays shut and the
+// confirmed press writes nothing.
+TEST(ParameterPressScreen, APressOnACustomComboboxOrAConfirmedButtonIsReportedAndLearnDecides)
+{
+    namespace XWindow = Zeph::HostTool::XWindow;
+    ComboRig editor(R"(
+      <smartcomponent title="Panel" x="20" y="40" w="90" h="60" visible="0">
+        <button title="Panel_Item1" x="0" y="0" w="90" h="20"/>
+        <button title="Panel_Item2" x="0" y="20" w="90" h="20"/>
+        <button title="Panel_Item3" x="0" y="40" w="90" h="20"/>
+      </smartcomponent>
+      <combobox-custom title="Pick" param="Mode" x="20" y="20" w="90" h="20" custom-comp="Panel"
+                       custom-comp-placement="BO" bg-color="FF30343A"/>
+      <confirmationbutton title="Reset" param="Cutoff" x="200" y="20" w="60" h="24" info-text="Sure?"
+                          bg-color="FF30343A"/>
+      <message-popup title="MessagePopup" x="50" y="130" w="300" h="160" bg-color="FF202428">
+        <button title="MessagePopup Title" x="0" y="0" w="300" h="30"/>
+        <label title="MessagePopup Message" x="10" y="40" w="280" h="60"/>
+        <button title="MessagePopup Buttons 1" x="210" y="120" w="80" h="28" bg-color="FF30343A"/>
+        <button title="MessagePopup Buttons 2" x="120" y="120" w="80" h="28" bg-color="FF30343A"/>
+      </message-popup>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* pick = editor.Find<ComboboxCustom>("Pick");
+    auto* popup = editor.Find<SmartComponent>("MessagePopup");
+    ASSERT_NE(pick, nullptr);
+    ASSERT_NE(popup, nullptr);
+    const unsigned long window = WidgetScreen::Show(editor.root);
+    ASSERT_NE(window, 0u) << "the screen has no window";
+    const auto pump = [] { WidgetScreen::RunMessageLoop(30); };
+    const auto rightClick = [&](int x, int y) {
+        ASSERT_TRUE(XWindow::Button(window, 3, x, y, true, pump));
+        ASSERT_TRUE(XWindow::Button(window, 3, x, y, false, pump));
+    };
+    auto& mode = *editor.table.Find(2);
+    auto& cutoff = *editor.table.Find(1);
+
+    // The button only asks; "Ok" (the popup's first button) replays it.
+    ASSERT_TRUE(XWindow::Tap(window, 230, 32, pump));
+    ASSERT_TRUE(popup->isVisible()) << "the question shows";
+    auto* question = dynamic_cast<MessagePopup*>(popup);
+    ASSERT_NE(question, nullptr);
+    juce::Component* ok = question->GetButton(0);
+    ASSERT_NE(ok, nullptr);
+    const juce::Point<int> okAt = editor.root.getLocalArea(ok, ok->getLocalBounds()).getCentre();
+    EXPECT_TRUE(cutoff.mTouches.empty()) << "the press itself is not reported";
+    const int beginsBefore = cutoff.mGestureBegins;
+    ASSERT_TRUE(XWindow::Tap(window, okAt.x, okAt.y, pump));
+    EXPECT_EQ(cutoff.mTouches, std::vector<bool>{false});
+    EXPECT_GT(cutoff.mGestureBegins, beginsBefore) << "the confirmed press wrote";
+
+    cutoff.mLearnTakesPresses = true;
+    const float value = cutoff.mValue;
+    const int begins = cutoff.mGestureBegins;
+    rightClick(230, 32);
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_TRUE(XWindow::Tap(window, okAt.x, okAt.y, pump));
+    EXPECT_EQ(cutoff.mTouches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(cutoff.mGestureBegins, begins) << "learn took the confirmed press";
+    EXPECT_FLOAT_EQ(cutoff.mValue, value);
+
+    mode.mLearnTakesPresses = true;
+    rightClick(60, 30);
+    EXPECT_EQ(mode.mTouches, std::vector<bool>{true});
+    EXPECT_FALSE(pick->IsOpen()) << "learn took the press";
+    mode.mLearnTakesPresses = false;
+    ASSERT_TRUE(XWindow::Tap(window, 60, 30, pump));
+    EXPECT_EQ(mode.mTouches, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(pick->IsOpen());
+
+    WidgetScreen::Hide(editor.root);
 }
 
 TEST(ComboboxCustom, PlacementCodes)

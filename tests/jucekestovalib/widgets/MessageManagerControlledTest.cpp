@@ -187,3 +187,16 @@ TEST_F(EngineText, TheRequestNamesTheEngineParameterTheWidgetDrives)
 }
 
 } // namespace
+
+// The popup line of the engine's text is identified by the parameter's own name, whatever title
+// the widget shows it under.
+TEST_F(EngineText, ThePopupLineIsIdentifiedByTheParametersOwnName)
+{
+    knob->SetParamTitle("Filter Cutoff");
+    manager->SetHoveredParam(knob.get());
+    EXPECT_EQ(manager->GetHoveredName(), "Cutoff");
+    Answer("1.20 kHz");
+    EXPECT_EQ(Line(), "Filter Cutoff: 1.20 kHz");
+    manager->SetHoveredParam(nullptr);
+    EXPECT_EQ(manager->GetHoveredName(), "");
+}

@@ -271,6 +271,16 @@ public:
 
 } // namespace
 
+// The header keeps the width it had when the whole GUI was loaded, not a later one.
+TEST(ResultListHeader, RemembersItsWidthAtGuiLoad)
+{
+    TwoColumnHeader header;
+    EXPECT_EQ(header.GetWidthAtGuiLoad(), 0);
+    header.InitAfterAllGUILoaded();
+    header.setSize(320, 30);
+    EXPECT_EQ(header.GetWidthAtGuiLoad(), 200);
+}
+
 TEST(ResultListHeader, SortButtonsPickTheColumnAndFlipItsDirection)
 {
     TwoColumnHeader header;

@@ -57,12 +57,13 @@ protected:
             parameters.Add(id, std::move(p));
         };
         add(1, "Cutoff", cutoffRange.ValueToNormalized(2000.0f), cutoffRange);
+        parameters.Find(1)->mUnit = "Hz";
         add(2, "Level", 0.5f, levelRange);
         add(3, "Count", 0.0f, countRange);
         const std::string path = files.Write("slider_page.xml", R"(<rootnode><components x="0" y="0" w="320" h="240"
             bg-color="FF141519" text-color="FFE8E8E8">
           <textslider title="Cutoff Text" param="Cutoff" x="20" y="20" w="120" h="24" fontsize="14"
-            text-color="FFE8E8E8" bg-color="FF23272C"/>
+            text-color="FFE8E8E8" bg-color="FF23272C" display-unit="1"/>
           <textslider title="Level Text" param="Level" x="20" y="60" w="120" h="24" fontsize="14"
             text-color="FFE8E8E8" bg-color="FF23272C"/>
           <softbar type="ghostfader" title="Count Fader" param="Count" x="200" y="20" w="24" h="200"
@@ -104,8 +105,8 @@ protected:
 // range hold beyond them), the text shows it, and "ValueScaledChanged" sends it.
 TEST_F(SliderScreen, ANumberTypedIntoATextSliderLandsAtThatPlainValueAndIsShownSo)
 {
-    ASSERT_EQ(Slider("Cutoff Text")->GetText(), "2000.000") << "the cutoff's start, in Hz";
-    ASSERT_EQ(Slider("Level Text")->GetText(), "50.000");
+    ASSERT_EQ(Slider("Cutoff Text")->GetText(), "2000 Hz") << "the cutoff's start, in its unit";
+    ASSERT_EQ(Slider("Level Text")->GetText(), "50.0");
     const struct
     {
         const char* slider;
@@ -115,10 +116,10 @@ TEST_F(SliderScreen, ANumberTypedIntoATextSliderLandsAtThatPlainValueAndIsShownS
         float plain;
         const char* shown;
     } cases[] = {
-        {"Cutoff Text", 80, 32, 1, "440", 440.0f, "440.000"},
-        {"Cutoff Text", 80, 32, 1, "20000", 20000.0f, "20000.000"},
-        {"Cutoff Text", 80, 32, 1, "5", 20.0f, "20.000"},
-        {"Level Text", 80, 72, 2, "25", 25.0f, "25.000"},
+        {"Cutoff Text", 80, 32, 1, "440", 440.0f, "440 Hz"},
+        {"Cutoff Text", 80, 32, 1, "20000", 20000.0f, "20000 Hz"},
+        {"Cutoff Text", 80, 32, 1, "5", 20.0f, "20.0 Hz"},
+        {"Level Text", 80, 72, 2, "25", 25.0f, "25.0"},
     };
     const MT::MappedRange ranges[] = {{}, cutoffRange, levelRange};
     for (const auto& c : cases) {

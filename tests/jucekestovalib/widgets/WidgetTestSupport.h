@@ -23,6 +23,7 @@ struct RecordedParameter
     std::vector<std::uint8_t> data;
     std::vector<std::string> events; // "begin", "set <value>", "data", "end"
     std::vector<bool> touches;        // each press reported, with its right-button flag
+    bool learnTakes = false;          // MIDI learn answers that it takes every reported press
 };
 
 class RecordingController : public IParameterController
@@ -58,7 +59,7 @@ public:
     bool NotifyTouched(bool rightButton, bool) override
     {
         mParameter.touches.push_back(rightButton);
-        return false;
+        return mParameter.learnTakes;
     }
     bool BeginGesture() override
     {

@@ -227,3 +227,37 @@ TEST(ZoomableComponent, IsScrollingFollowsTheViewMoving)
 }
 
 } // namespace
+
+// With an OpenGL renderer the zoomable clips to itself and renders the attached component at its
+// scrolled place: a child of the content shows where the view has moved it, inside the zoomable's
+// clip; then the zoomable's own children (the zoom buttons).
+TEST(ZoomableComponent, TheOpenGLTreeReachesTheAttachedComponentAtItsScrolledPlace)
+{
+    ZoomRig editor;
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    RootViewState state;
+    state.mOpenGLTarget = &editor.root; // 400 x 300
+    std::vector<juce::Rectangle<int>> places, clips;
+    state.mOnPushClip = [&](const juce::Rectangle<int>& clip, const juce::Rectangle<int>& place) {
+        clips.push_back(clip);
+        places.push_back(place);
+    };
+    editor.root.SetRootViewState(&state);
+    for (SmartComponent* c : {static_cast<SmartComponent*>(editor.zoom), editor.Content(),
+                              editor.builder->FindComponent("Handle")})
+        c->SetRootViewState(&state);
+    editor.zoom->GetViewport().setViewPosition(5, 5);
+    editor.root.RenderOpenGLTree(0, 0);
+    // OpenGL's y runs upwards from the target's bottom (300): the zoomable (0, 0, 200 x 100) as
+    // its parent and itself clip it, the content moved by the view (-5, -5, 400 x 200), its handle
+    // (10, 10, 20 x 20) moved with it, then the two zoom buttons.
+    const std::vector<juce::Rectangle<int>> expected = {{0, 200, 200, 100},  {0, 200, 200, 100},
+                                                        {-5, 105, 400, 200}, {5, 275, 20, 20},
+                                                        {170, 280, 30, 20},  {140, 280, 30, 20}};
+    EXPECT_EQ(places, expected);
+    ASSERT_EQ(clips.size(), expected.size());
+    EXPECT_EQ(clips[2], juce::Rectangle<int>(0, 200, 200, 100)) << "the content is cut to the view";
+    EXPECT_EQ(clips[3], juce::Rectangle<int>(5, 275, 20, 20));
+    EXPECT_TRUE(state.IsClipStackEmpty());
+    editor.root.SetRootViewState(nullptr);
+}

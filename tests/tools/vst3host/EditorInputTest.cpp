@@ -179,7 +179,7 @@ class EditorKeys : public EditorInput, public ::testing::WithParamInterface<Host
 TEST_P(EditorKeys, HistoryGoesBackAndTheUndoKeysWorkOnlyInTheStandaloneHost)
 {
     const HostCase& c = GetParam();
-    const std::pair<int, int> rowMark[4] = {{1295, 77}, {1295, 97}, {1295, 117}, {1295, 137}};
+    const std::pair<int, int> rowMark[4] = {{1285, 77}, {1285, 97}, {1285, 117}, {1285, 137}};
     std::string probes = Probe(kPulse1) + Probe(kPulse2) + Probe(kSync2);
     for (const auto& mark : rowMark)
         probes += Probe(mark);
@@ -218,6 +218,25 @@ INSTANTIATE_TEST_SUITE_P(Hosts, EditorKeys,
                          ::testing::Values(HostCase{"StandaloneKestova", "Standalone Kestova", true},
                                            HostCase{"OtherHost", "Some DAW 1.2", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Sixteen edits are more states than HISTORY's 13 rows hold: the list scrolls in its viewport so
+// that the current state (the last) shows as the panel's bottom row, over CLOSE and never under it.
+TEST_F(EditorInput, TheHistoryKeepsTheCurrentStateInViewPastAPanelOfRows)
+{
+    // The list's rows are 20 pixels from y 68; 17 rows in a 276-pixel view scroll by 64.
+    const std::pair<int, int> currentRow{1285, 68 + 16 * 20 - 64 + 9};
+    const std::pair<int, int> rowAbove{1285, currentRow.second - 20};
+    const std::pair<int, int> underTheView{1285, 68 + 276 + 2};
+    std::string clicks;
+    for (int i = 0; i < 16; ++i)
+        clicks += kClickPulse1;
+    const HostRun run = Editor(Probe(currentRow) + Probe(rowAbove) + Probe(underTheView) + clicks
+                               + " --click 1275,27," + Shot("history-scrolled.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "click17", currentRow), kLitFill) << "screenshot history-scrolled.png";
+    EXPECT_NE(PixelAt(run, "click17", rowAbove), kLitFill);
+    EXPECT_NE(PixelAt(run, "click17", underTheView), kLitFill) << "a row drawn below the list's view";
+}
 
 // PRESETS opens the browser with the search bar taking the keys: the name typed into it with real
 // key events filters the rows once typing pauses (the factory bank's "Growl Bass" alone: the

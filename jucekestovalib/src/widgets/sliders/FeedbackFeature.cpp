@@ -116,8 +116,9 @@ void WithFeedback::UpdateHistory()
     if (count > 0) {
         float minimum = 1.0f;
         float maximum = 0.0f;
-        std::size_t minIndex = count - 1;
-        std::size_t maxIndex = count - 1;
+        // An extreme no value passes (a minimum of 1, a maximum of 0) stays at the oldest slot.
+        std::size_t minIndex = 0;
+        std::size_t maxIndex = 0;
         // Newest first, so that among equal extremes the newest wins.
         for (std::size_t k = count; k-- > 0;) {
             if (mHistory[k] < minimum) {

@@ -330,8 +330,9 @@ std::string ISlider::GetValueText(std::int32_t paramId)
     const std::int32_t precision = mHasPrecision ? mMappedRange.mPrecision : range.mPrecision;
     const std::int32_t fine = mHasPrecision ? mMappedRange.mFinePrecision : range.mFinePrecision;
     const float plain = range.PlainOf(value);
+    // Without a precision the number of decimals follows the value's magnitude.
     if (precision < 0)
-        return FloatToString(plain, 3);
+        return FloatToString(plain, -1);
     SliderRange rounding = range;
     rounding.mPrecision = precision;
     rounding.mFinePrecision = fine;

@@ -158,7 +158,7 @@ std::string TextSlider::ShownText()
                 return names[index];
         }
         std::string text = GetValueText(id);
-        const std::string& unit = controller.GetTextDesc();
+        const std::string& unit = controller.GetUnit();
         if (mDisplayUnit && !unit.empty())
             text += " " + unit;
         return text;
@@ -256,8 +256,8 @@ void TextSlider::PaintValueMarker(juce::Graphics& g, float value, juce::Colour c
                 text = names[index];
         } else {
             text = GetValueText(paramId);
-            if (mDisplayUnit && !controller.GetTextDesc().empty())
-                text += " " + controller.GetTextDesc();
+            if (mDisplayUnit && !controller.GetUnit().empty())
+                text += " " + controller.GetUnit();
         }
     } else {
         text = Fixed(value, mPrecisionDisplayed);

@@ -369,6 +369,13 @@ TEST_F(Features, AWindowLargerThanTheHistoryKeepsItsNewestValues)
     EXPECT_FLOAT_EQ(feedback->GetHistory()[0], 0.3f);
     EXPECT_FLOAT_EQ(feedback->GetHistory()[1], 0.4f);
     EXPECT_NEAR(feedback->GetRange()[2], 0.35f, 1e-6) << "fewer values than the window: the mean of all";
+    // Every value at the top: no value lies below the starting minimum of 1, which keeps the oldest
+    // slot (age 1/2); the maximum is the newest of the equal values (age 1).
+    data[21].bytes = Floats({1.0f, 1.0f});
+    Slider("Small")->UpdateViewFromModel(21);
+    EXPECT_FLOAT_EQ(feedback->GetRange()[0], 1.0f);
+    EXPECT_FLOAT_EQ(feedback->GetRange()[3], 0.5f) << "the minimum's age";
+    EXPECT_FLOAT_EQ(feedback->GetRange()[4], 1.0f) << "the maximum's age";
 }
 
 TEST_F(Features, FeedbackLayoutsThatCannotWork)
