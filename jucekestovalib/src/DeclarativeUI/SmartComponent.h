@@ -273,6 +273,10 @@ public:
     bool GetEllipsize() const { return mEllipsize; }
     bool GetFitHeightToText() const { return mFitHeightToText; }
     bool GetFitWidthToText() const { return mFitWidthToText; }
+    // Where a popup of this component opens, relative to its top-left corner ("popup-position").
+    // Unset (both coordinates kUnsetPopupPosition) until the element gives one: the popups then
+    // open beside the component by their own rule, not at its corner.
+    static constexpr int kUnsetPopupPosition = 2147483647;
     juce::Point<int> GetPopupPosition() const { return mPopupPosition; }
     void SetPopupPosition(juce::Point<int> position) { mPopupPosition = position; }
 
@@ -338,7 +342,7 @@ private:
     bool mCheckBounds = true;
     bool mAlphaHitTestOff = false;
     float mAlphaHitTestThreshold = 64.0f / 255.0f;
-    juce::Point<int> mPopupPosition;
+    juce::Point<int> mPopupPosition{kUnsetPopupPosition, kUnsetPopupPosition};
     juce::Rectangle<float> mExcludedRegion;
     bool mDebugFrame = false;
     bool mDebugOutline = false;

@@ -21,7 +21,7 @@ class MessageManager;
 class TooltipComponent : public DeclarativeUI::SmartComponent, public juce::Timer
 {
 public:
-    static constexpr int kUnsetOffset = 2147483647;
+    static constexpr int kUnsetOffset = SmartComponent::kUnsetPopupPosition;
 
     explicit TooltipComponent(const std::string& name);
 

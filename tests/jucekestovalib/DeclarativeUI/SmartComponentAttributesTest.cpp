@@ -210,6 +210,15 @@ TEST(SmartComponentAttributes, ExcludedRegionsPopupsRotationAndSwitches)
     EXPECT_EQ(c.GetLayoutMode(), SmartComponent::kLayoutFixed);
     EXPECT_TRUE(c.GetImageCorners());
     EXPECT_TRUE(c.GetForegroundGradient());
+
+    // Without the attribute, or with an empty one, no popup position is set: both coordinates
+    // keep the unset mark (not the component's corner).
+    const juce::Point<int> unset(SmartComponent::kUnsetPopupPosition, SmartComponent::kUnsetPopupPosition);
+    for (const char* element : {R"(<c x="0" y="0" w="100" h="50"/>)", R"(<c x="0" y="0" w="100" h="50" popup-position=""/>)"}) {
+        Reader plain;
+        ASSERT_EQ(plain.Read(element), "") << element;
+        EXPECT_EQ(plain.child->GetPopupPosition(), unset) << element;
+    }
 }
 
 TEST(SmartComponentAttributes, HideAndDisableFollowExpressionsAliasesAndTheHostedSwitch)

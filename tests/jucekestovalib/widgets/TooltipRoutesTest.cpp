@@ -201,6 +201,13 @@ TEST(TooltipRoutes, TheParameterPopupShowsForSlidersAndForWidgetsThatAskForIt)
             const juce::Rectangle<int> at = panel->GetPopup().getBounds();
             EXPECT_TRUE(ZephGuiTest::ProbePixels(
                 image, {{"popup background", at.getRight() - 3, at.getCentreY(), juce::Colour(0xFF0000FFu)}}, "param-popup"));
+            // No "popup-position" on the element: the popup stands 5 pixels right of the widget,
+            // level with its middle.
+            const juce::Component* parent = panel->GetPopup().getParentComponent();
+            ASSERT_NE(parent, nullptr);
+            const juce::Rectangle<int> target = parent->getLocalArea(&widget, widget.getLocalBounds());
+            EXPECT_EQ(at.getX(), target.getRight() + 5) << "beside the widget, not over its corner";
+            EXPECT_EQ(at.getY(), target.getY() + target.getHeight() / 2 - at.getHeight() / 2);
         } else {
             // Two refreshes after the delay: the popup would have shown by then.
             int refreshes = 0;
