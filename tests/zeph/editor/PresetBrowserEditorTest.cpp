@@ -7,7 +7,10 @@
 
 #include "zeph/editor/PresetBrowserEditorFixture.h"
 
+#include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
 
 namespace {
 
@@ -719,6 +722,53 @@ TEST_F(PresetBrowserEditor, ALoadTellsThePresetToDisplayAndAListedRowEndsTheSong
     });
     EXPECT_EQ(fs::file_size(entryCopy), copyBefore);
     EXPECT_EQ(ZephTest::ReadFile(entryCopy), copyText) << "the entry's copy keeps its own sound";
+}
+
+// The info panel's bank and type show their text once, at the left of their field: the rest of
+// the field is its plain background (the chooser itself draws no second, centred copy).
+TEST_F(PresetBrowserEditor, TheInfoPanelsBankAndTypeShowTheirTextOnce)
+{
+    OpenBrowser();
+    ClickRow(RowOf("Warm Strings"), 40);
+    auto* viewer = dynamic_cast<PresetInfoViewer*>(Find("Preset Info Viewer"));
+    ASSERT_NE(viewer, nullptr);
+    juce::Image shot;
+    std::vector<juce::Rectangle<int>> fields;
+    OnMessageThread([&] {
+        for (BrowserCombobox* chooser : {viewer->GetPackSelector(), viewer->GetTypeSelector()}) {
+            ASSERT_NE(chooser, nullptr);
+            ASSERT_NE(chooser->GetTextBox(), nullptr);
+            EXPECT_FALSE(chooser->GetText().empty()) << "the chooser keeps its text";
+            fields.push_back(screen->getLocalArea(chooser->GetTextBox(), chooser->GetTextBox()->getLocalBounds()));
+        }
+        shot = ZephGuiTest::Snapshot(*screen);
+    });
+    const auto distance = [](juce::Colour a, juce::Colour b) {
+        return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                         std::abs(a.getBlue() - b.getBlue())});
+    };
+    for (const juce::Rectangle<int>& field : fields) {
+        const juce::Colour background = shot.getPixelAt(field.getRight() - 4, field.getCentreY());
+        int textInk = 0;
+        int strayInk = 0;
+        int strayest = 0;
+        for (int y = field.getY() + 4; y < field.getBottom() - 4; ++y)
+            for (int x = field.getX() + 4; x < field.getRight() - 4; ++x) {
+                const int d = distance(shot.getPixelAt(x, y), background);
+                const bool ink = d > 3;
+                if (x < field.getX() + field.getWidth() * 2 / 5) {
+                    textInk += ink ? 1 : 0;
+                } else {
+                    strayInk += ink ? 1 : 0;
+                    strayest = std::max(strayest, d);
+                }
+            }
+        EXPECT_GT(textInk, 20) << "the field's own text at its left";
+        EXPECT_EQ(strayInk, 0) << "nothing else in the field (colour distance up to " << strayest << "); screenshot: "
+                               << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "info-panel-fields.png")
+                                       ? "info-panel-fields.png"
+                                       : "not written");
+    }
 }
 
 } // namespace
