@@ -60,6 +60,9 @@ BrowserCombobox::BrowserCombobox(const std::string& name, WrapperLib::IPresetMan
       mBrowserController(RequireBrowserController(&presetManager)), mPresetManager(presetManager),
       mFixedButtonWidth(fixedButtonWidth)
 {
+    // The chooser keeps its text for whoever asks it, but only its text box shows the text: drawn
+    // by the chooser as well, it showed through the box a second time, centred.
+    mTextDisplay = false;
     RegisterSignal("TextIsEditable", &mTextIsEditableSignal);
     RegisterSlot<void()>("SetEllipsis", [this] { Narrow(true); });
     RegisterSlot<void()>("SetNoEllipsis", [this] { Narrow(false); });

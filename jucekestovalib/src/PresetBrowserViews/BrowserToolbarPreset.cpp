@@ -465,8 +465,10 @@ void BrowserToolbarPreset::OnCurrentPresetChanged()
     // The keyboard stays where it is, also in the browser's store library mode: a load ends after
     // its delay, and taking the keys for the result list then would take them from the search bar
     // the user went to meanwhile (Ctrl+F).
-    if (mSlotIndex == 0 && mBrowserView != nullptr)
+    if (mSlotIndex == 0 && mBrowserView != nullptr) {
         mBrowserView->SelectCurrentPresetInResults();
+        mBrowserView->AnnounceNewPresetToDisplay();
+    }
     const PresetDataId shown = GetShownPresetId();
     if (IsMultiOnMainSlot())
         mStopLoadPresetMulti();
@@ -491,8 +493,9 @@ void BrowserToolbarPreset::OnPresetRefresh() { mPresetLoadedAllDone(); }
 void BrowserToolbarPreset::OnCurrentPresetIdChanged(const PresetDataId& identity, std::int32_t part,
                                                     std::int32_t variation)
 {
-    // A step waits for its load: the button keeps the name of the preset stepped to.
-    if (isTimerRunning(kReloadTimer))
+    // A step waits for its load, and a load in progress names its preset when it is done: the
+    // button keeps the name of the preset stepped to or being loaded.
+    if (isTimerRunning(kReloadTimer) || mPresetManager.IsPresetLoading())
         return;
     if (mPresetButton != nullptr) {
         const std::string name = ShownName((part != 0 || variation != -1) ? GetShownPresetId().mName : identity.mName);

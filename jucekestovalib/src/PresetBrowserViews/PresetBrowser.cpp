@@ -150,7 +150,7 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
         if (mEmittingSelectionChange)
             return;
         SelectCurrentPresetInResults();
-        mNewPresetToDisplay("", 0);
+        AnnounceNewPresetToDisplay();
     });
     RegisterSlot<void(const std::string&)>("SelectPackInBrowser", [this](const std::string& pack) {
         mController.LeaveHardwareBrowsing();
@@ -710,11 +710,21 @@ void PresetBrowser::SelectResultRow(int row, bool scroll)
         return;
     if (row < 0 || row >= mResultList->GetNumRows()) {
         mResultList->SetSelectedRows({}, false);
+        if (mHeader != nullptr)
+            mHeader->SetResultCount(0, mResultList->GetNumRows());
         return;
     }
     mResultList->SetSelectedRows({row}, scroll);
     if (scroll && (row < mResultList->GetFirstVisibleRow() || row >= mResultList->GetLastVisibleRow() - 1))
         mResultList->ScrollToRow(row);
+    if (mHeader != nullptr)
+        mHeader->SetResultCount(1, mResultList->GetNumRows());
+    // A row of the library chosen in the list is no song's entry: the songs' current entry ends
+    // (a song's own copy is hidden from the list, so it never selects a row here). Nothing is
+    // saved into the entry: the sound selected is the library's, not the entry's copy.
+    if (WrapperLib::PlaylistController* songs = mController.FindPlaylistController();
+        songs != nullptr && songs->GetCurrentItemIndex() != -1)
+        songs->SelectItem(-1, true, false);
 }
 
 void PresetBrowser::SelectCurrentPresetInResults()
@@ -800,8 +810,10 @@ void PresetBrowser::OnSelectionChanged(const std::vector<int>& selection)
         mHeader->SetResultCount(static_cast<int>(selection.size()), mResultList != nullptr ? mResultList->GetNumRows() : 0);
     if (!selection.empty())
         mController.GetModel().mHighlightedRow = selection.front();
+    AnnounceNewPresetToDisplay();
+    // Only the selection's own signal is guarded: what it reaches must not re-select the loaded
+    // preset while the selection is being told.
     mEmittingSelectionChange = true;
-    mNewPresetToDisplay("", selection.empty() ? -1 : selection.front());
     mResultListSelectionChanged();
     mEmittingSelectionChange = false;
 }

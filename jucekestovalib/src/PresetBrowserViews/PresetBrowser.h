@@ -59,6 +59,8 @@ public:
     // Selects (and scrolls to) the row of the loaded preset; no row when it is not listed.
     void SelectCurrentPresetInResults();
     void SelectResultRow(int row, bool scroll);
+    // Tells the views wired to "NewPresetToDisplay" that the preset to show changed.
+    void AnnounceNewPresetToDisplay() { mNewPresetToDisplay("", 0); }
     // The browser lists the library beside a store whose page is not open: the store's
     // controller is the browser's and it shows no open store page.
     virtual bool IsStoreLibraryMode() const;

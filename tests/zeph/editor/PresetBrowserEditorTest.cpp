@@ -7,6 +7,11 @@
 
 #include "zeph/editor/PresetBrowserEditorFixture.h"
 
+#include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
+
 namespace {
 
 TEST_F(PresetBrowserEditor, OpensOverThePageWithARowPerFactoryPresetAndAClickLoadsTheRowsPreset)
@@ -648,6 +653,122 @@ TEST_F(PresetBrowserEditor, WhileAPlaylistPlaysTheArrowKeysThatReachTheBrowserSt
         browser->SetPlaylistView({});
         view_->removeChildComponent(&playlistView);
     });
+}
+
+// The views wired to the browser's "NewPresetToDisplay" hear of every preset that becomes current,
+// a step of the toolbar's NEXT included (the list's selection then moves without a click), and
+// always with ("", 0). A library row the browser selects for the loaded preset ends a song's
+// current entry, without saving the library's sound into the entry.
+TEST_F(PresetBrowserEditor, ALoadTellsThePresetToDisplayAndAListedRowEndsTheSongsEntry)
+{
+    OpenBrowser();
+    ASSERT_GE(Names().size(), 3u);
+    struct Told : DeclarativeUI::Slots
+    {
+        Told()
+        {
+            RegisterSlot<void(const std::string&, int)>(
+                "Shown", [this](const std::string& text, int value) { calls.emplace_back(text, value); });
+        }
+        std::vector<std::pair<std::string, int>> calls;
+    } told;
+    auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(Find("Preset Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    OnMessageThread([&] {
+        ASSERT_TRUE(DeclarativeUI::SignalConnector(view_, &told).Connect("NewPresetToDisplay", "Shown"));
+        ASSERT_TRUE(browser->LoadResultRow(0));
+    });
+    const std::size_t afterRowLoad = told.calls.size();
+    EXPECT_GE(afterRowLoad, 1u) << "the loaded row is told";
+    OnMessageThread([&] {
+        auto* next = toolbar->GetNextButton();
+        ASSERT_NE(next, nullptr);
+        next->SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(*next).Click(4, 4);
+        next->SetForcedHighlight(false);
+        toolbar->timerCallback(0); // the step's delay runs out
+    });
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, Names()[1]);
+    EXPECT_GT(told.calls.size(), afterRowLoad) << "the preset stepped to is told";
+    for (const auto& [text, value] : told.calls)
+        EXPECT_TRUE(text.empty() && value == 0) << "told (\"" << text << "\", " << value << ")";
+
+    // A song whose entry is current while the library's own preset plays (the entry chosen
+    // without loading it): the browser selecting the loaded preset's row ends the entry.
+    Kestova::WrapperLib::PlaylistController* songs = nullptr;
+    std::string entryCopy;
+    OnMessageThread([&] {
+        songs = browser->FindPlaylistController();
+        ASSERT_NE(songs, nullptr);
+        ASSERT_TRUE(songs->CreatePlaylist("Entry Ends", -1, true));
+        songs->DropInConcert({browser->GetModel().mResults[0].mFilePath},
+                             static_cast<std::int32_t>(songs->GetPlaylists().size()) - 1, -1);
+        const std::int32_t header = static_cast<std::int32_t>(songs->GetItems().size()) - 2;
+        ASSERT_TRUE(songs->SelectItem(header + 1, true, true));
+        entryCopy = songs->GetCurrentItem().mFilePath;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(entryCopy.empty());
+    const auto copyBefore = fs::file_size(entryCopy);
+    const std::string copyText = ZephTest::ReadFile(entryCopy);
+    OnMessageThread([&] {
+        EXPECT_NE(songs->GetCurrentItemIndex(), -1);
+        controller->Presets().SetModified(true); // unsaved edits of the library's sound
+        DeclarativeUI::SignalSlotEntry slot;
+        ASSERT_TRUE(view_->GetSlot("ScrollToCurrentPresetOnResultList", slot));
+        boost::any_cast<std::function<void()>>(slot.mHolder)();
+        EXPECT_EQ(songs->GetCurrentItemIndex(), -1) << "the listed row is no song's entry";
+        EXPECT_EQ(list->GetSelection(), std::vector<int>{1});
+    });
+    EXPECT_EQ(fs::file_size(entryCopy), copyBefore);
+    EXPECT_EQ(ZephTest::ReadFile(entryCopy), copyText) << "the entry's copy keeps its own sound";
+}
+
+// The info panel's bank and type show their text once, at the left of their field: the rest of
+// the field is its plain background (the chooser itself draws no second, centred copy).
+TEST_F(PresetBrowserEditor, TheInfoPanelsBankAndTypeShowTheirTextOnce)
+{
+    OpenBrowser();
+    ClickRow(RowOf("Warm Strings"), 40);
+    auto* viewer = dynamic_cast<PresetInfoViewer*>(Find("Preset Info Viewer"));
+    ASSERT_NE(viewer, nullptr);
+    juce::Image shot;
+    std::vector<juce::Rectangle<int>> fields;
+    OnMessageThread([&] {
+        for (BrowserCombobox* chooser : {viewer->GetPackSelector(), viewer->GetTypeSelector()}) {
+            ASSERT_NE(chooser, nullptr);
+            ASSERT_NE(chooser->GetTextBox(), nullptr);
+            EXPECT_FALSE(chooser->GetText().empty()) << "the chooser keeps its text";
+            fields.push_back(screen->getLocalArea(chooser->GetTextBox(), chooser->GetTextBox()->getLocalBounds()));
+        }
+        shot = ZephGuiTest::Snapshot(*screen);
+    });
+    const auto distance = [](juce::Colour a, juce::Colour b) {
+        return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                         std::abs(a.getBlue() - b.getBlue())});
+    };
+    for (const juce::Rectangle<int>& field : fields) {
+        const juce::Colour background = shot.getPixelAt(field.getRight() - 4, field.getCentreY());
+        int textInk = 0;
+        int strayInk = 0;
+        int strayest = 0;
+        for (int y = field.getY() + 4; y < field.getBottom() - 4; ++y)
+            for (int x = field.getX() + 4; x < field.getRight() - 4; ++x) {
+                const int d = distance(shot.getPixelAt(x, y), background);
+                const bool ink = d > 3;
+                if (x < field.getX() + field.getWidth() * 2 / 5) {
+                    textInk += ink ? 1 : 0;
+                } else {
+                    strayInk += ink ? 1 : 0;
+                    strayest = std::max(strayest, d);
+                }
+            }
+        EXPECT_GT(textInk, 20) << "the field's own text at its left";
+        EXPECT_EQ(strayInk, 0) << "nothing else in the field (colour distance up to " << strayest << "); screenshot: "
+                               << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "info-panel-fields.png")
+                                       ? "info-panel-fields.png"
+                                       : "not written");
+    }
 }
 
 } // namespace
