@@ -863,6 +863,9 @@ void PresetBrowser::OnFavoritesFilterToggled(bool state, bool byUser)
         mPresetManager.SetPreferenceValue(kFavoritesPreference, state ? 1.0f : 0.0f, false);
     FillResultRows();
     SelectCurrentPresetInResults();
+    // Switched on, the list starts again from its top (the current preset may lie far below).
+    if (state)
+        ScrollResultsToTop();
 }
 
 void PresetBrowser::OnFeaturedFilterToggled(bool state, bool byUser)
@@ -880,6 +883,9 @@ void PresetBrowser::OnFeaturedFilterToggled(bool state, bool byUser)
         mPresetManager.SetPreferenceValue(kFeaturedPreference, state ? 1.0f : 0.0f, false);
     FillResultRows();
     SelectCurrentPresetInResults();
+    // Switched on, the list shows the featured presets from its top.
+    if (state)
+        ScrollResultsToTop();
 }
 
 void PresetBrowser::OnCurrentPresetChanged()
