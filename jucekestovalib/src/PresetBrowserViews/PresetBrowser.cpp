@@ -196,9 +196,8 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     });
     RegisterSlot<void()>("SetHomeMode", [this] {
         ClosePanels();
-        mController.ClearListModes(false);
-        if (mHeader != nullptr)
-            mHeader->ResetSort(0);
+        // The header's sort goes back only when "My Presets" was on; any other sort stays shown.
+        mController.SetListModes(false, false, false);
         mController.ResetFilters(true);
         FillResultRows();
         SelectCurrentPresetInResults();
