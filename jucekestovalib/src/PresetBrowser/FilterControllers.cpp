@@ -157,6 +157,8 @@ void SmartFilledController::ToggleItem(const std::string& value, bool keepOthers
         if (!mDescription.mMultiSelect && !keepOthers)
             mSelection.clear();
         mSelection.insert(value);
+        if (mOwner != nullptr)
+            mOwner->CountUsage("Filter " + mDescription.mDisplayName, value);
     } else {
         mSelection.erase(value);
     }

@@ -255,6 +255,8 @@ public:
     int GetTimerPeriod(int timerId) const;
     void RefreshResults(bool runQuery, bool selectCurrent);
     void OnFilterSelectionChanged() { RefreshResults(true, true); }
+    // Counts one use in the preset manager's usage statistics (a filter value chosen, a search).
+    void CountUsage(const std::string& section, const std::string& property) { OnUsage(section, property); }
     void UpdateSmartFilledControllers(bool refilter);
     // Every filter list's views take their list's views-enabled state again (called when the
     // views are attached): characteristics, types, subtypes, variations, designers, banks, user banks.

@@ -100,11 +100,15 @@ void PresetBrowserController::OnFavoritesFirstChanged(bool on, bool refresh)
 {
     mRequest.mFavoritesFirst = on;
     RefreshResults(refresh, true);
+    if (on && mBrowserView != nullptr)
+        mBrowserView->ScrollResultsToTop();
     OnControllerValue(kFavoritesPreference, on ? 1.0f : 0.0f);
 }
 
 void PresetBrowserController::OnFeaturedOrderChanged(bool on, bool refresh)
 {
+    if (on && mBrowserView != nullptr)
+        mBrowserView->ResetResultSort(-1);
     if (on && mRequest.mSortKind != kSortName && mRequest.mSortKind != kSortFeatured) {
         mRequest.mSecondSortKind = mRequest.mSortKind;
         mRequest.mSecondSortDescending = mRequest.mSortDescending;
@@ -113,6 +117,8 @@ void PresetBrowserController::OnFeaturedOrderChanged(bool on, bool refresh)
     }
     mRequest.mFeaturedOrder = on;
     RefreshResults(refresh, true);
+    if (on && mBrowserView != nullptr)
+        mBrowserView->ScrollResultsToTop();
     OnControllerValue(kFeaturedPreference, on ? 1.0f : 0.0f);
 }
 

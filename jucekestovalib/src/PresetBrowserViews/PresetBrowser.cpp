@@ -196,9 +196,8 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     });
     RegisterSlot<void()>("SetHomeMode", [this] {
         ClosePanels();
-        mController.ClearListModes(false);
-        if (mHeader != nullptr)
-            mHeader->ResetSort(0);
+        // The header's sort goes back only when "My Presets" was on; any other sort stays shown.
+        mController.SetListModes(false, false, false);
         mController.ResetFilters(true);
         FillResultRows();
         SelectCurrentPresetInResults();
@@ -875,6 +874,9 @@ void PresetBrowser::OnFavoritesFilterToggled(bool state, bool byUser)
         mPresetManager.SetPreferenceValue(kFavoritesPreference, state ? 1.0f : 0.0f, false);
     FillResultRows();
     SelectCurrentPresetInResults();
+    // Switched on, the list starts again from its top (the current preset may lie far below).
+    if (state)
+        ScrollResultsToTop();
 }
 
 void PresetBrowser::OnFeaturedFilterToggled(bool state, bool byUser)
@@ -892,6 +894,9 @@ void PresetBrowser::OnFeaturedFilterToggled(bool state, bool byUser)
         mPresetManager.SetPreferenceValue(kFeaturedPreference, state ? 1.0f : 0.0f, false);
     FillResultRows();
     SelectCurrentPresetInResults();
+    // Switched on, the list shows the featured presets from its top.
+    if (state)
+        ScrollResultsToTop();
 }
 
 void PresetBrowser::OnCurrentPresetChanged()

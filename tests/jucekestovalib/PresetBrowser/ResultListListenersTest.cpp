@@ -1,6 +1,7 @@
 // What the result list and its header tell the browser controller: the sort order with its
 // secondary order, the third column's type, favourite marks, row clicks and the search text,
-// and what of it reaches the preset manager (usage, preferences, the current favourite).
+// and what of it reaches the preset manager (usage, preferences, the current favourite); a
+// filter value chosen is counted there too.
 
 #include "jucekestovalib/PresetBrowser/PresetRootGenerator.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
@@ -140,6 +141,21 @@ TEST_F(ResultListListeners, AFavouriteMarkIsWrittenAndTheCurrentPresetHearsOfIt)
 
     mBrowser.SetSearchText("pad");
     EXPECT_EQ(mBrowser.usage, (std::vector<std::string>{"Preset: Clicked", clicked, "Filter Search: pad"}));
+}
+
+TEST_F(ResultListListeners, AChosenFilterValueIsCountedUnderItsListsNameAndADeselectionIsNot)
+{
+    PacksController& banks = mBrowser.GetPacks();
+    const TextList values = banks.GetValues();
+    ASSERT_GE(values.size(), 2u);
+    banks.ToggleItem(values[0], false, false);
+    banks.ToggleItem(values[1], false, false); // replaces the first in a single-choice list
+    banks.ToggleItem(values[1], false, true);  // deselects: not a use
+    FilterTypesController& types = mBrowser.GetTypes();
+    ASSERT_FALSE(types.GetValues().empty());
+    types.ToggleItem(types.GetValues()[0], false, true);
+    EXPECT_EQ(mBrowser.usage, (std::vector<std::string>{"Filter Banks: " + values[0], "Filter Banks: " + values[1],
+                                                        "Filter Types: " + types.GetValues()[0]}));
 }
 
 } // namespace

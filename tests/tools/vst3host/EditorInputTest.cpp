@@ -6,7 +6,8 @@
 // editor opens at the size that fits a small screen; menus draw at the screen's text size; a right
 // click on a knob learns it from a MIDI controller sent while the editor is open, and forgets it;
 // the save form takes a name, an author and a type and the saved preset is found by its name; a
-// genre's list, the explore panel and a bank of the user's own under MY BANKS filter the presets.
+// genre's list, the explore panel and a bank of the user's own under MY BANKS filter the presets;
+// FEATURED switched on shows the list from its top.
 // The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
@@ -267,6 +268,34 @@ TEST_F(EditorInput, TheClearButtonEndsTheSearchAndTheKeysGoToTheList)
     const Record shown = run.All("text")[0];
     EXPECT_EQ(shown.size() > 3 ? shown[3] : std::string(), "") << "the letter did not land in the bar\n" << run.output;
     EXPECT_EQ(PixelAt(run, "wait-pixel2", underSixthRow), kRowSeparator) << "every row back: " << run.output;
+}
+
+// The list is walked far down with the keys (the loaded preset's row stays in sight); FEATURED
+// switched off keeps that row in sight, and switched on again shows the list from its top: the
+// first row reads as it did when the list opened.
+TEST_F(EditorInput, SwitchingTheFeaturedOrderOnShowsTheListFromItsTop)
+{
+    const Point featured{971, 171};
+    // Points on the first row's name ("Acid Line" when the list opens at its top).
+    const std::vector<Point> firstRow{{392, 204}, {398, 202}, {404, 205}, {411, 204}, {418, 203}, {425, 205}, {431, 204}};
+    std::string probes, downs;
+    for (const Point& point : firstRow)
+        probes += Probe(point);
+    for (int i = 0; i < 30; ++i)
+        downs += " --key Down";
+    const HostRun run = Editor(probes + " --click " + Spot(Header::kPresets) + WaitForPixel({700, 383}, kRowSeparator)
+                               + " --wait-still 1" + " --click 700,203" + downs + " --wait-load 5 --move 1100,700 --wait-still 1"
+                               + " --click " + Spot(featured) + " --wait-still 1 --click " + Spot(featured)
+                               + " --wait-still 1 --shot " + Shot("featured-on-top.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    bool scrolled = false;
+    for (const Point& point : firstRow) {
+        ASSERT_NE(PixelAt(run, "still1", point), "missing") << run.output;
+        scrolled = scrolled || PixelAt(run, "still3", point) != PixelAt(run, "still1", point);
+        EXPECT_EQ(PixelAt(run, "still4", point), PixelAt(run, "still1", point))
+            << "the first row again at " << Spot(point) << ": " << run.output;
+    }
+    EXPECT_TRUE(scrolled) << "with FEATURED off the list still shows the loaded preset far down: " << run.output;
 }
 
 // With a result row clicked (the list takes the keys), Ctrl+F gives the search bar the keyboard:

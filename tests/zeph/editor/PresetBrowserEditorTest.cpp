@@ -3,13 +3,14 @@
 // page with one row per preset; a click on a row loads that preset (the rendered note changes); the
 // name column's sort button reverses the order; "pad" typed into the search filters the rows once
 // the search delay has run out; the star marks the preset a favourite in its file and the
-// database.
+// database; HOME keeps the header's sort unless "My Presets" was on.
 
 #include "zeph/editor/PresetBrowserEditorFixture.h"
 
 #include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
+#include "jucekestovalib/src/widgets/ResultListHeader.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 
 namespace {
@@ -79,6 +80,33 @@ TEST_F(PresetBrowserEditor, TheNameSortButtonReversesTheRows)
     std::vector<std::string> after = Names();
     std::reverse(after.begin(), after.end());
     EXPECT_EQ(after, before) << "the second click on the sort column reverses it";
+}
+
+// HOME keeps a sort the user chose on the header (the rows stay in its order and the header shows
+// it); only leaving "My Presets" gives the header its name order back.
+TEST_F(PresetBrowserEditor, HomeKeepsTheHeadersSortUnlessMyPresetsWasOn)
+{
+    OpenBrowser();
+    ResultListHeader* header = nullptr;
+    OnMessageThread([&] {
+        header = dynamic_cast<ResultListHeader*>(Find("PRL Header"));
+        ASSERT_NE(header, nullptr);
+        auto* sort = Find("PRL Header Sort Button 2");
+        ASSERT_NE(sort, nullptr);
+        sort->SetForcedHighlight(true); // the pointer is over it
+        ZephGuiTest::MouseEventBuilder(*sort).Click(5, 5);
+    });
+    ASSERT_NE(header, nullptr);
+    const std::vector<std::string> byType = Names();
+    OnMessageThread([&] { ASSERT_EQ(header->GetSortColumn(), 1u) << "the type column sorts"; });
+    OnMessageThread([&] { ASSERT_TRUE(InvokeVoidSlot(*view_, "SetHomeMode")); });
+    EXPECT_EQ(Names(), byType) << "the rows keep the type order";
+    OnMessageThread([&] {
+        EXPECT_EQ(header->GetSortColumn(), 1u) << "and the header still shows it";
+        ASSERT_TRUE(InvokeVoidSlot(*view_, "SetUserPresetsMode"));
+        ASSERT_TRUE(InvokeVoidSlot(*view_, "SetHomeMode"));
+        EXPECT_EQ(header->GetSortColumn(), 0u) << "leaving My Presets resets the header";
+    });
 }
 
 TEST_F(PresetBrowserEditor, PadTypedInTheSearchFiltersTheRowsOnlyOnceTheDelayRunsOut)
