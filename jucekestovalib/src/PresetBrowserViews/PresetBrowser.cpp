@@ -814,11 +814,9 @@ void PresetBrowser::OnFavoriteToggled(int row, const SBrowserRow& data)
     // A copy: the file's write shows the list again from the database, which rebuilds the rows.
     const PresetDataId identity = results[static_cast<std::size_t>(row)].mIdentity;
     const std::string key = std::to_string(results[static_cast<std::size_t>(row)].mKey);
-    // The database first, so the list shown again reads the new mark; a mark whose file could
+    // The row, then the file (the list shown again reads the new mark); a mark whose file could
     // not be written is taken back.
-    mController.SetFavorites({key}, data.mFavorite);
-    if (!mController.SetFavorite(key, data.mFavorite)) {
-        mController.SetFavorites({key}, !data.mFavorite);
+    if (!mController.SetFavorites({key}, data.mFavorite)) {
         if (mResultList != nullptr && row < mResultList->GetNumRows()) {
             mResultList->GetRowsVector()[static_cast<std::size_t>(row)].mFavorite = !data.mFavorite;
             mResultList->repaint();
