@@ -441,7 +441,8 @@ void PresetBrowser::BindFilterLists()
         mController.SetPlaylistView([view = juce::Component::SafePointer<juce::Component>(playlists)] {
             return view != nullptr && view->isVisible();
         });
-    // The concert's panel belongs to every full browser (it wires itself to the concerts).
+    // The concert's panel belongs to every full browser (it wires itself to the concerts). A GUI
+    // without it is logged, not refused: a throw here would roll the whole editor's build back.
     if (!mPresetManager.IsCompactView() && GetChild(kProjectPanelName, true) == nullptr)
         CLog::LogMessage("gui", LOG_ERROR,
                          "PresetBrowser.cpp [ Kestova::JuceKestovaLib::PresetBrowserController::setBrowserComponent ] ",
