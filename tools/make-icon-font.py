@@ -32,6 +32,16 @@ def rotated_bar(cx, cy, length, width, angle):
     return pts
 
 
+def star(cx, cy, r_out, clockwise=True, ratio=0.42):
+    """A five-pointed star, one point up: outer and inner corners alternate."""
+    pts = []
+    for i in range(10):
+        r = r_out if i % 2 == 0 else r_out * ratio
+        a = math.pi / 2 + math.pi * i / 5
+        pts.append((round(cx + r * math.cos(a)), round(cy + r * math.sin(a))))
+    return pts[::-1] if clockwise else pts
+
+
 def ring(cx, cy, r_out, r_in):
     return [circle(cx, cy, r_out, True), circle(cx, cy, r_in, False)]
 
@@ -49,8 +59,8 @@ GLYPHS = {
     0xF0DA: [[(350, 700), (650, 400), (350, 100)]],                             # caret right: closed
     0xEA0A: [[(120, 420), (220, 520), (400, 320), (800, 720), (900, 620), (400, 120)]],  # check mark
     0xEA1A: [[(250, 50), (250, 750), (850, 400)]],                              # play
-    0xEA3C: [[(100, 250), (500, 650), (900, 250), (800, 150), (500, 450), (200, 150)]],  # chevron up
-    0xEA3D: [[(100, 550), (500, 150), (900, 550), (800, 650), (500, 350), (200, 650)]],  # chevron down
+    0xEA3C: [star(500, 370, 430, True), star(500, 385, 270, False)],            # outline star
+    0xEA3D: [star(500, 370, 430, True)],                                        # filled star
 }
 ADVANCE = 1000
 

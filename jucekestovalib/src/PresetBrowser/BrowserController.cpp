@@ -113,15 +113,16 @@ void PresetBrowserController::RefreshResults(bool runQuery, bool selectCurrent)
 
 void PresetBrowserController::timerCallback(int timerId)
 {
-    if (timerId == kRowLoadTimer) {
-        // The deferred load of the row the keyboard's browsing highlighted: once per start.
-        StopTimer(kRowLoadTimer);
-        LoadResultRow(mModel.mHighlightedRow >= 0 ? mModel.mHighlightedRow : mModel.mSelectedRow);
-        return;
-    }
-    if (timerId != kWatchTimer)
+    if (timerId != kWatchTimer && timerId != kRowLoadTimer)
         return; // the playlist import comes with the playlists
+    // Every tick's work runs inside the catch: a failure is logged and the timers keep running.
     try {
+        if (timerId == kRowLoadTimer) {
+            // The deferred load of the row the keyboard's browsing highlighted: once per start.
+            StopTimer(kRowLoadTimer);
+            LoadResultRow(mModel.mHighlightedRow >= 0 ? mModel.mHighlightedRow : mModel.mSelectedRow);
+            return;
+        }
         if (mBackgroundResultPending && !IsBackgroundPassRunning()) {
             mBackgroundResultPending = false;
             WaitForBackgroundPass();

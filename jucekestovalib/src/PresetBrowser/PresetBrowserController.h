@@ -374,8 +374,9 @@ public:
                       bool tagsEdited);
     // A factory preset keeps the mark in its side file only; a user preset's file is rewritten.
     bool SetFavorite(const std::string& key, bool favorite);
-    // The database's favourite column of the given keys.
-    void SetFavorites(const std::vector<std::string>& keys, bool favorite);
+    // The favourite column of the given keys (one statement), then SetFavorite for each key in
+    // list order; a key whose file cannot be written keeps the column it had. False when any could not.
+    bool SetFavorites(const std::vector<std::string>& keys, bool favorite);
     std::string GetPresetFilePath(const std::string& key);
     // Removes the row, its links and the file; a path outside the preset root is never removed.
     // A song's copy (a preset of the playlists) is handed to the playlists, which remove it from
@@ -471,7 +472,7 @@ public:
     // The third column's type: 0 sound designer, 1 bank, 2 instrument.
     static std::int32_t SortKindOfColumn(std::int32_t column, std::int32_t columnType);
     void OnRowClicked(std::int32_t row);
-    // The file first, then the row (a mark that could not be written changes nothing: false).
+    // The row, then the file (a mark that could not be written changes nothing: false).
     bool OnFavoriteClicked(std::int32_t row, bool liked);
     void OnColumnTypeChanged(std::int32_t column, std::int32_t columnType, bool refresh);
     // The order clicked becomes the primary one; the earlier primary order becomes the secondary

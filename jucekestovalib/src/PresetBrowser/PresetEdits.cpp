@@ -260,12 +260,28 @@ bool PresetBrowserController::SetFavorite(const std::string& key, bool favorite)
     return written;
 }
 
-void PresetBrowserController::SetFavorites(const std::vector<std::string>& keys, bool favorite)
+bool PresetBrowserController::SetFavorites(const std::vector<std::string>& keys, bool favorite)
 {
+    std::vector<std::string> numbers;
+    std::vector<std::int64_t> before;
     for (const std::string& key : keys)
-        if (const auto number = KeyOf(key))
-            mModel.GetDatabase().execute("UPDATE Preset_Id SET favorite = ? WHERE key_id = ?",
-                                         {std::int64_t{favorite ? 1 : 0}, *number});
+        if (const auto number = KeyOf(key)) {
+            numbers.push_back(key);
+            before.push_back(QueryInt("SELECT favorite FROM Preset_Id WHERE key_id = ?", {*number}));
+        }
+    if (numbers.empty())
+        return true;
+    // The column first, in one statement: the refresh that a file's write makes reads the mark
+    // from there. Then each preset's own mark, in list order; a file that cannot be written gives
+    // its key's column the mark it had.
+    UpdatePresetsColumn(numbers, "favorite", std::int64_t{favorite ? 1 : 0});
+    bool written = true;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (!SetFavorite(numbers[i], favorite)) {
+            UpdatePresetsColumn({numbers[i]}, "favorite", before[i]);
+            written = false;
+        }
+    return written;
 }
 
 // ---- Deletion -----------------------------------------------------------------------------------

@@ -57,10 +57,10 @@ bool PresetBrowserController::OnFavoriteClicked(std::int32_t row, bool liked)
     if (row < 0 || static_cast<std::size_t>(row) >= mModel.mResults.size())
         return false;
     const std::string key = std::to_string(mModel.mResults[static_cast<std::size_t>(row)].mKey);
-    // The file (or a factory preset's side file) first: the row follows only a written mark.
-    if (!SetFavorite(key, liked))
+    // The row, then the file (or a factory preset's side file): a mark that could not be
+    // written is taken back from the row.
+    if (!SetFavorites({key}, liked))
         return false;
-    SetFavorites({key}, liked);
     if (row == mModel.mSelectedRow)
         OnCurrentPresetFavorite(liked);
     // Shuffled rows keep their order unless the list shows only the liked ones.

@@ -440,7 +440,8 @@ void PresetBrowser::BindFilterLists()
         mController.SetPlaylistView([view = juce::Component::SafePointer<juce::Component>(playlists)] {
             return view != nullptr && view->isVisible();
         });
-    // The concert's panel belongs to every full browser (it wires itself to the concerts).
+    // The concert's panel belongs to every full browser (it wires itself to the concerts). A GUI
+    // without it is logged, not refused: a throw here would roll the whole editor's build back.
     if (!mPresetManager.IsCompactView() && GetChild(kProjectPanelName, true) == nullptr)
         CLog::LogMessage("gui", LOG_ERROR,
                          "PresetBrowser.cpp [ Kestova::JuceKestovaLib::PresetBrowserController::setBrowserComponent ] ",
@@ -825,11 +826,9 @@ void PresetBrowser::OnFavoriteToggled(int row, const SBrowserRow& data)
     // A copy: the file's write shows the list again from the database, which rebuilds the rows.
     const PresetDataId identity = results[static_cast<std::size_t>(row)].mIdentity;
     const std::string key = std::to_string(results[static_cast<std::size_t>(row)].mKey);
-    // The database first, so the list shown again reads the new mark; a mark whose file could
+    // The row, then the file (the list shown again reads the new mark); a mark whose file could
     // not be written is taken back.
-    mController.SetFavorites({key}, data.mFavorite);
-    if (!mController.SetFavorite(key, data.mFavorite)) {
-        mController.SetFavorites({key}, !data.mFavorite);
+    if (!mController.SetFavorites({key}, data.mFavorite)) {
         if (mResultList != nullptr && row < mResultList->GetNumRows()) {
             mResultList->GetRowsVector()[static_cast<std::size_t>(row)].mFavorite = !data.mFavorite;
             mResultList->repaint();

@@ -526,12 +526,8 @@ void PresetInfoViewer::SetFavorite(int value)
 {
     const bool favorite = value > 0;
     const std::vector<std::string> keys = mModel.GetSummary().mKeys;
-    // The database first: the file write refreshes the list, which reads the mark from there. A
-    // file that cannot be written takes its key's mark back.
+    // The rows and then each file; a file that cannot be written takes its key's mark back.
     mController.SetFavorites(keys, favorite);
-    for (const std::string& key : keys)
-        if (!key.empty() && !mController.SetFavorite(key, favorite))
-            mController.SetFavorites({key}, !favorite);
     if (SelectedRowCount() > 1)
         return;
     PresetDataId current = mPresetManager.GetCurrentPresetId();

@@ -76,6 +76,26 @@ TEST(BrowserController, TwoControllersOnOneDatabaseSeeEachOthersChanges)
     EXPECT_TRUE(Lists(*second, "From Second"));
 }
 
+// A refresh asked for while one runs (here by the view told of the new rows) does nothing: the
+// rows are read and shown once.
+TEST(BrowserController, ARefreshAskedForDuringARefreshDoesNothing)
+{
+    ZephTest::ScratchFolder folder;
+    PresetRootTest::GenerateRoot(folder.Path(), 5);
+    auto controller = MakeBrowserController(folder.Path());
+    controller->InitFilters(false);
+    int shown = 0;
+    controller->SetResultsChangedHandler([&](bool) {
+        ++shown;
+        controller->RefreshResults(true, true);
+    });
+    controller->RefreshResults(true, true);
+    EXPECT_EQ(shown, 1);
+    controller->RefreshResults(false, false);
+    EXPECT_EQ(shown, 2) << "the guard is released after each refresh";
+    controller->SetResultsChangedHandler({});
+}
+
 // Ages keep a second clear of the 120-second limit: the clock may tick between the two reads.
 struct ClaimCase
 {

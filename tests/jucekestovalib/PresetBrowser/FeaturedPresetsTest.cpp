@@ -2,6 +2,7 @@
 #include "jucekestovalib/PresetBrowser/PresetRootGenerator.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/SoundDesignManager/FeaturedFile.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,12 @@ TEST(FeaturedPresets, ItemsKeepTheirPositionsAndAMissingPresetLeavesAGap)
                                                         third + "\"/></featured>");
     PresetBrowserController controller((root / "db.db3").string(), {"Zeph V"}, kInstrumentZeph, "");
     for (int pass = 0; pass < 2; ++pass) {
+        ZephTest::LogCapture log({"database"});
         controller.populateDatabase(true);
+        EXPECT_EQ(log.Count("from presets.featured.xml not found in db."), 1u);
+        EXPECT_EQ(log.LevelOf("Preset " + NormalizePresetPath(root.string()) +
+                              "/Zeph V/User/Nope/Missing from presets.featured.xml not found in db."),
+                  "error");
         EXPECT_EQ(Query(root / "db.db3", "SELECT group_concat(p.name || '@' || f.featured_idx) FROM Featured f JOIN "
                                          "Preset_Id p ON p.key_id = f.preset_key ORDER BY f.featured_idx"),
                   "Preset 0@1,Preset 1@3");

@@ -172,6 +172,65 @@ TEST_F(PresetEdits, AFavouriteOnAFactoryPresetWritesOnlyItsSideFile)
     EXPECT_TRUE(read.mId.mIsFavorite);
 }
 
+// Several marks at once: the rows in one statement, then each preset's own mark in list order.
+// A preset whose file cannot be read keeps its row as it was, and the answer says so.
+TEST_F(PresetEdits, FavouritesOfSeveralKeysMarkTheRowsAndEachPresetsFile)
+{
+    const fs::path factory = PathOf(0);
+    const fs::path user = PathOf(1);
+    const fs::path gone = PathOf(5);
+    const std::vector<std::string> keys = {KeyOf(user), KeyOf(factory)};
+    const std::string goneKey = KeyOf(gone);
+    const auto favourite = [&](const std::string& key) {
+        return Query(mDb, "SELECT favorite FROM Preset_Id WHERE key_id = " + key);
+    };
+
+    EXPECT_TRUE(mController.SetFavorites({}, true));
+    EXPECT_TRUE(mController.SetFavorites({"", "x1"}, true)) << "texts that are no keys are passed over";
+    EXPECT_EQ(Query(mDb, "SELECT COUNT(*) FROM Preset_Id WHERE favorite = 1"), "0");
+
+    ASSERT_TRUE(mController.SetFavorites({keys[0], keys[1], goneKey}, true));
+    for (const std::string& key : {keys[0], keys[1], goneKey})
+        EXPECT_EQ(favourite(key), "1") << key;
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(user, read, false, false));
+    EXPECT_TRUE(read.mId.mIsFavorite);
+    PresetDataId marked;
+    ASSERT_TRUE(ReadPresetInfoFile(factory, marked));
+    EXPECT_TRUE(marked.mIsFavorite) << "the factory preset's side file holds the mark";
+
+    fs::remove(gone);
+    ZephTest::LogCapture log({"preset"});
+    EXPECT_FALSE(mController.SetFavorites({goneKey, keys[0]}, false));
+    EXPECT_EQ(favourite(goneKey), "1") << "the row of a file that could not be written keeps its mark";
+    EXPECT_EQ(favourite(keys[0]), "0");
+    EXPECT_EQ(favourite(keys[1]), "1");
+    ASSERT_TRUE(PresetData::ReadPresetFile(user, read, false, false));
+    EXPECT_FALSE(read.mId.mIsFavorite);
+    EXPECT_EQ(log.LevelOf("Cannot read preset"), "error");
+    EXPECT_FALSE(mController.SetFavorites({goneKey}, false));
+    EXPECT_EQ(favourite(goneKey), "1");
+}
+
+// A failure in a timer's tick is logged and ends that tick only: the deferred row load too.
+TEST_F(PresetEdits, AFailingDeferredLoadIsLoggedAndTheTimerStops)
+{
+    mController.SetLoadResultHandler([](int) { throw std::runtime_error("the load was refused"); });
+    mController.PeekPreset(1);
+    mController.LoadHighlightedPreset();
+    ASSERT_EQ(mController.GetTimerPeriod(1), 10);
+    ZephTest::LogCapture log({"database"});
+    EXPECT_NO_THROW(mController.timerCallback(1));
+    EXPECT_EQ(log.LevelOf("Exception catched in PresetBrowserController::timerCallback: the load was refused"), "error");
+    EXPECT_EQ(mController.GetTimerPeriod(1), 0);
+    EXPECT_TRUE(mTarget.loaded.empty());
+
+    mController.SetLoadResultHandler({});
+    mController.LoadHighlightedPreset();
+    mController.timerCallback(1);
+    EXPECT_EQ(mTarget.loaded.size(), 1u);
+}
+
 TEST_F(PresetEdits, DeletingAPackRemovesOnlyItsOwnFilesUnderTheRoot)
 {
     // A row of the pack whose file lies outside the root, and an unrelated file in the pack's folder.

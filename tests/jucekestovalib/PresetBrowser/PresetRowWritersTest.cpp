@@ -1,5 +1,6 @@
 #include "jucekestovalib/PresetBrowser/DatabaseTestSupport.h"
 #include "jucekestovalib/PresetBrowser/PresetRootGenerator.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "support/TestSupport.h"
 
@@ -119,6 +120,57 @@ TEST_F(PresetRowWriters, AddingAPathThatHasARowReplacesItUnderANewKeyWithoutLeft
     EXPECT_EQ(Query(mDb, "SELECT COUNT(*) FROM Preset_Tags WHERE preset_key = " + std::to_string(first)), "0");
     EXPECT_EQ(Query(mDb, "SELECT COUNT(*) FROM Preset_Tags WHERE preset_key = " + std::to_string(second)),
               std::to_string(identity.mTags.size()));
+}
+
+// The filter values a scan writes in bulk: names whole (apostrophes too), values already there
+// left alone, a pack name once as factory and once as user pack, a new characteristic kind
+// written before its names, a name that exists under another kind kept under its first.
+TEST_F(PresetRowWriters, BatchWritersAddEachNewValueOnceAndLeaveTheOthers)
+{
+    const auto names = [&](const std::string& query) { return Query(mDb, "SELECT group_concat(v, '|') FROM (" + query + ")"); };
+    const std::size_t instrumentsBefore = Count(mDb, "Instruments");
+    const std::size_t tablesBefore = Count(mDb, "Tags") + Count(mDb, "Packs") + Count(mDb, "Types_V2") +
+                                     Count(mDb, "Subtypes_V2") + Count(mDb, "Characteristics") +
+                                     Count(mDb, "Sound_Designers") + Count(mDb, "Characteristics_Types");
+    mController.InsertInstruments({});
+    mController.InsertTypesV2({});
+    mController.InsertTypes({});
+    mController.InsertSubtypes({});
+    mController.InsertSoundDesigners({});
+    mController.InsertPacks({});
+    mController.InsertCharacteristics({{"Styles", {}}});
+    mController.InsertTags(std::set<std::string>{});
+    mController.InsertTags(std::vector<std::string>{});
+    EXPECT_EQ(Count(mDb, "Instruments"), instrumentsBefore);
+    EXPECT_EQ(Count(mDb, "Tags") + Count(mDb, "Packs") + Count(mDb, "Types_V2") + Count(mDb, "Subtypes_V2") +
+                  Count(mDb, "Characteristics") + Count(mDb, "Sound_Designers") + Count(mDb, "Characteristics_Types"),
+              tablesBefore);
+
+    mController.InsertPacks({{"Bob's Bank", true}, {"Bob's Bank", false}});
+    EXPECT_EQ(names("SELECT name || ':' || factory AS v FROM Packs ORDER BY factory"), "Bob's Bank:0|Bob's Bank:1");
+    mController.InsertTags(std::set<std::string>{"It's", "Warm"});
+    mController.InsertTags(std::vector<std::string>{"Warm", "Cold"});
+    EXPECT_EQ(names("SELECT name AS v FROM Tags ORDER BY name"), "Cold|It's|Warm");
+
+    mController.InsertTypesV2({"Bass", "Keys"});
+    mController.InsertSubtypes({{"Sub", "Bass"}, {"Sub", "Keys"}, {"Lost", "No Such Type"}});
+    EXPECT_EQ(names("SELECT s.name || '@' || coalesce(t.name, '[' || s.type_key || ']') AS v FROM Subtypes_V2 s LEFT "
+                    "JOIN Types_V2 t ON t.key_id = s.type_key ORDER BY s.name, t.name"),
+              "Lost@[]|Sub@Bass|Sub@Keys");
+
+    mController.InsertCharacteristics({{"Moods", {"Dark", "Calm"}}, {"Styles", {"Vintage"}}});
+    mController.InsertCharacteristics({{"Genres", {"Dark", "Techno"}}});
+    EXPECT_EQ(names("SELECT c.name || '@' || ct.name AS v FROM Characteristics c JOIN Characteristics_Types ct ON "
+                    "ct.key_id = c.type_key ORDER BY c.name"),
+              "Calm@Moods|Dark@Moods|Techno@Genres|Vintage@Styles");
+
+    // The table's own name for an instrument, never over a row that is there already.
+    mController.GetModel().GetDatabase().execute("DELETE FROM Instruments WHERE key_id = 7");
+    mController.GetModel().GetDatabase().execute(
+        "INSERT OR REPLACE INTO Instruments (key_id, name, version, category_id) VALUES (22, 'Kept', '1', 0)");
+    mController.InsertInstruments({7, 22});
+    EXPECT_EQ(Query(mDb, "SELECT name FROM Instruments WHERE key_id = 7"), GetInstrumentName(7));
+    EXPECT_EQ(Query(mDb, "SELECT name FROM Instruments WHERE key_id = 22"), "Kept");
 }
 
 TEST(PresetScan, APackFilterMatchesTheWholeNameIgnoringCase)

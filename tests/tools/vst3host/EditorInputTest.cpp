@@ -7,11 +7,12 @@
 // click on a knob learns it from a MIDI controller sent while the editor is open, and forgets it;
 // the save form takes a name, an author and a type and the saved preset is found by its name; a
 // genre's list, the explore panel and a bank of the user's own under MY BANKS filter the presets;
-// FEATURED switched on shows the list from its top.
+// FEATURED switched on shows the list from its top; a row's star marks its preset.
 // The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
 #include "HostTestHelpers.h"
+#include "jucekestovalib/PresetBrowser/DatabaseTestSupport.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Preset/PresetFiles.h"
 #include "support/TestSupport.h"
@@ -41,6 +42,9 @@ const std::string kUnlit = "252A31";
 // The preset browser's list: the separator under a row, and its ground where no row is.
 const std::string kRowSeparator = "2A2E34";
 const std::string kListGround = "1A1E23";
+// The middle of the result list's star square, and a filled star's colour there.
+constexpr int kStarX = 1000;
+const std::string kStarLit = "B9C2CC";
 
 // A step that lasts until the window pixel at `point` shows `colour` (at most 20 s): the list's
 // rows as a search, a filter or a load leaves them, which comes after the step that asked for it.
@@ -820,6 +824,46 @@ TEST_F(EditorInput, ALegacyEightiesPresetIsFiledUnderGenres)
     EXPECT_EQ(PixelAt(run, "wait-pixel2", underSecondRow), kListGround) << "one row alone";
     ASSERT_FALSE(run.All("text").empty()) << run.output;
     EXPECT_EQ(run.All("text")[0].back(), "Zed Eighties") << "the genre's one row is the legacy preset\n" << run.output;
+}
+
+// The star at a row's right end marks its preset: the file and the database keep the mark. A
+// preset whose file cannot be read (here damaged after it was listed, its time kept so the list
+// keeps its row) takes no mark: its star stays unlit and its row keeps no mark either.
+TEST_F(EditorInput, TheStarMarksARowsPresetAndAPresetThatCannotBeReadKeepsNoMark)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = work.Path() / "data";
+    MakeUserPreset(data, "Acid Line", "Mine", "Zed Broken");
+    MakeUserPreset(data, "Bell Tone", "Mine", "Zed Star");
+    ASSERT_FALSE(HasFatalFailure());
+    IndexPresets();
+    const fs::path bank = data / "Kestova" / "Presets" / "Zeph V" / "User" / "Mine";
+    const auto kept = fs::last_write_time(bank / "Zed Broken");
+    ZephTest::WriteFile(bank / "Zed Broken", "not a preset");
+    fs::last_write_time(bank / "Zed Broken", kept);
+
+    const std::pair<int, int> underSecondRow{700, 239};
+    const std::pair<int, int> brokenStar{kStarX, 203};
+    const std::pair<int, int> star{kStarX, 227};
+    const HostRun run = Editor(Probe(brokenStar) + Probe(star) + " --click " + Spot(Header::kPresets)
+                               + WaitForPixel(underSecondRow, kRowSeparator) + " --click 55,230"
+                               + WaitForPixel({700, 263}, kListGround) + " --shot " + Shot("star-before.png")
+                               + " --click " + Spot(star) + " --click " + Spot(brokenStar) + " --wait 1 --shot "
+                               + Shot("star-after.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // shot1 the bank's two rows, click3 Zed Star's star, click4 Zed Broken's, shot2 a second on.
+    EXPECT_EQ(PixelAt(run, "shot1", star), kListGround) << "no star before the click";
+    EXPECT_EQ(PixelAt(run, "shot2", star), kStarLit) << "the filled star: screenshot star-after.png";
+    EXPECT_NE(PixelAt(run, "shot2", brokenStar), kStarLit) << "no mark on the preset that cannot be read";
+    Kestova::JuceKestovaLib::PresetData read;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::ReadPresetFile(bank / "Zed Star", read, false, false));
+    EXPECT_TRUE(read.mId.mIsFavorite) << "the file keeps the mark";
+    const fs::path database = data / "Kestova" / "Presets" / "db.db3";
+    const std::string star_ = "Zed Star";
+    const std::string broken = "Zed Broken";
+    EXPECT_EQ(DatabaseTest::Query(database, "SELECT favorite FROM Preset_Id WHERE name = ?", &star_), "1");
+    EXPECT_EQ(DatabaseTest::Query(database, "SELECT favorite FROM Preset_Id WHERE name = ?", &broken), "0")
+        << "the row of the preset that cannot be read keeps no mark";
 }
 
 } // namespace
