@@ -9,6 +9,8 @@
 #include "engine/support/CountingAllocatorHooks.inl"
 #include "fixtures/BridgeFixture.h"
 
+#include <pluginterfaces/vst/vstspeaker.h>
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -539,6 +541,50 @@ TEST_F(BridgeWithFixture, BadValuesAndIdentifiersAreRefusedOrClamped)
     EXPECT_EQ(instance->PostedValues().size(), posted);
     Play(*instance, 1);
     EXPECT_FLOAT_EQ(Level(), 1.0f) << "the last accepted gain";
+}
+
+// The host's stems choose the plug-in's buses: a mono input stem with a mono output asks for one
+// mono bus each way, with a stereo output for a mono input and a stereo output; stereo stems ask
+// nothing. The processing then follows the buses the plug-in reports (the fixture, an
+// instrument, has no input bus; its output bus takes the width asked for).
+TEST_F(BridgeWithFixture, AMonoInputStemGivesThePluginAMonoInputBus)
+{
+    using Steinberg::Vst::SpeakerArr::kMono;
+    using Steinberg::Vst::SpeakerArr::kStereo;
+    const struct
+    {
+        const char* name;
+        std::int32_t in;
+        std::int32_t out;
+        long long arrangedIn;
+        long long arrangedOut;
+        int inChannels;
+        int outChannels;
+    } cases[] = {
+        {"stereo in, stereo out", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, -1, -1, 0, 2},
+        {"mono in, mono out", AAX_eStemFormat_Mono, AAX_eStemFormat_Mono, static_cast<long long>(kMono),
+         static_cast<long long>(kMono), 0, 1},
+        {"mono in, stereo out", AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo, static_cast<long long>(kMono),
+         static_cast<long long>(kStereo), 0, 2},
+    };
+    for (const auto& c : cases) {
+        // The set-up's instance keeps the module (and so the record) loaded until the next one is made.
+        record->arrangedInput = -1;
+        record->arrangedOutput = -1;
+        record->processInputChannels = -1;
+        record->processOutputChannels = -1;
+        BridgeInstance::Options options;
+        options.inputStem = c.in;
+        options.outputStem = c.out;
+        auto made = MakeInstance(ZEPH_BRIDGE_FIXTURE, options);
+        ASSERT_NE(made, nullptr) << c.name;
+        instance = std::move(made);
+        Play(*instance, 1);
+        EXPECT_EQ(record->arrangedInput.load(), c.arrangedIn) << c.name;
+        EXPECT_EQ(record->arrangedOutput.load(), c.arrangedOut) << c.name;
+        EXPECT_EQ(record->processInputChannels.load(), c.inChannels) << c.name;
+        EXPECT_EQ(record->processOutputChannels.load(), c.outChannels) << c.name;
+    }
 }
 
 // The host hears the plug-in's latency at the next block, also when the plug-in changes it without
