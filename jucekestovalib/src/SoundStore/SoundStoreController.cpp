@@ -406,6 +406,12 @@ void SoundStoreController::SelectPack(const std::string& name)
     if (holder != mCurrentList)
         mCurrentList->SetSelection({}, false);
     mCurrentList = holder;
+    // A pack is chosen only on the open store page: closed, the choice is dropped (no pack page,
+    // no download for a page nobody sees).
+    if (!mStoreOpen) {
+        mCurrentList->SetSelection({}, false);
+        return;
+    }
     mCurrentList->SetSelection({name}, false);
     if (name == mLastSelectedPackName) {
         UpdateResults();

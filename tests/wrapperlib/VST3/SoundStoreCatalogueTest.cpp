@@ -461,10 +461,10 @@ TEST_F(StoreCatalogueTest, PendingProductsAreConfirmedFiveTimesTwoSecondsApartAn
 }
 
 
-// A download of a pack the user does not own stays auditionable and is not installed; choosing
-// the shown pack again only refreshes its presets (no usage counted, no page loaded again); with no
-// test pack description the catalogue stays as the source wrote it; a close undone by an open
-// within 20 ms keeps the store open and its pack shown.
+// The closed store takes no pack; a download of a pack the user does not own stays auditionable
+// and is not installed; choosing the shown pack again only refreshes its presets (no usage
+// counted, no page loaded again); with no test pack description the catalogue stays as the
+// source wrote it; a close undone by an open within 20 ms keeps the store open and its pack shown.
 TEST_F(StoreCatalogueTest, TheShownPackChosenAgainOnlyRefreshesItsPresetsAndAQuickReopenKeepsTheStoreOpen)
 {
     FakeSource& fake = MakeWithFake();
@@ -478,6 +478,12 @@ TEST_F(StoreCatalogueTest, TheShownPackChosenAgainOnlyRefreshesItsPresetsAndAQui
     const std::string written = catalogue();
     ASSERT_EQ(written, "1:Paid:about Paid,2:Other:about Other");
     auto& manager = *controller->mPresetManager;
+    // Closed, the store takes no pack: no page, no download, no usage.
+    s.SelectPack("Paid");
+    EXPECT_EQ(s.GetCurrentPack().productId, 0);
+    EXPECT_EQ(s.GetPageState(), kPageNone);
+    EXPECT_TRUE(fake.downloadRequests.empty());
+    EXPECT_EQ(manager.GetUsageCount("Store", "Paid"), 0);
     s.SetStoreOpen(true);
 
     s.SelectPack("Paid");
