@@ -259,6 +259,24 @@ TEST_F(BridgeWithFixture, TheEditorsTimerHandsTheLaterOfTwoMidiValuesToTheContro
     EXPECT_NEAR(record->controllerValue[Fx::kCutoff].load(), 90.0 / 127.0, 1e-12);
 }
 
+// The editor's side holds 128 MIDI-made values between two ticks of its timer: the surplus is not
+// shown there, while the processing still gets every message (its last value at that offset).
+TEST_F(BridgeWithFixture, MidiBeyondTheEditorsHoldingReachesOnlyTheProcessing)
+{
+    instance->Idle(50.0);
+    std::vector<MidiPacket> packets(128, Packet(0, 0xB0, 7, 100));
+    packets.push_back(Packet(0, 0xB0, 7, 20));
+    packets.push_back(Packet(0, 0xB0, 7, 40));
+    instance->Process(256, packets);
+    EXPECT_NEAR(record->processorValue[Fx::kCutoff].load(), 40.0 / 127.0, 1e-12);
+    instance->Idle(50.0);
+    EXPECT_NEAR(record->controllerValue[Fx::kCutoff].load(), 100.0 / 127.0, 1e-12) << "the two beyond 128 were shown";
+    // The next block's values are shown again.
+    instance->Process(256, {Packet(0, 0xB0, 7, 60)});
+    instance->Idle(50.0);
+    EXPECT_NEAR(record->controllerValue[Fx::kCutoff].load(), 60.0 / 127.0, 1e-12);
+}
+
 // The editor in an X11 container: the view attaches with the X11 platform type, finds the host's
 // run loop in its frame (its fd handler and timer are served by the host's loop), reports its
 // size, and a resize request of 800 x 600 makes the container 600 high and 800 wide. Closing
