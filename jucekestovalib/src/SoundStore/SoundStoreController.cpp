@@ -444,6 +444,17 @@ void SoundStoreController::InitCurrentPresetPackInfo(const std::string& name)
         mCurrentPack.state = mPackStates[mCurrentPack.productId];
 }
 
+void SoundStoreController::RefreshCurrentPack()
+{
+    if (mCurrentPack.productId == 0)
+        return;
+    const std::string name = mCurrentPack.name;
+    if (mCatalogue.GetPackProductId(name) != mCurrentPack.productId)
+        return;
+    InitCurrentPresetPackInfo(name);
+    UpdatePackState(mCurrentPack.productId);
+}
+
 std::string SoundStoreController::StoreVisibilityPrefix() const
 {
     if (!mStoreOpen || mTemporaryDirectory.empty())
