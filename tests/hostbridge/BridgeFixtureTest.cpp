@@ -9,6 +9,8 @@
 #include "engine/support/CountingAllocatorHooks.inl"
 #include "fixtures/BridgeFixture.h"
 
+#include <pluginterfaces/vst/vstspeaker.h>
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -255,6 +257,24 @@ TEST_F(BridgeWithFixture, TheEditorsTimerHandsTheLaterOfTwoMidiValuesToTheContro
     instance->Idle(50.0);
     EXPECT_EQ(record->controllerSets[Fx::kCutoff], sets + 1);
     EXPECT_NEAR(record->controllerValue[Fx::kCutoff].load(), 90.0 / 127.0, 1e-12);
+}
+
+// The editor's side holds 128 MIDI-made values between two ticks of its timer: the surplus is not
+// shown there, while the processing still gets every message (its last value at that offset).
+TEST_F(BridgeWithFixture, MidiBeyondTheEditorsHoldingReachesOnlyTheProcessing)
+{
+    instance->Idle(50.0);
+    std::vector<MidiPacket> packets(128, Packet(0, 0xB0, 7, 100));
+    packets.push_back(Packet(0, 0xB0, 7, 20));
+    packets.push_back(Packet(0, 0xB0, 7, 40));
+    instance->Process(256, packets);
+    EXPECT_NEAR(record->processorValue[Fx::kCutoff].load(), 40.0 / 127.0, 1e-12);
+    instance->Idle(50.0);
+    EXPECT_NEAR(record->controllerValue[Fx::kCutoff].load(), 100.0 / 127.0, 1e-12) << "the two beyond 128 were shown";
+    // The next block's values are shown again.
+    instance->Process(256, {Packet(0, 0xB0, 7, 60)});
+    instance->Idle(50.0);
+    EXPECT_NEAR(record->controllerValue[Fx::kCutoff].load(), 60.0 / 127.0, 1e-12);
 }
 
 // The editor in an X11 container: the view attaches with the X11 platform type, finds the host's
@@ -539,6 +559,50 @@ TEST_F(BridgeWithFixture, BadValuesAndIdentifiersAreRefusedOrClamped)
     EXPECT_EQ(instance->PostedValues().size(), posted);
     Play(*instance, 1);
     EXPECT_FLOAT_EQ(Level(), 1.0f) << "the last accepted gain";
+}
+
+// The host's stems choose the plug-in's buses: a mono input stem with a mono output asks for one
+// mono bus each way, with a stereo output for a mono input and a stereo output; stereo stems ask
+// nothing. The processing then follows the buses the plug-in reports (the fixture, an
+// instrument, has no input bus; its output bus takes the width asked for).
+TEST_F(BridgeWithFixture, AMonoInputStemGivesThePluginAMonoInputBus)
+{
+    using Steinberg::Vst::SpeakerArr::kMono;
+    using Steinberg::Vst::SpeakerArr::kStereo;
+    const struct
+    {
+        const char* name;
+        std::int32_t in;
+        std::int32_t out;
+        long long arrangedIn;
+        long long arrangedOut;
+        int inChannels;
+        int outChannels;
+    } cases[] = {
+        {"stereo in, stereo out", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, -1, -1, 0, 2},
+        {"mono in, mono out", AAX_eStemFormat_Mono, AAX_eStemFormat_Mono, static_cast<long long>(kMono),
+         static_cast<long long>(kMono), 0, 1},
+        {"mono in, stereo out", AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo, static_cast<long long>(kMono),
+         static_cast<long long>(kStereo), 0, 2},
+    };
+    for (const auto& c : cases) {
+        // The set-up's instance keeps the module (and so the record) loaded until the next one is made.
+        record->arrangedInput = -1;
+        record->arrangedOutput = -1;
+        record->processInputChannels = -1;
+        record->processOutputChannels = -1;
+        BridgeInstance::Options options;
+        options.inputStem = c.in;
+        options.outputStem = c.out;
+        auto made = MakeInstance(ZEPH_BRIDGE_FIXTURE, options);
+        ASSERT_NE(made, nullptr) << c.name;
+        instance = std::move(made);
+        Play(*instance, 1);
+        EXPECT_EQ(record->arrangedInput.load(), c.arrangedIn) << c.name;
+        EXPECT_EQ(record->arrangedOutput.load(), c.arrangedOut) << c.name;
+        EXPECT_EQ(record->processInputChannels.load(), c.inChannels) << c.name;
+        EXPECT_EQ(record->processOutputChannels.load(), c.outChannels) << c.name;
+    }
 }
 
 // The host hears the plug-in's latency at the next block, also when the plug-in changes it without

@@ -285,3 +285,44 @@ TEST_F(BridgeWithVst2Fixture, AMissingEditorRectangleWritesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The effect's vendor version is shown as "V" and its bytes from the highest non-zero one down,
+// and not at all when it is 0 (the bridge's plug-in information in its log).
+TEST(BridgeLogVst2, TheVendorVersionIsShownByItsBytes)
+{
+    ZephTest::Bridge::BridgeLogFile log("fakehost notice\n");
+    const struct
+    {
+        const char* version;
+        const char* shown;
+    } cases[] = {
+        {"16909060", "V1.2.3.4"}, // 0x01020304
+        {"1000", "V3.232"},       // 0x03E8
+        {"7", "V7"},
+        {"65536", "V1.0.0"}, // 0x00010000: the zero bytes below the highest one are shown
+        {"0", ""},
+    };
+    // Kept alive together: the bridge's log lives while an instance does, in one file.
+    std::vector<std::unique_ptr<ZephTest::Bridge::BridgeInstance>> instances;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        ZephTest::ScopedEnv version("ZEPH_VST2_FIXTURE_VERSION", c.version);
+        instances.push_back(ZephTest::Bridge::MakeInstance(ZEPH_BRIDGE_VST2_FIXTURE, {}, Vst2Registered()));
+        ASSERT_NE(instances.back(), nullptr) << c.version;
+        expected.push_back(c.shown);
+    }
+    const std::string text = log.Text();
+    if (text.empty())
+        GTEST_SKIP() << "the bridge's log was configured earlier in this process";
+    std::vector<std::string> shown;
+    const std::string label = "## Version  : ";
+    for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+        const std::size_t begin = at + label.size();
+        shown.push_back(text.substr(begin, text.find('\n', begin) - begin));
+    }
+    EXPECT_EQ(shown, expected) << text;
+}
+
+} // namespace

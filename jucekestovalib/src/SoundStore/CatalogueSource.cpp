@@ -253,6 +253,7 @@ void CatalogueSource::ApplyCatalogue(const std::string& text)
     for (const CataloguePack& pack : packs)
         mController->InsertOrUpdatePurchasablePack(pack.record);
     mController->DeleteStalePurchasablePacks(ids);
+    mController->RefreshCurrentPack();
     mController->NotifyCatalogueChanged();
     mController->RefreshStoreLists();
 }

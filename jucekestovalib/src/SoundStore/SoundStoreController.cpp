@@ -406,6 +406,12 @@ void SoundStoreController::SelectPack(const std::string& name)
     if (holder != mCurrentList)
         mCurrentList->SetSelection({}, false);
     mCurrentList = holder;
+    // A pack is chosen only on the open store page: closed, the choice is dropped (no pack page,
+    // no download for a page nobody sees).
+    if (!mStoreOpen) {
+        mCurrentList->SetSelection({}, false);
+        return;
+    }
     mCurrentList->SetSelection({name}, false);
     if (name == mLastSelectedPackName) {
         UpdateResults();
@@ -436,6 +442,17 @@ void SoundStoreController::InitCurrentPresetPackInfo(const std::string& name)
     mCurrentPack = name.empty() ? PackRecord() : mCatalogue.ReadFullPack(name);
     if (mCurrentPack.productId != 0)
         mCurrentPack.state = mPackStates[mCurrentPack.productId];
+}
+
+void SoundStoreController::RefreshCurrentPack()
+{
+    if (mCurrentPack.productId == 0)
+        return;
+    const std::string name = mCurrentPack.name;
+    if (mCatalogue.GetPackProductId(name) != mCurrentPack.productId)
+        return;
+    InitCurrentPresetPackInfo(name);
+    UpdatePackState(mCurrentPack.productId);
 }
 
 std::string SoundStoreController::StoreVisibilityPrefix() const

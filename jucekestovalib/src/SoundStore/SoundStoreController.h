@@ -214,6 +214,10 @@ public:
     // selected pack of the first list holding it (all packs, library, latest, promotions).
     void SelectPack(const std::string& name);
     void InitCurrentPresetPackInfo(const std::string& name);
+    // The catalogue was written again (the data source, after an update): the shown pack is read
+    // anew, so that its page and tile follow the new record. A pack the catalogue no longer holds
+    // under its name keeps what its page showed.
+    void RefreshCurrentPack();
     // Opens the store on the pack of that name (the browser's search results): the lists are read,
     // the view opens the store and the pack is chosen in the first list holding it. Nothing without
     // a view, and nothing more for a name no list holds.

@@ -460,6 +460,68 @@ TEST_F(StoreCatalogueTest, PendingProductsAreConfirmedFiveTimesTwoSecondsApartAn
     EXPECT_EQ(s.GetPackState(2), kPackInstalled);
 }
 
+
+// The closed store takes no pack; a download of a pack the user does not own stays auditionable
+// and is not installed; choosing the shown pack again only refreshes its presets (no usage
+// counted, no page loaded again); with no test pack description the catalogue stays as the
+// source wrote it; a close undone by an open within 20 ms keeps the store open and its pack shown.
+TEST_F(StoreCatalogueTest, TheShownPackChosenAgainOnlyRefreshesItsPresetsAndAQuickReopenKeepsTheStoreOpen)
+{
+    FakeSource& fake = MakeWithFake();
+    SoundStoreController& s = *store;
+    s.InsertOrUpdatePurchasablePack(Record(1, "Paid"));
+    s.InsertOrUpdatePurchasablePack(Record(2, "Other"));
+    const auto catalogue = [&] {
+        return Query("SELECT group_concat(product_id || ':' || name || ':' || description, ',') FROM (SELECT * FROM "
+                     "Purchasable_Packs ORDER BY product_id)");
+    };
+    const std::string written = catalogue();
+    ASSERT_EQ(written, "1:Paid:about Paid,2:Other:about Other");
+    auto& manager = *controller->mPresetManager;
+    // Closed, the store takes no pack: no page, no download, no usage.
+    s.SelectPack("Paid");
+    EXPECT_EQ(s.GetCurrentPack().productId, 0);
+    EXPECT_EQ(s.GetPageState(), kPageNone);
+    EXPECT_TRUE(fake.downloadRequests.empty());
+    EXPECT_EQ(manager.GetUsageCount("Store", "Paid"), 0);
+    s.SetStoreOpen(true);
+
+    s.SelectPack("Paid");
+    EXPECT_EQ(manager.GetUsageCount("Store", "Paid"), 1);
+    ASSERT_EQ(s.GetPageState(), kPageDownloading);
+    fake.WriteDownload("Paid");
+    s.OnDownloadFinished(1, true);
+    EXPECT_EQ(s.GetPageState(), kPageMustBuy);
+    ASSERT_EQ(s.GetResults().size(), 2u) << "the downloaded presets are listed";
+    EXPECT_TRUE(s.GetResults()[0].hiddenInBrowser);
+    EXPECT_TRUE(s.GetResults()[0].allowed);
+    timers->Advance(s, 1000);
+    EXPECT_FALSE(fs::exists(Library() / "Paid.json")) << "a pack not owned is not installed";
+    EXPECT_FALSE(timers->IsRunning(kTimerInstallQueue));
+    EXPECT_EQ(s.GetPackState(1), kPackBuyable);
+
+    s.SelectPack("Paid");
+    EXPECT_EQ(manager.GetUsageCount("Store", "Paid"), 1) << "the same pack again counts nothing";
+    EXPECT_EQ(s.GetPageState(), kPageMustBuy) << "its page is not loaded again";
+    EXPECT_EQ(fake.downloadRequests, (std::vector<std::int32_t>{1}));
+    ASSERT_EQ(s.GetResults().size(), 2u);
+
+    // Another pack reads the test pack's description again: there is none, nothing changes.
+    s.SelectPack("Other");
+    EXPECT_EQ(manager.GetUsageCount("Store", "Other"), 1);
+    EXPECT_EQ(catalogue(), written);
+
+    s.SetStoreOpen(false);
+    timers->Advance(s, 10);
+    s.SetStoreOpen(true);
+    timers->Advance(s, 30);
+    EXPECT_TRUE(s.IsStoreOpen()) << "the close was undone";
+    EXPECT_EQ(s.GetCurrentPack().name, "Other");
+    s.SetStoreOpen(false);
+    timers->Advance(s, 20);
+    EXPECT_FALSE(s.IsStoreOpen());
+    EXPECT_EQ(s.GetCurrentPack().productId, 0);
+}
 } // namespace
 
 namespace {

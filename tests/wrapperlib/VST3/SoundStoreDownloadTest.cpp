@@ -170,6 +170,38 @@ TEST_F(StoreDownloadTest, AFreePackIsFetchedWithProgressAndInstalledIntoTheLibra
     EXPECT_EQ(server->RequestCount("packs/night.zip"), downloads);
 }
 
+// A catalogue that comes while a pack's page is shown: the page's record is read anew (price,
+// description, free flag) and its tile follows.
+TEST_F(StoreDownloadTest, ACatalogueComingWhileAPackIsShownRenewsItsPage)
+{
+    const std::string paid = CataloguePackJson(8, "Paid Bank", false, "packs/paid.zip", 10, std::string(64, 'a'));
+    Serve({paid});
+    SoundStoreController& s = Make();
+    Fetch({8});
+    s.SetStoreOpen(true);
+    s.SelectPack("Paid Bank");
+    ASSERT_EQ(s.GetCurrentPack().price, "9,99 \u20ac");
+    ASSERT_TRUE(queue.DrainUntil([&] { return !s.IsDownloadActive(8); }));
+    EXPECT_EQ(s.GetPackState(8), kPackBuyable);
+
+    std::string offer = paid;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"9,99", "4,99"}, {"\"desc\"", "\"now on offer\""},
+                                   {"\"is_free\": false", "\"is_free\": true"}}) {
+        const std::size_t at = offer.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        offer.replace(at, from.size(), to);
+    }
+    Serve({offer});
+    s.StartStore();
+    ASSERT_TRUE(queue.DrainUntil([&] { return s.GetPackInfo("Paid Bank").price == "4,99 \u20ac"; }))
+        << catalogueSource->GetLastError();
+    EXPECT_EQ(s.GetCurrentPack().productId, 8);
+    EXPECT_EQ(s.GetCurrentPack().price, "4,99 \u20ac");
+    EXPECT_EQ(s.GetCurrentPack().description, "now on offer");
+    EXPECT_TRUE(s.GetCurrentPack().isFree);
+    EXPECT_EQ(s.GetPackState(8), kPackFree) << "its tile follows";
+}
+
 TEST_F(StoreDownloadTest, AStalledServerTimesOutAndThePageReturnsToShown)
 {
     const std::string archive = WriteZip(PackEntries("Slow"));
