@@ -242,9 +242,11 @@ void EditableButton::SetExpandControl(std::unique_ptr<Button> control, const std
     control->SetFont(juce::Font());
     ConfigureSubButton(*control, closedGlyph, openGlyph, 1.0f);
     Button* expand = control.get();
-    // The arrow takes its own clicks.
+    // The arrow takes its own clicks, anywhere in its box: it has no face of its own, and a button
+    // without a face or image would let them through to this one.
     setInterceptsMouseClicks(true, true);
     expand->setInterceptsMouseClicks(true, false);
+    expand->SetAlphaHitTestOff(true);
     SetIcon(std::move(control));
     mExpand = expand;
     mExpandRatio = ratio;

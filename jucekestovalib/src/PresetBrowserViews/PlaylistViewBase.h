@@ -48,6 +48,11 @@ public:
     void ReadViewAttributes(XmlNode* element, DeclarativeUI::BuilderContext& context);
     void ApplyFilter();
     void UpdateItemColours();
+    // A header with an arrow is open or closed; a closed header's items are hidden. The state is
+    // kept by the header's text while the view lives, so a rebuild of the list keeps it. A header
+    // without an arrow is always open.
+    bool IsHeaderOpen(int index) const;
+    void SetHeaderOpen(int index, bool open);
 
     // ---- What the derived view and tests read -------------------------------------------------
     int GetItemCount() const { return static_cast<int>(mItems.size()); }
@@ -92,10 +97,15 @@ protected:
 
 private:
     void RemoveAllItems();
+    // Shows or hides the items under the header at `index` by its open state (while no single
+    // group is shown alone), then lays the list out again.
+    void ShowGroupOf(int index);
 
     std::vector<std::unique_ptr<Button>> mItems;
     std::vector<bool> mHeaders;
     std::vector<std::int64_t> mGroupSizes;
+    // The headers the user opened, by their text; any other header starts closed.
+    std::set<std::string> mOpenHeaders;
     int mFilterIndex = -1;
     juce::Colour mItemHoverColour{0u};
     juce::Colour mActiveTextColour{0u};

@@ -207,6 +207,25 @@ protected:
             P().DropInConcert({Factory("Acid Line"), Factory("Bell Tone")}, 1, -1);
         });
         ASSERT_EQ(Listing(), (std::vector<std::string>{"A: Acid Line Bell Tone Glass Air", "B: Acid Line Bell Tone", "C:"}));
+        OpenSongs();
+    }
+
+    // Every song's arrow clicked open (songs start closed, their entries hidden).
+    void OpenSongs()
+    {
+        std::vector<Button*> arrows;
+        OnMessageThread([&] {
+            for (int i = 0; i < songs->GetItemCount(); ++i)
+                if (auto* header = dynamic_cast<EditableButton*>(songs->GetItem(i)); header != nullptr && songs->IsHeader(i))
+                    if (Button* arrow = header->GetExpandControl(); arrow != nullptr && !arrow->GetToggleState())
+                        arrows.push_back(arrow);
+        });
+        for (Button* arrow : arrows)
+            Click(arrow);
+        OnMessageThread([&] {
+            for (int i = 0; i < songs->GetItemCount(); ++i)
+                EXPECT_TRUE(songs->GetItem(i)->isVisible()) << i;
+        });
     }
 
     // A point in the upper (quarter 1) or lower (quarter 3) half of an item.
