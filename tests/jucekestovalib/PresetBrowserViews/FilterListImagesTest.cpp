@@ -598,6 +598,48 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
                                           {"middle", area.getCentreX(), area.getCentreY(), kRed, 12}},
                                          "pack-image-corners"));
     packs->SetController(nullptr);
+
+    // The icon of the list's node is every item's, drawn beside its text in the text colour, and
+    // a flowed item is wider by the icon's width + 18 than the same item of a list without one;
+    // the widths hold through a second layout.
+    auto* iconFlow = dynamic_cast<SmartFilledComponent*>(builder.FindComponent("Icon Flow"));
+    auto* plainFlow = dynamic_cast<SmartFilledComponent*>(builder.FindComponent("Plain Flow"));
+    ASSERT_NE(iconFlow, nullptr);
+    ASSERT_NE(plainFlow, nullptr);
+    FixedValues iconValues, plainValues;
+    iconFlow->SetController(&iconValues);
+    plainFlow->SetController(&plainValues);
+    iconValues.Set({"Bass Line", "Plucked Keys"}, {"Bass Line", "Plucked Keys"});
+    plainValues.Set({"Bass Line", "Plucked Keys"}, {"Bass Line", "Plucked Keys"});
+    ASSERT_EQ(iconFlow->GetActiveCount(), 2u);
+    ASSERT_EQ(plainFlow->GetActiveCount(), 2u);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const EditableButton& withIcon = *iconFlow->GetItems()[i];
+            const EditableButton& plain = *plainFlow->GetItems()[i];
+            ASSERT_EQ(withIcon.GetIcon().mIconText, "\xE2\x96\x88");
+            EXPECT_FLOAT_EQ(withIcon.GetIcon().mIconFont.getHeight(), 14.0f) << "the node's icon size, in pixels";
+            const int glyph = static_cast<int>(std::ceil(withIcon.GetIcon().mIconFont.getStringWidthFloat(juce::String::fromUTF8("\xE2\x96\x88"))));
+            EXPECT_GE(static_cast<float>(withIcon.GetTextX()), withIcon.GetIconPixelBounds().getRight())
+                << "the text starts right of the icon";
+            EXPECT_EQ(withIcon.getWidth(), plain.getWidth() + glyph + 18) << withIcon.GetText() << ", pass " << pass;
+            EXPECT_TRUE(plain.GetIcon().mIconText.empty());
+            EXPECT_GT(plain.getWidth(), 2 * plain.getHeight()) << "wider than the shortest item: its text sets it";
+        }
+        iconFlow->setSize(iconFlow->getWidth() + 1, iconFlow->getHeight());
+        plainFlow->setSize(plainFlow->getWidth() + 1, plainFlow->getHeight());
+    }
+    {
+        const juce::Image shot = ZephGuiTest::Snapshot(root);
+        const EditableButton& keys = *iconFlow->GetItems()[1];
+        const juce::Rectangle<float> box = keys.GetIconPixelBounds();
+        const juce::Point<int> block = root.getLocalPoint(
+            &keys, juce::Point<int>(static_cast<int>(box.getRight()) - 3, keys.getHeight() / 2));
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, {{"icon", block.x, block.y, kText, 16}},
+                                             "item-icons"));
+    }
+    iconFlow->SetController(nullptr);
+    plainFlow->SetController(nullptr);
 }
 
 } // namespace
