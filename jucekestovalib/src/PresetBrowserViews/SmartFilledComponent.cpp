@@ -7,6 +7,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/graphics/DrawableShapes.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
@@ -494,6 +495,13 @@ void SimpleFilledComponent::UpdateAfterChildrenLoading()
                                 static_cast<std::int32_t>(pixels.getWidth()),
                                 static_cast<std::int32_t>(pixels.getHeight()));
             shape->SetCornerSize(corner);
+        } else if (auto* line = dynamic_cast<DrawableLine*>(drawable.get());
+                   line != nullptr && line->GetParentWidth() > 0 && line->GetParentHeight() > 0) {
+            // A line keeps its end points in pixels.
+            const juce::Point<float> start = line->GetPixelStart(), end = line->GetPixelEnd();
+            line->SetParentSize(cellW, cellH);
+            line->SetRelPoints(static_cast<std::int32_t>(std::lround(start.x)), static_cast<std::int32_t>(std::lround(end.x)),
+                               static_cast<std::int32_t>(std::lround(start.y)), static_cast<std::int32_t>(std::lround(end.y)));
         }
 }
 

@@ -528,8 +528,9 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
                                              name));
     };
     probe("item-images-off", {kRed, kRed, kRed});
-    // The mark declared inside the list's node is every item's: in each item's top left corner,
-    // and nowhere else.
+    // The mark and the line declared inside the list's node are every item's, at the same pixels
+    // in each item as in the list (the mark in the top left corner, the line from x 10 to 40 at
+    // y 30), and nowhere else.
     {
         const juce::Image shot = ZephGuiTest::Snapshot(root);
         const auto mark = [&](std::size_t i) {
@@ -539,7 +540,12 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
                                              {{"Bass mark", mark(0).x, mark(0).y, kTeal, 12},
                                               {"Keys mark", mark(1).x, mark(1).y, kTeal, 12},
                                               {"Pad mark", mark(2).x, mark(2).y, kTeal, 12},
-                                              {"Bass past its mark", mark(0).x + 8, mark(0).y + 8, kRed, 12}},
+                                              {"Bass past its mark", mark(0).x + 8, mark(0).y + 8, kRed, 12},
+                                              {"Bass line start", mark(0).x + 8, mark(0).y + 27, kTeal, 12},
+                                              {"Keys line end", mark(1).x + 35, mark(1).y + 27, kTeal, 12},
+                                              {"Pad line end", mark(2).x + 35, mark(2).y + 27, kTeal, 12},
+                                              {"Pad past the line", mark(2).x + 40, mark(2).y + 27, kRed, 12},
+                                              {"Pad under the line", mark(2).x + 20, mark(2).y + 30, kRed, 12}},
                                              "item-template"));
         EXPECT_EQ(list->GetExtraDrawables().size(), 0u) << "the list draws no mark of its own";
     }
