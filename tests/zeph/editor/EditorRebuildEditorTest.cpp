@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -194,7 +195,8 @@ TEST_F(EditorRebuild, TheSampleRateWarningShowsInTheMessagePopupAndAgainInANewVi
     OnMessageThread([&] { popupShows("a new view"); });
 }
 
-// The store finds the editor's message box for its controller's messages once the editor is built,
+// The store finds the editor's message box for its controller's messages once the editor is built
+// (its pack page holding the store's fonts and colours from the GUI's constants),
 // and names the scrolling view of its pack lists that this editor does not have, once per built
 // store (a new host view on the same editor finds nothing again).
 TEST_F(EditorRebuild, TheStoreKeepsTheEditorsMessagePopupAndNamesTheViewportItLacks)
@@ -218,6 +220,15 @@ TEST_F(EditorRebuild, TheStoreKeepsTheEditorsMessagePopupAndNamesTheViewportItLa
             ASSERT_NE(popup, nullptr);
             EXPECT_EQ(store->GetMessagePopup(), popup);
             EXPECT_EQ(store->GetBanksViewport(), nullptr);
+            // The pack page keeps the store's text styles from the GUI's constants.
+            auto* page = dynamic_cast<Kestova::SoundStore::PackInfoViewer*>(Content()->GetChild("Pack Info Viewer", true));
+            ASSERT_NE(page, nullptr);
+            const auto& styles = page->GetTextStyles();
+            EXPECT_EQ(styles.fonts, (std::map<std::string, std::string>{{"STORE_BOLD_FONT", "DejaVu Sans Bold"},
+                                                                         {"STORE_FONT", "DejaVu Sans"}}));
+            ASSERT_EQ(styles.colours.size(), 2u);
+            EXPECT_EQ(styles.colours.at("STORE_TEXT_COLOR"), juce::Colour(0xFFE6E9ECu));
+            EXPECT_EQ(styles.colours.at("STORE_BRIGHT_TEXT_COLOR"), juce::Colour(0xFFFFFFFFu));
         });
         EXPECT_EQ(sameStore, std::string(stage) == "a new view") << "the built store is kept";
         const std::vector<std::string> once{"No ZoomableComponent named 'Sound Banks Viewport' found"};
