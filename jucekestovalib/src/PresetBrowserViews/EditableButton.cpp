@@ -257,7 +257,7 @@ void EditableButton::SetText(const std::string& text)
 {
     mSettingText = true;
     if (mMaxDisplayed <= 0) {
-        SmartComponent::SetText(text);
+        SmartComponent::SetText(text == kLongInstrumentName ? std::string(kShortInstrumentName) : text);
     } else {
         mFullText = text;
         const std::size_t limit = static_cast<std::size_t>(mMaxDisplayed);
@@ -274,9 +274,14 @@ void EditableButton::SetText(const std::string& text)
 
 const std::string& EditableButton::GetText() const
 {
-    if (mSettingText || mMaxDisplayed <= 0)
+    static const std::string longName = kLongInstrumentName;
+    if (mSettingText)
         return KDrawable::GetText();
-    return mFullText;
+    if (mMaxDisplayed > 0)
+        return mFullText;
+    if (KDrawable::GetText() == kShortInstrumentName)
+        return longName;
+    return KDrawable::GetText();
 }
 
 void EditableButton::mouseUp(const juce::MouseEvent& e)

@@ -500,8 +500,8 @@ void SimpleFilledComponent::UpdateAfterChildrenLoading()
             // A line keeps its end points in pixels.
             const juce::Point<float> start = line->GetPixelStart(), end = line->GetPixelEnd();
             line->SetParentSize(cellW, cellH);
-            line->SetRelPoints(static_cast<std::int32_t>(std::lround(start.x)), static_cast<std::int32_t>(std::lround(end.x)),
-                               static_cast<std::int32_t>(std::lround(start.y)), static_cast<std::int32_t>(std::lround(end.y)));
+            const auto pixel = [](float value) { return static_cast<std::int32_t>(std::lround(value)); };
+            line->SetRelPoints(pixel(start.x), pixel(end.x), pixel(start.y), pixel(end.y));
         }
 }
 
@@ -952,8 +952,10 @@ int SimpleFilledComponent::LayoutFlow()
         int w = extra + Trunc(std::ceil(item.GetFont().getStringWidthFloat(item.GetShownText()))) + 10;
         // An icon text beside the text takes its own width and room around it.
         const Button::IconAttributes& icon = item.GetIcon();
-        if (icon.mIconOn && !icon.mIconText.empty() && !icon.mVertical)
-            w += Trunc(std::ceil(icon.mIconFont.getStringWidthFloat(juce::String::fromUTF8(icon.mIconText.c_str())))) + 18;
+        if (icon.mIconOn && !icon.mIconText.empty() && !icon.mVertical) {
+            const juce::String glyphs = juce::String::fromUTF8(icon.mIconText.c_str());
+            w += Trunc(std::ceil(icon.mIconFont.getStringWidthFloat(glyphs))) + 18;
+        }
         if (item.GetText() == kAddElementText && w < item.getWidth())
             w = item.getWidth();
         if (!item.isVisible())

@@ -495,7 +495,8 @@ namespace {
 
 // A list whose items draw images of their own, on the test screen
 // tests/data/screens/filter_item_images_page.xml built by the real builder: each item shows the
-// image of its look, and a click changes the look.
+// image of its look, and a click changes the look; flowed items with the list's icon beside their
+// text, and the long instrument name shown short.
 TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
 {
     const char* data = std::getenv("ZEPH_TEST_DATA"); // set by CTest
@@ -625,7 +626,8 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
             const EditableButton& plain = *plainFlow->GetItems()[i];
             ASSERT_EQ(withIcon.GetIcon().mIconText, "\xE2\x96\x88");
             EXPECT_FLOAT_EQ(withIcon.GetIcon().mIconFont.getHeight(), 14.0f) << "the node's icon size, in pixels";
-            const int glyph = static_cast<int>(std::ceil(withIcon.GetIcon().mIconFont.getStringWidthFloat(juce::String::fromUTF8("\xE2\x96\x88"))));
+            const juce::String block = juce::String::fromUTF8("\xE2\x96\x88");
+            const int glyph = static_cast<int>(std::ceil(withIcon.GetIcon().mIconFont.getStringWidthFloat(block)));
             EXPECT_GE(static_cast<float>(withIcon.GetTextX()), withIcon.GetIconPixelBounds().getRight())
                 << "the text starts right of the icon";
             EXPECT_EQ(withIcon.getWidth(), plain.getWidth() + glyph + 18) << withIcon.GetText() << ", pass " << pass;
@@ -645,6 +647,34 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
                                              "item-icons"));
     }
     iconFlow->SetController(nullptr);
+    plainFlow->SetController(nullptr);
+
+    // The one instrument name too long for a value shows in its short form (the flowed item as wide
+    // as that text), and a click chooses the value by its long name.
+    FixedValues names;
+    plainFlow->SetController(&names);
+    names.Set({EditableButton::kLongInstrumentName, "Bass Line"}, {EditableButton::kLongInstrumentName, "Bass Line"});
+    ASSERT_EQ(plainFlow->GetActiveCount(), 2u);
+    EditableButton* organ = nullptr;
+    for (EditableButton* item : plainFlow->GetItems())
+        if (item->isVisible() && item->GetText() == EditableButton::kLongInstrumentName)
+            organ = item;
+    ASSERT_NE(organ, nullptr) << "the value reads as its long name";
+    EXPECT_EQ(organ->GetShownText(), EditableButton::kShortInstrumentName);
+    const auto textWidth = [&](const char* text) {
+        return static_cast<int>(std::ceil(organ->GetFont().getStringWidthFloat(text)));
+    };
+    const int shortWidth = textWidth(EditableButton::kShortInstrumentName);
+    const int longWidth = textWidth(EditableButton::kLongInstrumentName);
+    EXPECT_EQ(organ->getWidth(), std::max(shortWidth + 10, 2 * organ->getHeight())) << "sized by the short form";
+    EXPECT_LT(organ->getWidth(), longWidth + 10);
+    const juce::Point<int> organCentre = root.getLocalArea(organ, organ->getLocalBounds()).getCentre();
+    ASSERT_EQ(root.getComponentAt(organCentre), organ);
+    organ->SetForcedHighlight(true);
+    ZephGuiTest::MouseEventBuilder(*organ).Click(static_cast<float>(organ->getWidth() / 2),
+                                                 static_cast<float>(organ->getHeight() / 2));
+    organ->SetForcedHighlight(false);
+    EXPECT_EQ(names.GetSelectedItems(), std::vector<std::string>{EditableButton::kLongInstrumentName});
     plainFlow->SetController(nullptr);
 }
 

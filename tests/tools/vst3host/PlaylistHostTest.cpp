@@ -707,7 +707,8 @@ TEST_F(PlaylistHost, ASongsArrowOpensItAndKeepsItOpenThroughARebuild)
     const HostRun run = Editor(probes + kOpenSongs + " --click " + At(concertRow) + " --shot "
                                + Shot("song-header-closed.png") + " --click " + At(arrowButton) + " --shot "
                                + Shot("song-header-open.png") + " --click " + At(Item(1)) + " --wait-load 5"
-                               + " --key Control_L+d --wait-pixel " + At(nextOpenThree) + "," + kArrow + ",0,10 --shot " + Shot("song-header-rebuilt.png") + " --click "
+                               + " --key Control_L+d --wait-pixel " + At(nextOpenThree) + "," + kArrow
+                               + ",0,10 --shot " + Shot("song-header-rebuilt.png") + " --click "
                                + At(arrowButton) + " --shot " + Shot("song-header-closed-again.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string arrowColour = PixelAt(run, "shot1", arrow);

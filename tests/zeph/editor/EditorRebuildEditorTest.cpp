@@ -221,7 +221,8 @@ TEST_F(EditorRebuild, TheStoreKeepsTheEditorsMessagePopupAndNamesTheViewportItLa
             EXPECT_EQ(store->GetMessagePopup(), popup);
             EXPECT_EQ(store->GetBanksViewport(), nullptr);
             // The pack page keeps the store's text styles from the GUI's constants.
-            auto* page = dynamic_cast<Kestova::SoundStore::PackInfoViewer*>(Content()->GetChild("Pack Info Viewer", true));
+            auto* page =
+                dynamic_cast<Kestova::SoundStore::PackInfoViewer*>(Content()->GetChild("Pack Info Viewer", true));
             ASSERT_NE(page, nullptr);
             const auto& styles = page->GetTextStyles();
             EXPECT_EQ(styles.fonts, (std::map<std::string, std::string>{{"STORE_BOLD_FONT", "DejaVu Sans Bold"},

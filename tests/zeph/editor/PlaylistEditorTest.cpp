@@ -216,9 +216,11 @@ protected:
         std::vector<Button*> arrows;
         OnMessageThread([&] {
             for (int i = 0; i < songs->GetItemCount(); ++i)
-                if (auto* header = dynamic_cast<EditableButton*>(songs->GetItem(i)); header != nullptr && songs->IsHeader(i))
-                    if (Button* arrow = header->GetExpandControl(); arrow != nullptr && !arrow->GetToggleState())
+                if (auto* header = dynamic_cast<EditableButton*>(songs->GetItem(i)); header != nullptr) {
+                    Button* arrow = songs->IsHeader(i) ? header->GetExpandControl() : nullptr;
+                    if (arrow != nullptr && !arrow->GetToggleState())
                         arrows.push_back(arrow);
+                }
         });
         for (Button* arrow : arrows)
             Click(arrow);
