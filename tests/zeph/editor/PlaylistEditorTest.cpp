@@ -318,6 +318,32 @@ TEST_F(PlaylistEditor, SongsShowTheirNumberedEntriesAndAClickOnAnEntryLoadsIt)
     });
 }
 
+// A song closed by its arrow hides its entries and the next song moves up under its header; an
+// entry of it becoming the current one (the keys, the stage view) opens it again.
+TEST_F(PlaylistEditor, AClosedSongHidesItsEntriesAndOpensWhenOneOfThemBecomesCurrent)
+{
+    ThreeSongs();
+    Button* arrow = nullptr;
+    OnMessageThread([&] { arrow = dynamic_cast<EditableButton&>(*songs->GetItem(4)).GetExpandControl(); });
+    ASSERT_NE(arrow, nullptr);
+    Click(arrow);
+    OnMessageThread([&] {
+        EXPECT_FALSE(arrow->GetToggleState());
+        EXPECT_FALSE(songs->GetItem(5)->isVisible());
+        EXPECT_FALSE(songs->GetItem(6)->isVisible());
+        EXPECT_GT(songs->GetItem(7)->getY(), songs->GetItem(4)->getBottom());
+        EXPECT_LT(songs->GetItem(7)->getY(), songs->GetItem(4)->getBottom() + songs->GetItem(4)->getHeight())
+            << "C's header right under B's, past the gap";
+        P().SelectItem(6, true, true);
+    });
+    OnMessageThread([&] {
+        EXPECT_TRUE(arrow->GetToggleState()) << "the current entry's song opens";
+        EXPECT_TRUE(songs->GetItem(5)->isVisible());
+        EXPECT_TRUE(songs->GetItem(6)->isVisible());
+        EXPECT_EQ(songs->GetItem(6)->getY(), songs->GetItem(5)->getBottom());
+    });
+}
+
 TEST_F(PlaylistEditor, DropTargetsFollowTheSongsAndTheirLimit)
 {
     ThreeSongs();
