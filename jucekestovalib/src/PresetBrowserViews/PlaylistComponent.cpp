@@ -391,6 +391,10 @@ void PlaylistComponent::PlaylistButtonTextValidated(std::int32_t song, const std
     }
     KLOG_AT("gui", LOG_NOTICE, "Update Playlist ", text, " in index ", song);
     Post([this, song, text] {
+        const std::string before = song < static_cast<std::int32_t>(mPlaylists.GetPlaylists().size())
+                                       ? mPlaylists.GetPlaylist(song).mName
+                                       : std::string();
+        RenameHeaderState(before, text);
         if (mPlaylists.RenamePlaylist(song, text))
             mPlaylistAdded();
         else

@@ -53,6 +53,12 @@ public:
     // without an arrow is always open.
     bool IsHeaderOpen(int index) const;
     void SetHeaderOpen(int index, bool open);
+    // A header renamed from `from` to `to` keeps its open state through the rebuild that follows.
+    void RenameHeaderState(const std::string& from, const std::string& to)
+    {
+        if (mOpenHeaders.erase(from) != 0)
+            mOpenHeaders.insert(to);
+    }
 
     // ---- What the derived view and tests read -------------------------------------------------
     int GetItemCount() const { return static_cast<int>(mItems.size()); }

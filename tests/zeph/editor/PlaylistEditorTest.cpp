@@ -510,6 +510,13 @@ TEST_F(PlaylistEditor, RenamesGoThroughTheItemsEditorAndDeletionAsksFirst)
         editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
     });
     ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(1).mName == "Chorus2"; }));
+    OnMessageThread([&] {
+        auto* renamed = dynamic_cast<EditableButton*>(songs->GetItem(4));
+        ASSERT_NE(renamed, nullptr);
+        ASSERT_NE(renamed->GetExpandControl(), nullptr);
+        EXPECT_TRUE(renamed->GetExpandControl()->GetToggleState()) << "the open song stays open under its new name";
+        EXPECT_TRUE(songs->GetItem(5)->isVisible());
+    });
     EXPECT_TRUE(fs::is_directory(PlaylistFolder() / "Chorus2"));
     EXPECT_FALSE(fs::exists(PlaylistFolder() / "B"));
     EXPECT_NE(ZephTest::ReadFile(PlaylistFolder() / "plugin.concert.xml").find("name=\"Chorus2\""), std::string::npos);
