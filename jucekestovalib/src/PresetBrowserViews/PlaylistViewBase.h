@@ -4,7 +4,8 @@
 // items, laid out one under the other with a separator under each, a multiple selection with
 // the usual click, Shift-click and Ctrl-click rules, the drag of the selected items (started
 // after more than 6 pixels, with a translucent image of them; its release runs the end-of-drag
-// function a drop target left) and the selection offered to drop targets as presets. It can show the items of one group alone ("FilterPlaylist"). What an item
+// function a drop target left) and the selection offered to drop targets as presets. It can show the items of one group alone ("FilterPlaylist").
+// A header's arrow opens and closes its group; a closed group's items are hidden. What an item
 // stands for and what a click on it does is the derived view's. Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
