@@ -146,6 +146,10 @@ def build(description):
     <double name="EDITOR_H" value="{H}"/>
     <string name="__SIZE__" param="GUI Size"/>
 {constants}
+    <string name="STORE_FONT" value="DejaVu Sans"/>
+    <string name="STORE_BOLD_FONT" value="DejaVu Sans Bold"/>
+    <color name="STORE_TEXT_COLOR" value="{C["COL_TEXT"]}"/>
+    <color name="STORE_BRIGHT_TEXT_COLOR" value="FFFFFFFF"/>
   </constants>
   <resolutions>
     <res name="50%" w="EDITOR_W / 2" h="EDITOR_H / 2"/>

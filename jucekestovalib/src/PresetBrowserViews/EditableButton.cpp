@@ -242,9 +242,11 @@ void EditableButton::SetExpandControl(std::unique_ptr<Button> control, const std
     control->SetFont(juce::Font());
     ConfigureSubButton(*control, closedGlyph, openGlyph, 1.0f);
     Button* expand = control.get();
-    // The arrow takes its own clicks.
+    // The arrow takes its own clicks, anywhere in its box: it has no face of its own, and a button
+    // without a face or image would let them through to this one.
     setInterceptsMouseClicks(true, true);
     expand->setInterceptsMouseClicks(true, false);
+    expand->SetAlphaHitTestOff(true);
     SetIcon(std::move(control));
     mExpand = expand;
     mExpandRatio = ratio;
@@ -255,7 +257,7 @@ void EditableButton::SetText(const std::string& text)
 {
     mSettingText = true;
     if (mMaxDisplayed <= 0) {
-        SmartComponent::SetText(text);
+        SmartComponent::SetText(text == kLongInstrumentName ? std::string(kShortInstrumentName) : text);
     } else {
         mFullText = text;
         const std::size_t limit = static_cast<std::size_t>(mMaxDisplayed);
@@ -272,9 +274,14 @@ void EditableButton::SetText(const std::string& text)
 
 const std::string& EditableButton::GetText() const
 {
-    if (mSettingText || mMaxDisplayed <= 0)
+    static const std::string longName = kLongInstrumentName;
+    if (mSettingText)
         return KDrawable::GetText();
-    return mFullText;
+    if (mMaxDisplayed > 0)
+        return mFullText;
+    if (KDrawable::GetText() == kShortInstrumentName)
+        return longName;
+    return KDrawable::GetText();
 }
 
 void EditableButton::mouseUp(const juce::MouseEvent& e)

@@ -21,6 +21,10 @@ class EditableButton : public Button, public DeclarativeUI::MouseEnterGroup, pub
 public:
     // The characters a preset or bank name may hold.
     static const char* const kNameCharacters;
+    // The one instrument name too long for a value button: shown in its short form, and read back
+    // as the long name (without a display limit).
+    static constexpr const char* kLongInstrumentName = "Transistor Organ V";
+    static constexpr const char* kShortInstrumentName = "Trans. Organ V";
 
     static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
                                                                  DeclarativeUI::BuilderContext& context);

@@ -274,6 +274,14 @@ void PlaylistComponent::ShowItem(std::int32_t item)
     Button* button = GetItem(item);
     if (button == nullptr || mZoomable == nullptr)
         return;
+    // An entry under a closed song is brought into sight by opening its song.
+    if (!button->isVisible() && !IsHeader(item)) {
+        int header = item;
+        while (header > 0 && !IsHeader(header))
+            --header;
+        if (IsHeader(header) && !IsHeaderOpen(header))
+            SetHeaderOpen(header, true);
+    }
     juce::Viewport& viewport = mZoomable->GetViewport();
     const juce::Rectangle<int> visible = viewport.getViewArea();
     const juce::Rectangle<int> bounds = button->getBounds();
@@ -383,6 +391,10 @@ void PlaylistComponent::PlaylistButtonTextValidated(std::int32_t song, const std
     }
     KLOG_AT("gui", LOG_NOTICE, "Update Playlist ", text, " in index ", song);
     Post([this, song, text] {
+        const std::string before = song < static_cast<std::int32_t>(mPlaylists.GetPlaylists().size())
+                                       ? mPlaylists.GetPlaylist(song).mName
+                                       : std::string();
+        RenameHeaderState(before, text);
         if (mPlaylists.RenamePlaylist(song, text))
             mPlaylistAdded();
         else

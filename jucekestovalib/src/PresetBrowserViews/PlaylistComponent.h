@@ -1,12 +1,14 @@
 #pragma once
 
 // The editor of the instrument's songs ("playlistcomponent"): one column holding a header item
-// per song followed by an item per entry of that song. A click on an entry loads it; a double
-// click renames a song or an entry in place; entries and songs are reordered by dragging them
-// inside the view, copied, pasted and duplicated from the keys; presets dragged in from the
-// result list are added as copies to the song under the pointer. The view never changes the
-// songs itself: every edit is a call to the playlist controller, which then tells every view to
-// rebuild. Message thread only; edits that must wait for the current event are posted.
+// per song followed by an item per entry of that song; a song's arrow shows or hides its entries
+// (closed at first; a drop into a song or its entry becoming current opens it). A click on an
+// entry loads it; a double click renames a song or an entry in place; entries and songs are
+// reordered by dragging them inside the view, copied, pasted and duplicated from the keys;
+// presets dragged in from the result list are added as copies to the song under the pointer. The
+// view never changes the songs itself: every edit is a call to the playlist controller, which then
+// tells every view to rebuild. Message thread only; edits that must wait for the current event are
+// posted.
 
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"

@@ -125,6 +125,9 @@ int PlaylistComponent::GetDropIndex(juce::Point<int> point, const std::set<int>&
         const int g = SongHeaderItem(b + 1);
         const Button* header = GetItem(h);
         const Button* next = GetItem(g >= 0 ? g : lastItem);
+        // The last song closed: its header is its last item on screen.
+        if (g < 0 && next != nullptr && !next->isVisible())
+            next = header;
         if (header != nullptr && next != nullptr) {
             const int middle = header->getY() / 2 + (g >= 0 ? next->getY() : next->getBottom()) / 2;
             if (point.y < middle)
@@ -419,6 +422,8 @@ void PlaylistComponent::DropExternalPresets(juce::Point<int> point, IPresetDragS
     }
     if (presets.empty())
         return;
+    // The song the presets go to opens, so that its new entries show.
+    SetHeaderOpen(header, true);
     mPlaylists.AddPresetsToPlaylist(presets, song, i - header);
     repaint();
 }

@@ -41,8 +41,11 @@ PlaylistViewBase::PlaylistViewBase(const std::string& name)
 
 PlaylistViewBase::~PlaylistViewBase()
 {
-    for (auto& item : mItems)
+    for (auto& item : mItems) {
+        if (auto* header = dynamic_cast<EditableButton*>(item.get()); header != nullptr && header->GetExpandControl())
+            header->GetExpandControl()->RemoveListener(this);
         item->RemoveListener(this);
+    }
     if (mHeldItem != nullptr)
         mHeldItem->RemoveListener(this);
 }
@@ -107,6 +110,15 @@ void PlaylistViewBase::AddItem(std::unique_ptr<Button> item, bool isHeader)
     StyleItem(button, isHeader);
     mItems.push_back(std::move(item));
     mHeaders.push_back(isHeader);
+    // An item under a closed header starts hidden.
+    if (!isHeader) {
+        for (int h = GetItemCount() - 2; h >= 0; --h) {
+            if (mHeaders[static_cast<std::size_t>(h)]) {
+                button.setVisible(IsHeaderOpen(h));
+                break;
+            }
+        }
+    }
     if (isHeader || mGroupSizes.empty())
         mGroupSizes.push_back(isHeader ? 0 : 1);
     else
@@ -123,19 +135,55 @@ void PlaylistViewBase::StyleItem(Button& item, bool isHeader)
     item.setVisible(true);
     auto* header = isHeader ? dynamic_cast<EditableButton*>(&item) : nullptr;
     if (header != nullptr && header->GetExpandControl() == nullptr) {
-        // A playlist's header carries the open/closed arrow at its left edge; it starts closed. The
-        // arrow drives no parameter, so it is a plain latching button (a parameter-controlled one
-        // needs a parameter to bind).
+        // A playlist's header carries the open/closed arrow at its left edge; it starts closed
+        // unless the user opened a header of that text before a rebuild. The arrow drives no
+        // parameter, so it is a plain latching button (a parameter-controlled one needs a
+        // parameter to bind). Its clicks come here (onSmartComponentClicked).
         auto expand = std::make_unique<Button>(item.getName().toStdString() + " expand", true);
         header->SetExpandControl(std::move(expand), kExpandOpenGlyph, kExpandClosedGlyph, kExpandRatio);
-        header->GetExpandControl()->SetToggleState(false);
+        header->GetExpandControl()->SetToggleState(mOpenHeaders.count(item.GetText()) != 0);
+        header->GetExpandControl()->AddListener(this);
         header->UpdateLayout();
     }
+}
+
+bool PlaylistViewBase::IsHeaderOpen(int index) const
+{
+    const auto* header = IsHeader(index) ? dynamic_cast<const EditableButton*>(GetItem(index)) : nullptr;
+    return header == nullptr || header->GetExpandControl() == nullptr || header->GetExpandControl()->GetToggleState();
+}
+
+void PlaylistViewBase::SetHeaderOpen(int index, bool open)
+{
+    auto* header = IsHeader(index) ? dynamic_cast<EditableButton*>(GetItem(index)) : nullptr;
+    if (header == nullptr || header->GetExpandControl() == nullptr)
+        return;
+    header->GetExpandControl()->SetToggleState(open);
+    ShowGroupOf(index);
+}
+
+void PlaylistViewBase::ShowGroupOf(int index)
+{
+    const auto* header = dynamic_cast<const EditableButton*>(GetItem(index));
+    if (header == nullptr)
+        return;
+    const bool open = IsHeaderOpen(index);
+    if (open)
+        mOpenHeaders.insert(header->GetText());
+    else
+        mOpenHeaders.erase(header->GetText());
+    // While one group is shown alone its headers are hidden and its items shown whatever the arrows say.
+    if (mFilterIndex < 0 || static_cast<std::size_t>(mFilterIndex) >= mGroupSizes.size())
+        for (int i = index + 1; i < GetItemCount() && !IsHeader(i); ++i)
+            mItems[static_cast<std::size_t>(i)]->setVisible(open);
+    UpdateLayout();
 }
 
 void PlaylistViewBase::RemoveAllItems()
 {
     for (auto& item : mItems) {
+        if (auto* header = dynamic_cast<EditableButton*>(item.get()); header != nullptr && header->GetExpandControl())
+            header->GetExpandControl()->RemoveListener(this);
         item->RemoveListener(this);
         removeChildComponent(item.get());
     }
@@ -251,6 +299,14 @@ void PlaylistViewBase::paintOverChildren(juce::Graphics& g)
 
 void PlaylistViewBase::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)
 {
+    // A header's arrow opens or closes its header (the click has toggled it already).
+    for (int h = 0; h < GetItemCount(); ++h) {
+        const auto* header = IsHeader(h) ? dynamic_cast<const EditableButton*>(GetItem(h)) : nullptr;
+        if (header != nullptr && component != nullptr && header->GetExpandControl() == component) {
+            ShowGroupOf(h);
+            return;
+        }
+    }
     const int a = IndexOfItem(component);
     const bool shift = e.mods.isShiftDown(), ctrl = e.mods.isCommandDown() || e.mods.isCtrlDown();
     const bool right = e.mods.isRightButtonDown() || e.mods.isPopupMenu();

@@ -4,7 +4,8 @@
 // items, laid out one under the other with a separator under each, a multiple selection with
 // the usual click, Shift-click and Ctrl-click rules, the drag of the selected items (started
 // after more than 6 pixels, with a translucent image of them; its release runs the end-of-drag
-// function a drop target left) and the selection offered to drop targets as presets. It can show the items of one group alone ("FilterPlaylist"). What an item
+// function a drop target left) and the selection offered to drop targets as presets. It can show the items of one group alone ("FilterPlaylist").
+// A header's arrow opens and closes its group; a closed group's items are hidden. What an item
 // stands for and what a click on it does is the derived view's. Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
@@ -48,6 +49,17 @@ public:
     void ReadViewAttributes(XmlNode* element, DeclarativeUI::BuilderContext& context);
     void ApplyFilter();
     void UpdateItemColours();
+    // A header with an arrow is open or closed; a closed header's items are hidden. The state is
+    // kept by the header's text while the view lives, so a rebuild of the list keeps it. A header
+    // without an arrow is always open.
+    bool IsHeaderOpen(int index) const;
+    void SetHeaderOpen(int index, bool open);
+    // A header renamed from `from` to `to` keeps its open state through the rebuild that follows.
+    void RenameHeaderState(const std::string& from, const std::string& to)
+    {
+        if (mOpenHeaders.erase(from) != 0)
+            mOpenHeaders.insert(to);
+    }
 
     // ---- What the derived view and tests read -------------------------------------------------
     int GetItemCount() const { return static_cast<int>(mItems.size()); }
@@ -92,10 +104,15 @@ protected:
 
 private:
     void RemoveAllItems();
+    // Shows or hides the items under the header at `index` by its open state (while no single
+    // group is shown alone), then lays the list out again.
+    void ShowGroupOf(int index);
 
     std::vector<std::unique_ptr<Button>> mItems;
     std::vector<bool> mHeaders;
     std::vector<std::int64_t> mGroupSizes;
+    // The headers the user opened, by their text; any other header starts closed.
+    std::set<std::string> mOpenHeaders;
     int mFilterIndex = -1;
     juce::Colour mItemHoverColour{0u};
     juce::Colour mActiveTextColour{0u};

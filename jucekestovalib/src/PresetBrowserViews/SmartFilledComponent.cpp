@@ -7,7 +7,9 @@
 #include "basictools/log/Log.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/graphics/DrawableShapes.h"
 #include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
@@ -240,6 +242,7 @@ SmartFilledComponentAttributes SimpleFilledComponent::GetSmartFilledComponentAtt
     flag("separator", a.mSeparator);
     colour("separator-color", a.mSeparatorColour);
     flag("cross", a.mCross);
+    a.mIcon = Button::GetIconAttribute(node, context);
     return a;
 }
 
@@ -270,6 +273,7 @@ SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const Smar
     mItemImageOnHover = a.mImageOnHover.empty() ? a.mImageOn : a.mImageOnHover;
     mItemImageOffHover = a.mImageOffHover.empty() ? a.mImageOff : a.mImageOffHover;
     mItemImageDisable = a.mImageDisable;
+    mItemIcon = a.mIcon;
     if (a.mOneRowOnly)
         mFirstVisible = 0;
     setBounds(getX(), getY(), getWidth(), mItemHeight);
@@ -491,6 +495,13 @@ void SimpleFilledComponent::UpdateAfterChildrenLoading()
                                 static_cast<std::int32_t>(pixels.getWidth()),
                                 static_cast<std::int32_t>(pixels.getHeight()));
             shape->SetCornerSize(corner);
+        } else if (auto* line = dynamic_cast<DrawableLine*>(drawable.get());
+                   line != nullptr && line->GetParentWidth() > 0 && line->GetParentHeight() > 0) {
+            // A line keeps its end points in pixels.
+            const juce::Point<float> start = line->GetPixelStart(), end = line->GetPixelEnd();
+            line->SetParentSize(cellW, cellH);
+            const auto pixel = [](float value) { return static_cast<std::int32_t>(std::lround(value)); };
+            line->SetRelPoints(pixel(start.x), pixel(end.x), pixel(start.y), pixel(end.y));
         }
 }
 
@@ -505,6 +516,22 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         const int height = Trunc(mItemHeight * mScale);
         item->setBounds(0, 0, height, height);
         ApplyItemFont(*item);
+        // The list's icon: its size, read in pixels, becomes a fraction of the item's width, as a
+        // button's own does once it is laid out. Without an icon text the record draws nothing and
+        // would only re-lay the item's text, so it is left out.
+        // Its size is kept from here on: a flow item's width follows its text, and an icon growing
+        // with that width would widen the item again at every layout. The boxes are placed when
+        // the item is first laid out (its drawable has no size before).
+        if (!mItemIcon.mIconText.empty()) {
+            Button::IconAttributes icon = mItemIcon;
+            const float pixels = icon.mIconFontRatio > 0.0f ? icon.mIconFontRatio : item->GetFont().getHeight();
+            if (height > 0)
+                icon.mIconFontRatio = pixels / static_cast<float>(height);
+            icon.mIconFont = KFont::GetInstance()->GetFont(icon.mIconFontName);
+            icon.mIconFont.setHeight(std::max(0.1f, pixels));
+            item->SetIconAttributes(icon);
+            item->SetIconFontFollowsWidth(false);
+        }
         // The item's own images by look, as a button's toggle images; the list sizes the item.
         const std::pair<const char*, const std::string*> images[] = {
             {"img-on", &mItemImageOn},           {"img-off", &mItemImageOff},
@@ -923,6 +950,12 @@ int SimpleFilledComponent::LayoutFlow()
         if (!item.isVisible() && mNotMatching != kHide && !(mShowSelectedOnly && !item.GetToggleState()))
             item.setVisible(true);
         int w = extra + Trunc(std::ceil(item.GetFont().getStringWidthFloat(item.GetShownText()))) + 10;
+        // An icon text beside the text takes its own width and room around it.
+        const Button::IconAttributes& icon = item.GetIcon();
+        if (icon.mIconOn && !icon.mIconText.empty() && !icon.mVertical) {
+            const juce::String glyphs = juce::String::fromUTF8(icon.mIconText.c_str());
+            w += Trunc(std::ceil(icon.mIconFont.getStringWidthFloat(glyphs))) + 18;
+        }
         if (item.GetText() == kAddElementText && w < item.getWidth())
             w = item.getWidth();
         if (!item.isVisible())
@@ -939,8 +972,10 @@ int SimpleFilledComponent::LayoutFlow()
         }
         item.setBounds(x, Trunc((h + gap) * (row - 1)), w, Trunc(h));
         static_cast<FilterValueItem&>(item).RoundCorners(GetCornerFlags(), radius);
-        // The text moves left of the cross.
+        // The text moves left of the cross; an item with an icon places its text right of it.
         item.SetTextX(crossed ? Trunc(-24 * mScale) : 0);
+        if (!crossed && !icon.mIconText.empty())
+            item.UpdateLayout();
         LayoutItem(i);
         x += w + Trunc(gap);
         ++placed;

@@ -66,6 +66,8 @@ struct SmartFilledComponentAttributes
     bool mSeparator = false;
     juce::Colour mSeparatorColour{Button::kNoColour};
     bool mCross = false;
+    // The node's icon attributes, as a button reads them; every item takes them.
+    Button::IconAttributes mIcon;
 };
 
 class SimpleFilledComponent : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
@@ -211,6 +213,7 @@ protected:
     std::unordered_map<std::string, std::string> mImageCache;
     // The items' own images by look ("item-bg-img-*"); empty: the item draws its colours only.
     std::string mItemImageOn, mItemImageOff, mItemImageOnHover, mItemImageOffHover, mItemImageDisable;
+    Button::IconAttributes mItemIcon;
     // The drawables declared inside the list's node, drawn by every item (one grid cell each).
     std::vector<std::unique_ptr<IDrawable>> mItemTemplate;
     bool mSeparator;

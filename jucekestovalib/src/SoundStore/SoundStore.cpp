@@ -2,6 +2,8 @@
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/SoundStore/StoreViewModel.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 
 namespace Kestova::SoundStore {
@@ -135,6 +137,9 @@ void SoundStore::FindChildren()
         mSearchEscape = std::make_unique<EscapeCloses>(*this);
         bar->GetEditor().addKeyListener(mSearchEscape.get());
     }
+    mBanksViewport = dynamic_cast<JuceKestovaLib::ZoomableComponent*>(GetChild("Sound Banks Viewport", true));
+    if (mBanksViewport == nullptr)
+        CLog::LogMessage("browser", LOG_WARNING, "No ZoomableComponent named 'Sound Banks Viewport' found");
     // The badge lives beside STORE in the browser, outside the store.
     if (SmartComponent* root = GetTreeRoot(); root != nullptr)
         mNewPacksBadge = root->GetChild("Left_Panel_SoundStore_New_Icon", true);
@@ -283,6 +288,11 @@ void SoundStore::ClearSearch()
 void SoundStore::InitAfterAllGUILoaded()
 {
     FindChildren();
+    SmartComponent* root = GetTreeRoot();
+    mMessagePopup = root != nullptr ? dynamic_cast<JuceKestovaLib::MessagePopup*>(root->GetChild("MessagePopup", true))
+                                    : nullptr;
+    if (mMessagePopup == nullptr)
+        CLog::LogMessage("gui", LOG_ERROR, "SoundStore: message popup not found !");
     OnStoreListsChanged();
     ShowPage(kHomePage);
 }

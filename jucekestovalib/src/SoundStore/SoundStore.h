@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace Kestova::JuceKestovaLib {
+class MessagePopup;
+class ZoomableComponent;
+} // namespace Kestova::JuceKestovaLib
+
 namespace Kestova::SoundStore {
 
 // The store's top widget: it finds its lists, pack page, preset list and the cart's texts once the
@@ -38,6 +43,10 @@ public:
     // The line at the top of the store that says what its catalogue waits for or why it has none
     // (hidden while it shows the catalogue's packs).
     std::string GetStatusText() const { return mStatusShown; }
+    // The editor's message box, kept for the store controller's messages, and the store's
+    // scrolling view of its pack lists: null when the editor has none (each is logged then).
+    JuceKestovaLib::MessagePopup* GetMessagePopup() const { return mMessagePopup; }
+    JuceKestovaLib::ZoomableComponent* GetBanksViewport() const { return mBanksViewport; }
 
     void InitAfterAllGUILoaded() override;
     void Show(const std::string& text) override;
@@ -100,6 +109,8 @@ private:
     SmartComponent* mStatusBox = nullptr;
     SmartComponent* mStatusText = nullptr;
     SmartComponent* mPackProblem = nullptr;
+    JuceKestovaLib::MessagePopup* mMessagePopup = nullptr;
+    JuceKestovaLib::ZoomableComponent* mBanksViewport = nullptr;
     std::string mStatusShown;
     // Escape typed into the search bar closes the store too (the field would keep it).
     std::unique_ptr<juce::KeyListener> mSearchEscape;

@@ -878,10 +878,18 @@ void RegisterSoundStoreCreators(JuceKestovaLib::DeclarativeUI::WidgetFactory& fa
                                                         tileW, tileH);
     });
     factory.Register("pack-info-viewer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        // The store's text styles come from the GUI's constants; a GUI without them builds no page.
+        PackInfoViewer::TextStyles styles;
+        for (const char* name : {"STORE_FONT", "STORE_BOLD_FONT"})
+            styles.fonts[name] = JuceKestovaLib::DeclarativeUI::GetConstStringAlias(r.context, name);
+        for (const char* name : {"STORE_TEXT_COLOR", "STORE_BRIGHT_TEXT_COLOR"})
+            styles.colours[name] = JuceKestovaLib::KColour::ResolveColour(r.context, name);
         SoundStoreController* store = FindStore(r, "PackInfoViewer");
         if (store == nullptr)
             return std::make_unique<SmartComponent>(r.componentName);
-        return std::make_unique<PackInfoViewer>(r.componentName, *store, ReadPalette(r.element, r.context));
+        auto page = std::make_unique<PackInfoViewer>(r.componentName, *store, ReadPalette(r.element, r.context));
+        page->SetTextStyles(std::move(styles));
+        return page;
     });
     factory.Register("storeresultlist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         const int rowH = JuceKestovaLib::DeclarativeUI::GetIntAttribute("row-height", r.element, nullptr, 24,

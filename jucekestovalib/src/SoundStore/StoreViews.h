@@ -135,6 +135,15 @@ class PackInfoViewer : public JuceKestovaLib::DeclarativeUI::SmartComponent, pri
 {
 public:
     PackInfoViewer(const std::string& name, SoundStoreController& store, const StorePalette& palette);
+    // The store's fonts ("STORE_FONT", "STORE_BOLD_FONT") and colours ("STORE_TEXT_COLOR",
+    // "STORE_BRIGHT_TEXT_COLOR") as the GUI's constants give them, kept with the page for styled texts.
+    struct TextStyles
+    {
+        std::map<std::string, std::string> fonts;
+        std::map<std::string, juce::Colour> colours;
+    };
+    void SetTextStyles(TextStyles styles) { mStyles = std::move(styles); }
+    const TextStyles& GetTextStyles() const { return mStyles; }
     // Reads the controller's current pack again.
     void Refresh();
     juce::Rectangle<int> ActionBounds() const;
@@ -154,6 +163,7 @@ private:
     void UpdateSpinner();
     SoundStoreController& mStore;
     StorePalette mPalette;
+    TextStyles mStyles;
     PackRecord mPack;
     // The instruments' icons, one per instrument of the pack (invalid where it has none).
     std::vector<juce::Image> mInstrumentIcons;

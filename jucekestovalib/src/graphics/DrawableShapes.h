@@ -19,6 +19,15 @@ public:
     // Parent pixels; throws "Parent Bounds should be defined before parsing the line" while the
     // parent size is 0.
     void SetRelPoints(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2);
+    // The end points in parent pixels: (x1, y1) and (x2, y2).
+    juce::Point<float> GetPixelStart() const
+    {
+        return {mRelX1 * static_cast<float>(mParentWidth), mRelY1 * static_cast<float>(mParentHeight)};
+    }
+    juce::Point<float> GetPixelEnd() const
+    {
+        return {mRelX2 * static_cast<float>(mParentWidth), mRelY2 * static_cast<float>(mParentHeight)};
+    }
     static void GetDrawableLineAttribute(DrawableLine& line, const XmlNode* node,
                                          const DeclarativeUI::BuilderContext& context);
     void Draw(juce::Graphics& g) override;

@@ -66,6 +66,9 @@ public:
     static void SetToggleAttributes(Button& button, const ToggleAttributes& record);
     static IconAttributes GetIconAttribute(const XmlNode* element, DeclarativeUI::BuilderContext& context);
     static void SetTextAttributes(Button& button, const IconAttributes& record);
+    // Takes the icon record alone (its font as given, text, size and placement), leaving the
+    // colours; the icon and text boxes are placed at the next layout.
+    void SetIconAttributes(const IconAttributes& record) { mIcon = record; }
     // "icon-button" or "is-icon" true: the icon attributes are read and applied.
     static bool WantsIcon(const XmlNode* element, DeclarativeUI::BuilderContext& context);
 

@@ -140,6 +140,17 @@ const BuilderErrorCase kCases[] = {
      COMPONENTS("<cpumeter title=\"M\" multi-param=\"p\" param-idx-min=\"1\" param-idx-max=\"2\" x=\"0\" y=\"0\" "
                 "w=\"5\" h=\"5\"/>"),
      "PARAM_IDX need to be defined as string when using multi-param"},
+    {"store page without its fonts", COMPONENTS("<pack-info-viewer title=\"P\" x=\"0\" y=\"0\" w=\"5\" h=\"5\"/>"),
+     "String constant is missing : STORE_FONT"},
+    {"store page without its bold font",
+     "<constants><string name=\"STORE_FONT\" value=\"DejaVu Sans\"/></constants>"
+     COMPONENTS("<pack-info-viewer title=\"P\" x=\"0\" y=\"0\" w=\"5\" h=\"5\"/>"),
+     "String constant is missing : STORE_BOLD_FONT"},
+    {"store page without its bright colour",
+     "<constants><string name=\"STORE_FONT\" value=\"DejaVu Sans\"/><string name=\"STORE_BOLD_FONT\" "
+     "value=\"DejaVu Sans Bold\"/><color name=\"STORE_TEXT_COLOR\" value=\"FFE6E9EC\"/></constants>"
+     COMPONENTS("<pack-info-viewer title=\"P\" x=\"0\" y=\"0\" w=\"5\" h=\"5\"/>"),
+     "Attribute color malformed STORE_BRIGHT_TEXT_COLOR"},
     {"list entry without param",
      COMPONENTS("<cpumeter title=\"M\" x=\"0\" y=\"0\" w=\"5\" h=\"5\"><multiple_params/></cpumeter>"),
      "Attribute (param) required not defined"},

@@ -495,7 +495,8 @@ namespace {
 
 // A list whose items draw images of their own, on the test screen
 // tests/data/screens/filter_item_images_page.xml built by the real builder: each item shows the
-// image of its look, and a click changes the look.
+// image of its look, and a click changes the look; flowed items with the list's icon beside their
+// text, and the long instrument name shown short.
 TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
 {
     const char* data = std::getenv("ZEPH_TEST_DATA"); // set by CTest
@@ -528,8 +529,9 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
                                              name));
     };
     probe("item-images-off", {kRed, kRed, kRed});
-    // The mark declared inside the list's node is every item's: in each item's top left corner,
-    // and nowhere else.
+    // The mark and the line declared inside the list's node are every item's, at the same pixels
+    // in each item as in the list (the mark in the top left corner, the line from x 10 to 40 at
+    // y 30), and nowhere else.
     {
         const juce::Image shot = ZephGuiTest::Snapshot(root);
         const auto mark = [&](std::size_t i) {
@@ -539,7 +541,12 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
                                              {{"Bass mark", mark(0).x, mark(0).y, kTeal, 12},
                                               {"Keys mark", mark(1).x, mark(1).y, kTeal, 12},
                                               {"Pad mark", mark(2).x, mark(2).y, kTeal, 12},
-                                              {"Bass past its mark", mark(0).x + 8, mark(0).y + 8, kRed, 12}},
+                                              {"Bass past its mark", mark(0).x + 8, mark(0).y + 8, kRed, 12},
+                                              {"Bass line start", mark(0).x + 8, mark(0).y + 27, kTeal, 12},
+                                              {"Keys line end", mark(1).x + 35, mark(1).y + 27, kTeal, 12},
+                                              {"Pad line end", mark(2).x + 35, mark(2).y + 27, kTeal, 12},
+                                              {"Pad past the line", mark(2).x + 40, mark(2).y + 27, kRed, 12},
+                                              {"Pad under the line", mark(2).x + 20, mark(2).y + 30, kRed, 12}},
                                              "item-template"));
         EXPECT_EQ(list->GetExtraDrawables().size(), 0u) << "the list draws no mark of its own";
     }
@@ -598,6 +605,77 @@ TEST(FilterItemImagesPage, EachItemDrawsTheImageOfItsLookAndAClickChangesIt)
                                           {"middle", area.getCentreX(), area.getCentreY(), kRed, 12}},
                                          "pack-image-corners"));
     packs->SetController(nullptr);
+
+    // The icon of the list's node is every item's, drawn beside its text in the text colour, and
+    // a flowed item is wider by the icon's width + 18 than the same item of a list without one;
+    // the widths hold through a second layout.
+    auto* iconFlow = dynamic_cast<SmartFilledComponent*>(builder.FindComponent("Icon Flow"));
+    auto* plainFlow = dynamic_cast<SmartFilledComponent*>(builder.FindComponent("Plain Flow"));
+    ASSERT_NE(iconFlow, nullptr);
+    ASSERT_NE(plainFlow, nullptr);
+    FixedValues iconValues, plainValues;
+    iconFlow->SetController(&iconValues);
+    plainFlow->SetController(&plainValues);
+    iconValues.Set({"Bass Line", "Plucked Keys"}, {"Bass Line", "Plucked Keys"});
+    plainValues.Set({"Bass Line", "Plucked Keys"}, {"Bass Line", "Plucked Keys"});
+    ASSERT_EQ(iconFlow->GetActiveCount(), 2u);
+    ASSERT_EQ(plainFlow->GetActiveCount(), 2u);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const EditableButton& withIcon = *iconFlow->GetItems()[i];
+            const EditableButton& plain = *plainFlow->GetItems()[i];
+            ASSERT_EQ(withIcon.GetIcon().mIconText, "\xE2\x96\x88");
+            EXPECT_FLOAT_EQ(withIcon.GetIcon().mIconFont.getHeight(), 14.0f) << "the node's icon size, in pixels";
+            const juce::String block = juce::String::fromUTF8("\xE2\x96\x88");
+            const int glyph = static_cast<int>(std::ceil(withIcon.GetIcon().mIconFont.getStringWidthFloat(block)));
+            EXPECT_GE(static_cast<float>(withIcon.GetTextX()), withIcon.GetIconPixelBounds().getRight())
+                << "the text starts right of the icon";
+            EXPECT_EQ(withIcon.getWidth(), plain.getWidth() + glyph + 18) << withIcon.GetText() << ", pass " << pass;
+            EXPECT_TRUE(plain.GetIcon().mIconText.empty());
+            EXPECT_GT(plain.getWidth(), 2 * plain.getHeight()) << "wider than the shortest item: its text sets it";
+        }
+        iconFlow->setSize(iconFlow->getWidth() + 1, iconFlow->getHeight());
+        plainFlow->setSize(plainFlow->getWidth() + 1, plainFlow->getHeight());
+    }
+    {
+        const juce::Image shot = ZephGuiTest::Snapshot(root);
+        const EditableButton& keys = *iconFlow->GetItems()[1];
+        const juce::Rectangle<float> box = keys.GetIconPixelBounds();
+        const juce::Point<int> block = root.getLocalPoint(
+            &keys, juce::Point<int>(static_cast<int>(box.getRight()) - 3, keys.getHeight() / 2));
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, {{"icon", block.x, block.y, kText, 16}},
+                                             "item-icons"));
+    }
+    iconFlow->SetController(nullptr);
+    plainFlow->SetController(nullptr);
+
+    // The one instrument name too long for a value shows in its short form (the flowed item as wide
+    // as that text), and a click chooses the value by its long name.
+    FixedValues names;
+    plainFlow->SetController(&names);
+    names.Set({EditableButton::kLongInstrumentName, "Bass Line"}, {EditableButton::kLongInstrumentName, "Bass Line"});
+    ASSERT_EQ(plainFlow->GetActiveCount(), 2u);
+    EditableButton* organ = nullptr;
+    for (EditableButton* item : plainFlow->GetItems())
+        if (item->isVisible() && item->GetText() == EditableButton::kLongInstrumentName)
+            organ = item;
+    ASSERT_NE(organ, nullptr) << "the value reads as its long name";
+    EXPECT_EQ(organ->GetShownText(), EditableButton::kShortInstrumentName);
+    const auto textWidth = [&](const char* text) {
+        return static_cast<int>(std::ceil(organ->GetFont().getStringWidthFloat(text)));
+    };
+    const int shortWidth = textWidth(EditableButton::kShortInstrumentName);
+    const int longWidth = textWidth(EditableButton::kLongInstrumentName);
+    EXPECT_EQ(organ->getWidth(), std::max(shortWidth + 10, 2 * organ->getHeight())) << "sized by the short form";
+    EXPECT_LT(organ->getWidth(), longWidth + 10);
+    const juce::Point<int> organCentre = root.getLocalArea(organ, organ->getLocalBounds()).getCentre();
+    ASSERT_EQ(root.getComponentAt(organCentre), organ);
+    organ->SetForcedHighlight(true);
+    ZephGuiTest::MouseEventBuilder(*organ).Click(static_cast<float>(organ->getWidth() / 2),
+                                                 static_cast<float>(organ->getHeight() / 2));
+    organ->SetForcedHighlight(false);
+    EXPECT_EQ(names.GetSelectedItems(), std::vector<std::string>{EditableButton::kLongInstrumentName});
+    plainFlow->SetController(nullptr);
 }
 
 } // namespace

@@ -103,16 +103,25 @@ TEST(PlaylistViewBase, AFilterShowsOneGroupAlone)
         EXPECT_EQ(view.GetItem(i)->isVisible(), shown[static_cast<std::size_t>(i)]) << i;
 }
 
-// A header gets the open/closed arrow at its left edge, closed; a plain item gets none. A click
-// on the arrow opens it; the header's own text stays.
+// A header gets the open/closed arrow at its left edge, closed, its items hidden; a plain item
+// gets none. A click on the arrow opens it and shows the items; a rebuild keeps a header of the
+// same text open and closes any other; the header's own text stays.
 TEST(PlaylistViewBase, AHeaderCarriesItsArrowClosed)
 {
     struct Headed : SongsView
     {
-        Headed() : SongsView({})
+        Headed() : SongsView({}) { Fill("Song"); }
+        void Fill(const std::string& song)
         {
-            AddItem(std::make_unique<EditableButton>("Song", false), true);
+            ClearItems();
+            auto header = std::make_unique<EditableButton>("Song", false);
+            header->SetText(song);
+            AddItem(std::move(header), true);
             AddItem(std::make_unique<EditableButton>("Entry", false), false);
+            auto other = std::make_unique<EditableButton>("Other", false);
+            other->SetText("Other song");
+            AddItem(std::move(other), true);
+            AddItem(std::make_unique<EditableButton>("Other entry", false), false);
             UpdateLayout();
         }
     } view;
@@ -132,6 +141,28 @@ TEST(PlaylistViewBase, AHeaderCarriesItsArrowClosed)
     ZephGuiTest::MouseEventBuilder(*arrow).Click(arrow->getWidth() / 2, arrow->getHeight() / 2);
     arrow->SetForcedHighlight(false);
     EXPECT_TRUE(arrow->GetToggleState()) << "a click opens it";
+    EXPECT_TRUE(view.GetItem(1)->isVisible()) << "an open header shows its items";
+    EXPECT_FALSE(view.GetItem(3)->isVisible()) << "the other header stays closed";
+    EXPECT_EQ(view.GetItem(2)->getY(), view.GetItem(1)->getBottom() + PlaylistViewBase::kDefaultHeaderGap)
+        << "the next header moves under the shown item";
+    // The arrow's box takes a click where it draws nothing (it has no face of its own).
+    EXPECT_TRUE(arrow->hitTest(1, 1));
+
+    view.Fill("Song");
+    auto* rebuilt = dynamic_cast<EditableButton&>(*view.GetItem(0)).GetExpandControl();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(rebuilt->GetToggleState()) << "the rebuilt header of the same text is open";
+    EXPECT_TRUE(view.GetItem(1)->isVisible());
+    EXPECT_FALSE(view.GetItem(3)->isVisible());
+    // Closed again: its items hide and the next header moves back up.
+    rebuilt->SetForcedHighlight(true);
+    ZephGuiTest::MouseEventBuilder(*rebuilt).Click(rebuilt->getWidth() / 2, rebuilt->getHeight() / 2);
+    rebuilt->SetForcedHighlight(false);
+    EXPECT_FALSE(view.GetItem(1)->isVisible());
+    EXPECT_EQ(view.GetItem(2)->getY(), view.GetItem(0)->getBottom() + PlaylistViewBase::kDefaultHeaderGap);
+    view.Fill("Renamed");
+    EXPECT_FALSE(dynamic_cast<EditableButton&>(*view.GetItem(0)).GetExpandControl()->GetToggleState());
+    EXPECT_FALSE(view.GetItem(1)->isVisible()) << "a header of another text starts closed";
 }
 
 // The view in a window that is also its drag container. Pointer events reach the window's peer as

@@ -104,6 +104,9 @@ std::string Pick(int r)
 
 // The PRESETS page, then its songs panel.
 const std::string kOpenSongs = " --click " + At(kPresetsTab) + " --click " + At(kSongsButton);
+// Songs start closed, their entries hidden: the first song's arrow, at its header's left edge,
+// opens it (a song that presets were dropped onto opens by itself).
+const std::string kOpenFirstSong = " --click 34,174";
 // A hold: the name popup's field takes the keys half a second after the popup opens.
 const std::string kNameFieldHold = " --wait 0.9";
 
@@ -198,7 +201,7 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     // again; the frame it brings settled).
     const std::string loaded = " --wait-load 5";
     const HostRun play = Editor(" --probe " + At({290, entry3.second}) + " --probe " + At(kLiveSecond) + " --probe "
-                                + At(kLiveThird) + open + " --click " + At(Row(2)) + loaded + quiet
+                                + At(kLiveThird) + open + kOpenFirstSong + " --click " + At(Row(2)) + loaded + quiet
                                 + " --click " + At(Row(26)) + loaded + quiet + " --click " + At(entry3)
                                 + loaded + quiet + " --key Up" + loaded + quiet + live);
     ASSERT_EQ(play.status, 0) << play.output;
@@ -579,7 +582,7 @@ TEST_F(PlaylistHost, ASongCopysCommentIsEditedInTheInfoPanelAndItsDeleteRemovesT
     const fs::path asked = ArtifactFolder() / "info-delete-question.png";
     const fs::path after = ArtifactFolder() / "info-delete-songs.png";
     const HostRun remove = Editor(
-        " --probe " + At(entryRow) + " --probe " + At(emptyRow) + kOpenSongs + " --click " + At(Item(1))
+        " --probe " + At(entryRow) + " --probe " + At(emptyRow) + kOpenSongs + kOpenFirstSong + " --click " + At(Item(1))
         + " --wait-load 5 --click " + At(songsDone) + shown + " --wait-text "
         + Quote("10:Preset Comments Editor=" + comment) + " --click " + At(infoDelete) + " --wait-text "
         + Quote("10:MessagePopup Message=" + question) + " --shot " + Quote(asked.string()) + " --click "
@@ -605,7 +608,7 @@ TEST_F(PlaylistHost, ASongCopysCommentIsEditedInTheInfoPanelAndItsDeleteRemovesT
         << "the factory preset's row stays";
     EXPECT_TRUE(fs::exists(factoryFile));
     // The songs view: the entry current before (its row on the chosen face), no entry after.
-    EXPECT_EQ(PixelAt(remove, "click3", entryRow), kSelected) << remove.output;
+    EXPECT_EQ(PixelAt(remove, "click4", entryRow), kSelected) << remove.output;
     EXPECT_EQ(PixelAt(remove, "shot2", entryRow), PixelAt(remove, "shot2", emptyRow)) << after << "\n" << remove.output;
 }
 // A song's entry plays; then a preset chosen in the toolbar's preset menu (the second preset of
@@ -618,7 +621,7 @@ TEST_F(PlaylistHost, APresetFromTheToolbarsMenuEndsTheSongsEntryAndNextStepsTheB
     SaveConcert(product, work.Path() / "staging", "Alpha", {{"Opener", {"Acid Line", "Bell Tone"}}});
     const Point concertRow{1157, 260};
     const std::string name = " --text Toolbar_Preset_Preset";
-    const HostRun run = Editor(kOpenSongs + " --click " + At(concertRow) + " --click " + At(Item(1)) + " --wait-load 5"
+    const HostRun run = Editor(kOpenSongs + " --click " + At(concertRow) + kOpenFirstSong + " --click " + At(Item(1)) + " --wait-load 5"
                                + name + " --click " + At(Header::kName) + " --wait-window 10 --screen-shot "
                                + Quote((ArtifactFolder() / "toolbar-list-menu.png").string())
                                + " --key Down --key Down --key Right --key Down --key Return --wait-load 5" + name + " --click "
@@ -670,7 +673,7 @@ TEST_F(PlaylistHost, AnEntryCarriedOverTheResultListMarksTheRowUnderThePointer)
     // The rows' right ends, clear of their texts: rows 4 and 6.
     const Point fourth{990, 204 + 24 * 4}, sixth{990, 204 + 24 * 6};
     const HostRun run = Editor(" --probe " + At(fourth) + " --probe " + At(sixth) + kOpenSongs + " --click "
-                               + At(concertRow) + " --press " + At(Item(1)) + " --move 100,240 --move 300,"
+                               + At(concertRow) + kOpenFirstSong + " --press " + At(Item(1)) + " --move 100,240 --move 300,"
                                + std::to_string(fourth.second) + " --move 600," + std::to_string(fourth.second)
                                + " --move 600," + std::to_string(sixth.second) + " --move 300,240 --move 100,"
                                + std::to_string(Item(2).second) + " --lift 100," + std::to_string(Item(2).second));
@@ -682,20 +685,43 @@ TEST_F(PlaylistHost, AnEntryCarriedOverTheResultListMarksTheRowUnderThePointer)
 }
 
 
-// A song's header carries the closed arrow at its left edge, its name right of it.
-TEST_F(PlaylistHost, ASongsHeaderShowsItsArrowClosed)
+// A song's header carries the closed arrow at its left edge, its name right of it, and its
+// entries hidden. A click on the arrow opens the song: its entries show and the next song's header
+// moves down under them; the song stays open when the list is rebuilt (an entry duplicated with
+// Ctrl+D), and a second click closes it again. Where the second song's arrow lies tells the layout:
+// under a closed first song at y 196, under it open with two entries at y 244, with three at 268.
+TEST_F(PlaylistHost, ASongsArrowOpensItAndKeepsItOpenThroughARebuild)
 {
     const fs::path product = work.Path() / "data" / "Kestova" / "zeph_vst3";
-    SaveConcert(product, work.Path() / "staging", "Alpha", {{"Opener", {"Acid Line", "Bell Tone"}}});
+    SaveConcert(product, work.Path() / "staging", "Alpha",
+                {{"Opener", {"Acid Line", "Bell Tone"}}, {"Encore", {"Round Sub"}}});
     const Point concertRow{1157, 260};
     // The closed arrow's left edge, a point between it and the name, and the header's face beyond.
     const Point arrow{32, 172}, gap{40, 172}, face{300, 172};
-    const HostRun run = Editor(" --probe " + At(arrow) + " --probe " + At(gap) + " --probe " + At(face) + kOpenSongs
-                               + " --click " + At(concertRow) + " --shot "
-                               + Quote((ArtifactFolder() / "song-header-closed.png").string()));
+    const Point nextClosed{32, 206}, nextOpen{32, 254}, nextOpenThree{32, 278};
+    const Point arrowButton{34, 174};
+    // The arrow's colour: the header's hover text colour.
+    const char* const kArrow = "B9C2CC";
+    const std::string probes = " --probe " + At(arrow) + " --probe " + At(gap) + " --probe " + At(face) + " --probe "
+                               + At(nextClosed) + " --probe " + At(nextOpen) + " --probe " + At(nextOpenThree);
+    const HostRun run = Editor(probes + kOpenSongs + " --click " + At(concertRow) + " --shot "
+                               + Shot("song-header-closed.png") + " --click " + At(arrowButton) + " --shot "
+                               + Shot("song-header-open.png") + " --click " + At(Item(1)) + " --wait-load 5"
+                               + " --key Control_L+d --wait-pixel " + At(nextOpenThree) + "," + kArrow
+                               + ",0,10 --shot " + Shot("song-header-rebuilt.png") + " --click "
+                               + At(arrowButton) + " --shot " + Shot("song-header-closed-again.png"));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(PixelAt(run, "shot1", arrow), PixelAt(run, "shot1", face)) << "the arrow is drawn\n" << run.output;
+    const std::string arrowColour = PixelAt(run, "shot1", arrow);
+    EXPECT_EQ(arrowColour, kArrow) << run.output;
+    EXPECT_NE(arrowColour, PixelAt(run, "shot1", face)) << "the arrow is drawn\n" << run.output;
     EXPECT_EQ(PixelAt(run, "shot1", gap), PixelAt(run, "shot1", face)) << "the name starts right of the arrow";
+    EXPECT_EQ(PixelAt(run, "shot1", nextClosed), arrowColour) << "closed: the entries are hidden\n" << run.output;
+    EXPECT_NE(PixelAt(run, "shot1", nextOpen), arrowColour);
+    EXPECT_EQ(PixelAt(run, "shot2", nextOpen), arrowColour) << "open: the entries show\n" << run.output;
+    EXPECT_NE(PixelAt(run, "shot2", nextClosed), arrowColour);
+    EXPECT_EQ(PixelAt(run, "shot3", nextOpenThree), arrowColour) << "still open after the rebuild\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot4", nextClosed), arrowColour) << "closed again\n" << run.output;
+    EXPECT_NE(PixelAt(run, "shot4", nextOpenThree), arrowColour);
 }
 
 } // namespace playlist_host_test

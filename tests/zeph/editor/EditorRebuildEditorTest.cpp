@@ -1,7 +1,8 @@
 // The editor's builds on the product controller initialised on the built bundle: the GUI XML file
 // the "Minimalistic View" setting chooses, its write that builds nothing, the rebuild into the
 // open view (the small view's tree in place of the full one), the version check's message, the
-// sample-rate warning in the editor's message popup, the parameter list written to a file, and the
+// sample-rate warning in the editor's message popup, the store's look-ups of the message popup and
+// its viewport, the parameter list written to a file, and the
 // console's parameter names of a part forgotten when the part changes instrument.
 
 #include "support/LogCapture.h"
@@ -10,6 +11,7 @@
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/SoundStore/SoundStore.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
@@ -21,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -190,6 +193,49 @@ TEST_F(EditorRebuild, TheSampleRateWarningShowsInTheMessagePopupAndAgainInANewVi
     view = controller->createView("editor");
     ASSERT_NE(view, nullptr);
     OnMessageThread([&] { popupShows("a new view"); });
+}
+
+// The store finds the editor's message box for its controller's messages once the editor is built
+// (its pack page holding the store's fonts and colours from the GUI's constants),
+// and names the scrolling view of its pack lists that this editor does not have, once per built
+// store (a new host view on the same editor finds nothing again).
+TEST_F(EditorRebuild, TheStoreKeepsTheEditorsMessagePopupAndNamesTheViewportItLacks)
+{
+    juce::Component::SafePointer<juce::Component> first;
+    for (const char* stage : {"first view", "a new view"}) {
+        SCOPED_TRACE(stage);
+        ZephTest::LogCapture log({"browser", "gui"});
+        if (view != nullptr)
+            view->release();
+        view = controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        bool sameStore = false;
+        OnMessageThread([&] {
+            auto* store = dynamic_cast<Kestova::SoundStore::SoundStore*>(Content()->GetChild("Sound Store", true));
+            ASSERT_NE(store, nullptr);
+            sameStore = first.getComponent() == store;
+            if (first == nullptr)
+                first = store;
+            auto* popup = dynamic_cast<MessagePopup*>(Content()->GetChild("MessagePopup", true));
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(store->GetMessagePopup(), popup);
+            EXPECT_EQ(store->GetBanksViewport(), nullptr);
+            // The pack page keeps the store's text styles from the GUI's constants.
+            auto* page =
+                dynamic_cast<Kestova::SoundStore::PackInfoViewer*>(Content()->GetChild("Pack Info Viewer", true));
+            ASSERT_NE(page, nullptr);
+            const auto& styles = page->GetTextStyles();
+            EXPECT_EQ(styles.fonts, (std::map<std::string, std::string>{{"STORE_BOLD_FONT", "DejaVu Sans Bold"},
+                                                                         {"STORE_FONT", "DejaVu Sans"}}));
+            ASSERT_EQ(styles.colours.size(), 2u);
+            EXPECT_EQ(styles.colours.at("STORE_TEXT_COLOR"), juce::Colour(0xFFE6E9ECu));
+            EXPECT_EQ(styles.colours.at("STORE_BRIGHT_TEXT_COLOR"), juce::Colour(0xFFFFFFFFu));
+        });
+        EXPECT_EQ(sameStore, std::string(stage) == "a new view") << "the built store is kept";
+        const std::vector<std::string> once{"No ZoomableComponent named 'Sound Banks Viewport' found"};
+        EXPECT_EQ(log.Messages("browser", "warning"), sameStore ? std::vector<std::string>{} : once);
+        EXPECT_EQ(log.Count("SoundStore: message popup not found !"), 0u);
+    }
 }
 
 TEST_F(EditorRebuild, TheParameterListLeavesTheMidiHelpersOutUnlessAsked)

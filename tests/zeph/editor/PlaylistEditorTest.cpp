@@ -207,6 +207,27 @@ protected:
             P().DropInConcert({Factory("Acid Line"), Factory("Bell Tone")}, 1, -1);
         });
         ASSERT_EQ(Listing(), (std::vector<std::string>{"A: Acid Line Bell Tone Glass Air", "B: Acid Line Bell Tone", "C:"}));
+        OpenSongs();
+    }
+
+    // Every song's arrow clicked open (songs start closed, their entries hidden).
+    void OpenSongs()
+    {
+        std::vector<Button*> arrows;
+        OnMessageThread([&] {
+            for (int i = 0; i < songs->GetItemCount(); ++i)
+                if (auto* header = dynamic_cast<EditableButton*>(songs->GetItem(i)); header != nullptr) {
+                    Button* arrow = songs->IsHeader(i) ? header->GetExpandControl() : nullptr;
+                    if (arrow != nullptr && !arrow->GetToggleState())
+                        arrows.push_back(arrow);
+                }
+        });
+        for (Button* arrow : arrows)
+            Click(arrow);
+        OnMessageThread([&] {
+            for (int i = 0; i < songs->GetItemCount(); ++i)
+                EXPECT_TRUE(songs->GetItem(i)->isVisible()) << i;
+        });
     }
 
     // A point in the upper (quarter 1) or lower (quarter 3) half of an item.
@@ -294,6 +315,32 @@ TEST_F(PlaylistEditor, SongsShowTheirNumberedEntriesAndAClickOnAnEntryLoadsIt)
         EXPECT_EQ(songs->GetItem(6)->GetTextColour(), songs->GetActiveTextColour());
         EXPECT_EQ(songs->GetItem(4)->GetTextColour(), songs->GetActiveTextColour());
         EXPECT_NE(songs->GetItem(0)->GetTextColour(), songs->GetActiveTextColour());
+    });
+}
+
+// A song closed by its arrow hides its entries and the next song moves up under its header; an
+// entry of it becoming the current one (the keys, the stage view) opens it again.
+TEST_F(PlaylistEditor, AClosedSongHidesItsEntriesAndOpensWhenOneOfThemBecomesCurrent)
+{
+    ThreeSongs();
+    Button* arrow = nullptr;
+    OnMessageThread([&] { arrow = dynamic_cast<EditableButton&>(*songs->GetItem(4)).GetExpandControl(); });
+    ASSERT_NE(arrow, nullptr);
+    Click(arrow);
+    OnMessageThread([&] {
+        EXPECT_FALSE(arrow->GetToggleState());
+        EXPECT_FALSE(songs->GetItem(5)->isVisible());
+        EXPECT_FALSE(songs->GetItem(6)->isVisible());
+        EXPECT_GT(songs->GetItem(7)->getY(), songs->GetItem(4)->getBottom());
+        EXPECT_LT(songs->GetItem(7)->getY(), songs->GetItem(4)->getBottom() + songs->GetItem(4)->getHeight())
+            << "C's header right under B's, past the gap";
+        P().SelectItem(6, true, true);
+    });
+    OnMessageThread([&] {
+        EXPECT_TRUE(arrow->GetToggleState()) << "the current entry's song opens";
+        EXPECT_TRUE(songs->GetItem(5)->isVisible());
+        EXPECT_TRUE(songs->GetItem(6)->isVisible());
+        EXPECT_EQ(songs->GetItem(6)->getY(), songs->GetItem(5)->getBottom());
     });
 }
 
@@ -538,6 +585,13 @@ TEST_F(PlaylistEditor, RenamesGoThroughTheItemsEditorAndDeletionAsksFirst)
         editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
     });
     ASSERT_TRUE(EventuallyIn10s([&] { return P().GetPlaylist(1).mName == "Chorus2"; }));
+    OnMessageThread([&] {
+        auto* renamed = dynamic_cast<EditableButton*>(songs->GetItem(4));
+        ASSERT_NE(renamed, nullptr);
+        ASSERT_NE(renamed->GetExpandControl(), nullptr);
+        EXPECT_TRUE(renamed->GetExpandControl()->GetToggleState()) << "the open song stays open under its new name";
+        EXPECT_TRUE(songs->GetItem(5)->isVisible());
+    });
     EXPECT_TRUE(fs::is_directory(PlaylistFolder() / "Chorus2"));
     EXPECT_FALSE(fs::exists(PlaylistFolder() / "B"));
     EXPECT_NE(ZephTest::ReadFile(PlaylistFolder() / "plugin.concert.xml").find("name=\"Chorus2\""), std::string::npos);
