@@ -733,7 +733,8 @@ TEST(HostedStorePage, TheBrowsersSearchListsEachStorePackOnceAndThePackPageEachP
     const auto result = [](const std::string& pack) { return "Store (Bank) " + pack + " Filter Result"; };
     const std::string steps =
         Click(kPresetsTab) + Click(searchBar) + " --type Paid --wait-text " + Quote("10:" + result("Paid One") + "=Paid One") +
-        " --wait-text " + Quote("10:" + result("Paid Two") + "=Paid Two") + " --shot " + Artifact("store-search-paid.png") +
+        " --wait-text " + Quote("10:" + result("Paid Two") + "=Paid Two") + " --wait-still 5 --shot " +
+        Artifact("store-search-paid.png") +
         " --key BackSpace --key BackSpace --key BackSpace --key BackSpace --type Two --wait-text " +
         Quote("10:" + result("Paid Two") + "=Paid Two") + " --wait-still 5 --shot " + Artifact("store-search-two.png") +
         " --key Escape" + Click(kStore) + WaitForTeal(action, 30) + Click(name) + kRowLoaded + " --wait-still 5 --shot " +
