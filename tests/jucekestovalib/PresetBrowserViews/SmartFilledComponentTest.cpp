@@ -14,6 +14,7 @@
 
 #include <boost/any.hpp>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -186,6 +187,46 @@ TEST(SimpleFilledComponent, FlowItemsWrapAtTheWidthAndCrossedChipsLeaveRoomForTh
     EXPECT_EQ(crossed.GetItems()[0]->getWidth(), bare.GetItems()[0]->getWidth() + 30);
     EXPECT_EQ(crossed.GetItems()[1]->getWidth(), bare.GetItems()[1]->getWidth()) << "the final element has no cross";
     EXPECT_TRUE(crossed.IsLastElementItem(crossed.GetItems()[1]));
+}
+
+TEST(SimpleFilledComponent, DynamicCellsMakeRoomForCornersOnlyWhenRoundedAndSeparatorsMeetTheCellTops)
+{
+    // A narrow text in a wide cell: the rounded corners' room is added only when the list rounds any.
+    SmartFilledComponentAttributes a = Attributes(2, 30, 10);
+    a.mDynamicWidth = true;
+    SimpleFilledComponent square("Square", a);
+    square.SetCornerSize(12.0f);
+    square.setBounds(0, 0, 400, 30);
+    square.SetNames({"Ab", "Cd"}, false, true);
+    SimpleFilledComponent rounded("Rounded", a);
+    rounded.SetCornerSize(12.0f);
+    rounded.SetCornerFlags(KDrawable::kCornerAll);
+    rounded.setBounds(0, 0, 400, 30);
+    rounded.SetNames({"Ab", "Cd"}, false, true);
+    const int text = static_cast<int>(std::ceil(square.GetItems()[0]->GetFont().getStringWidthFloat("Ab")));
+    EXPECT_EQ(square.GetItems()[0]->getWidth(), text + 10);
+    EXPECT_EQ(rounded.GetItems()[0]->getWidth(), square.GetItems()[0]->getWidth() + 12);
+
+    // Elements placed 6 px below their cells' tops: the row's line lies at the cell's top, not the element's.
+    SmartFilledComponentAttributes e = Attributes(2, 30, 10);
+    e.mSeparator = true;
+    e.mSeparatorColour = juce::Colours::red;
+    for (const bool placed : {false, true}) {
+        e.mElementResize = placed;
+        e.mElementBounds = placed ? std::vector<std::int32_t>{4, 6, 20, 20} : std::vector<std::int32_t>{};
+        SimpleFilledComponent list("Elements", e);
+        list.setBounds(0, 0, 200, 30);
+        list.SetNames({"A", "B", "C", "D"}, false, true);
+        std::vector<const juce::Component*> lines;
+        for (const juce::Component* child : list.getChildren())
+            if (dynamic_cast<const EditableButton*>(child) == nullptr && child->isVisible())
+                lines.push_back(child);
+        ASSERT_EQ(lines.size(), 1u) << "one line between the two rows";
+        const int cellTop = 30 + 10; // row 1: one item height and one gap down
+        EXPECT_EQ(list.GetItems()[2]->getY(), cellTop + (placed ? 6 : 0));
+        EXPECT_EQ(lines[0]->getY(), cellTop) << (placed ? "placed elements" : "plain cells");
+        EXPECT_EQ(lines[0]->getHeight(), 2);
+    }
 }
 
 TEST(SimpleFilledComponent, NameEditingRulesHoldForItemsMadeBeforeAndAfterThem)
