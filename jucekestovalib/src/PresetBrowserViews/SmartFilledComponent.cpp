@@ -457,7 +457,10 @@ void SimpleFilledComponent::ApplyItemStyle(Button& item)
     toggle.mTextColourHover = mTextHover;
     Button::SetToggleAttributes(item, toggle);
     item.SetStateTextColours(ListTextColour(), IsSet(mTextActive) ? mTextActive : ListTextColour());
-    item.SetBackgroundColour(IsSet(mItemBackground) ? mItemBackground : juce::Colours::transparentBlack);
+    // A click toggles the item before the list hears of it: its own on and off looks keep the
+    // list's colours until the list refreshes it.
+    const juce::Colour background = IsSet(mItemBackground) ? mItemBackground : juce::Colours::transparentBlack;
+    item.SetStateBackgroundColours(background, IsSet(mItemActive) ? mItemActive : background);
     if (IsSet(mItemHover))
         item.SetHoverColour(mItemHover);
     // No grey veil over a disabled value unless the list asks for one: its dimmed text says it.

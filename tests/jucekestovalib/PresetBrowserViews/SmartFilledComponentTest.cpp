@@ -229,6 +229,45 @@ TEST(SimpleFilledComponent, DynamicCellsMakeRoomForCornersOnlyWhenRoundedAndSepa
     }
 }
 
+// A click switches an item before its list hears of it: the item's own on and off looks carry
+// the list's chosen and plain backgrounds, so it never goes see-through until the list refreshes.
+TEST(SimpleFilledComponent, AClickedItemTakesTheListsChosenOrPlainBackgroundAtOnce)
+{
+    const juce::Colour plain(0xFF2A2D35u), chosen(0xFF1F4A4Au);
+    SmartFilledComponentAttributes a = Attributes(0, 22, 4);
+    a.mItemBackground = plain;
+    a.mItemActive = chosen;
+    SimpleFilledComponent list("Set", a);
+    list.setBounds(0, 0, 300, 22);
+    list.SetNames({"Pad", "Bass"}, false, true);
+    list.setVisible(true);
+    EditableButton& item = *list.GetItems()[0];
+    EXPECT_EQ(item.GetBackgroundColour(), plain);
+    // Held highlighted as the pointer over it makes it.
+    item.SetForcedHighlight(true);
+    ZephGuiTest::MouseEventBuilder(item).Click(4.0f, 4.0f);
+    ASSERT_TRUE(item.GetToggleState());
+    EXPECT_EQ(item.GetBackgroundColour(), chosen);
+    EXPECT_EQ(list.GetSelectedItems(), std::vector<std::string>{"Pad"});
+    ZephGuiTest::MouseEventBuilder(item).Click(4.0f, 4.0f);
+    ASSERT_FALSE(item.GetToggleState());
+    EXPECT_EQ(item.GetBackgroundColour(), plain);
+
+    // Without a chosen colour a chosen item keeps the plain one.
+    SimpleFilledComponent single("Plain", [&] {
+        SmartFilledComponentAttributes b = Attributes(0, 22, 4);
+        b.mItemBackground = plain;
+        return b;
+    }());
+    single.setBounds(0, 0, 300, 22);
+    single.SetNames({"Pad"}, false, true);
+    single.setVisible(true);
+    single.GetItems()[0]->SetForcedHighlight(true);
+    ZephGuiTest::MouseEventBuilder(*single.GetItems()[0]).Click(4.0f, 4.0f);
+    EXPECT_TRUE(single.GetItems()[0]->GetToggleState());
+    EXPECT_EQ(single.GetItems()[0]->GetBackgroundColour(), plain);
+}
+
 TEST(SimpleFilledComponent, NameEditingRulesHoldForItemsMadeBeforeAndAfterThem)
 {
     SimpleFilledComponent list("Tags", Attributes(0, 22, 4));
