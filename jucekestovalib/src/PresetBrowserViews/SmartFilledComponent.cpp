@@ -461,7 +461,10 @@ void SimpleFilledComponent::ApplyItemStyle(Button& item)
     toggle.mTextColourHover = mTextHover;
     Button::SetToggleAttributes(item, toggle);
     item.SetStateTextColours(ListTextColour(), IsSet(mTextActive) ? mTextActive : ListTextColour());
-    item.SetBackgroundColour(IsSet(mItemBackground) ? mItemBackground : juce::Colours::transparentBlack);
+    // A click toggles the item before the list hears of it: its own on and off looks keep the
+    // list's colours until the list refreshes it.
+    const juce::Colour background = IsSet(mItemBackground) ? mItemBackground : juce::Colours::transparentBlack;
+    item.SetStateBackgroundColours(background, IsSet(mItemActive) ? mItemActive : background);
     if (IsSet(mItemHover))
         item.SetHoverColour(mItemHover);
     // No grey veil over a disabled value unless the list asks for one: its dimmed text says it.
@@ -907,9 +910,10 @@ int SimpleFilledComponent::LayoutGrid(int perRow)
             ++rows;
         }
         int width = cell;
+        // The text's width, with room for the rounded corners only where the list rounds any.
         if (mDynamicWidth)
             width = std::min(cell, Trunc(std::ceil(item.GetFont().getStringWidthFloat(item.GetText()))) + 10 +
-                                       Trunc(radius));
+                                       (GetCornerFlags() != 0 ? Trunc(radius) : 0));
         item.setBounds(Trunc((cell + gap) * col), Trunc(row * mItemHeight * mScale + row * gap), width, height);
         static_cast<FilterValueItem&>(item).RoundCorners(GetCornerFlags(), radius);
         LayoutItem(i);
@@ -992,10 +996,12 @@ void SimpleFilledComponent::LayoutSeparators()
         if (item->isVisible())
             visible.push_back(item);
     const std::size_t n = static_cast<std::size_t>(std::max(mElementsPerRow, 1));
+    // A placed element stands below its cell's top by its own offset: the line goes at the cell's top.
+    const int offset = mElementResize ? Trunc(static_cast<float>(mElementBounds[1]) * mScale) : 0;
     for (std::size_t r = 1; r <= mSeparators.size(); ++r) {
         SmartComponent& separator = *mSeparators[r - 1];
         if (r * n < visible.size()) {
-            separator.setBounds(0, visible[r * n]->getY(), getWidth(), std::max(1, Trunc(2 * mScale)));
+            separator.setBounds(0, visible[r * n]->getY() - offset, getWidth(), std::max(1, Trunc(2 * mScale)));
             separator.setVisible(true);
         } else {
             separator.setVisible(false);

@@ -91,6 +91,16 @@ public:
         mTextColourHover = hover;
         SetStateTextColours(off, on);
     }
+    // The background colours of the off and on looks (the one of the current look applies at
+    // once); from then on the background follows the state.
+    void SetStateBackgroundColours(juce::Colour off, juce::Colour on)
+    {
+        mBackgroundSwitch = true;
+        mBackgroundColourOff = off;
+        mBackgroundColourOn = on;
+        SetBackgroundColour(mState ? on : off);
+        repaint();
+    }
     // The border colours of the off and on looks; from then on the border follows the state.
     void SetStateBorderColours(juce::Colour off, juce::Colour on)
     {

@@ -301,6 +301,34 @@ TEST_F(FilterListsPage, EachElementDrawsItsValuesImageWithItsTitleBesideItAndACl
     ASSERT_NE(items[1]->GetChild("Swatch List title Blue", false), nullptr);
 }
 
+// The line between two rows of placed elements runs along the top of the second row's cells,
+// above the elements (which stand 4 px down in their cells), across the list's width.
+TEST_F(FilterListsPage, TheLineBetweenRowsOfElementsLiesAtTheTopOfTheCellsNotOfTheElements)
+{
+    const juce::Colour kRule(0xFFD0504Au);
+    swatches->SetNames({"Red", "Green", "Blue", "Plain"}, false, true);
+    const auto& items = swatches->GetItems();
+    ASSERT_EQ(swatches->GetActiveCount(), 4u);
+    const juce::Rectangle<int> list = OnPage(*swatches);
+    const int cellTop = list.getY() + 44; // row 2: one item height (40) and one gap (4) down
+    ASSERT_EQ(OnPage(*items[3]).getY(), cellTop + 4) << "the element stands in its cell";
+
+    const juce::Image page = ZephGuiTest::Snapshot(root);
+    Keep(page, "filter-lists-row-line.png");
+    const int left = list.getX() + 1;
+    const int middle = list.getCentreX();
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(page,
+                                         {{"the line at the cells' top", left, cellTop, kRule},
+                                          {"two pixels high", left, cellTop + 1, kRule},
+                                          {"across the list", middle, cellTop, kRule},
+                                          {"not at the elements' top", left, cellTop + 4, kBackground, 12}},
+                                         "row line"));
+    // Nowhere on the elements, and no line above the first row.
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(CountNear(page, OnPage(*items[i]), kRule, 20), 0) << items[i]->GetText();
+    EXPECT_EQ(CountNear(page, list.withHeight(44), kRule, 20), 0);
+}
+
 TEST_F(FilterListsPage, ATypesTitleChoosesItsTypeAndCarriesItsSubtypesWhileTheTypeLeadsToPresets)
 {
     FixedValues values;

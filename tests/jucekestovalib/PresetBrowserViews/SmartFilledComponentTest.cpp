@@ -14,6 +14,7 @@
 
 #include <boost/any.hpp>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -186,6 +187,85 @@ TEST(SimpleFilledComponent, FlowItemsWrapAtTheWidthAndCrossedChipsLeaveRoomForTh
     EXPECT_EQ(crossed.GetItems()[0]->getWidth(), bare.GetItems()[0]->getWidth() + 30);
     EXPECT_EQ(crossed.GetItems()[1]->getWidth(), bare.GetItems()[1]->getWidth()) << "the final element has no cross";
     EXPECT_TRUE(crossed.IsLastElementItem(crossed.GetItems()[1]));
+}
+
+TEST(SimpleFilledComponent, DynamicCellsMakeRoomForCornersOnlyWhenRoundedAndSeparatorsMeetTheCellTops)
+{
+    // A narrow text in a wide cell: the rounded corners' room is added only when the list rounds any.
+    SmartFilledComponentAttributes a = Attributes(2, 30, 10);
+    a.mDynamicWidth = true;
+    SimpleFilledComponent square("Square", a);
+    square.SetCornerSize(12.0f);
+    square.setBounds(0, 0, 400, 30);
+    square.SetNames({"Ab", "Cd"}, false, true);
+    SimpleFilledComponent rounded("Rounded", a);
+    rounded.SetCornerSize(12.0f);
+    rounded.SetCornerFlags(KDrawable::kCornerAll);
+    rounded.setBounds(0, 0, 400, 30);
+    rounded.SetNames({"Ab", "Cd"}, false, true);
+    const int text = static_cast<int>(std::ceil(square.GetItems()[0]->GetFont().getStringWidthFloat("Ab")));
+    EXPECT_EQ(square.GetItems()[0]->getWidth(), text + 10);
+    EXPECT_EQ(rounded.GetItems()[0]->getWidth(), square.GetItems()[0]->getWidth() + 12);
+
+    // Elements placed 6 px below their cells' tops: the row's line lies at the cell's top, not the element's.
+    SmartFilledComponentAttributes e = Attributes(2, 30, 10);
+    e.mSeparator = true;
+    e.mSeparatorColour = juce::Colours::red;
+    for (const bool placed : {false, true}) {
+        e.mElementResize = placed;
+        e.mElementBounds = placed ? std::vector<std::int32_t>{4, 6, 20, 20} : std::vector<std::int32_t>{};
+        SimpleFilledComponent list("Elements", e);
+        list.setBounds(0, 0, 200, 30);
+        list.SetNames({"A", "B", "C", "D"}, false, true);
+        std::vector<const juce::Component*> lines;
+        for (const juce::Component* child : list.getChildren())
+            if (dynamic_cast<const EditableButton*>(child) == nullptr && child->isVisible())
+                lines.push_back(child);
+        ASSERT_EQ(lines.size(), 1u) << "one line between the two rows";
+        const int cellTop = 30 + 10; // row 1: one item height and one gap down
+        EXPECT_EQ(list.GetItems()[2]->getY(), cellTop + (placed ? 6 : 0));
+        EXPECT_EQ(lines[0]->getY(), cellTop) << (placed ? "placed elements" : "plain cells");
+        EXPECT_EQ(lines[0]->getHeight(), 2);
+    }
+}
+
+// A click switches an item before its list hears of it: the item's own on and off looks carry
+// the list's chosen and plain backgrounds, so it never goes see-through until the list refreshes.
+TEST(SimpleFilledComponent, AClickedItemTakesTheListsChosenOrPlainBackgroundAtOnce)
+{
+    const juce::Colour plain(0xFF2A2D35u), chosen(0xFF1F4A4Au);
+    SmartFilledComponentAttributes a = Attributes(0, 22, 4);
+    a.mItemBackground = plain;
+    a.mItemActive = chosen;
+    SimpleFilledComponent list("Set", a);
+    list.setBounds(0, 0, 300, 22);
+    list.SetNames({"Pad", "Bass"}, false, true);
+    list.setVisible(true);
+    EditableButton& item = *list.GetItems()[0];
+    EXPECT_EQ(item.GetBackgroundColour(), plain);
+    // Held highlighted as the pointer over it makes it.
+    item.SetForcedHighlight(true);
+    ZephGuiTest::MouseEventBuilder(item).Click(4.0f, 4.0f);
+    ASSERT_TRUE(item.GetToggleState());
+    EXPECT_EQ(item.GetBackgroundColour(), chosen);
+    EXPECT_EQ(list.GetSelectedItems(), std::vector<std::string>{"Pad"});
+    ZephGuiTest::MouseEventBuilder(item).Click(4.0f, 4.0f);
+    ASSERT_FALSE(item.GetToggleState());
+    EXPECT_EQ(item.GetBackgroundColour(), plain);
+
+    // Without a chosen colour a chosen item keeps the plain one.
+    SimpleFilledComponent single("Plain", [&] {
+        SmartFilledComponentAttributes b = Attributes(0, 22, 4);
+        b.mItemBackground = plain;
+        return b;
+    }());
+    single.setBounds(0, 0, 300, 22);
+    single.SetNames({"Pad"}, false, true);
+    single.setVisible(true);
+    single.GetItems()[0]->SetForcedHighlight(true);
+    ZephGuiTest::MouseEventBuilder(*single.GetItems()[0]).Click(4.0f, 4.0f);
+    EXPECT_TRUE(single.GetItems()[0]->GetToggleState());
+    EXPECT_EQ(single.GetItems()[0]->GetBackgroundColour(), plain);
 }
 
 TEST(SimpleFilledComponent, NameEditingRulesHoldForItemsMadeBeforeAndAfterThem)
