@@ -3,8 +3,9 @@
 // bank's loudness (and the hard-struck chord peaks below the ceiling), and writes the preset
 // file with its metadata from the state the plug-in gives back.
 //
-// Usage: zeph-factory-bank BANK BUNDLE OUT_ROOT [NAME...]
-//   writes OUT_ROOT/Zeph V/Factory/<pack>/<name>; with names, only those presets.
+// Usage: zeph-factory-bank [--metadata] BANK BUNDLE OUT_ROOT [NAME...]
+//   writes OUT_ROOT/Zeph V/Factory/<pack>/<name>; with names, only those presets. With
+//   --metadata, the written files keep their sound and level and take the bank's metadata only.
 // Run it through tools/factory-bank, which builds what it needs and gives it a display.
 
 #include "BankFile.h"
@@ -196,6 +197,35 @@ bool WriteSettled(const fs::path& path, PresetData preset)
     return false;
 }
 
+// Rewrites the identity (names, type, characteristics, tags, comment) of the presets already
+// written, from the bank: their parameter values, level included, stay as they are.
+int RewriteMetadata(const Bank& bank, const fs::path& outRoot, const std::set<std::string>& only)
+{
+    const fs::path packFolder = outRoot / kInstrumentFolder / "Factory" / bank.pack;
+    int failures = 0;
+    for (const BankPreset& preset : bank.presets) {
+        if (!only.empty() && only.count(preset.name) == 0)
+            continue;
+        const fs::path file = packFolder / preset.name;
+        PresetData record;
+        std::ifstream in(file, std::ios::binary);
+        std::string error;
+        if (!in || !PresetData::TryLoadFromStream(in, record, error)) {
+            std::cerr << file << ": cannot be read (" << error << "): render it first\n";
+            ++failures;
+            continue;
+        }
+        in.close();
+        record.mId = MakeIdentity(bank, preset, record.mId);
+        if (!WriteSettled(file, record)) {
+            ++failures;
+            continue;
+        }
+        std::printf("%-22s metadata rewritten\n", preset.name.c_str());
+    }
+    return failures;
+}
+
 int Generate(const Bank& bank, const std::string& bundle, const fs::path& outRoot, const std::set<std::string>& only)
 {
     const fs::path packFolder = outRoot / kInstrumentFolder / "Factory" / bank.pack;
@@ -272,8 +302,13 @@ int Generate(const Bank& bank, const std::string& bundle, const fs::path& outRoo
 
 int main(int argc, char** argv)
 {
+    const bool metadataOnly = argc > 1 && std::string(argv[1]) == "--metadata";
+    if (metadataOnly) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: zeph-factory-bank BANK BUNDLE OUT_ROOT [NAME...]\n");
+        std::fprintf(stderr, "usage: zeph-factory-bank [--metadata] BANK BUNDLE OUT_ROOT [NAME...]\n");
         return 2;
     }
     Bank bank;
@@ -285,7 +320,7 @@ int main(int argc, char** argv)
     std::set<std::string> only;
     for (int i = 4; i < argc; ++i)
         only.insert(argv[i]);
-    const int failures = Generate(bank, argv[2], argv[3], only);
+    const int failures = metadataOnly ? RewriteMetadata(bank, argv[3], only) : Generate(bank, argv[2], argv[3], only);
     if (failures != 0)
         std::fprintf(stderr, "%d preset(s) failed\n", failures);
     return failures == 0 ? 0 : 1;

@@ -1,9 +1,10 @@
 // The factory bank as the bundle ships it, on the preset side: the database of a first start
 // lists every preset with its metadata, a second start opens no preset file, a damaged factory
-// file is logged and kept out of the lists, and every file survives a read-then-save round trip
-// byte for byte.
+// file is logged and kept out of the lists, every file survives a read-then-save round trip
+// byte for byte, and every characteristic is filed under its category of the standard table.
 
 #include "jucekestovalib/PresetBrowser/DatabaseTestSupport.h"
+#include "jucekestovalib/src/Preset/PresetCharacteristicsTaxonomy.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "support/LogCapture.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -171,6 +173,34 @@ TEST(FactoryBank, EveryFileSurvivesAReadThenSaveRoundTrip)
         loaded.SaveToStream(upgraded);
         EXPECT_EQ(upgraded.str(), bytes);
         EXPECT_FALSE(loaded.mValues.empty());
+    }
+}
+
+// The browser's STYLES, GENRES and CHARACTERISTICS lists show what the presets file under each
+// category: a shipped preset's value must sit in the category the standard table gives it (no
+// decade among the styles), under its standard spelling, once.
+TEST(FactoryBank, EveryCharacteristicIsFiledUnderItsCategoryOfTheStandardTable)
+{
+    const CharacteristicsTable& table = PresetCharacteristicsTaxonomy();
+    const auto check = [&](const std::string& category, const std::vector<std::string>& values) {
+        const auto found = table.find(category);
+        ASSERT_NE(found, table.end()) << "no such category: " << category;
+        EXPECT_EQ(std::set<std::string>(values.begin(), values.end()).size(), values.size()) << category << " twice";
+        for (const std::string& value : values) {
+            EXPECT_NE(std::find(found->second.begin(), found->second.end(), value), found->second.end())
+                << value << " is no standard value of " << category << " (the table files it under "
+                << CategoryOfCharacteristic(value) << ")";
+        }
+    };
+    for (const BankPreset& preset : TheBank().presets) {
+        SCOPED_TRACE(preset.name);
+        check("Characteristics", preset.characteristics);
+        check("Genres", preset.genres);
+        check("Styles", preset.styles);
+        PresetData shipped;
+        ASSERT_TRUE(PresetData::ReadPresetFile(ShippedPreset(preset), shipped, true, true));
+        for (const auto& [category, values] : shipped.mId.mCharacteristics)
+            check(category, values);
     }
 }
 

@@ -328,7 +328,7 @@ TEST_F(EditorInput, AGenresClickAndATypeChosenInTheExplorePanelFilterThePresets)
     const std::pair<int, int> underSeventhRow{700, 359};
     const std::pair<int, int> underEighthRow{700, 383};
     const std::pair<int, int> emptyList{700, 600};
-    const std::string synthwave = " --click 159,578";
+    const std::string synthwave = " --click 73,682";
     IndexPresets();
     const HostRun run = Editor(Probe(underSixthRow) + Probe(underSeventhRow) + Probe(underEighthRow) + Probe(emptyList)
                                + " --click " + Spot(Header::kPresets) + synthwave + WaitForPixel(underSeventhRow, kListGround)
@@ -803,27 +803,28 @@ TEST_F(EditorInput, ExportBankOfTheEditedPresetsBankWritesItsEdits)
 }
 
 // A user preset of an older version whose one characteristic is "80s" is filed under GENRES: the
-// genres list's first value (digits first) is "80s", and its click lists that preset alone.
+// genres list's third value (digits first: 60s, 70s, 80s) is "80s", and its click lists the
+// factory bank's eight eighties presets and, last by name, the legacy preset.
 TEST_F(EditorInput, ALegacyEightiesPresetIsFiledUnderGenres)
 {
     const std::filesystem::path data = work.Path() / "data";
     MakeUserPreset(data, "Acid Line", "Mine", "Zed Eighties", {"80s"});
     ASSERT_FALSE(HasFatalFailure());
     IndexPresets();
-    const std::pair<int, int> underFirstRow{700, 215};
-    const std::pair<int, int> underSecondRow{700, 239};
-    // The GENRES list's first value.
-    const std::pair<int, int> kFirstGenre{56, 590};
-    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + " --click " + Spot(Header::kPresets)
-                               + WaitForPixel(underSecondRow, kRowSeparator) + " --shot " + Shot("legacy-genres.png")
-                               + " --click " + Spot(kFirstGenre) + WaitForPixel(underSecondRow, kListGround)
-                               + " --shot " + Shot("legacy-genre-chosen.png") + " --click 700,203 --wait-load 5"
+    const std::pair<int, int> underNinthRow{700, 407};
+    const std::pair<int, int> underTenthRow{700, 431};
+    // "80s" in the GENRES list (under MY BANKS' "Mine").
+    const std::pair<int, int> kEighties{152, 616};
+    const HostRun run = Editor(Probe(underNinthRow) + Probe(underTenthRow) + " --click " + Spot(Header::kPresets)
+                               + WaitForPixel(underTenthRow, kRowSeparator) + " --shot " + Shot("legacy-genres.png")
+                               + " --click " + Spot(kEighties) + WaitForPixel(underTenthRow, kListGround)
+                               + " --shot " + Shot("legacy-genre-chosen.png") + " --click 700,395 --wait-load 5"
                                + " --text Toolbar_Preset_Preset");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(PixelAt(run, "wait-pixel2", underFirstRow), kRowSeparator) << "one row: screenshot legacy-genre-chosen.png";
-    EXPECT_EQ(PixelAt(run, "wait-pixel2", underSecondRow), kListGround) << "one row alone";
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", underNinthRow), kRowSeparator) << "nine rows: screenshot legacy-genre-chosen.png";
+    EXPECT_EQ(PixelAt(run, "wait-pixel2", underTenthRow), kListGround) << "nine rows alone";
     ASSERT_FALSE(run.All("text").empty()) << run.output;
-    EXPECT_EQ(run.All("text")[0].back(), "Zed Eighties") << "the genre's one row is the legacy preset\n" << run.output;
+    EXPECT_EQ(run.All("text")[0].back(), "Zed Eighties") << "the genre's last row is the legacy preset\n" << run.output;
 }
 
 // The star at a row's right end marks its preset: the file and the database keep the mark. A
