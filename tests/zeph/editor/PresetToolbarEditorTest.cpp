@@ -637,14 +637,11 @@ TEST_F(PresetToolbarEditor, SaveOverwritesAUserPresetAtOnceAndAsksANameForAFacto
     EXPECT_FALSE(visible) << "a user preset is saved without asking";
     EXPECT_EQ(saved.count, 1);
 
-    // With one of the sound's parts current (a control drove a part's parameter), Save still
-    // writes the whole sound under its own name, never over the part's preset.
+    // With a part current (a control drove its parameter), Save keeps the whole sound's name.
     OnMessageThread([&] {
-        auto& manager = controller->Presets();
-        PresetData& edited = manager.GetEditedPreset();
-        edited.mParts = {PresetDataId("Mine", "Layer", "", "")};
-        edited.mPartChildren.assign(1, {});
-        manager.SetCurrentPart(1, -1);
+        controller->Presets().GetEditedPreset().mParts = {PresetDataId("Mine", "Layer", "", "")};
+        controller->Presets().GetEditedPreset().mPartChildren.assign(1, {});
+        controller->Presets().SetCurrentPart(1, -1);
     });
     ASSERT_EQ(controller->Presets().GetCurrentPresetId().mName, "Layer");
     ChooseInMainMenu("Save Preset");
