@@ -379,10 +379,12 @@ void ParamMappingMgr::ApplySourceValue(std::int32_t origin, std::int32_t X, floa
         if (origin == 5 || edit) {
             if (drivers.empty()) {
                 mParamManager->BeginEdit(kOriginEdit, static_cast<std::uint32_t>(T));
-                // The preset views follow the part the forwarded value lands in.
-                if (mPresetManager != nullptr)
-                    mPresetManager->SetCurrentPart(static_cast<std::int32_t>((static_cast<std::uint32_t>(T) & 0x7fffffffu) / 60000u),
-                                                   td.mSingleId);
+                // The preset views follow the part the forwarded value lands in; a control moved on
+                // within the part already shown tells them nothing again at every step.
+                const auto part = static_cast<std::int32_t>((static_cast<std::uint32_t>(T) & 0x7fffffffu) / 60000u);
+                if (mPresetManager != nullptr
+                    && (mPresetManager->GetCurrentPart() != part || mPresetManager->GetCurrentVariation() != td.mSingleId))
+                    mPresetManager->SetCurrentPart(part, td.mSingleId);
             }
             WriteFloat(kOriginForward, T, value);
             if (drivers.empty())
